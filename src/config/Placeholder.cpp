@@ -1,0 +1,2 @@
+// Keeps the library non-empty while the folder has no sources of its own.
+namespace ravlok_placeholder { int configAnchor = 0; }

@@ -1,0 +1,21 @@
+#pragma once
+#include <cstddef>
+
+// The program keeps its heap within a budget of its own, so that a huge or
+// hostile server reply ends in a "not enough memory" message instead of
+// exhausting the machine. Every allocation through operator new counts.
+namespace sys {
+
+constexpr size_t DefaultMemoryBudget = 64u * 1024u * 1024u;
+// Below this much free budget the program treats memory as low (the
+// framework's safety pool).
+constexpr size_t LowMemoryReserve = 64u * 1024u;
+
+size_t MemoryBudget();
+void SetMemoryBudget(size_t bytes);
+size_t MemoryInUse();
+// Budget minus use, 0 when over budget.
+size_t MemoryFree();
+bool MemoryLow();
+
+}  // namespace sys

@@ -1,0 +1,55 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace ui {
+
+// One screen cell: a Unicode character and a PC colour attribute
+// (foreground in the low nibble, background in the high nibble).
+struct TCell {
+  char32_t Ch = U' ';
+  uint8_t Attr = 0x07;
+  friend bool operator==(const TCell&, const TCell&) = default;
+};
+
+// Two attributes for text with highlighted parts: Lo for plain, Hi for the
+// characters between tildes.
+struct TAttrPair {
+  uint8_t Lo = 0x07;
+  uint8_t Hi = 0x07;
+};
+
+constexpr int MaxViewWidth = 512;
+
+// A row of cells that a view fills before writing it to the screen. Text
+// arguments are PC (code page 437) byte strings.
+class TDrawBuffer {
+ public:
+  TDrawBuffer() : cells_(MaxViewWidth) {}
+
+  // Fills count cells from indent with one character.
+  void MoveChar(int indent, char32_t ch, uint8_t attr, int count);
+  // Sets the attribute only of count cells.
+  void PutAttribute(int indent, uint8_t attr, int count = 1);
+  void PutChar(int indent, char32_t ch);
+  // Writes bytes as their PC glyphs; returns the number of cells written.
+  int MoveStr(int indent, std::string_view bytes, uint8_t attr, int maxWidth = MaxViewWidth);
+  // As MoveStr, but '~' toggles between the Lo and Hi attributes and is
+  // itself not shown.
+  int MoveCStr(int indent, std::string_view bytes, TAttrPair attrs, int maxWidth = MaxViewWidth);
+  void MoveBuf(int indent, const TCell* src, int count);
+
+  TCell* Data() { return cells_.data(); }
+  const TCell* Data() const { return cells_.data(); }
+  TCell& operator[](int i) { return cells_[static_cast<size_t>(i)]; }
+  const TCell& operator[](int i) const { return cells_[static_cast<size_t>(i)]; }
+
+ private:
+  std::vector<TCell> cells_;
+};
+
+// Number of visible cells of a text with tildes ("~A~bout" is 5).
+int CStrLen(std::string_view text);
+
+}  // namespace ui

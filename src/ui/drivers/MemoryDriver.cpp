@@ -1,0 +1,82 @@
+#include "ui/drivers/MemoryDriver.h"
+
+#include <stdexcept>
+
+#include "ui/Glyphs.h"
+#include "ui/Keys.h"
+
+namespace ui {
+
+// A script that ran dry inside a modal loop gets this many idle passes
+// (simulated time for clocks and repeats) before the test is stopped.
+constexpr int kMaxIdleWaits = 2000;
+
+TMemoryDriver::TMemoryDriver(int cols, int rows) { screen_.Resize(cols, rows); }
+
+void TMemoryDriver::WriteCells(int x, int y, const TCell* cells, int count) {
+  if (y < 0 || y >= screen_.Height()) return;
+  for (int i = 0; i < count; ++i)
+    if (x + i >= 0 && x + i < screen_.Width()) screen_.At(x + i, y) = cells[i];
+}
+
+void TMemoryDriver::SetCursor(int x, int y, bool visible, bool) {
+  cursor_ = {x, y};
+  cursorVisible_ = visible;
+}
+
+bool TMemoryDriver::PollEvent(TEvent& event, int timeoutMs) {
+  if (queue_.empty()) {
+    ticks_ += static_cast<uint64_t>(timeoutMs);
+    return false;
+  }
+  idleWaits_ = 0;
+  event = queue_.front();
+  queue_.pop_front();
+  return true;
+}
+
+void TMemoryDriver::InputStarved() {
+  if (starved_ && starved_()) {
+    idleWaits_ = 0;
+    return;
+  }
+  if (++idleWaits_ > kMaxIdleWaits)
+    throw std::runtime_error("test script ran out of input while the program waited for more:\n" + ScreenText());
+}
+
+void TMemoryDriver::PushText(std::string_view text) {
+  for (unsigned char c : text) PushKey(KeyCodeForChar(c));
+}
+
+void TMemoryDriver::PushClick(TPoint where, bool doubleClick) {
+  PushEvent(TEvent::MouseAt(evMouseDown, where, mbLeftButton, doubleClick));
+  PushEvent(TEvent::MouseAt(evMouseUp, where, 0));
+}
+
+void TMemoryDriver::Resize(int cols, int rows) {
+  TScreenBuffer fresh;
+  fresh.Resize(cols, rows);
+  for (int y = 0; y < std::min(rows, screen_.Height()); ++y)
+    for (int x = 0; x < std::min(cols, screen_.Width()); ++x) fresh.At(x, y) = screen_.At(x, y);
+  screen_ = fresh;
+}
+
+std::string TMemoryDriver::RowText(int y) const {
+  std::string s;
+  if (y < 0 || y >= screen_.Height()) return s;
+  for (int x = 0; x < screen_.Width(); ++x) s += Utf8Of(screen_.At(x, y).Ch);
+  return s;
+}
+
+std::string TMemoryDriver::ScreenText() const {
+  std::string s;
+  for (int y = 0; y < screen_.Height(); ++y) {
+    if (y) s += '\n';
+    s += RowText(y);
+  }
+  return s;
+}
+
+bool TMemoryDriver::Shows(std::string_view utf8) const { return ScreenText().find(utf8) != std::string::npos; }
+
+}  // namespace ui

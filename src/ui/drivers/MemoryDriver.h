@@ -1,0 +1,82 @@
+#pragma once
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ui/ScreenBuffer.h"
+#include "ui/ScreenDriver.h"
+
+namespace ui {
+
+// A screen in memory for tests: a grid of cells, a script of input events
+// and a record of tones. Time advances only when a loop waits for input
+// that is not there, or when the test says so.
+class TMemoryDriver : public TScreenDriver {
+ public:
+  explicit TMemoryDriver(int cols = 80, int rows = 25);
+
+  TPoint Size() const override { return {screen_.Width(), screen_.Height()}; }
+  void WriteCells(int x, int y, const TCell* cells, int count) override;
+  void SetCursor(int x, int y, bool visible, bool insertMode) override;
+  void Flush() override { ++flushes_; }
+  bool PollEvent(TEvent& event, int timeoutMs) override;
+  bool HasInput() override { return !queue_.empty(); }
+  void Tone(int hz, int ms) override { tones_.emplace_back(hz, ms); }
+  void Suspend() override { ++suspends_; suspended_ = true; }
+  void Resume() override { suspended_ = false; }
+  void SetTallMode(bool tall) override { Resize(screen_.Width(), tall ? 50 : 25); }
+  bool HasColor() const override { return color_; }
+  uint64_t TicksMs() override { return ticks_; }
+  void InputStarved() override;
+
+  // --- Script --------------------------------------------------------------
+  void PushEvent(const TEvent& event) { queue_.push_back(event); }
+  void PushKey(uint16_t keyCode, uint16_t shift = 0) { PushEvent(TEvent::Key(keyCode, shift)); }
+  // Each byte as the key that types it ('\r' is Enter).
+  void PushText(std::string_view text);
+  void PushClick(TPoint where, bool doubleClick = false);
+  void PushCommand(uint16_t command) { PushEvent(TEvent::Command(command)); }
+  // Called when a loop waits for input the script does not have; it may
+  // push more (return true) or decline (false). Without one, or when it
+  // keeps declining, the test is stopped with an exception instead of
+  // hanging.
+  void SetStarvedHandler(std::function<bool()> handler) { starved_ = std::move(handler); }
+  void AdvanceTicks(uint64_t ms) { ticks_ += ms; }
+  void Resize(int cols, int rows);
+  void SetColor(bool color) { color_ = color; }
+
+  // --- Read-back -----------------------------------------------------------
+  // A row as UTF-8 text, trailing blanks kept.
+  std::string RowText(int y) const;
+  // Every row joined with '\n'.
+  std::string ScreenText() const;
+  // True when text appears anywhere on the screen.
+  bool Shows(std::string_view utf8) const;
+  const TCell& CellAt(int x, int y) const { return screen_.At(x, y); }
+  TPoint CursorPos() const { return cursor_; }
+  bool CursorVisible() const { return cursorVisible_; }
+  const std::vector<std::pair<int, int>>& Tones() const { return tones_; }
+  void ClearTones() { tones_.clear(); }
+  int Suspends() const { return suspends_; }
+  bool Suspended() const { return suspended_; }
+  int Flushes() const { return flushes_; }
+
+ private:
+  TScreenBuffer screen_;
+  std::deque<TEvent> queue_;
+  std::function<bool()> starved_;
+  std::vector<std::pair<int, int>> tones_;
+  TPoint cursor_;
+  bool cursorVisible_ = false;
+  bool color_ = true;
+  bool suspended_ = false;
+  int suspends_ = 0;
+  int flushes_ = 0;
+  int idleWaits_ = 0;
+  uint64_t ticks_ = 1000000;
+};
+
+}  // namespace ui

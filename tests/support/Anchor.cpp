@@ -1,0 +1,2 @@
+// Keeps the support library non-empty.
+namespace ravlok_testsupport { int Anchor = 0; }
