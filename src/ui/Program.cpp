@@ -30,6 +30,9 @@ TProgram::TProgram(TScreenDriver& driver) : TGroup(TRect(0, 0, 0, 0)), driver_(d
   State = sfVisible | sfSelected | sfFocused | sfModal | sfExposed | sfActive;
   Options = 0;
   TheTopView = nullptr;
+  CurCommandSet = DefaultCommands();
+  CommandSetChanged = false;
+  NeedsRedraw = true;
 }
 
 TProgram::~TProgram() {

@@ -8,7 +8,7 @@
 
 namespace ui {
 
-TCommandSet TView::CurCommandSet = [] {
+TCommandSet TView::DefaultCommands() {
   TCommandSet s;
   for (uint16_t c = 0; c < 256; ++c) s.EnableCmd(c);
   // The window commands are offered only while a window can take them.
@@ -18,7 +18,9 @@ TCommandSet TView::CurCommandSet = [] {
   s.DisableCmd(cmNext);
   s.DisableCmd(cmPrev);
   return s;
-}();
+}
+
+TCommandSet TView::CurCommandSet = TView::DefaultCommands();
 bool TView::CommandSetChanged = false;
 TView* TView::TheTopView = nullptr;
 TPaintContext* CurrentPaint = nullptr;

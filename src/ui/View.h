@@ -188,6 +188,9 @@ class TView {
   uint16_t Options = 0;
   uint16_t EventMask = evMouseDown | evKeyDown | evCommand;
 
+  // Every command enabled but the window commands, which a selected
+  // window turns on. A new application starts from this set.
+  static TCommandSet DefaultCommands();
   static TCommandSet CurCommandSet;
   static bool CommandSetChanged;
   static TView* TheTopView;
