@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Ravlok needs to build and test, when run as
+# root and something is missing. As another user it only says what is missing.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev
+          libbenchmark-dev python3 tmux)
+if [ "${1:-}" = "--with-clang" ]; then packages+=(clang libclang-rt-dev); fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing Debian packages: ${missing[*]}" >&2
+  echo "Install them (as root: apt-get install ${missing[*]}) and run this again." >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"
