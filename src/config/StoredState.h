@@ -1,0 +1,40 @@
+#pragma once
+#include <array>
+#include <memory>
+#include <string>
+
+#include "config/GroupRec.h"
+#include "config/GroupStore.h"
+#include "config/NewsParams.h"
+#include "config/Signature.h"
+#include "config/StoreStatus.h"
+
+// The program-wide stored state, alive for the whole run, and the forms of
+// the load and save operations that work on it.
+namespace config {
+
+// The lock file that keeps a second copy of the program out of the
+// directory while one runs.
+inline constexpr const char* LockFileName = "RAVLOK.LCK";
+
+extern TNewsParams Params;
+// All six required fields of Params are filled; recomputed after loading
+// and after each accepted Session Setup.
+extern bool SetupComplete;
+// The subscribed groups; created by LoadGroupStore.
+extern std::unique_ptr<TGroupCollection> Groups;
+extern std::array<std::string, MaxSignatureLines> SignatureLines;
+extern int SignatureCount;
+
+// Fills Params and recomputes SetupComplete.
+TLoadParamsResult LoadParams();
+TStoreStatus SaveParams();
+// Replaces Groups with the store on disk (or an empty one); the status says
+// what the user must be told.
+TStoreStatus LoadGroups();
+// Writes Groups back (nothing happens while there is no collection).
+TStoreStatus SaveGroupStore();
+// Fills SignatureLines and SignatureCount.
+void LoadSignature();
+
+}  // namespace config

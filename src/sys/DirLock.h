@@ -1,0 +1,31 @@
+#pragma once
+#include <string>
+
+#include "sys/FileStatus.h"
+
+namespace sys {
+
+// An advisory lock on a lock file, held as long as the object lives. The
+// kernel drops it when the process ends in any way, so a crash never leaves
+// a stale lock behind.
+class TDirLock {
+ public:
+  TDirLock() = default;
+  ~TDirLock() { Release(); }
+  TDirLock(const TDirLock&) = delete;
+  TDirLock& operator=(const TDirLock&) = delete;
+  TDirLock(TDirLock&& other) noexcept : Fd(other.Fd) { other.Fd = -1; }
+  TDirLock& operator=(TDirLock&& other) noexcept;
+
+  // Opens (creating when missing, never through a symbolic link) and locks
+  // the file without waiting. When another holder has it, the status is
+  // EWOULDBLOCK; the file's contents are never touched.
+  TFileStatus Acquire(const std::string& path);
+  bool Held() const { return Fd >= 0; }
+  void Release();
+
+ private:
+  int Fd = -1;
+};
+
+}  // namespace sys
