@@ -1,0 +1,35 @@
+#pragma once
+#include <functional>
+
+// The local date and time, read in one place so that tests can set the
+// clock (the calendar's "today", the clock view's seconds).
+namespace sys {
+
+struct TDateTime {
+  int Year = 1970;
+  int Month = 1;  // 1..12
+  int Day = 1;    // 1..31
+  int Hour = 0;
+  int Minute = 0;
+  int Second = 0;
+  friend bool operator==(const TDateTime&, const TDateTime&) = default;
+};
+
+// Local time now, from the replacement clock if one is set.
+TDateTime LocalNow();
+
+using TClockSource = std::function<TDateTime()>;
+// Replaces the clock; an empty source gives the system clock back.
+void SetClockSource(TClockSource source);
+
+// Sets a replacement clock for its lifetime and puts the system clock back
+// afterwards (for tests).
+class TClockOverride {
+ public:
+  explicit TClockOverride(TClockSource source) { SetClockSource(std::move(source)); }
+  ~TClockOverride() { SetClockSource(nullptr); }
+  TClockOverride(const TClockOverride&) = delete;
+  TClockOverride& operator=(const TClockOverride&) = delete;
+};
+
+}  // namespace sys
