@@ -1,0 +1,63 @@
+#pragma once
+#include "ui/Commands.h"
+
+// The reader's own command codes (100..199) and the named command sets that
+// are switched as the state changes. Every application folder uses them, so
+// they live in its lowest layer.
+namespace config {
+
+enum : uint16_t {
+  cmSetup = 100,
+  cmConnect = 101,
+  cmDisconnect = 102,
+  cmDosShell = 103,
+  cmToggleLog = 104,
+  cmPreferences = 105,
+  cmShowClipboard = 114,
+  cmPasteFile = 116,
+  cmRot13 = 119,
+  cmSubscribe = 120,
+  cmUnsubscribe = 121,
+  cmListAll = 122,
+  cmSubscribeFromList = 123,
+  cmListSubscribe = 124,
+  cmScanGroups = 125,
+  cmCatchUp = 126,
+  cmSaveList = 127,
+  cmArticleList = 128,
+  cmNewsGroups = 129,
+  cmRead = 130,
+  cmFollowUp = 131,
+  cmCompose = 132,
+  cmPost = 133,
+  cmSkip = 134,
+  cmReadAll = 135,
+  cmUnread = 136,
+  cmUnreadAll = 137,
+  cmSaveArticle = 138,
+  cmReadNext = 139,
+  cmPrintArticle = 141,
+  cmEmail = 142,
+  cmAbout = 190,
+  cmCalendar = 192,
+  cmDone = 199,
+};
+
+inline const ui::TCommandSet StartupDisabled{101, 102, 121, 122, 125, 126, 128, 130, 131, 132,
+                                             133, 134, 135, 136, 137, 138, 139, 141, 142};
+inline const ui::TCommandSet EditorCommands{20, 21, 22, 23, 24, 82, 84, 116};
+inline const ui::TCommandSet ConnectCommands{101};
+inline const ui::TCommandSet SessionCommands{102, 122, 126};
+inline const ui::TCommandSet GroupCommands{121, 125, 128};
+
+// Help contexts of the main windows.
+enum : uint16_t {
+  hcNewsGroups = 0x0100,
+  hcArticleList = 0x0200,
+  hcReading = 0x0300,
+  hcComposing = 0x0400,
+  hcServerList = 0x0500,
+  hcWaitBox = 0xFE00,
+};
+
+}  // namespace config
