@@ -1,0 +1,54 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The buffered line reader and the line writer on top of TcpRead/TcpWrite.
+//
+// There is one line buffer for the whole program, not one per connection:
+// bytes left in it are handed to whichever connection is read next. Lines
+// are byte strings; every byte other than CR and LF is kept as it came
+// (NUL and bytes above 127 included).
+namespace net {
+
+struct TLineBuffer {
+  static constexpr uint16_t Size = 2048;
+  std::array<char, Size> Data{};
+  // Unread bytes are Data[LineHead .. LineTail-1]; both are 0 whenever every
+  // received byte has been consumed.
+  uint16_t LineHead = 0;
+  uint16_t LineTail = 0;
+};
+
+extern TLineBuffer LineBuffer;
+
+// The longest line handed back; the rest of a longer line comes back from the
+// next call as a line of its own.
+constexpr size_t MaxLineLength = 255;
+
+// Drops every buffered byte.
+void ResetLineBuffer();
+
+// Hands back the next received line without its line end. A line ends at CR
+// LF, a bare CR or a bare LF; an LF that is the first unread byte is dropped
+// as the second half of a CR LF split across reads.
+//
+// When no line is buffered, reads (several times if need be) until a line end
+// has arrived, the buffer is full, the peer closed or the read time-out
+// passed in all. A full buffer without a line end gives its first 255 bytes as
+// a line.
+//
+// Returns 0 with Line set, or -1 with Line unchanged and KernelStatus =
+// StatusNoLine (19). After a time-out the bytes received stay buffered and the
+// next call continues from them; a peer that closed or a read error empties
+// the buffer. On success KernelStatus is what the last read left (0), or
+// unchanged when the line was already buffered. Extra and Flags are accepted
+// and ignored, as by TcpRead.
+int16_t TcpReadLine(uint16_t Handle, std::string& Line, uint32_t Extra, uint16_t Flags);
+
+// Sends Text and the line end CR LF. Returns 0 when all was sent, -1 when the
+// send failed (KernelStatus tells why). Text should hold no CR or LF.
+int16_t TcpWriteLine(uint16_t Handle, std::string_view Text, uint16_t Flags);
+
+}  // namespace net

@@ -1,0 +1,109 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+// The program's only contact with TCP/IP: a small set of kernel operations
+// over POSIX sockets. Everything here is module-wide state used from one
+// thread, one call at a time.
+//
+// Every operation returns true on success; its outputs are defined only then.
+// After every operation, successful or not, KernelStatus holds its status:
+// 0 on success (TcpOpen: the new connection's handle), otherwise one of the
+// Status* codes below. This transport never reports 13.
+namespace net {
+
+// Status of the last kernel operation (see above). TcpReadLine sets it to
+// StatusNoLine when it has no line to hand back.
+extern uint16_t KernelStatus;
+
+constexpr uint16_t StatusOk = 0;
+constexpr uint16_t StatusNoName = 1;         // name did not resolve / address has no name
+constexpr uint16_t StatusBadHandle = 2;      // no open connection has that handle
+constexpr uint16_t StatusBadAddress = 3;     // address token unknown, or not a TCP request
+constexpr uint16_t StatusConnectFailed = 4;  // every address refused or timed out
+constexpr uint16_t StatusTimeout = 5;        // nothing arrived / could be sent in time
+constexpr uint16_t StatusClosed = 6;         // the peer closed the connection
+constexpr uint16_t StatusIoError = 7;        // any other socket error
+constexpr uint16_t StatusNoHandles = 8;      // too many connections open
+constexpr uint16_t StatusNoLine = 19;        // TcpReadLine: no line to hand back
+
+// An opaque host address. It names an entry in the transport's own table of
+// socket addresses (one name may resolve to several, IPv6 and IPv4); only the
+// transport interprets it. Tokens stay valid for the life of the program,
+// though the table reuses the oldest of its entries once it is full.
+using TTcpAddress = uint32_t;
+
+// A connection request. Only RemotePort and the address carry meaning here;
+// SecondPort is kept for callers that fill it and is ignored.
+struct TConnectAddress {
+  TTcpAddress HostAddress = 0;
+  uint16_t RemotePort = 0;
+  uint16_t SecondPort = 0;
+  uint8_t Protocol = 6;  // only TCP (6) is offered
+};
+
+// Connection handles lie in 1..MaxHandles; a handle stays valid until TcpClose.
+constexpr uint16_t MaxHandles = 255;
+
+// Start-up check: succeeds when a TCP socket can be made. Otherwise writes
+// "*** Error - PC/TCP interrupt not found." to standard output and ends the
+// program with exit code 9. Also empties the line buffer and clears KernelStatus.
+void TcpFindKernel();
+
+// Resolves a host name (at most 64 characters are used; IPv6 and IPv4, also
+// literal addresses) into Address.
+bool TcpResolveName(const std::string& Name, TTcpAddress& Address);
+
+// Reverse lookup of the first address behind Address. On success Name holds
+// the host name cut to 65 characters; on failure Name is empty.
+bool TcpAddressToName(TTcpAddress Address, std::string& Name);
+
+// The local end's address of an open connection.
+bool TcpGetLocalAddress(uint16_t Handle, TTcpAddress& Address);
+
+// Opens a TCP connection, trying each address behind Request.HostAddress in
+// turn, each within the connect time-out. On success KernelStatus holds the
+// new connection's handle.
+bool TcpOpen(const TConnectAddress& Request);
+
+// Makes an already connected stream socket a connection of the transport,
+// which then owns it (TcpClose closes it). On success KernelStatus holds the
+// handle. Meant for connections made elsewhere, such as tests' socket pairs;
+// on failure Fd is closed.
+bool TcpAdoptSocket(int Fd);
+
+// Connection control: the values mean nothing to sockets. Succeeds for an
+// open handle.
+bool TcpControl(uint16_t Handle, uint32_t Value);
+
+// Receives whatever has arrived, at most Count bytes (Count > 0), waiting up
+// to the read time-out for the first byte. On success Count holds the number
+// of bytes received (at least 1). A peer that closed, a time-out or an error
+// fail. Extra and Flags are accepted for callers and ignored.
+bool TcpRead(uint16_t Handle, char* Buffer, uint16_t& Count, uint32_t Extra, uint16_t Flags);
+
+// Sends all Count bytes or fails (also after the write time-out). Flags are
+// ignored.
+bool TcpWrite(uint16_t Handle, const char* Data, size_t Count, uint16_t Flags);
+
+// Closes the connection; the handle becomes free for reuse.
+bool TcpClose(uint16_t Handle);
+
+// Time-outs, settable so tests can use short ones. A read waits up to the read
+// time-out (default 30 s) in all, also across the several reads that make up
+// one TcpReadLine call; the same bounds a send. Each address that TcpOpen tries
+// gets the connect time-out (default 20 s).
+void SetTcpReadTimeout(std::chrono::milliseconds Timeout);
+std::chrono::milliseconds TcpReadTimeout();
+void SetTcpConnectTimeout(std::chrono::milliseconds Timeout);
+std::chrono::milliseconds TcpConnectTimeout();
+
+namespace detail {
+// Receive with an absolute deadline, for the line reader; same contract as
+// TcpRead otherwise.
+bool TcpReadUntil(uint16_t Handle, char* Buffer, uint16_t& Count,
+                  std::chrono::steady_clock::time_point Deadline);
+}  // namespace detail
+
+}  // namespace net

@@ -1,0 +1,257 @@
+#!/usr/bin/env python3
+"""A scripted NNTP server for tests, on loopback only.
+
+    nntp_peer.py SCENARIO [--log FILE] [--host 127.0.0.1] [--port 0] [--lifetime 60]
+    nntp_peer.py --list
+
+Prints the port it listens on as its first line of standard output, then
+serves one connection after another, each played by SCENARIO, until the
+lifetime (seconds) has passed; then it ends by itself.
+
+The log file gets one line per event, flushed at once:
+    -- connect            a client connected
+    C: <line>             a line the client sent (without CR LF, bytes as sent)
+    S: <line>             a line the peer sent (a cut or unended reply is logged
+                          as it was sent, without a line end)
+    -- client closed      the client closed its end
+    -- peer closed        the peer closed the connection
+
+Scenarios are rows of the SCENARIOS table below: a greeting, what happens after
+it, and replies to commands keyed by the command verb. New commands (GROUP,
+XHDR, LIST ...) go into COMMANDS or into a scenario's own "commands".
+"""
+
+import argparse
+import ipaddress
+import select
+import socket
+import sys
+import time
+
+CRLF = b"\r\n"
+
+
+class Reply:
+    """What the peer does in answer to a line: send Data (raw bytes, line ends
+    included), then close the connection when Close is set."""
+
+    def __init__(self, data=b"", close=False):
+        self.data = data
+        self.close = close
+
+
+def line(text):
+    return Reply(text + CRLF)
+
+
+def multiline(status, lines):
+    """A multi-line response: status line, dot-stuffed lines, ".".
+    RFC 3977 3.1.1: a line that begins with "." is sent with the dot doubled."""
+    body = b"".join((b"." + l if l.startswith(b".") else l) + CRLF for l in lines)
+    return Reply(status + CRLF + body + b"." + CRLF)
+
+
+def cmd_mode(session, args):
+    if args.upper() == b"READER":
+        return line(session.scenario.get("mode_reader", b"200 reader mode, posting allowed"))
+    return line(b"501 unknown MODE variant")
+
+
+def cmd_quit(session, args):
+    return Reply(b"205 bye" + CRLF, close=True)
+
+
+# Replies shared by every scenario, keyed by the upper-case verb. A handler
+# takes (session, argument bytes) and returns a Reply, or None for silence.
+COMMANDS = {
+    b"MODE": cmd_mode,
+    b"QUIT": cmd_quit,
+}
+
+UNKNOWN = b"500 command not recognized"
+
+CONTROL_TEXT = b"\x00nul \x01soh \x07bel \x08bs \x1b[2J\x1b]0;pwned\x07 \x0e\x7f del"
+
+# Each row: "greeting" (bytes sent right after connecting; None sends nothing),
+# "then" ("serve" answers commands, "silent" logs them and never answers,
+# "close" hangs up), "mode_reader" (status line for MODE READER) and optional
+# "commands" that replace entries of COMMANDS for this scenario.
+SCENARIOS = {
+    # A server that allows posting.
+    "greet200": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF},
+    # A server that does not allow posting.
+    "greet201": {
+        "greeting": b"201 ravlok test peer ready - no posting" + CRLF,
+        "mode_reader": b"201 reader mode, no posting",
+    },
+    # A server that refuses the client; stays open so a test can see who hangs up.
+    "greet502": {"greeting": b"502 access denied" + CRLF},
+    # A greeting of exactly three characters.
+    "greet200bare": {"greeting": b"200" + CRLF},
+    # Greets, then never answers.
+    "silent": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF, "then": "silent"},
+    # Never says anything at all.
+    "mute": {"greeting": None, "then": "silent"},
+    # The greeting is cut mid-line and the connection closed.
+    "cutgreeting": {"greeting": b"200 ravlok test pe", "then": "close"},
+    # Greets, then cuts the reply to the first command mid-line and closes.
+    "cutreply": {
+        "greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
+        "commands": {b"*": lambda session, args: Reply(b"200 reader mo", close=True)},
+    },
+    # NUL, escape sequences and other control characters in the greeting and replies.
+    "control": {
+        "greeting": b"200 " + CONTROL_TEXT + CRLF,
+        "mode_reader": b"200 " + CONTROL_TEXT + b" \x9b31m",
+    },
+    # Greets, then answers the first command with 10,000 bytes and no line end.
+    "longline": {
+        "greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
+        "commands": {b"*": lambda session, args: Reply(b"200 " + b"L" * 9996)},
+    },
+    # A 10,000-byte greeting with no line end, then ordinary replies.
+    "longgreeting": {"greeting": b"200 " + b"x" * 9996},
+    # Bytes above 127 (code page 437 art and UTF-8) in greeting and replies.
+    "highbytes": {
+        "greeting": b"200 caf\xe9 \xc3\xa9t\xc3\xa9 \x80\x9b\xff ready" + CRLF,
+        "mode_reader": b"200 \xb0\xb1\xb2 \xdb\xdc\xdd reader \xe9",
+    },
+}
+
+
+class Log:
+    def __init__(self, path):
+        self.file = open(path, "ab", buffering=0) if path else None
+
+    def write(self, data):
+        if self.file:
+            self.file.write(data + b"\n")
+
+
+class Session:
+    def __init__(self, conn, scenario, log, deadline):
+        self.conn = conn
+        self.scenario = scenario
+        self.log = log
+        self.deadline = deadline
+        self.pending = b""
+        self.client_closed = False
+
+    def send(self, data):
+        parts = data.split(CRLF)
+        if parts[-1] == b"":
+            parts.pop()
+        for part in parts:
+            self.log.write(b"S: " + part)
+        self.conn.sendall(data)
+
+    def lines(self):
+        """Yields the client's lines until it closes or the lifetime ends."""
+        while True:
+            while b"\n" in self.pending:
+                cut = self.pending.find(b"\n")
+                text, self.pending = self.pending[:cut], self.pending[cut + 1:]
+                if text.endswith(b"\r"):
+                    text = text[:-1]
+                self.log.write(b"C: " + text)
+                yield text
+            left = self.deadline - time.monotonic()
+            if left <= 0:
+                return
+            ready, _, _ = select.select([self.conn], [], [], left)
+            if not ready:
+                return
+            try:
+                data = self.conn.recv(65536)
+            except OSError:
+                data = b""
+            if not data:
+                if self.pending:
+                    self.log.write(b"C: " + self.pending)
+                self.log.write(b"-- client closed")
+                self.client_closed = True
+                return
+            self.pending += data
+
+    def play(self):
+        self.log.write(b"-- connect")
+        greeting = self.scenario.get("greeting")
+        if greeting:
+            self.send(greeting)
+        then = self.scenario.get("then", "serve")
+        if then == "close":
+            return
+        commands = dict(COMMANDS)
+        commands.update(self.scenario.get("commands", {}))
+        for text in self.lines():
+            if then == "silent":
+                continue
+            verb, _, args = text.strip().partition(b" ")
+            handler = commands.get(b"*") or commands.get(verb.upper())
+            reply = handler(self, args.strip()) if handler else line(UNKNOWN)
+            if reply is None:
+                continue
+            if reply.data:
+                self.send(reply.data)
+            if reply.close:
+                return
+
+
+def loopback(host):
+    try:
+        return ipaddress.ip_address(host).is_loopback
+    except ValueError:
+        return False
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Scripted NNTP peer on loopback.")
+    parser.add_argument("scenario", nargs="?", help="one of: " + ", ".join(SCENARIOS))
+    parser.add_argument("--log", help="file that gets what the client sent")
+    parser.add_argument("--host", default="127.0.0.1", help="loopback address to listen on")
+    parser.add_argument("--port", type=int, default=0, help="port (0: a free one)")
+    parser.add_argument("--lifetime", type=float, default=60.0, help="seconds before the peer ends")
+    parser.add_argument("--list", action="store_true", help="list the scenarios and end")
+    options = parser.parse_args()
+
+    if options.list:
+        for name in SCENARIOS:
+            print(name)
+        return 0
+    if options.scenario not in SCENARIOS:
+        parser.error("unknown scenario %r; --list shows them" % options.scenario)
+    if not loopback(options.host):
+        parser.error("the peer listens on loopback addresses only")
+
+    family = socket.AF_INET6 if ":" in options.host else socket.AF_INET
+    server = socket.socket(family, socket.SOCK_STREAM)
+    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    server.bind((options.host, options.port))
+    server.listen(4)
+    print(server.getsockname()[1], flush=True)
+
+    log = Log(options.log)
+    deadline = time.monotonic() + options.lifetime
+    scenario = SCENARIOS[options.scenario]
+    while True:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            break
+        ready, _, _ = select.select([server], [], [], left)
+        if not ready:
+            break
+        conn, _ = server.accept()
+        with conn:
+            session = Session(conn, scenario, log, deadline)
+            try:
+                session.play()
+            except OSError:
+                pass
+            if not session.client_closed:
+                log.write(b"-- peer closed")
+    server.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
