@@ -36,12 +36,18 @@ int TGroupCollection::Compare(const ui::TKey& key1, const ui::TKey& key2) const 
 }
 
 std::unique_ptr<ui::TObject> TGroupCollection::GetItem(ui::TObjectStream& s) {
-  std::unique_ptr<ui::TObject> item = s.Get();
-  if (s.Ok() && !dynamic_cast<TGroupRec*>(item.get())) {
+  // Checked before anything is built, so a hostile file cannot nest
+  // collections inside the store.
+  std::uint16_t type = s.ReadWord();
+  if (!s.Ok()) return nullptr;
+  if (type != TGroupRec::StreamType) {
     s.Error(ui::TStreamStatus::UnknownType);
     return nullptr;
   }
-  return item;
+  auto group = std::make_unique<TGroupRec>();
+  group->Load(s);
+  if (!s.Ok()) return nullptr;
+  return group;
 }
 
 void RegisterGroupStreams() {

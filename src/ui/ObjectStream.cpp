@@ -25,7 +25,7 @@ std::string_view StreamStatusText(TStreamStatus status) {
     case TStreamStatus::ReadPastEnd:
       return "the file is cut short";
     case TStreamStatus::UnknownType:
-      return "it holds an unknown object type";
+      return "it holds another object type";
     case TStreamStatus::BadData:
       return "it holds a count or length out of range";
     case TStreamStatus::NestedTooDeep:

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace support {
+namespace testing_support {
 
 TTempDir::TTempDir() {
   std::error_code ec;
@@ -59,4 +59,4 @@ bool TestFileExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-}  // namespace support
+}  // namespace testing_support

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace support {
+namespace testing_support {
 
 // A fresh temporary directory made the current directory for the lifetime
 // of the object. The destructor goes back to the directory that was current
@@ -28,4 +28,4 @@ void WriteTestFile(const std::string& path, const std::string& bytes);
 std::string ReadTestFile(const std::string& path);
 bool TestFileExists(const std::string& path);
 
-}  // namespace support
+}  // namespace testing_support

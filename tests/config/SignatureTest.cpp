@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "config/Signature.h"
+#include "config/StoredState.h"
+#include "support/TempDir.h"
+
+using namespace config;
+using testing_support::TTempDir;
+using testing_support::WriteTestFile;
+using namespace std::string_literals;
+
+namespace {
+
+std::vector<std::string> Lines(const TSignature& s) { return {s.Lines.begin(), s.Lines.begin() + s.Count}; }
+
+TEST(SignatureTest, LinesFollowTheTextFileRules) {
+  const std::string eighty(80, 'w');
+  std::string twelve;
+  for (int i = 1; i <= 12; ++i) twelve += "line " + std::to_string(i) + "\r\n";
+  struct {
+    std::string file;
+    std::vector<std::string> lines;
+    const char* what;
+  } rows[] = {
+      {"", {}, "an empty file: no signature"},
+      {"-- \r\nAda\r\n", {"-- ", "Ada"}, "CR LF line ends"},
+      {"-- \nAda\n", {"-- ", "Ada"}, "LF-only line ends"},
+      {"-- \r\nAda", {"-- ", "Ada"}, "the last line without a line end"},
+      {"Ada\r\n\r\n", {"Ada", ""}, "ending in an empty line"},
+      {"\r\n", {""}, "one empty line"},
+      {"a\r\n\r\nb", {"a", "", "b"}, "an empty line in the middle"},
+      {"Ada\r\nBab\x1Ammage\r\nmore\r\n"s, {"Ada", "Bab"}, "Ctrl-Z ends the file mid-line"},
+      {"Ada\r\n\x1A\r\nmore"s, {"Ada"}, "Ctrl-Z at the start of a line"},
+      {eighty + "xyz\r\nnext", {eighty, "next"}, "a long line is cut to 80 and its rest skipped"},
+      {twelve,
+       {"line 1", "line 2", "line 3", "line 4", "line 5", "line 6", "line 7", "line 8", "line 9", "line 10"},
+       "only the first ten lines"},
+      {"a\rb", {"a", "b"}, "a lone CR ends a line"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(Lines(ParseSignature(row.file)), row.lines) << row.what;
+}
+
+TEST(SignatureTest, FileIsReadOnceIntoTheSharedTable) {
+  TTempDir dir;
+  // No file: no signature and no complaint.
+  SignatureCount = 3;
+  config::LoadSignature();
+  EXPECT_EQ(SignatureCount, 0);
+
+  // A long first line spans many read chunks; the lines after it still count.
+  WriteTestFile(SignatureFileName, std::string(20000, 'x') + "\r\n-- \r\nAda\r\n");
+  config::LoadSignature();
+  ASSERT_EQ(SignatureCount, 3);
+  EXPECT_EQ(SignatureLines[0], std::string(80, 'x'));
+  EXPECT_EQ(SignatureLines[1], "-- ");
+  EXPECT_EQ(SignatureLines[2], "Ada");
+}
+
+}  // namespace
