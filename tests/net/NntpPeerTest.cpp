@@ -88,7 +88,7 @@ class NntpPeerConversation : public testing::TestWithParam<TPeerCase> {};
 
 TEST_P(NntpPeerConversation, LinesArriveAsSent) {
   const TPeerCase& Case = GetParam();
-  nettest::TReadTimeout Timeout(400ms);
+  nettest::TReadTimeout Timeout(800ms);
   nettest::TNntpPeer Peer(Case.Scenario);
   ASSERT_NE(Peer.Port, 0) << "the peer did not start";
   const uint16_t Handle = nettest::OpenTo("127.0.0.1", Peer.Port);

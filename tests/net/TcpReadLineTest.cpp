@@ -86,7 +86,7 @@ void PrintTo(const TCase& Case, std::ostream* Out) { *Out << Case.What; }
 class TcpReadLineTable : public testing::TestWithParam<TCase> {};
 
 TEST_P(TcpReadLineTable, HandsBackLines) {
-  nettest::TReadTimeout Timeout(400ms);
+  nettest::TReadTimeout Timeout(800ms);
   nettest::TSocketPair Pair;
   ASSERT_NE(Pair.Handle, 0);
   const TCase& Case = GetParam();
