@@ -8,14 +8,30 @@
 #include "config/NewsParams.h"
 #include "config/Signature.h"
 #include "config/StoreStatus.h"
+#include "sys/DirLock.h"
 
 // The program-wide stored state, alive for the whole run, and the forms of
 // the load and save operations that work on it.
 namespace config {
 
 // The lock file that keeps a second copy of the program out of the
-// directory while one runs.
+// directory while one runs, and the exit code of a copy turned away.
 inline constexpr const char* LockFileName = "RAVLOK.LCK";
+inline constexpr int AlreadyRunningExitCode = 11;
+
+struct TDirLockResult {
+  enum TOutcome { Locked, AlreadyRunning, Unavailable };
+  TOutcome Outcome = Locked;
+  // AlreadyRunning: the line to print before ending with ExitCode; it names
+  // the directory. Unavailable (the lock file cannot be made or opened):
+  // the reason, for the caller to show.
+  std::string Message;
+  int ExitCode = 0;
+};
+
+// Takes the lock on LockFileName in the current directory into lock, to be
+// held for the whole run. Touches no other file.
+TDirLockResult LockDirectory(sys::TDirLock& lock);
 
 extern TNewsParams Params;
 // All six required fields of Params are filled; recomputed after loading
