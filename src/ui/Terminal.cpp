@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/ScrollBar.h"
+
 namespace ui {
 
 TTerminalBuf::int_type TTerminalBuf::overflow(int_type c) {
@@ -30,6 +32,7 @@ TTerminal::TTerminal(const TRect& bounds, TScrollBar* hScrollBar, TScrollBar* vS
   GrowMode = gfGrowHiX | gfGrowHiY;
   lines_.emplace_back();
   UpdateLimits();
+  UpdateScrollBars();
 }
 
 TTerminal::~TTerminal() { buf_.Close(); }
@@ -108,7 +111,12 @@ void TTerminal::ScrollTo(int x, int y) {
   DrawView();
 }
 
-void TTerminal::UpdateScrollBars() {}
+void TTerminal::UpdateScrollBars() {
+  if (HScrollBar)
+    HScrollBar->SetParams(Delta.x, 0, std::max(0, Limit.x - Size.x), std::max(1, Size.x - 1), 1);
+  if (VScrollBar)
+    VScrollBar->SetParams(Delta.y, 0, std::max(0, Limit.y - Size.y), std::max(1, Size.y - 1), 1);
+}
 
 void TTerminal::ChangeBounds(const TRect& bounds) {
   bool follow = AtEnd();
@@ -119,8 +127,6 @@ void TTerminal::ChangeBounds(const TRect& bounds) {
   UpdateScrollBars();
   DrawView();
 }
-
-void TTerminal::SetState(uint16_t aState, bool enable) { TView::SetState(aState, enable); }
 
 void TTerminal::Draw() {
   uint8_t color = MapColor(wpNormalText);
@@ -181,6 +187,16 @@ void TTerminal::HandleEvent(TEvent& event) {
       ClearEvent(event);
       break;
     }
+    case evBroadcast:
+      if (event.Message.Command == cmScrollBarChanged && event.Message.InfoPtr &&
+          (event.Message.InfoPtr == HScrollBar || event.Message.InfoPtr == VScrollBar)) {
+        TPoint d{HScrollBar ? HScrollBar->Value : Delta.x, VScrollBar ? VScrollBar->Value : Delta.y};
+        if (d != Delta) {
+          Delta = d;
+          DrawView();
+        }
+      }
+      break;
     case evMouseWheel:
       ScrollTo(Delta.x, Delta.y + 3 * event.Mouse.Wheel);
       ClearEvent(event);

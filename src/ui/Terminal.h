@@ -50,7 +50,6 @@ class TTerminal : public TView {
   void Draw() override;
   void HandleEvent(TEvent& event) override;
   void ChangeBounds(const TRect& bounds) override;
-  void SetState(uint16_t aState, bool enable) override;
 
   // Appends bytes; LF (or CR LF) ends a line.
   void Write(std::string_view bytes);

@@ -5,6 +5,7 @@
 #include "support/UiHarness.h"
 #include "ui/Desktop.h"
 #include "ui/Glyphs.h"
+#include "ui/ScrollBar.h"
 #include "ui/Terminal.h"
 #include "ui/Window.h"
 
@@ -99,6 +100,35 @@ TEST(TerminalView, FollowsNewTextUnlessScrolledBackAndShowsControlsAsGlyphs) {
               << "\n";
   h.Run();
   EXPECT_TRUE(h.Shows("a\u2190[2Jb\u2022\u2302")) << h.Row(5);
+}
+
+TEST(TerminalView, ScrollBarsFollowTheTextAndMoveTheView) {
+  TUiHarness h;
+  auto* w = h.App->Desktop->Insert(std::make_unique<TWindow>(TRect(2, 1, 76, 10), "Connection Log", 1));
+  TScrollBar* hs = w->StandardScrollBar(false);
+  TScrollBar* vs = w->StandardScrollBar(true);
+  TRect r = w->GetExtent();
+  r.Grow(-1, -1);
+  auto* t = w->Insert(std::make_unique<TTerminal>(r, hs, vs, 4096));
+  for (int i = 0; i < 20; ++i) t->Stream() << "line " << i << "\n";
+  t->Stream() << std::string(100, 'w') << "\n";
+  h.Run();
+  // 21 lines in 7 rows; 100 columns in 72.
+  EXPECT_EQ(vs->Max, 14);
+  EXPECT_EQ(vs->Value, 14);
+  EXPECT_EQ(hs->Max, 28);
+  // Moving the bar moves the view; Down moves view and bar together.
+  vs->SetValue(0);
+  h.Run();
+  EXPECT_EQ(t->Delta.y, 0);
+  EXPECT_EQ(Cells(h, 3, 3, 6), "line 0");
+  h.Driver.PushKey(kbDown);
+  h.Run();
+  EXPECT_EQ(vs->Value, 1);
+  EXPECT_EQ(Cells(h, 3, 3, 6), "line 1");
+  hs->SetValue(5);
+  h.Run();
+  EXPECT_EQ(t->Delta.x, 5);
 }
 
 }  // namespace
