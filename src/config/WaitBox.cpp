@@ -1,0 +1,44 @@
+#include "config/WaitBox.h"
+
+#include <memory>
+
+#include "config/Commands.h"
+#include "ui/Desktop.h"
+#include "ui/Dialog.h"
+#include "ui/Program.h"
+#include "ui/StaticText.h"
+#include "ui/StatusLine.h"
+
+namespace config {
+
+ui::TDialog* WaitBox = nullptr;
+
+void ShowWaitBox(std::string_view message) {
+  ui::TProgram* app = ui::TProgram::Application;
+  if (!app || !app->Desktop) return;
+  auto box = app->ValidView(std::make_unique<ui::TDialog>(ui::TRect(15, 7, 65, 14), "Ravlok"));
+  if (!box) return;
+  box->Flags &= static_cast<uint8_t>(~ui::wfClose);
+  box->HelpCtx = hcWaitBox;
+  // One line of at most 40 visible columns.
+  box->Insert(std::make_unique<ui::TStaticText>(ui::TRect(5, 3, 45, 4), std::string(message.substr(0, 255))));
+  WaitBox = app->Desktop->Insert(std::move(box));
+  // The caller works without returning to the event loop, so the box and
+  // its status line are shown now.
+  if (auto* status = dynamic_cast<ui::TStatusLine*>(app->StatusLine)) status->Update();
+  app->UpdateScreen();
+}
+
+void CloseWaitBox() {
+  if (!WaitBox) return;
+  ui::TDialog* box = WaitBox;
+  WaitBox = nullptr;
+  if (box->Owner) box->Owner->Destroy(box);
+  ui::TProgram* app = ui::TProgram::Application;
+  if (app) {
+    if (auto* status = dynamic_cast<ui::TStatusLine*>(app->StatusLine)) status->Update();
+    app->UpdateScreen();
+  }
+}
+
+}  // namespace config
