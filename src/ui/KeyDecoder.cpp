@@ -247,6 +247,7 @@ void TKeyDecoder::AddSequence(std::string_view seq, TSpecialKey key, uint8_t mod
 int TKeyDecoder::MsUntilExpiry(uint64_t nowMs) const {
   if (state_ == TState::Ground) return -1;
   if (nowMs >= lastMs_ + EscTimeoutMs) return 0;
+  if (nowMs < lastMs_) return static_cast<int>(EscTimeoutMs);  // a clock that went back
   return static_cast<int>(lastMs_ + EscTimeoutMs - nowMs);
 }
 

@@ -267,6 +267,9 @@ std::unique_ptr<TNcursesDriver> TNcursesDriver::Open(std::string& error) {
 
 bool TNcursesDriver::Start(std::string& error) {
   std::setlocale(LC_ALL, "");
+  // The user's character set is needed for output; numbers in files and on
+  // the wire keep the C form whatever the user's country.
+  std::setlocale(LC_NUMERIC, "C");
   const char* codeset = nl_langinfo(CODESET);
   utf8_ = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 
