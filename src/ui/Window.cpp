@@ -77,10 +77,8 @@ void TFrame::Draw() {
   side.MoveChar(0, U' ', frameAttr, Size.x);
   side.PutChar(0, f.v);
   side.PutChar(Size.x - 1, f.v);
-  for (int y = 1; y < Size.y - 1; ++y) {
-    WriteCells(0, y, side.Data(), 1);
-    WriteCells(Size.x - 1, y, side.Data() + Size.x - 1, 1);
-  }
+  // The whole row, so that the interior is filled where no view covers it.
+  for (int y = 1; y < Size.y - 1; ++y) WriteLine(0, y, Size.x, 1, side);
 
   // Bottom line, with the resize grip when the window can grow.
   TDrawBuffer bottom;

@@ -3,9 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "support/UiHarness.h"
+#include "ui/Desktop.h"
+#include "ui/Dialog.h"
+#include "ui/History.h"
 #include "ui/HistoryList.h"
+#include "ui/InputLine.h"
 
 using namespace ui;
+using testing_support::TUiHarness;
 
 namespace {
 
@@ -48,6 +54,99 @@ TEST_F(HistoryStore, ForgetsTheOldestEntriesOfAnyListWhenFull) {
   // A very long entry is cut, not refused.
   HistoryAdd(4, std::string(1000, 'y'));
   EXPECT_EQ(HistoryStr(4, 0).size(), HistoryMaxEntry);
+}
+
+// A dialog with one input line and its history button, as the file dialogs
+// and the find dialog have them.
+struct TInputDialog {
+  explicit TInputDialog(uint8_t id) : Dialog(TRect(10, 3, 50, 14), "Input") {
+    Input = Dialog.Insert(std::make_unique<TInputLine>(TRect(3, 3, 32, 4), 80));
+    Button = Dialog.Insert(std::make_unique<THistory>(TRect(32, 3, 35, 4), Input, id));
+  }
+  TDialog Dialog;
+  TInputLine* Input;
+  THistory* Button;
+};
+
+TEST_F(HistoryStore, InputLinesWithTheSameIdShareTheirHistory) {
+  TUiHarness h;
+  {
+    // Ending a dialog with OK records what its input line holds.
+    TInputDialog first(101);
+    h.Driver.PushText("/tmp/save.txt");
+    h.Driver.PushCommand(cmOK);
+    EXPECT_EQ(h.App->Desktop->ExecView(&first.Dialog), cmOK);
+  }
+  {
+    TInputDialog cancelled(101);
+    h.Driver.PushText("not kept");
+    h.Driver.PushCommand(cmCancel);
+    h.App->Desktop->ExecView(&cancelled.Dialog);
+  }
+  EXPECT_EQ(List(101), (std::vector<std::string>{"/tmp/save.txt"}));
+
+  // Another dialog with list 101: Down opens the list, which shows the
+  // entry; Enter takes it into the input line.
+  TInputDialog second(101);
+  bool shown = false;
+  int waits = 0;
+  h.Driver.PushKey(kbDown);
+  h.Driver.SetStarvedHandler([&] {
+    if (waits++ > 0) return false;
+    shown = h.Shows("/tmp/save.txt");
+    h.Driver.PushKey(kbEnter);
+    h.Driver.PushCommand(cmOK);
+    return true;
+  });
+  EXPECT_EQ(h.App->Desktop->ExecView(&second.Dialog), cmOK);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(second.Input->Data, "/tmp/save.txt");
+
+  // A list of another id is not offered here.
+  HistoryAdd(10, "needle");
+  TInputDialog other(102);
+  h.Driver.SetStarvedHandler(nullptr);
+  h.Driver.PushKey(kbDown);
+  h.Driver.PushKey(kbEnter);  // nothing to pick: the list closes
+  h.Driver.PushCommand(cmCancel);
+  h.App->Desktop->ExecView(&other.Dialog);
+  EXPECT_EQ(other.Input->Data, "");
+}
+
+TEST_F(HistoryStore, TheButtonOpensTheListWithTheMouseAndAClickOutsideClosesIt) {
+  HistoryAdd(101, "older");
+  HistoryAdd(101, "newer");
+  TUiHarness h;
+  TInputDialog d(101);
+  // Dialog at (10,3) on the desktop (screen row 4): the button at screen (42,7).
+  TPoint button{10 + 33, 1 + 3 + 3};
+  bool drawn = false;
+  int step = 0;
+  h.Driver.PushClick(button);
+  h.Driver.SetStarvedHandler([&] {
+    switch (step++) {
+      case 0:
+        drawn = h.Shows("newer") && h.Shows("older");
+        h.Driver.PushKey(kbDown);  // the older entry
+        h.Driver.PushKey(kbEnter);
+        return true;
+      case 1:
+        drawn = drawn && h.Shows("▐▼▌");  // the button, no longer covered
+        h.Driver.PushClick(button);
+        return true;
+      case 2:
+        h.Driver.PushClick({0, 20});  // outside: nothing is taken
+        return true;
+      case 3:
+        h.Driver.PushCommand(cmCancel);
+        return true;
+      default:
+        return false;
+    }
+  });
+  h.App->Desktop->ExecView(&d.Dialog);
+  EXPECT_TRUE(drawn);
+  EXPECT_EQ(d.Input->Data, "older");
 }
 
 }  // namespace
