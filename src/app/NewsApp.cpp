@@ -1,0 +1,274 @@
+#include "app/NewsApp.h"
+
+#include <cstdio>
+
+#include "app/MenuTree.h"
+#include "config/Commands.h"
+#include "config/StoredState.h"
+#include "config/WaitBox.h"
+#include "news/SessionState.h"
+#include "sys/Halt.h"
+#include "sys/Shell.h"
+#include "ui/Button.h"
+#include "ui/Calendar.h"
+#include "ui/ClockView.h"
+#include "ui/Desktop.h"
+#include "ui/Dialog.h"
+#include "ui/EditWindow.h"
+#include "ui/Editor.h"
+#include "ui/EditorReserve.h"
+#include "ui/FileEditor.h"
+#include "ui/HeapView.h"
+#include "ui/Label.h"
+#include "ui/Menus.h"
+#include "ui/MsgBox.h"
+#include "ui/StaticText.h"
+#include "ui/StatusLine.h"
+#include "ui/Terminal.h"
+
+namespace app {
+
+using namespace config;
+using ui::TRect;
+
+ui::TEditWindow* ClipWindow = nullptr;
+std::string StartDir;
+std::string TerseLogText;
+std::string VerboseLogText;
+
+namespace {
+
+// A label drawn in the desktop's own colours whatever its state.
+class TBannerLabel : public ui::TLabel {
+ public:
+  TBannerLabel(const TRect& bounds, std::string text) : TLabel(bounds, std::move(text), nullptr) {}
+  ui::TPalette GetPalette() const override { return "\x01\x01\x01\x01"; }
+};
+
+struct TRoute {
+  uint16_t Code;
+  void (TNewsApp::*Routine)();
+};
+
+}  // namespace
+
+TNewsApp::TNewsApp(ui::TScreenDriver& driver) : TProgram(driver) { Startup(); }
+
+void TNewsApp::Startup() {
+  // The editors' reserve is taken before anything else.
+  ui::TEditorReserve::Shared();
+  InitScreenViews();
+  RegisterGroupStreams();
+  DisableCommands(StartupDisabled);
+  Desktop->Insert(std::make_unique<TBannerLabel>(TRect(15, 20, 65, 21), " Ravlok v1.0"));
+  ShowWaitBox("Initializing, Please Wait...");
+  StartDir = sys::CurrentDirectory();
+
+  TLoadParamsResult loaded = LoadParams();
+  if (loaded.Outcome == TLoadParamsResult::ForeignSignature) sys::Halt(loaded.ExitCode, loaded.Message);
+  if (Params.ScreenLines.Get() == 1) ToggleScreenMode();
+  if (SetupComplete) {
+    EnableCommands(ConnectCommands);
+  } else {
+    SessionSetupCommand();
+    PreferencesCommand();
+  }
+
+  news::ClearSessionState();
+  TerseLogText = "Terse ~L~og";
+  VerboseLogText = "Verbose ~L~og";
+  LoadSignature();
+  LoadGroupStoreAtStartup();
+  MakeClipWindow();
+  DisableCommands(EditorCommands);
+  CloseWaitBox();
+  MakeLogWindow();
+  if (Params.StartupOptions.Get() == soConnectAtStartup) PutEvent(ui::TEvent::Command(cmConnect));
+}
+
+void TNewsApp::LoadGroupStoreAtStartup() {
+  TStoreStatus status = LoadGroups();
+  if (!status.Ok()) ui::MessageBox(status.Message, ui::mfError | ui::mfOKButton);
+  if (Groups && Groups->Count() > 0) EnableCommands(GroupCommands);
+}
+
+void TNewsApp::MakeClipWindow() {
+  auto clip = ValidView(std::make_unique<ui::TEditWindow>(TRect(5, 5, 75, 20), "", 3, "ClipBoard", true));
+  if (!clip) {
+    DisableCommand(cmShowClipboard);
+    return;
+  }
+  clip->Hide();
+  ClipWindow = Desktop->Insert(std::move(clip));
+  ui::Clipboard = ClipWindow->Editor;
+  ui::Clipboard->CanUndo = false;
+}
+
+void TNewsApp::MakeLogWindow() {}
+
+TNewsApp::~TNewsApp() {
+  ShowWaitBox("Terminating, Please wait...");
+  if (ClipWindow) {
+    ui::Clipboard = nullptr;
+    Desktop->Destroy(ClipWindow);
+    ClipWindow = nullptr;
+  }
+  if (news::Connected) DisconnectCommand();
+  if (Groups) {
+    TStoreStatus saved = config::SaveGroupStore();
+    if (!saved.Ok()) {
+      CloseWaitBox();
+      ui::MessageBox(saved.Message, ui::mfError | ui::mfOKButton);
+    }
+  }
+  Groups.reset();
+  if (LogWindow) {
+    Desktop->Destroy(LogWindow);
+    LogWindow = nullptr;
+    LogTerminal = nullptr;
+  }
+  CloseWaitBox();
+}
+
+std::unique_ptr<ui::TView> TNewsApp::InitMenuBar(TRect r) {
+  auto clock = std::make_unique<ui::TClockView>(TRect(r.b.x - 9, 0, r.b.x, 1));
+  clock->GrowMode = ui::gfGrowLoX | ui::gfGrowHiX;
+  ClockView = Insert(std::move(clock));
+  return std::make_unique<ui::TMenuBar>(TRect(0, 0, r.b.x - 9, 1), NewsMenuItems());
+}
+
+std::unique_ptr<ui::TView> TNewsApp::InitStatusLine(TRect r) {
+  const int w = Size.x, h = Size.y;
+  (void)r;
+  auto heap = std::make_unique<ui::THeapView>(TRect(w - 7, h - 1, w, h));
+  heap->GrowMode = ui::gfGrowAll;
+  HeapView = Insert(std::move(heap));
+  auto status = std::make_unique<ui::TStatusLine>(TRect(0, h - 1, w - 7, h), NewsStatusDefs());
+  return status;
+}
+
+void TNewsApp::OutOfMemory() {
+  ui::MessageBox("Not enough memory for this operation.", ui::mfError | ui::mfOKButton);
+}
+
+void TNewsApp::ToggleScreenMode() {
+  SetTallMode(!TallMode());
+  if (HeapView) HeapView->Locate(TRect(Size.x - 7, Size.y - 1, Size.x, Size.y));
+}
+
+void TNewsApp::Idle() {
+  TProgram::Idle();
+  if (ClockView) ClockView->Update();
+  if (HeapView) HeapView->Update();
+}
+
+bool TNewsApp::RunCommand(uint16_t code) {
+  static constexpr TRoute kRoutes[] = {
+      {cmSetup, &TNewsApp::SessionSetupCommand},
+      {cmConnect, &TNewsApp::ConnectCommand},
+      {cmDisconnect, &TNewsApp::DisconnectCommand},
+      {cmDosShell, &TNewsApp::DosShell},
+      {cmToggleLog, &TNewsApp::ToggleLog},
+      {cmPreferences, &TNewsApp::PreferencesCommand},
+      {cmShowClipboard, &TNewsApp::ShowClipboard},
+      {cmPasteFile, &TNewsApp::NotBuiltYet},
+      {cmRot13, &TNewsApp::NotBuiltYet},
+      {cmSubscribe, &TNewsApp::SubscribeByNameCommand},
+      {cmUnsubscribe, &TNewsApp::UnsubscribeCommand},
+      {cmListAll, &TNewsApp::NotBuiltYet},
+      {cmSubscribeFromList, &TNewsApp::SubscribeFromListCommand},
+      {cmScanGroups, &TNewsApp::NotBuiltYet},
+      {cmCatchUp, &TNewsApp::NotBuiltYet},
+      {cmSaveList, &TNewsApp::NotBuiltYet},
+      {cmArticleList, &TNewsApp::NotBuiltYet},
+      {cmNewsGroups, &TNewsApp::NewsGroupsCommand},
+      {cmRead, &TNewsApp::NotBuiltYet},
+      {cmFollowUp, &TNewsApp::NotBuiltYet},
+      {cmCompose, &TNewsApp::NotBuiltYet},
+      {cmPost, &TNewsApp::NotBuiltYet},
+      {cmSkip, &TNewsApp::NotBuiltYet},
+      {cmReadAll, &TNewsApp::NotBuiltYet},
+      {cmUnread, &TNewsApp::NotBuiltYet},
+      {cmUnreadAll, &TNewsApp::NotBuiltYet},
+      {cmSaveArticle, &TNewsApp::NotBuiltYet},
+      {cmReadNext, &TNewsApp::NotBuiltYet},
+      {cmPrintArticle, &TNewsApp::NotBuiltYet},
+      {cmEmail, &TNewsApp::NotBuiltYet},
+      {cmAbout, &TNewsApp::AboutBox},
+      {cmCalendar, &TNewsApp::CalendarWindow},
+      {cmDone, &TNewsApp::CloseListWindow},
+  };
+  for (const TRoute& r : kRoutes)
+    if (r.Code == code) {
+      (this->*r.Routine)();
+      return true;
+    }
+  return false;
+}
+
+void TNewsApp::HandleEvent(ui::TEvent& event) {
+  TProgram::HandleEvent(event);
+  if ((event.What & ui::evMessage) && RunCommand(event.Message.Command)) ClearEvent(event);
+}
+
+// The article, posting, mailing and editing commands have no routine of
+// their own yet; their codes are taken here so that they never reach a view.
+void TNewsApp::NotBuiltYet() {}
+
+void TNewsApp::ToggleLog() {
+  auto* bar = dynamic_cast<ui::TMenuView*>(MenuBar);
+  ui::TMenuItem* item = bar ? bar->HotKey(ui::kbAltL) : nullptr;
+  if (!item) return;
+  // VerboseLog joins with the server line layer; until then the flag is
+  // the menu item's own.
+  static bool verbose = false;
+  item->Name = verbose ? VerboseLogText : TerseLogText;
+  verbose = !verbose;
+  bar->DrawView();
+}
+
+void TNewsApp::ShowClipboard() {
+  if (!ClipWindow) return;
+  ClipWindow->Select();
+  ClipWindow->Show();
+}
+
+void TNewsApp::CloseListWindow() {}
+
+void TNewsApp::AboutBox() {
+  auto d = ValidView(std::make_unique<ui::TDialog>(TRect(0, 0, 40, 14), "About"));
+  if (!d) return;
+  d->Options |= ui::ofCentered;
+  d->Insert(std::make_unique<ui::TStaticText>(TRect(1, 1, 39, 10), "\n\x03Ravlok v1.0"));
+  d->Insert(std::make_unique<ui::TButton>(TRect(15, 11, 25, 13), "O~K", ui::cmOK, ui::bfDefault));
+  // Centring happens on insertion, so the dialog is placed by hand here.
+  d->Origin = {(Desktop->Size.x - d->Size.x) / 2, (Desktop->Size.y - d->Size.y) / 2};
+  Desktop->ExecView(d.get());
+}
+
+void TNewsApp::CalendarWindow() {
+  auto w = ValidView(std::make_unique<ui::TCalendarWindow>());
+  if (w) Desktop->Insert(std::move(w));
+}
+
+void TNewsApp::DosShell() {
+  SuspendScreen();
+  std::fputs("Type EXIT to return to Ravlok...", stdout);
+  std::fflush(stdout);
+  sys::RunCommandInterpreter();
+  ResumeScreen();
+  std::string why;
+  if (!StartDir.empty() && !sys::ChangeDirectory(StartDir, why))
+    ui::MessageBox("Could not return to the directory " + StartDir + ": " + why + ".", ui::mfError | ui::mfOKButton);
+}
+
+void TNewsApp::SessionSetupCommand() {}
+void TNewsApp::PreferencesCommand() {}
+void TNewsApp::SubscribeByNameCommand() {}
+void TNewsApp::UnsubscribeCommand() {}
+void TNewsApp::SubscribeFromListCommand() {}
+void TNewsApp::NewsGroupsCommand() {}
+void TNewsApp::ConnectCommand() {}
+void TNewsApp::DisconnectCommand() {}
+
+}  // namespace app

@@ -1,0 +1,74 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "ui/Program.h"
+
+namespace ui {
+class TClockView;
+class THeapView;
+class TTerminal;
+class TWindow;
+class TEditWindow;
+}  // namespace ui
+
+namespace app {
+
+// The reader's application object: start-up and shut-down, the command
+// table that maps every program command (100..199) to its routine, and the
+// idle pass that keeps clock and free-memory figure current.
+class TNewsApp : public ui::TProgram {
+ public:
+  explicit TNewsApp(ui::TScreenDriver& driver);
+  ~TNewsApp() override;
+
+  void HandleEvent(ui::TEvent& event) override;
+  void Idle() override;
+  std::unique_ptr<ui::TView> InitMenuBar(ui::TRect bounds) override;
+  std::unique_ptr<ui::TView> InitStatusLine(ui::TRect bounds) override;
+  void OutOfMemory() override;
+
+  // Switches between 25 and 43/50 lines; the free-memory view follows to
+  // the new last row.
+  void ToggleScreenMode();
+
+  // True when code is one of the program's commands; runs its routine.
+  bool RunCommand(uint16_t code);
+
+  ui::TWindow* LogWindow = nullptr;
+  ui::TTerminal* LogTerminal = nullptr;
+  ui::TClockView* ClockView = nullptr;
+  ui::THeapView* HeapView = nullptr;
+
+ private:
+  void Startup();
+  void LoadGroupStoreAtStartup();
+  void MakeClipWindow();
+  void MakeLogWindow();
+
+  void ToggleLog();
+  void ShowClipboard();
+  void CloseListWindow();
+  void AboutBox();
+  void CalendarWindow();
+  void DosShell();
+  void SessionSetupCommand();
+  void PreferencesCommand();
+  void SubscribeByNameCommand();
+  void UnsubscribeCommand();
+  void SubscribeFromListCommand();
+  void NewsGroupsCommand();
+  void ConnectCommand();
+  void DisconnectCommand();
+  void NotBuiltYet();
+};
+
+// The shell's application-wide values.
+extern ui::TEditWindow* ClipWindow;
+// The directory the program started in; the DOS shell returns to it.
+extern std::string StartDir;
+// The two texts of the log menu item.
+extern std::string TerseLogText;
+extern std::string VerboseLogText;
+
+}  // namespace app
