@@ -107,6 +107,21 @@ TEST_F(FileDialog, APickedNameComesBackAsAFullPathAlsoFromASubdirectory) {
   EXPECT_EQ(d2->GetFileName(), tmp.File("sub/inner.txt"));
 }
 
+TEST_F(FileDialog, TheSaveAndPasteDialogsShareHistoryList101) {
+  auto save = Make();
+  h.Driver.PushText("sub/inner.txt\r");
+  ASSERT_EQ(h.App->Desktop->ExecView(save.get()), cmOK);
+
+  // In the paste dialog, Down in the name field drops the list down; the
+  // save dialog's full name is there to take.
+  TFileDialog paste("*.*", "Paste File", "~N~ame", fdOKButton, 101);
+  h.Driver.PushKey(kbDown);
+  h.Driver.PushKey(kbEnter);  // picks the entry
+  h.Driver.PushKey(kbEnter);  // accepts the dialog
+  ASSERT_EQ(h.App->Desktop->ExecView(&paste), cmOK);
+  EXPECT_EQ(paste.GetFileName(), tmp.File("sub/inner.txt"));
+}
+
 TEST_F(FileDialog, TheWildcardFiltersFilesIgnoringCaseAndCanBeTypedIn) {
   WriteTestFile(tmp.File("D.TXT"), "d");
   auto d = Make("*.txt");
