@@ -1,0 +1,70 @@
+"""Drives the real ravlok binary in a tmux session, as a person would:
+keys in with send-keys, screen text out with capture-pane."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import uuid
+
+
+class TmuxSession:
+    def __init__(self, binary, workdir, cols=100, rows=30, env=None):
+        self.name = "ravlok-e2e-" + uuid.uuid4().hex[:8]
+        self.binary = binary
+        self.workdir = workdir
+        self.status_file = os.path.join(workdir, ".exit-status")
+        cmd = f"cd {workdir} && {binary}; echo $? > {self.status_file}; sleep 600"
+        full_env = dict(os.environ, TERM="xterm-256color")
+        if env:
+            full_env.update(env)
+        subprocess.run(["tmux", "new-session", "-d", "-s", self.name, "-x", str(cols), "-y", str(rows), cmd],
+                       check=True, env=full_env)
+
+    def keys(self, *keys, literal=False):
+        args = ["tmux", "send-keys", "-t", self.name]
+        if literal:
+            args.append("-l")
+        subprocess.run(args + list(keys), check=True)
+        time.sleep(0.15)
+
+    def screen(self):
+        out = subprocess.run(["tmux", "capture-pane", "-p", "-t", self.name], check=True,
+                             capture_output=True, text=True)
+        return out.stdout
+
+    def wait_for(self, text, timeout=10.0):
+        end = time.time() + timeout
+        while time.time() < end:
+            s = self.screen()
+            if text in s:
+                return s
+            time.sleep(0.1)
+        raise AssertionError(f"{text!r} did not appear; screen was:\n{self.screen()}")
+
+    def wait_exit(self, timeout=10.0):
+        end = time.time() + timeout
+        while time.time() < end:
+            if os.path.exists(self.status_file):
+                with open(self.status_file) as f:
+                    text = f.read().strip()
+                if text:
+                    return int(text)
+            time.sleep(0.1)
+        raise AssertionError("ravlok did not exit; screen was:\n" + self.screen())
+
+    def close(self):
+        subprocess.run(["tmux", "kill-session", "-t", self.name], capture_output=True)
+
+
+def make_workdir(prm_server=None):
+    d = tempfile.mkdtemp(prefix="ravlok-e2e-")
+    if prm_server:
+        here = os.path.dirname(os.path.abspath(__file__))
+        script = os.path.join(here, "..", "..", "scripts", "make_demo_prm.py")
+        subprocess.run(["python3", script, d, prm_server], check=True)
+    return d
+
+
+def remove_workdir(d):
+    shutil.rmtree(d, ignore_errors=True)
