@@ -167,6 +167,9 @@ void TProgram::GetProgramEvent(TEvent& event) {
     } else if (lastButtons_ && driver_.TicksMs() >= autoTicks_) {
       event = TEvent::MouseAt(evMouseAuto, lastWhere_, lastButtons_);
       autoTicks_ = driver_.TicksMs() + kRepeatMs;
+      // The driver had nothing either: a test script gets its turn even
+      // while a button is held.
+      driver_.InputStarved();
     } else {
       event.What = evNothing;
       driver_.InputStarved();

@@ -22,8 +22,15 @@ struct TStatusDef {
   std::vector<TStatusItem> Items;
 };
 
+// A definition for the single context helpCtx that only shows text (the
+// hint of a menu item).
+TStatusDef StatusHint(uint16_t helpCtx, std::string text);
+
 // The bottom row: the first definition whose range holds the current help
 // context supplies the items; an uncovered context leaves the row empty.
+// The program passes it every key and every click on it before anyone else
+// (also while a dialog runs modally): a key of an enabled item, or a click
+// on one, turns the event into that item's command.
 class TStatusLine : public TView {
  public:
   TStatusLine(const TRect& bounds, std::vector<TStatusDef> defs);
@@ -36,14 +43,18 @@ class TStatusLine : public TView {
   void Update();
 
   // The items shown now (null when no definition covers the context).
-  const std::vector<TStatusItem>* Items() const { return items_; }
+  const std::vector<TStatusItem>* Items() const;
   uint16_t Context() const { return helpCtx_; }
 
   std::vector<TStatusDef> Defs;
 
  private:
   void FindItems();
-  const std::vector<TStatusItem>* items_ = nullptr;
+  // The index of the shown item under column x, or -1.
+  int ItemAt(int x) const;
+
+  int def_ = -1;       // index into Defs of the definition shown
+  int selected_ = -1;  // the item held down by the mouse
   uint16_t helpCtx_ = 0xFFFF;
   bool first_ = true;
 };
