@@ -286,7 +286,10 @@ uint16_t TGroup::ExecView(TView* p) {
   p->Options &= static_cast<uint16_t>(~ofSelectable);
   p->SetState(sfModal, true);
   if (!saveOwner) {
-    // Lent, not owned: the caller keeps the view.
+    // Lent, not owned: the caller keeps the view. It is placed as Insert
+    // would place it.
+    if (p->Options & ofCenterX) p->Origin.x = (Size.x - p->Size.x) / 2;
+    if (p->Options & ofCenterY) p->Origin.y = (Size.y - p->Size.y) / 2;
     children_.push_back(p);
     p->Owner = this;
     if (GetState(sfActive)) p->SetState(sfActive, true);

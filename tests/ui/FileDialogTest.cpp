@@ -85,6 +85,7 @@ TEST_F(FileDialog, APickedNameComesBackAsAFullPathAlsoFromASubdirectory) {
   });
   EXPECT_EQ(h.App->Desktop->ExecView(d.get()), cmOK);
   EXPECT_EQ(d->GetFileName(), tmp.File("b.txt"));
+  EXPECT_EQ(d->Origin, (TPoint{15, 1}));  // run lent, it was still centred on the desktop
 
   // Enter on sub/ enters it; a double click on a file there chooses it.
   handled = false;
