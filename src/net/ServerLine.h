@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// Reading and writing one line of a conversation with a server (news or
+// mail), with the retry box when no line comes and the verbose log.
+namespace net {
+
+// The connection ServerReadLine and ServerWriteLine use.
+extern uint16_t CurrentConn;
+// Every line sent and received goes to the connection log (off at start-up).
+extern bool VerboseLog;
+// The last ServerReadLine gave up on its line (the user answered No) and
+// handed back ".".
+extern bool ReadAbandoned;
+
+// Flag words for ServerWriteLine: command lines and the final "." of a text,
+// and the header and body lines of a text (and SMTP commands).
+inline constexpr uint16_t CommandLineFlags = 16;
+inline constexpr uint16_t TextLineFlags = 0;
+
+inline constexpr const char* HaltedLine = "*** Halted due to read timeout...\n";
+
+// What runs when the user stops the program from the retry box, before the
+// screen is given back: the application saves its group store there. The
+// hook must return.
+void SetReadCancelHook(std::function<void()> Hook);
+
+// Reads the next line from CurrentConn. When none comes, asks whether to
+// retry (again and again), give up (Line becomes "." and ReadAbandoned is
+// set) or stop the program (the cancel hook runs, then the program halts
+// with code 0). With AlwaysLog or VerboseLog the line is logged as R:"...".
+void ServerReadLine(std::string& Line, bool AlwaysLog);
+
+// Sends Text and the line end to CurrentConn; a failed send is not reported
+// (the reply that does not come shows it). Text must be one line: it is cut
+// at its first CR or LF, so that it can never carry a second command, and
+// the cut is noted in the log. With VerboseLog the line is logged as
+// S:"...".
+void ServerWriteLine(std::string_view Text, uint16_t Flags);
+
+}  // namespace net
