@@ -1,0 +1,144 @@
+#include "news/Session.h"
+
+#include <array>
+#include <string>
+
+#include "config/Commands.h"
+#include "config/StoredState.h"
+#include "config/WaitBox.h"
+#include "net/LineBuffer.h"
+#include "net/LogWindow.h"
+#include "net/ServerLine.h"
+#include "news/SessionState.h"
+#include "ui/MsgBox.h"
+#include "ui/Program.h"
+#include "ui/View.h"
+
+namespace news {
+
+net::TConnectAddress NewsServerAddress;
+
+namespace {
+
+// TcpControl values around the connection's life; sockets ignore them.
+constexpr uint32_t ControlNormal = 0x8000;
+constexpr uint32_t ControlClosing = 0x1000;
+
+std::array<std::function<void()>, 4>& Closers() {
+  static std::array<std::function<void()>, 4> Slots;
+  return Slots;
+}
+
+// A connect blocks without returning to the event loop, so each step's log
+// line is put on the screen at once.
+void Progress(std::string_view Text) {
+  net::WriteLogLine(Text);
+  if (ui::TProgram::Application) ui::TProgram::Application->UpdateScreen();
+}
+
+// The wait box of a connect; it goes before any message box of our own.
+class TConnectWait {
+ public:
+  TConnectWait() {
+    if (config::WaitBox != nullptr) return;
+    config::ShowWaitBox("Connecting to news server...");
+    Shown = config::WaitBox != nullptr;
+  }
+  ~TConnectWait() { Close(); }
+  void Close() {
+    if (Shown) config::CloseWaitBox();
+    Shown = false;
+  }
+
+ private:
+  bool Shown = false;
+};
+
+bool StartsWith(const std::string& Text, std::string_view Prefix) { return Text.rfind(Prefix, 0) == 0; }
+
+// The connection belongs to no session any more; bytes still buffered from
+// it must not be taken for the next connection's replies.
+void DropConnection() {
+  net::TcpClose(NewsConn);
+  net::ResetLineBuffer();
+}
+
+}  // namespace
+
+void SetDisconnectCloser(TDisconnectStep Step, std::function<void()> Closer) {
+  Closers()[static_cast<size_t>(Step)] = std::move(Closer);
+}
+
+void Connect() {
+  TConnectWait Wait;
+  Progress("--- Attempting to resolve host name for news server...");
+  if (!net::TcpResolveName(config::Params.NewsServer.Text(), NewsServerAddress.HostAddress)) {
+    Progress("*** Unable to resolve name of news server");
+    return;
+  }
+  NewsServerAddress.RemotePort = NewsPort;
+  NewsServerAddress.SecondPort = 0;
+  NewsServerAddress.Protocol = 6;
+
+  Progress("--- Attempting to connect to news server...");
+  if (!net::TcpOpen(NewsServerAddress)) {
+    Progress("*** Unable to connect to news server");
+    return;
+  }
+  NewsConn = net::KernelStatus;
+  net::CurrentConn = NewsConn;
+  net::TcpControl(NewsConn, ControlNormal);
+
+  net::TTcpAddress Local = 0;
+  const bool HaveLocal = net::TcpGetLocalAddress(NewsConn, Local);
+  Progress("");
+  if (!HaveLocal || !net::TcpAddressToName(Local, LocalHostName))
+    LocalHostName = config::Params.MailHost.Text();
+
+  std::string Greeting;
+  net::ServerReadLine(Greeting, true);
+  if (Greeting.size() <= 3 || Greeting[0] != '2') {
+    // Refused: the connection is of no further use.
+    DropConnection();
+    NewsConn = 0;
+    net::CurrentConn = 0;
+    return;
+  }
+  bool Posting = StartsWith(Greeting, "200");
+
+  // RFC 3977 5.3: servers that switch modes (INN among them) answer reader
+  // commands only after MODE READER; its answer, when positive, is the one
+  // that tells whether posting is allowed.
+  net::ServerWriteLine("MODE READER", net::CommandLineFlags);
+  std::string Mode;
+  net::ServerReadLine(Mode, false);
+  if (!Mode.empty() && Mode[0] == '2') Posting = StartsWith(Mode, "200");
+  PostingAllowed = Posting;
+
+  Wait.Close();
+  if (!PostingAllowed)
+    ui::MessageBox("Posting is not allowed from your address", ui::mfError | ui::mfOKButton);
+
+  ui::TView::DisableCommands(config::ConnectCommands);
+  ui::TView::EnableCommands(config::SessionCommands);
+  if (config::Groups && config::Groups->Count() > 0) ui::TView::EnableCommands(config::GroupCommands);
+  Connected = true;
+  if (ui::TProgram::Application)
+    ui::TProgram::Application->PutProgramEvent(ui::TEvent::Broadcast(config::cmNewsGroups));
+}
+
+void Disconnect() {
+  Progress("--- Terminating session with news server...");
+  net::TcpControl(NewsConn, ControlClosing);
+  net::ServerWriteLine("QUIT", net::CommandLineFlags);
+  net::TcpControl(NewsConn, ControlNormal);
+  DropConnection();
+  for (const auto& Closer : Closers())
+    if (Closer) Closer();
+  ui::TView::DisableCommands({config::cmDisconnect, config::cmUnsubscribe, config::cmListAll,
+                              config::cmScanGroups, config::cmCatchUp, config::cmArticleList});
+  ui::TView::EnableCommands(config::ConnectCommands);
+  Connected = false;
+}
+
+}  // namespace news

@@ -1,0 +1,35 @@
+#pragma once
+#include <functional>
+
+#include "net/TcpKernel.h"
+
+// Opening and leaving the one news server session (commands cmConnect and
+// cmDisconnect). Both run from the application's command dispatch, take no
+// arguments and work on the program-wide state: config::Params, the flags of
+// news/SessionState.h and the connection log.
+namespace news {
+
+// The news server's address, port 119, as the last connect filled it.
+extern net::TConnectAddress NewsServerAddress;
+inline constexpr uint16_t NewsPort = 119;
+
+// Resolves config::Params.NewsServer, connects to port 119, learns the local
+// host's name, reads the greeting and asks for reader mode. On success the
+// command sets switch to the connected state, Connected is set and the
+// broadcast cmNewsGroups is queued. Every step and failure is logged.
+void Connect();
+
+// Sends QUIT without waiting for the answer, closes the connection,
+// destroys the session's windows (see below), switches the command sets
+// back and clears Connected.
+void Disconnect();
+
+// The windows a disconnect destroys, in the order it destroys them: the
+// article list's destruction still uses the news-groups window.
+enum class TDisconnectStep { ArticleWindow, ServerList, ArticleList, NewsGroups };
+
+// Each window's owner registers a routine that destroys its window if it
+// is open (and does nothing otherwise). An empty routine clears the slot.
+void SetDisconnectCloser(TDisconnectStep Step, std::function<void()> Closer);
+
+}  // namespace news

@@ -1,0 +1,196 @@
+#pragma once
+// What the session tests share: the logged application of the server line
+// tests with a parameter record and a group store, session state put back
+// afterwards, and news peers listening on the news port of a loopback
+// address of their own (binding port 119 needs root).
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "config/Commands.h"
+#include "config/StoredState.h"
+#include "net/NetTestSupport.h"
+#include "net/ServerLineFixture.h"
+#include "news/Session.h"
+#include "news/SessionState.h"
+
+namespace newstest {
+
+inline bool CanBindNewsPort() { return geteuid() == 0; }
+
+class TSessionApp : public nettest::TLoggedApp {
+ public:
+  explicit TSessionApp(const std::string& Server) {
+    config::Params = config::NewParams();
+    config::Params.NewsServer.Set(Server);
+    config::Params.MailHost.Set("mail.example.net");
+    config::Groups = std::make_unique<config::TGroupCollection>();
+    news::ClearSessionState();
+    // As the application leaves them once set up, with no groups.
+    ui::TView::DisableCommands(config::StartupDisabled);
+    ui::TView::EnableCommands(config::ConnectCommands);
+  }
+  ~TSessionApp() {
+    // The test's closers may refer to what it has already destroyed.
+    for (auto Step : {news::TDisconnectStep::ArticleWindow, news::TDisconnectStep::ServerList,
+                      news::TDisconnectStep::ArticleList, news::TDisconnectStep::NewsGroups})
+      news::SetDisconnectCloser(Step, nullptr);
+    if (news::Connected) news::Disconnect();
+    news::ClearSessionState();
+    config::Groups.reset();
+    config::Params = config::NewParams();
+  }
+
+  // The queued broadcast cmNewsGroups, taken out of the pending slot.
+  bool TakeNewsGroupsBroadcast() {
+    if (!H.App->HasPendingEvent()) return false;
+    ui::TEvent Event;
+    H.App->GetProgramEvent(Event);
+    return Event.What == ui::evBroadcast && Event.Message.Command == config::cmNewsGroups;
+  }
+};
+
+// The scripted NNTP peer on Host port 119, as a child process.
+class TNewsPortPeer {
+ public:
+  TNewsPortPeer(const std::string& Scenario, const std::string& Host) {
+    char Template[] = "/tmp/ravlok-newspeer-XXXXXX";
+    int LogFd = mkstemp(Template);
+    if (LogFd >= 0) close(LogFd);
+    LogPath = Template;
+    // A run of the same test elsewhere may hold the address for a moment.
+    for (int Attempt = 0; Attempt < 20 && !Started; ++Attempt) {
+      if (Attempt > 0) usleep(250000);
+      Start(Scenario, Host);
+    }
+  }
+  ~TNewsPortPeer() {
+    Stop();
+    unlink(LogPath.c_str());
+  }
+  TNewsPortPeer(const TNewsPortPeer&) = delete;
+  TNewsPortPeer& operator=(const TNewsPortPeer&) = delete;
+
+  std::string Log() const {
+    std::ifstream In(LogPath, std::ios::binary);
+    std::stringstream Text;
+    Text << In.rdbuf();
+    return Text.str();
+  }
+  bool WaitForLog(const std::string& Entry) const {
+    for (int I = 0; I < 100; ++I) {
+      if (Log().find(Entry) != std::string::npos) return true;
+      usleep(50000);
+    }
+    return false;
+  }
+
+  bool Started = false;
+
+ private:
+  void Start(const std::string& Scenario, const std::string& Host) {
+    int Out[2];
+    if (pipe2(Out, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_adddup2(&Actions, Out[1], 1);
+    posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string Script = std::string(RAVLOK_SOURCE_DIR) + "/tests/peers/nntp_peer.py";
+    std::vector<std::string> Args = {"python3", Script,   Scenario, "--log",      LogPath, "--host",
+                                     Host,      "--port", "119",    "--lifetime", "30"};
+    std::vector<char*> Argv;
+    for (std::string& Arg : Args) Argv.push_back(Arg.data());
+    Argv.push_back(nullptr);
+    if (posix_spawnp(&Pid, "python3", &Actions, nullptr, Argv.data(), environ) != 0) Pid = -1;
+    posix_spawn_file_actions_destroy(&Actions);
+    close(Out[1]);
+    std::string Text;
+    pollfd Poll{Out[0], POLLIN, 0};
+    char C;
+    while (Pid > 0 && poll(&Poll, 1, 10000) > 0 && read(Out[0], &C, 1) == 1 && C != '\n') Text += C;
+    close(Out[0]);
+    Started = Text == "119";
+    if (!Started) Stop();
+  }
+  void Stop() {
+    if (Pid > 0) {
+      kill(Pid, SIGTERM);
+      waitpid(Pid, nullptr, 0);
+    }
+    Pid = -1;
+  }
+
+  pid_t Pid = -1;
+  std::string LogPath;
+};
+
+// A one-connection news server in a thread on Address port 119: sends
+// Greeting, answers the first line with Reply, then keeps the connection
+// until the client closes it. Received holds what the client sent.
+class TTwoLinePeer {
+ public:
+  TTwoLinePeer(const std::string& Address, std::string Greeting, std::string Reply) {
+    Listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int On = 1;
+    setsockopt(Listener, SOL_SOCKET, SO_REUSEADDR, &On, sizeof On);
+    sockaddr_in In{};
+    In.sin_family = AF_INET;
+    In.sin_port = htons(119);
+    inet_pton(AF_INET, Address.c_str(), &In.sin_addr);
+    if (bind(Listener, reinterpret_cast<sockaddr*>(&In), sizeof In) != 0 || listen(Listener, 1) != 0) {
+      close(Listener);
+      Listener = -1;
+      return;
+    }
+    Worker = std::thread(
+        [this, Greeting = std::move(Greeting), Reply = std::move(Reply)] { Serve(Greeting, Reply); });
+  }
+  ~TTwoLinePeer() {
+    if (Worker.joinable()) Worker.join();
+    if (Listener >= 0) close(Listener);
+  }
+  bool Listening() const { return Listener >= 0; }
+  // Waits for the client to close, then hands back all it sent.
+  std::string Finish() {
+    if (Worker.joinable()) Worker.join();
+    return Received;
+  }
+
+ private:
+  void Serve(const std::string& Greeting, const std::string& Reply) {
+    pollfd Poll{Listener, POLLIN, 0};
+    if (poll(&Poll, 1, 5000) <= 0) return;
+    int Conn = accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (Conn < 0) return;
+    const std::string Hello = Greeting + "\r\n";
+    send(Conn, Hello.data(), Hello.size(), MSG_NOSIGNAL);
+    bool Answered = false;
+    char Chunk[512];
+    pollfd Read{Conn, POLLIN, 0};
+    while (poll(&Read, 1, 5000) > 0) {
+      ssize_t N = recv(Conn, Chunk, sizeof Chunk, 0);
+      if (N <= 0) break;
+      Received.append(Chunk, static_cast<size_t>(N));
+      if (!Answered && Received.find('\n') != std::string::npos) {
+        const std::string Answer = Reply + "\r\n";
+        send(Conn, Answer.data(), Answer.size(), MSG_NOSIGNAL);
+        Answered = true;
+      }
+    }
+    close(Conn);
+  }
+
+  int Listener = -1;
+  std::thread Worker;
+  std::string Received;
+};
+
+}  // namespace newstest

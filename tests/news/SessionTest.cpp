@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include "SessionFixture.h"
+#include "ui/Keys.h"
+
+// Connecting to and leaving the news server, against the scripted peer and
+// small in-test servers on port 119 of loopback addresses 127.0.0.41..49
+// (one per test, so the tests may run side by side).
+namespace {
+
+using namespace std::chrono_literals;
+using nettest::TRetryBoxScript;
+using newstest::TNewsPortPeer;
+using newstest::TSessionApp;
+
+#define REQUIRE_ROOT() \
+  if (!newstest::CanBindNewsPort()) GTEST_SKIP() << "binding port 119 for a test peer needs root"
+
+bool Enabled(uint16_t Command) { return ui::TView::CommandEnabled(Command); }
+
+// The commands that tell the session's state.
+std::string CommandState() {
+  std::string S;
+  for (uint16_t C : {101, 102, 121, 122, 125, 126, 128}) S += std::to_string(C) + (Enabled(C) ? "+ " : "- ");
+  return S;
+}
+
+constexpr const char* NotConnectedState = "101+ 102- 121- 122- 125- 126- 128- ";
+
+TEST(SessionGreeting, DecidesConnectedAndPostingFromTheGreeting) {
+  REQUIRE_ROOT();
+  struct TCase {
+    const char* Scenario;
+    const char* Address;
+    std::vector<uint16_t> Keys;  // answers to boxes, in order
+    bool Connected;
+    bool Posting;
+    bool PostingBox;
+  };
+  const TCase Cases[] = {
+      // 200: posting allowed, no box.
+      {"greet200", "127.0.0.41", {}, true, true, false},
+      // 201: connected for reading only, after the box.
+      {"greet201", "127.0.0.41", {ui::kbEnter}, true, false, true},
+      // 5xx: refused.
+      {"greet502", "127.0.0.41", {}, false, false, false},
+      // Exactly "200": too short, refused.
+      {"greet200bare", "127.0.0.41", {}, false, false, false},
+      // No greeting at all: the retry box, No, and the "." is refused.
+      {"mute", "127.0.0.41", {ui::KeyCodeForChar('n')}, false, false, false},
+  };
+  for (const TCase& C : Cases) {
+    TSessionApp App(C.Address);
+    nettest::TReadTimeout Timeout{std::string(C.Scenario) == "mute" ? 300ms : 5000ms};
+    TNewsPortPeer Peer(C.Scenario, C.Address);
+    ASSERT_TRUE(Peer.Started) << C.Scenario << ": the peer could not listen on " << C.Address << ":119";
+    TRetryBoxScript Boxes(App.H, C.Keys);
+    news::Connect();
+    EXPECT_EQ(Boxes.Shown, static_cast<int>(C.Keys.size())) << C.Scenario;
+    if (C.PostingBox) {
+      ASSERT_FALSE(Boxes.Texts.empty());
+      // The box wraps the text after "your".
+      EXPECT_NE(Boxes.Texts[0].find("Posting is not allowed from your"), std::string::npos) << Boxes.Texts[0];
+      EXPECT_NE(Boxes.Texts[0].find(" address "), std::string::npos) << Boxes.Texts[0];
+      EXPECT_EQ(Boxes.Texts[0].find("Connecting to news server..."), std::string::npos)
+          << "wait box closed first";
+    }
+    EXPECT_EQ(news::Connected, C.Connected) << C.Scenario;
+    EXPECT_EQ(news::PostingAllowed, C.Posting) << C.Scenario;
+    // The greeting is always in the log, right after the empty line.
+    const std::vector<std::string> Lines = App.LogLines();
+    ASSERT_GE(Lines.size(), 4u) << C.Scenario;
+    EXPECT_EQ(Lines[0], "--- Attempting to resolve host name for news server...");
+    EXPECT_EQ(Lines[1], "--- Attempting to connect to news server...");
+    EXPECT_EQ(Lines[2], "");
+    EXPECT_EQ(Lines[3].substr(0, 3), "R:\"") << C.Scenario;
+    if (C.Connected) {
+      EXPECT_TRUE(Peer.WaitForLog("C: MODE READER")) << C.Scenario << Peer.Log();
+      EXPECT_EQ(CommandState(), "101- 102+ 121- 122+ 125- 126+ 128- ") << C.Scenario << ": no groups";
+      EXPECT_TRUE(App.TakeNewsGroupsBroadcast()) << C.Scenario;
+      EXPECT_EQ(net::CurrentConn, news::NewsConn);
+    } else {
+      // A refused connection is closed at once and nothing more is sent.
+      EXPECT_TRUE(Peer.WaitForLog("-- client closed")) << C.Scenario << Peer.Log();
+      EXPECT_EQ(Peer.Log().find("C: "), std::string::npos) << C.Scenario << Peer.Log();
+      EXPECT_EQ(CommandState(), NotConnectedState) << C.Scenario;
+      EXPECT_FALSE(App.TakeNewsGroupsBroadcast()) << C.Scenario;
+    }
+    App.H.Run();
+    EXPECT_FALSE(App.H.Shows("Connecting to news server...")) << C.Scenario << ": the wait box is gone";
+  }
+}
+
+TEST(SessionGreeting, ModeReaderAnswerDecidesPostingWhenItIsPositive) {
+  REQUIRE_ROOT();
+  struct TCase {
+    const char* Greeting;
+    const char* ModeReply;
+    bool Posting;
+  };
+  const TCase Cases[] = {
+      // A positive answer overrides the greeting, both ways.
+      {"200 transit ready", "201 reader, no posting", false},
+      {"201 transit, no posting", "200 reader, posting ok", true},
+      // "200" alone is positive and allows posting.
+      {"201 hello", "200", true},
+      // Any other answer leaves the greeting's decision.
+      {"200 hello", "500 what?", true},
+      {"201 hello", "480 authentication required", false},
+      {"200 hello", "", true},
+  };
+  for (const TCase& C : Cases) {
+    TSessionApp App("127.0.0.42");
+    nettest::TReadTimeout Timeout{5000ms};
+    newstest::TTwoLinePeer Peer("127.0.0.42", C.Greeting, C.ModeReply);
+    ASSERT_TRUE(Peer.Listening()) << "nothing could listen on 127.0.0.42:119";
+    TRetryBoxScript Boxes(App.H, C.Posting ? std::vector<uint16_t>{} : std::vector<uint16_t>{ui::kbEnter});
+    news::Connect();
+    EXPECT_TRUE(news::Connected) << C.Greeting << " / " << C.ModeReply;
+    EXPECT_EQ(news::PostingAllowed, C.Posting) << C.Greeting << " / " << C.ModeReply;
+    news::Disconnect();
+    EXPECT_EQ(Peer.Finish(), "MODE READER\r\nQUIT\r\n") << C.Greeting;
+    // The greeting alone is logged; the MODE READER answer is not (terse).
+    EXPECT_TRUE(App.Logged(std::string("R:\"") + C.Greeting + "\"")) << C.Greeting;
+    EXPECT_FALSE(App.Logged(std::string("R:\"") + C.ModeReply + "\"")) << C.ModeReply;
+  }
+}
+
+TEST(SessionConnect, WithGroupsEnablesTheGroupCommands) {
+  REQUIRE_ROOT();
+  TSessionApp App("127.0.0.43");
+  config::Groups->Insert(std::make_unique<config::TGroupRec>("ravlok.test"));
+  TNewsPortPeer Peer("greet200", "127.0.0.43");
+  ASSERT_TRUE(Peer.Started);
+  nettest::TReadTimeout Timeout{5000ms};
+  news::Connect();
+  ASSERT_TRUE(news::Connected);
+  EXPECT_EQ(CommandState(), "101- 102+ 121+ 122+ 125+ 126+ 128+ ");
+}
+
+TEST(SessionConnect, FailuresToResolveOrConnectAreLoggedAndChangeNothing) {
+  struct TCase {
+    const char* Server;
+    const char* Failure;
+  };
+  const TCase Cases[] = {
+      // A name that cannot exist.
+      {"no-such-host.invalid", "*** Unable to resolve name of news server"},
+      // A loopback address where nothing listens on 119.
+      {"127.0.0.49", "*** Unable to connect to news server"},
+  };
+  for (const TCase& C : Cases) {
+    TSessionApp App(C.Server);
+    news::Connect();
+    EXPECT_FALSE(news::Connected) << C.Server;
+    EXPECT_EQ(App.LogLines().back(), C.Failure) << C.Server;
+    EXPECT_EQ(CommandState(), NotConnectedState) << C.Server;
+    EXPECT_FALSE(App.TakeNewsGroupsBroadcast());
+    App.H.Run();
+    EXPECT_FALSE(App.H.Shows("Connecting to news server...")) << C.Server;
+  }
+}
+
+TEST(SessionConnect, LocalHostNameFallsBackToTheMailHostWhenTheLocalAddressHasNoName) {
+  REQUIRE_ROOT();
+  // ::1 has no name here (no hosts entry), unlike 127.0.0.1 ("localhost").
+  TSessionApp App("::1");
+  TNewsPortPeer Peer("greet200", "::1");
+  if (!Peer.Started) GTEST_SKIP() << "no IPv6 loopback to listen on";
+  std::string Name;
+  net::TTcpAddress Address = 0;
+  ASSERT_TRUE(net::TcpResolveName("::1", Address));
+  if (net::TcpAddressToName(Address, Name)) GTEST_SKIP() << "::1 has a name here: " << Name;
+  nettest::TReadTimeout Timeout{5000ms};
+  news::Connect();
+  ASSERT_TRUE(news::Connected);
+  EXPECT_EQ(news::LocalHostName, "mail.example.net");
+}
+
+TEST(SessionDisconnect, SendsQuitClosesDestroysWindowsInOrderAndCanConnectAgain) {
+  REQUIRE_ROOT();
+  TSessionApp App("127.0.0.44");
+  config::Groups->Insert(std::make_unique<config::TGroupRec>("ravlok.test"));
+  std::vector<std::string> Order;
+  // Registered out of order on purpose: the order is the disconnect's.
+  news::SetDisconnectCloser(news::TDisconnectStep::NewsGroups, [&] { Order.push_back("news groups"); });
+  news::SetDisconnectCloser(news::TDisconnectStep::ArticleList, [&] { Order.push_back("article list"); });
+  news::SetDisconnectCloser(news::TDisconnectStep::ArticleWindow, [&] { Order.push_back("article window"); });
+  news::SetDisconnectCloser(news::TDisconnectStep::ServerList, [&] { Order.push_back("server list"); });
+  TNewsPortPeer Peer("greet200", "127.0.0.44");
+  ASSERT_TRUE(Peer.Started);
+  nettest::TReadTimeout Timeout{5000ms};
+  news::Connect();
+  ASSERT_TRUE(news::Connected);
+  const uint16_t Handle = news::NewsConn;
+
+  news::Disconnect();
+  EXPECT_FALSE(news::Connected);
+  EXPECT_EQ(App.LogLines().back(), "--- Terminating session with news server...");
+  EXPECT_EQ(Order,
+            (std::vector<std::string>{"article window", "server list", "article list", "news groups"}));
+  EXPECT_EQ(CommandState(), NotConnectedState);
+  EXPECT_TRUE(Peer.WaitForLog("C: QUIT"));
+  EXPECT_FALSE(net::TcpControl(Handle, 0x8000)) << "the handle is closed";
+
+  // A second session starts afresh on a new connection.
+  App.TakeNewsGroupsBroadcast();
+  news::Connect();
+  EXPECT_TRUE(news::Connected);
+  EXPECT_TRUE(news::PostingAllowed);
+  EXPECT_EQ(App.LogLines().back().substr(0, 7), "R:\"200 ");
+}
+
+TEST(SessionConnect, VerboseModeShowsTheConversationQuoted) {
+  REQUIRE_ROOT();
+  TSessionApp App("127.0.0.45");
+  TNewsPortPeer Peer("greet200", "127.0.0.45");
+  ASSERT_TRUE(Peer.Started);
+  nettest::TReadTimeout Timeout{5000ms};
+  net::VerboseLog = true;
+  news::Connect();
+  news::Disconnect();
+  const std::vector<std::string> Lines = App.LogLines();
+  const std::vector<std::string> Expected = {
+      "--- Attempting to resolve host name for news server...",
+      "--- Attempting to connect to news server...",
+      "",
+      "R:\"200 ravlok test peer ready - posting allowed\"",
+      "S:\"MODE READER\"",
+      "R:\"200 reader mode, posting allowed\"",
+      "--- Terminating session with news server...",
+      "S:\"QUIT\"",
+  };
+  EXPECT_EQ(Lines, Expected);
+}
+
+}  // namespace
