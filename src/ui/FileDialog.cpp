@@ -81,7 +81,8 @@ TFileDialog::TFileDialog(std::string wildCard, std::string title, std::string in
     FileName->DrawView();
   };
 
-  if (options & fdOKButton) Insert(std::make_unique<TButton>(TRect(35, 3, 46, 5), "O~K~", cmOK, bfDefault));
+  hasOK_ = (options & fdOKButton) != 0;
+  if (hasOK_) Insert(std::make_unique<TButton>(TRect(35, 3, 46, 5), "O~K~", cmOK, bfDefault));
   Insert(std::make_unique<TButton>(TRect(35, 6, 46, 8), "Cancel", cmCancel, bfNormal));
 
   infoView_ = Insert(std::make_unique<TInfoLine>(TRect(3, 17, 47, 19), &info_));
@@ -134,8 +135,12 @@ void TFileDialog::HandleEvent(TEvent& event) {
     return;
   }
   TDialog::HandleEvent(event);
-  if (event.What == evBroadcast && event.Message.Command == cmListItemSelected &&
-      event.Message.InfoPtr == FileList) {
+  if (event.What == evBroadcast && event.Message.Command == cmDefault && !hasOK_) {
+    // Without an OK button Enter still accepts the name.
+    PutEvent(TEvent::Command(cmOK, this));
+    ClearEvent(event);
+  } else if (event.What == evBroadcast && event.Message.Command == cmListItemSelected &&
+             event.Message.InfoPtr == FileList) {
     // A double click or Space on an entry: as Enter on it.
     EnterFocusedItem();
     ClearEvent(event);

@@ -54,6 +54,7 @@ class TFileDialog : public TDialog {
   std::string info_;
   std::string chosen_;
   TView* infoView_ = nullptr;
+  bool hasOK_ = false;
 };
 
 }  // namespace ui

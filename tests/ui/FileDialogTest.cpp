@@ -67,6 +67,12 @@ TEST_F(FileDialog, ATypedNameComesBackAsAFullPath) {
   // The full name went into history list 101, newest first.
   EXPECT_EQ(HistoryStr(101, 0), tmp.File("~/x"));
   EXPECT_EQ(HistoryCount(101), 5);
+
+  // Without an OK button, Enter still accepts the name.
+  TFileDialog plain("*.*", "Open", "~N~ame", 0, 5);
+  h.Driver.PushText("plain.txt\r");
+  EXPECT_EQ(h.App->Desktop->ExecView(&plain), cmOK);
+  EXPECT_EQ(plain.GetFileName(), tmp.File("plain.txt"));
 }
 
 TEST_F(FileDialog, APickedNameComesBackAsAFullPathAlsoFromASubdirectory) {
