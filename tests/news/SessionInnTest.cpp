@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "SessionFixture.h"
+
+// Connect and disconnect against the real news server that scripts/inn.sh
+// starts on 127.0.0.1:119. Skipped when it is not running.
+namespace {
+
+using namespace std::chrono_literals;
+
+class SessionInn : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto Saved = net::TcpConnectTimeout();
+    net::SetTcpConnectTimeout(2s);
+    const uint16_t Probe = nettest::OpenTo("127.0.0.1", 119);
+    net::SetTcpConnectTimeout(Saved);
+    if (Probe == 0)
+      GTEST_SKIP() << "INN is not running on 127.0.0.1:119 (start it with scripts/inn.sh start)";
+    net::TcpClose(Probe);
+  }
+
+  newstest::TSessionApp App{"127.0.0.1"};
+  nettest::TReadTimeout Timeout{10s};
+};
+
+TEST_F(SessionInn, ConnectLogsEachStepTakesReaderModeAndDisconnectQuits) {
+  news::Connect();
+  ASSERT_TRUE(news::Connected);
+  EXPECT_TRUE(news::PostingAllowed) << "local readers may post";
+  EXPECT_FALSE(news::LocalHostName.empty());
+  EXPECT_NE(news::LocalHostName, "mail.example.net") << "127.0.0.1 has a name";
+  EXPECT_TRUE(App.TakeNewsGroupsBroadcast());
+  std::vector<std::string> Lines = App.LogLines();
+  ASSERT_EQ(Lines.size(), 4u);
+  EXPECT_EQ(Lines[0], "--- Attempting to resolve host name for news server...");
+  EXPECT_EQ(Lines[1], "--- Attempting to connect to news server...");
+  EXPECT_EQ(Lines[2], "");
+  EXPECT_EQ(Lines[3].substr(0, 7), "R:\"200 ") << Lines[3];
+
+  // Reader mode is on: INN's reader server answers GROUP.
+  net::ServerWriteLine("GROUP ravlok.test", net::CommandLineFlags);
+  std::string Reply;
+  net::ServerReadLine(Reply, false);
+  EXPECT_EQ(Reply.substr(0, 4), "211 ") << Reply;
+
+  const uint16_t Handle = news::NewsConn;
+  news::Disconnect();
+  EXPECT_FALSE(news::Connected);
+  EXPECT_EQ(App.LogLines().back(), "--- Terminating session with news server...");
+  EXPECT_FALSE(net::TcpControl(Handle, 0x8000)) << "the connection is closed";
+}
+
+TEST_F(SessionInn, VerboseModeShowsEveryLineQuoted) {
+  net::VerboseLog = true;
+  news::Connect();
+  ASSERT_TRUE(news::Connected);
+  news::Disconnect();
+  const std::vector<std::string> Lines = App.LogLines();
+  ASSERT_EQ(Lines.size(), 8u);
+  EXPECT_EQ(Lines[3].substr(0, 7), "R:\"200 ") << Lines[3];
+  EXPECT_EQ(Lines[4], "S:\"MODE READER\"");
+  EXPECT_EQ(Lines[5].substr(0, 7), "R:\"200 ") << Lines[5];
+  EXPECT_EQ(Lines[6], "--- Terminating session with news server...");
+  EXPECT_EQ(Lines[7], "S:\"QUIT\"");
+  for (const std::string& Line : {Lines[3], Lines[5]}) EXPECT_EQ(Line.back(), '"') << Line;
+}
+
+}  // namespace
