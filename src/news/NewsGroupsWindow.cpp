@@ -1,0 +1,88 @@
+#include "news/NewsGroupsWindow.h"
+
+#include <memory>
+
+#include "config/Commands.h"
+#include "config/StoredState.h"
+#include "news/Session.h"
+#include "ui/Button.h"
+#include "ui/Desktop.h"
+#include "ui/Program.h"
+#include "ui/ScrollBar.h"
+
+namespace news {
+
+TNewsGroupsWindow* NewsGroupsWindow = nullptr;
+TGroupListBox* NewsGroupsList = nullptr;
+
+TGroupListBox::TGroupListBox(const ui::TRect& Bounds, int NumCols, ui::TScrollBar* ScrollBar)
+    : ui::TListBox(Bounds, NumCols, ScrollBar) {
+  SetRange(config::Groups ? config::Groups->Count() : 0);
+}
+
+std::string TGroupListBox::GetText(int Item, int MaxLen) {
+  if (!config::Groups || Item < 0 || Item >= config::Groups->Count()) return {};
+  std::string Name = config::Groups->Group(Item)->Name;
+  if (MaxLen >= 0 && static_cast<int>(Name.size()) > MaxLen) Name.resize(static_cast<size_t>(MaxLen));
+  return Name;
+}
+
+TNewsGroupsWindow::TNewsGroupsWindow(const ui::TRect& Bounds, std::string Title)
+    : ui::TDialog(Bounds, std::move(Title)) {}
+
+TNewsGroupsWindow::~TNewsGroupsWindow() {
+  // However the window goes (a disconnect, or the application closing
+  // down), nobody may reach it through the program-wide pointers after.
+  if (NewsGroupsWindow == this) {
+    NewsGroupsWindow = nullptr;
+    NewsGroupsList = nullptr;
+  }
+}
+
+void TNewsGroupsWindow::HandleEvent(ui::TEvent& Event) {
+  ui::TDialog::HandleEvent(Event);
+  if (Event.What == ui::evBroadcast && Event.Message.Command == ui::cmListItemSelected &&
+      CommandEnabled(config::cmArticleList)) {
+    // Through the pending slot, as the Select button sends it.
+    if (auto* App = ui::TProgram::Application; App && App->Desktop)
+      App->Desktop->PutEvent(ui::TEvent::Command(config::cmArticleList));
+  }
+}
+
+void OpenNewsGroupsWindow() {
+  ui::TProgram* App = ui::TProgram::Application;
+  if (!App || !App->Desktop) return;
+  SetDisconnectCloser(TDisconnectStep::NewsGroups, DestroyNewsGroupsWindow);
+  if (NewsGroupsWindow) {
+    NewsGroupsWindow->Select();
+    return;
+  }
+
+  auto Window = std::make_unique<TNewsGroupsWindow>(ui::TRect(5, 2, 73, 19), "News Groups");
+  Window->HelpCtx = config::hcNewsGroups;
+  // It may be moved but not closed: it lives as long as the session.
+  Window->Flags &= static_cast<uint8_t>(~ui::wfClose);
+  Window->Insert(std::make_unique<ui::TButton>(ui::TRect(50, 3, 65, 5), "S~e~lect", config::cmArticleList,
+                                               ui::bfDefault));
+  Window->Insert(std::make_unique<ui::TButton>(ui::TRect(50, 6, 65, 8), "~U~nSubscribe",
+                                               config::cmUnsubscribe, ui::bfNormal));
+  Window->Insert(std::make_unique<ui::TButton>(ui::TRect(50, 9, 65, 11), "~S~ubscribe", config::cmSubscribe,
+                                               ui::bfNormal));
+  Window->Insert(std::make_unique<ui::TButton>(ui::TRect(50, 12, 65, 14), "S~c~anGroups",
+                                               config::cmScanGroups, ui::bfNormal));
+  auto* Bar = Window->Insert(std::make_unique<ui::TScrollBar>(ui::TRect(46, 1, 47, 16)));
+  TGroupListBox* List = Window->Insert(std::make_unique<TGroupListBox>(ui::TRect(3, 1, 46, 16), 1, Bar));
+
+  NewsGroupsWindow = App->Desktop->Insert(std::move(Window));
+  NewsGroupsList = List;
+}
+
+void DestroyNewsGroupsWindow() {
+  if (!NewsGroupsWindow) return;
+  TNewsGroupsWindow* Window = NewsGroupsWindow;
+  NewsGroupsWindow = nullptr;
+  NewsGroupsList = nullptr;
+  if (Window->Owner) Window->Owner->Destroy(Window);
+}
+
+}  // namespace news
