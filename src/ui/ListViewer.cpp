@@ -113,7 +113,11 @@ void TListViewer::SetRange(int range) {
   Range = std::max(0, range);
   if (Focused >= Range) Focused = std::max(0, Range - 1);
   if (Focused < 0) Focused = 0;
-  if (TopItem > Focused) TopItem = Focused;
+  // Fill the view when the list got shorter.
+  int rows = std::max(1, Size.y);
+  int lastTop = std::max(0, Range - rows * NumCols);
+  if (NumCols > 1) lastTop = (lastTop + rows - 1) / rows * rows;
+  TopItem = std::min(TopItem, lastTop);
   KeepFocusVisible();
   if (VScrollBar)
     VScrollBar->SetParams(Focused, 0, std::max(0, Range - 1), VScrollBar->PgStep, VScrollBar->ArStep);

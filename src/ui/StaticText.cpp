@@ -32,6 +32,7 @@ std::vector<TTextLine> TStaticText::WrapLines(std::string_view text, int width) 
         size_t cut = para.rfind(' ', static_cast<size_t>(width));
         if (cut == std::string_view::npos || cut == 0) cut = static_cast<size_t>(width);
         line = para.substr(0, cut);
+        while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
         para.remove_prefix(cut);
         while (!para.empty() && para.front() == ' ') para.remove_prefix(1);
       } else {
