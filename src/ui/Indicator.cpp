@@ -19,8 +19,12 @@ void TIndicator::Draw() {
   TDrawBuffer b;
   b.MoveChar(0, active ? U'\u2550' : U'\u2500', attr, Size.x);
   if (Modified) b.PutChar(0, kModifiedMark);
-  std::string line = " " + std::to_string(Location.y + 1);
-  std::string text = line + ":" + std::to_string(Location.x + 1) + " ";
+  std::string line(1, ' ');
+  line += std::to_string(Location.y + 1);
+  std::string text = line;
+  text += ':';
+  text += std::to_string(Location.x + 1);
+  text += ' ';
   int x = std::max(8 - static_cast<int>(line.size()), 1);
   b.MoveStr(x, text, attr, Size.x - x);
   WriteLine(0, 0, Size.x, 1, b);
