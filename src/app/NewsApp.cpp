@@ -6,7 +6,13 @@
 #include "config/Commands.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
+#include "config/SetupDialogs.h"
+#include "net/LogWindow.h"
+#include "net/ServerLine.h"
+#include "news/NewsGroupsWindow.h"
+#include "news/Session.h"
 #include "news/SessionState.h"
+#include "news/Subscribe.h"
 #include "sys/Halt.h"
 #include "sys/Shell.h"
 #include "ui/Button.h"
@@ -75,6 +81,8 @@ void TNewsApp::Startup() {
   }
 
   news::ClearSessionState();
+  net::VerboseLog = false;
+  net::ReadAbandoned = false;
   TerseLogText = "Terse ~L~og";
   VerboseLogText = "Verbose ~L~og";
   LoadSignature();
@@ -104,7 +112,17 @@ void TNewsApp::MakeClipWindow() {
   ui::Clipboard->CanUndo = false;
 }
 
-void TNewsApp::MakeLogWindow() {}
+void TNewsApp::MakeLogWindow() {
+  ui::TTerminal* terminal = nullptr;
+  auto log = net::MakeConnectionLogWindow(terminal);
+  if (!log) return;
+  LogWindow = Desktop->Insert(std::move(log));
+  LogTerminal = terminal;
+  net::OpenConnectionLog(LogTerminal);
+  // The read time-out's Cancel ends the program; what was read so far is
+  // kept first.
+  net::SetReadCancelHook([] { config::SaveGroupStore(); });
+}
 
 TNewsApp::~TNewsApp() {
   ShowWaitBox("Terminating, Please wait...");
@@ -122,6 +140,8 @@ TNewsApp::~TNewsApp() {
     }
   }
   Groups.reset();
+  net::SetReadCancelHook(nullptr);
+  net::CloseConnectionLog();
   if (LogWindow) {
     Desktop->Destroy(LogWindow);
     LogWindow = nullptr;
@@ -219,12 +239,8 @@ void TNewsApp::ToggleLog() {
   auto* bar = dynamic_cast<ui::TMenuView*>(MenuBar);
   ui::TMenuItem* item = bar ? bar->HotKey(ui::kbAltL) : nullptr;
   if (!item) return;
-  // VerboseLog joins with the server line layer; until then the flag is
-  // the menu item's own.
-  static bool verbose = false;
-  item->Name = verbose ? VerboseLogText : TerseLogText;
-  verbose = !verbose;
-  bar->DrawView();
+  bar->SetItemName(*item, net::VerboseLog ? VerboseLogText : TerseLogText);
+  net::VerboseLog = !net::VerboseLog;
 }
 
 void TNewsApp::ShowClipboard() {
@@ -262,13 +278,27 @@ void TNewsApp::DosShell() {
     ui::MessageBox("Could not return to the directory " + StartDir + ": " + why + ".", ui::mfError | ui::mfOKButton);
 }
 
-void TNewsApp::SessionSetupCommand() {}
-void TNewsApp::PreferencesCommand() {}
-void TNewsApp::SubscribeByNameCommand() {}
-void TNewsApp::UnsubscribeCommand() {}
-void TNewsApp::SubscribeFromListCommand() {}
-void TNewsApp::NewsGroupsCommand() {}
-void TNewsApp::ConnectCommand() {}
-void TNewsApp::DisconnectCommand() {}
+void TNewsApp::SessionSetupCommand() {
+  TSetupHooks hooks;
+  hooks.IsConnected = [] { return news::Connected; };
+  config::SessionSetup(hooks);
+}
+
+void TNewsApp::PreferencesCommand() {
+  TSetupHooks hooks;
+  hooks.IsConnected = [] { return news::Connected; };
+  hooks.ToggleScreenMode = [this] { ToggleScreenMode(); };
+  hooks.ArticleListOpen = [] { return news::ArticleListOpen; };
+  // The article list joins here with its re-sort and redraw.
+  config::Preferences(hooks);
+}
+
+void TNewsApp::SubscribeByNameCommand() { news::SubscribeByName(); }
+void TNewsApp::UnsubscribeCommand() { news::Unsubscribe(); }
+// The server group list window hands its list box over once it exists.
+void TNewsApp::SubscribeFromListCommand() { news::SubscribeFromList(nullptr); }
+void TNewsApp::NewsGroupsCommand() { news::OpenNewsGroupsWindow(); }
+void TNewsApp::ConnectCommand() { news::Connect(); }
+void TNewsApp::DisconnectCommand() { news::Disconnect(); }
 
 }  // namespace app

@@ -12,6 +12,10 @@ class TWindow;
 class TEditWindow;
 }  // namespace ui
 
+namespace net {
+class TLogWindow;
+}
+
 namespace app {
 
 // The reader's application object: start-up and shut-down, the command
@@ -35,7 +39,7 @@ class TNewsApp : public ui::TProgram {
   // True when code is one of the program's commands; runs its routine.
   bool RunCommand(uint16_t code);
 
-  ui::TWindow* LogWindow = nullptr;
+  net::TLogWindow* LogWindow = nullptr;
   ui::TTerminal* LogTerminal = nullptr;
   ui::TClockView* ClockView = nullptr;
   ui::THeapView* HeapView = nullptr;

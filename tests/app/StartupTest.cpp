@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "config/Commands.h"
+#include "config/StoredState.h"
+#include "config/WaitBox.h"
+#include "net/LogWindow.h"
+#include "net/ServerLine.h"
+#include "support/AppHarness.h"
+#include "ui/Desktop.h"
+#include "ui/Terminal.h"
+
+using namespace ui;
+using namespace config;
+using testing_support::TAppHarness;
+using testing_support::THalted;
+
+namespace {
+
+TEST(Startup, FirstStartShowsSessionSetupThenPreferences) {
+  TAppHarness h;
+  std::vector<std::string> seen;
+  // Both dialogs run inside the constructor, so the starved handler answers
+  // them one after the other.
+  int step = 0;
+  h.Driver.SetStarvedHandler([&] {
+    TProgram::Application->UpdateScreen();
+    if (step == 0) {
+      EXPECT_TRUE(h.Shows("Session Setup"));
+      // The wait box stays up behind the start-up dialogs.
+      EXPECT_NE(config::WaitBox, nullptr);
+      seen.push_back("setup");
+      h.Driver.PushKey(kbEsc);  // cancelled: Preferences still follows
+    } else if (step == 1) {
+      EXPECT_TRUE(h.Shows("Ravlok Preferences"));
+      EXPECT_FALSE(h.Shows("Session Setup"));
+      seen.push_back("preferences");
+      h.Driver.PushKey(kbEsc);
+    } else {
+      return false;
+    }
+    ++step;
+    return true;
+  });
+  h.Start();
+  EXPECT_EQ(seen, (std::vector<std::string>{"setup", "preferences"}));
+  EXPECT_FALSE(SetupComplete);
+  EXPECT_FALSE(TView::CommandEnabled(cmConnect));
+  EXPECT_FALSE(h.Shows("Initializing, Please Wait..."));
+  // Nothing was accepted, so nothing was written.
+  EXPECT_FALSE(testing_support::TestFileExists(h.Dir.File("RAVLOK.PRM")));
+}
+
+TEST(Startup, TallModeChosenInTheFirstPreferencesStays) {
+  TAppHarness h;
+  int step = 0;
+  h.Driver.SetStarvedHandler([&] {
+    TProgram::Application->UpdateScreen();
+    if (step == 0) {
+      h.Driver.PushKey(kbEsc);  // Session Setup
+    } else if (step == 1) {
+      h.Driver.PushKey(kbAlt4);  // "~4~3/50 lines"
+      h.Driver.PushKey(kbEnter);
+    } else {
+      return false;
+    }
+    ++step;
+    return true;
+  });
+  h.Start();
+  EXPECT_TRUE(h.App->TallMode());
+  EXPECT_EQ(h.Driver.Size().y, 50);
+  EXPECT_EQ(Params.ScreenLines.Get(), 1);
+  // Accepting Preferences wrote the record, required fields still empty.
+  EXPECT_EQ(testing_support::ReadTestFile(h.Dir.File("RAVLOK.PRM")).size(), 1024u);
+  EXPECT_FALSE(SetupComplete);
+}
+
+TEST(Startup, TheConnectionLogLineIsWrittenLastWithTheWaitBoxGone) {
+  TAppHarness h;
+  h.WriteCompleteParams();
+  h.Start();
+  ASSERT_NE(h.App->LogTerminal, nullptr);
+  EXPECT_EQ(h.App->LogTerminal->Text(), "--- Ready to Connect to news server.\n");
+  EXPECT_TRUE(h.Shows("Connection Log"));
+  EXPECT_TRUE(h.Shows("--- Ready to Connect to news server."));
+  EXPECT_FALSE(h.Shows("Initializing"));
+  EXPECT_TRUE(TView::CommandEnabled(cmConnect));
+  EXPECT_FALSE(h.App->HasPendingEvent());
+}
+
+TEST(Startup, ConnectAtStartupIsTheFirstEventWaiting) {
+  TAppHarness h;
+  h.WriteCompleteParams("127.0.0.49", soConnectAtStartup);
+  config::Params = config::ZeroParams();
+  h.App = std::make_unique<app::TNewsApp>(h.Driver);
+  ASSERT_TRUE(h.App->HasPendingEvent());
+  TEvent e;
+  h.App->GetProgramEvent(e);
+  EXPECT_EQ(e.What, evCommand);
+  EXPECT_EQ(e.Message.Command, cmConnect);
+}
+
+TEST(Startup, AForeignParameterFileEndsWithTheThreeLinesAndCode10) {
+  TAppHarness h;
+  testing_support::WriteTestFile(h.Dir.File("RAVLOK.PRM"), "");
+  try {
+    h.Start();
+    FAIL() << "the program went on";
+  } catch (const THalted& halt) {
+    EXPECT_EQ(halt.Code, 10);
+    EXPECT_EQ(halt.Message,
+              "*** Your version of \"RAVLOK.PRM\" and \"RAVLOK.GRP\" are for a\n"
+              "    previous version of the Ravlok program.   Upgrade these\n"
+              "    files by running \"ZORVANEX\".\n");
+  }
+  // Nothing else was written.
+  EXPECT_FALSE(testing_support::TestFileExists(h.Dir.File("RAVLOK.GRP")));
+  EXPECT_EQ(testing_support::ReadTestFile(h.Dir.File("RAVLOK.PRM")), "");
+}
+
+TEST(Startup, ADamagedGroupStoreIsReportedAndKept) {
+  TAppHarness h;
+  h.WriteCompleteParams();
+  const std::string damaged("\x97\x00\x05\x00", 4);
+  testing_support::WriteTestFile(h.Dir.File("RAVLOK.GRP"), damaged);
+  bool sawBox = false;
+  h.Driver.SetStarvedHandler([&] {
+    TProgram::Application->UpdateScreen();
+    if (sawBox) return false;
+    sawBox = h.Shows("RAVLOK.GRP could not be read");
+    h.Driver.PushKey(kbEnter);
+    return true;
+  });
+  h.Start();
+  EXPECT_TRUE(sawBox);
+  EXPECT_EQ(testing_support::ReadTestFile(h.Dir.File("RAVLOK.BAD")), damaged);
+  EXPECT_FALSE(TView::CommandEnabled(cmArticleList));
+}
+
+TEST(Startup, VerboseLogToggleFlipsTheServerLineFlag) {
+  TAppHarness h;
+  h.WriteCompleteParams();
+  h.Start();
+  EXPECT_FALSE(net::VerboseLog);
+  h.Driver.PushKey(kbAltL);
+  h.Run();
+  EXPECT_TRUE(net::VerboseLog);
+  h.Driver.PushKey(kbAltL);
+  h.Run();
+  EXPECT_FALSE(net::VerboseLog);
+}
+
+TEST(Shutdown, AnEmptyStoreLeavesNoGroupFileAndTheLogIsClosed) {
+  TAppHarness h;
+  h.WriteCompleteParams();
+  h.Start();
+  EXPECT_TRUE(testing_support::TestFileExists(h.Dir.File("RAVLOK.GRP")));
+  h.Stop();
+  EXPECT_FALSE(testing_support::TestFileExists(h.Dir.File("RAVLOK.GRP")));
+  EXPECT_EQ(net::ConnectionLogTerminal(), nullptr);
+}
+
+}  // namespace
