@@ -124,6 +124,27 @@ TEST(EditorText, GetTextBetweenPositionsAndInsertAtTheCursor) {
   EXPECT_TRUE(e->Modified);
 }
 
+TEST(EditorText, MapTextChangesBytesButNotTheModifiedMarkOrUndo) {
+  auto e = MakeEditor("Hello, World!\r\n");
+  e->SetCurPtr(5);
+  e->InsertText("!", false);
+  e->SetModified(false);
+  auto rot13 = [](char c) -> char {
+    if (c >= 'a' && c <= 'z') return static_cast<char>('a' + (c - 'a' + 13) % 26);
+    if (c >= 'A' && c <= 'Z') return static_cast<char>('A' + (c - 'A' + 13) % 26);
+    return c;
+  };
+  e->MapText(rot13);
+  EXPECT_EQ(e->Text(), "Uryyb!, Jbeyq!\r\n");
+  EXPECT_FALSE(e->Modified);
+  EXPECT_EQ(e->LineCount(), 2);
+  e->MapText(rot13);
+  EXPECT_EQ(e->Text(), "Hello!, World!\r\n");
+  // Mapping a CR away ends a line.
+  e->MapText([](char c) { return c == '\r' ? '.' : c; });
+  EXPECT_EQ(e->LineCount(), 1);
+}
+
 struct TKeyCase {
   const char* what;
   std::string text;
