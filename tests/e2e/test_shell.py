@@ -72,6 +72,28 @@ class ShellEndToEnd(unittest.TestCase):
         self.tmux.keys("M-x")
         self.assertEqual(self.tmux.wait_exit(), 0)
 
+    def test_a_mouse_click_presses_the_ok_button(self):
+        self.tmux.wait_for("Alt-X Exit")
+        self.tmux.keys("F10")
+        self.tmux.keys("Enter")
+        self.tmux.keys("Enter")
+        s = self.tmux.wait_for(" About ")
+        rows = s.splitlines()
+        y = next(i for i, r in enumerate(rows) if " OK " in r)
+        x = rows[y].index(" OK ") + 2
+        # An xterm SGR mouse press and release on the button, as the
+        # terminal would send them (1-based coordinates).
+        self.tmux.keys(f"\x1b[<0;{x + 1};{y + 1}M\x1b[<0;{x + 1};{y + 1}m".encode().decode("unicode_escape"),
+                       literal=True)
+        for _ in range(20):
+            if " About " not in self.tmux.screen():
+                break
+            import time
+            time.sleep(0.1)
+        self.assertNotIn(" About ", self.tmux.screen())
+        self.tmux.keys("M-x")
+        self.assertEqual(self.tmux.wait_exit(), 0)
+
 
 if __name__ == "__main__":
     unittest.main()
