@@ -50,7 +50,7 @@ TEST(MessageBox, AnswersWithTheCommandOfTheButtonChosen) {
     EXPECT_TRUE(sawTitle) << c.what;
     EXPECT_TRUE(sawText) << c.what;
     h.Run();
-    EXPECT_FALSE(h.Shows("Delete this?")) << c.what;
+    EXPECT_FALSE(h.Shows("Delete this?")) << c.what << "\n" << h.Driver.ScreenText();
   }
 }
 
