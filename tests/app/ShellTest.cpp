@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <functional>
 
 #include "app/MenuTree.h"
 #include "config/Commands.h"
 #include "support/AppHarness.h"
+#include "sys/Shell.h"
 #include "ui/Menus.h"
 #include "ui/StatusLine.h"
 #include "ui/ClockView.h"
@@ -309,6 +313,54 @@ TEST_F(Shell, MenuBarAndClockShareTheTopRow) {
   EXPECT_EQ(h.App->ClockView->GetBounds(), TRect(71, 0, 80, 1));
   EXPECT_EQ(h.App->MenuBar->GetBounds(), TRect(0, 0, 71, 1));
   EXPECT_EQ(h.App->StatusLine->GetBounds(), TRect(0, 24, 73, 25));
+}
+
+}  // namespace
+
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+class TEnvOverride {
+ public:
+  TEnvOverride(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    setenv(name, value, 1);
+  }
+  ~TEnvOverride() {
+    if (had_)
+      setenv(name_.c_str(), old_.c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+
+ private:
+  std::string name_, old_;
+  bool had_ = false;
+};
+
+TEST_F(Shell, DosShellComesBackToTheStartDirectory) {
+  TEnvOverride comspec("COMSPEC", "/bin/true");
+  std::string start = sys::CurrentDirectory();
+  ASSERT_EQ(chdir("/"), 0);
+  h.Driver.PushCommand(cmDosShell);
+  h.Run();
+  EXPECT_EQ(sys::CurrentDirectory(), start);
+  EXPECT_EQ(h.Driver.Suspends(), 1);
+  EXPECT_FALSE(h.Driver.Suspended());
+  EXPECT_TRUE(h.Shows("Alt-X Exit"));
+}
+
+TEST_F(Shell, DosShellSaysSoWhenTheStartDirectoryIsGone) {
+  TEnvOverride comspec("COMSPEC", "/bin/true");
+  std::string saved = app::StartDir;
+  app::StartDir = h.Dir.File("gone-away");
+  h.Driver.PushCommand(cmDosShell);
+  h.RunSteps({[&] {
+    EXPECT_TRUE(h.Shows("Could not return to the directory"));
+    h.Driver.PushKey(kbEnter);
+  }});
+  app::StartDir = saved;
+  EXPECT_FALSE(h.Shows("Could not return"));
 }
 
 }  // namespace
