@@ -154,7 +154,9 @@ void TProgram::GetProgramEvent(TEvent& event) {
     event = pending_;
     pending_ = TEvent{};
   } else {
-    UpdateScreen();
+    // Keys typed ahead are handled before the screen is painted again: one
+    // paint per burst instead of a whole-screen repaint per key.
+    if (!driver_.HasInput()) UpdateScreen();
     event = TEvent{};
     bool got = driver_.PollEvent(event, 0);
     if (!got) {
