@@ -8,11 +8,13 @@
 #include "app/MenuTree.h"
 #include "config/Commands.h"
 #include "support/AppHarness.h"
+#include "sys/MemoryBudget.h"
 #include "sys/Shell.h"
 #include "ui/Menus.h"
 #include "ui/StatusLine.h"
 #include "ui/ClockView.h"
 #include "ui/Desktop.h"
+#include "ui/EditWindow.h"
 #include "ui/HeapView.h"
 
 using namespace ui;
@@ -361,6 +363,45 @@ TEST_F(Shell, DosShellSaysSoWhenTheStartDirectoryIsGone) {
   }});
   app::StartDir = saved;
   EXPECT_FALSE(h.Shows("Could not return"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Shell, CtrlInsSubscribesWhileCopyIsDisabled) {
+  EXPECT_FALSE(TView::CommandEnabled(cmCopy));
+  h.Driver.PushKey(kbCtrlIns);
+  h.RunSteps({[&] {
+    EXPECT_TRUE(h.Shows(" Subscribe "));
+    EXPECT_TRUE(h.Shows("Group Name"));
+    h.Driver.PushKey(kbEsc);
+  }});
+  EXPECT_FALSE(h.Shows("Group Name"));
+}
+
+TEST_F(Shell, ShowClipboardBringsTheHiddenClipboardWindowForward) {
+  EXPECT_FALSE(h.Shows("Clipboard"));
+  h.Driver.PushCommand(cmShowClipboard);
+  h.Run();
+  EXPECT_TRUE(h.Shows(" Clipboard "));
+  ASSERT_NE(app::ClipWindow, nullptr);
+  EXPECT_EQ(h.App->Desktop->Current, static_cast<TView*>(app::ClipWindow));
+}
+
+TEST_F(Shell, AViewRefusedForLowMemoryShowsTheMessage) {
+  const size_t saved = sys::MemoryBudget();
+  sys::SetMemoryBudget(sys::MemoryInUse() + sys::LowMemoryReserve / 2);
+  h.Driver.PushCommand(cmCalendar);
+  bool sawMessage = false;
+  h.RunSteps({[&] {
+    sawMessage = h.Shows("Not enough memory for this") && h.Shows("operation.");
+    sys::SetMemoryBudget(saved);
+    h.Driver.PushKey(kbEnter);
+  }});
+  sys::SetMemoryBudget(saved);
+  EXPECT_TRUE(sawMessage);
+  EXPECT_FALSE(h.Shows("Su Mo Tu We Th Fr Sa"));
 }
 
 }  // namespace
