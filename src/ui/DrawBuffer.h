@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,7 @@ constexpr int MaxViewWidth = 512;
 // arguments are PC (code page 437) byte strings.
 class TDrawBuffer {
  public:
-  TDrawBuffer() : cells_(MaxViewWidth) {}
+  TDrawBuffer() = default;
 
   // Fills count cells from indent with one character.
   void MoveChar(int indent, char32_t ch, uint8_t attr, int count);
@@ -46,7 +47,8 @@ class TDrawBuffer {
   const TCell& operator[](int i) const { return cells_[static_cast<size_t>(i)]; }
 
  private:
-  std::vector<TCell> cells_;
+  // On the stack: views make one for nearly every row they draw.
+  std::array<TCell, MaxViewWidth> cells_{};
 };
 
 // Number of visible cells of a text with tildes ("~A~bout" is 5).

@@ -296,22 +296,36 @@ uint16_t TGroup::ExecView(TView* p) {
   }
   SetCurrent(p);
   DrawView();
+
+  // Put everything back also when the modal loop is left by an exception
+  // (a test's halt), so no lent view stays behind among the children.
+  struct TRestore {
+    TGroup* self;
+    TView* p;
+    TGroup* saveOwner;
+    TView* saveTop;
+    TView* saveCurrent;
+    uint16_t saveOptions;
+    TCommandSet saveCommands;
+    ~TRestore() {
+      if (!saveOwner && self->IsChild(p)) {
+        if (self->Current == p) self->SetCurrent(nullptr);
+        self->children_.erase(std::find(self->children_.begin(), self->children_.end(), p));
+        p->Owner = nullptr;
+        p->State &= static_cast<uint16_t>(~sfActive);
+      }
+      if (saveCurrent && self->IsChild(saveCurrent))
+        self->SetCurrent(saveCurrent);
+      else if (self->Current == p || !self->Current)
+        self->ResetCurrent();
+      p->SetState(sfModal, false);
+      p->Options = saveOptions;
+      TheTopView = saveTop;
+      SetCommands(saveCommands);
+      self->DrawView();
+    }
+  } restore{this, p, saveOwner, saveTop, saveCurrent, saveOptions, saveCommands};
   uint16_t result = p->Execute();
-  if (!saveOwner) {
-    if (Current == p) SetCurrent(nullptr);
-    children_.erase(std::find(children_.begin(), children_.end(), p));
-    p->Owner = nullptr;
-    p->State &= static_cast<uint16_t>(~sfActive);
-  }
-  if (saveCurrent && IsChild(saveCurrent))
-    SetCurrent(saveCurrent);
-  else if (Current == p || !Current)
-    ResetCurrent();
-  p->SetState(sfModal, false);
-  p->Options = saveOptions;
-  TheTopView = saveTop;
-  SetCommands(saveCommands);
-  DrawView();
   return result;
 }
 
