@@ -171,6 +171,20 @@ Catch-up marks all but the last few articles of a group as read.
 EOF
 }
 
+# A server that was killed (a session's end kills everything it left
+# running) leaves its pid and lock files behind, and rc.news then believes
+# it is still up. Nothing answers on the port here, so whatever of INN is
+# still around is a leftover.
+clear_stale_run_state() {
+  pkill -u news -x innd 2>/dev/null || true
+  pkill -u news -f innwatch 2>/dev/null || true
+  pkill -u news -x nnrpd 2>/dev/null || true
+  sleep 0.5
+  pkill -9 -u news -x innd 2>/dev/null || true
+  pkill -9 -u news -f innwatch 2>/dev/null || true
+  rm -f /run/news/innd.pid /run/news/innwatch.pid /run/news/LOCK.innwatch /run/news/control /run/news/nntpin
+}
+
 start() {
   if answering; then
     # Groups and articles are checked again, so an interrupted start is mended.
@@ -185,6 +199,7 @@ start() {
   [[ $EUID -eq 0 ]] || die "INN is installed but not running; start it as root: sudo scripts/inn.sh start"
   configure
   install -d -o news -g news -m 775 /run/news
+  clear_stale_run_state
   say "Starting INN..."
   as_news "$NEWSBIN/rc.news" >/var/log/news/rc.news 2>&1 || die "rc.news failed; see /var/log/news/rc.news"
   wait_until up 60 || die "INN did not answer on $HOST:$PORT within 30 seconds; see /var/log/news/"
