@@ -1,0 +1,45 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ui {
+class TDialog;
+class TEditWindow;
+}  // namespace ui
+
+// The program's answers to the questions every editor asks: file names
+// for saving, the search text, confirmations and error reports; and the
+// article window's save and print commands built on them.
+namespace edit {
+
+// Set when an editor ran out of room for its text; the article window
+// looks at it after filling its editor to offer saving what overflowed.
+extern bool BufferOverflow;
+// Set by PrintArticle for the one save-as request that follows; the hook
+// then prints instead of asking for a file name, and clears it.
+extern bool PrintRequested;
+// The directory of the last file chosen in a save dialog (no trailing
+// slash); the next save dialog starts there. Empty at start-up.
+extern std::string LastFileDir;
+// The printers of the print dialog's radio buttons, in their order.
+extern const std::array<std::string, 4> PrinterDevices;
+
+// The editor dialog hook: install it as ui::EditorDialog. kind is one of
+// the ed* codes of ui/Editor.h with the info that goes with it; the answer
+// is cmOK, cmCancel, cmYes or cmNo.
+uint16_t EditorDialogHandler(uint16_t kind, void* info);
+
+// The "Find" dialog, not yet run. Its record is the input line's (a
+// length byte and 80 characters) followed by the option word.
+std::unique_ptr<ui::TDialog> CreateFindDialog();
+
+// Saves the window's text under a name the user chooses (the editor's
+// save-as request). Does nothing for a null window.
+void SaveArticle(ui::TEditWindow* window);
+// Asks for a printer and prints the window's text there, as held (CR LF
+// lines). Does nothing for a null window.
+void PrintArticle(ui::TEditWindow* window);
+
+}  // namespace edit
