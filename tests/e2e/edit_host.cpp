@@ -1,0 +1,83 @@
+// A small program around one editing window, for driving the editor in a
+// real terminal: typing, selecting, the clipboard and the Find dialog,
+// with the program's own editor dialog hook. Alt-X quits with 0.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "edit/EditorDialogs.h"
+#include "ui/Desktop.h"
+#include "ui/EditWindow.h"
+#include "ui/EditorReserve.h"
+#include "ui/Keys.h"
+#include "ui/Menus.h"
+#include "ui/Program.h"
+#include "ui/StatusLine.h"
+#include "ui/drivers/NcursesDriver.h"
+
+namespace {
+
+using namespace ui;
+
+class TEditHost : public TProgram {
+ public:
+  explicit TEditHost(TScreenDriver& driver) : TProgram(driver) {
+    InitScreenViews();
+    EditorDialog = edit::EditorDialogHandler;
+    auto clip = ValidView(std::make_unique<TEditWindow>(TRect(5, 5, 75, 20), "", 3, "ClipBoard", true));
+    if (clip) {
+      clip->Hide();
+      TEditWindow* clipWindow = Desktop->Insert(std::move(clip));
+      Clipboard = clipWindow->Editor;
+      Clipboard->CanUndo = false;
+    }
+    TRect r = Desktop->GetExtent();
+    Desktop->Insert(std::make_unique<TEditWindow>(r, "", 1, "Edit", false));
+  }
+
+  std::unique_ptr<TView> InitMenuBar(TRect bounds) override {
+    bounds.b.y = bounds.a.y + 1;
+    return std::make_unique<TMenuBar>(
+        bounds,
+        std::vector<TMenuItem>{
+            SubMenu("~F~ile", hcNoContext, {MenuItem("E~x~it", cmQuit, kbAltX, hcNoContext, "Alt-X")}),
+            SubMenu("~E~dit", hcNoContext,
+                    {
+                        MenuItem("Cu~t~", cmCut, kbShiftDel, hcNoContext, "Shift-Del"),
+                        MenuItem("~C~opy", cmCopy, kbCtrlIns, hcNoContext, "Ctrl-Ins"),
+                        MenuItem("~P~aste", cmPaste, kbShiftIns, hcNoContext, "Shift-Ins"),
+                        MenuLine(),
+                        MenuItem("S~e~arch...", cmFind, kbNoKey, hcNoContext),
+                        MenuItem("Search ~A~gain", cmSearchAgain, kbF5, hcNoContext, "F5"),
+                    }),
+        });
+  }
+
+  std::unique_ptr<TView> InitStatusLine(TRect bounds) override {
+    bounds.a.y = bounds.b.y - 1;
+    return std::make_unique<TStatusLine>(
+        bounds, std::vector<TStatusDef>{{0,
+                                         0xFFFF,
+                                         {{"~Alt-X~ Exit", kbAltX, cmQuit},
+                                          {"~F10~ Menu", kbF10, cmMenu},
+                                          {"~F5~ Search again", kbF5, cmSearchAgain}}}});
+  }
+};
+
+}  // namespace
+
+int main() {
+  TEditorReserve::Shared();
+  std::string error;
+  auto driver = TNcursesDriver::Open(error);
+  if (!driver) {
+    std::fprintf(stderr, "edit_host: %s\n", error.c_str());
+    return 1;
+  }
+  {
+    TEditHost host(*driver);
+    host.Run();
+  }
+  driver.reset();
+  return 0;
+}
