@@ -316,7 +316,6 @@ TEST_F(EditorDialogs, TheNextSaveDialogStartsWhereTheLastFileWent) {
   // The first save goes into sub/; the second, typed as a bare name, lands
   // there too, while the program's current directory never moves.
   ::mkdir(tmp.File("sub").c_str(), 0755);
-  std::string dirDuringDialog;
   Script({{"Save file as", "sub/first.txt\r"}});
   edit::SaveArticle(w);
   EXPECT_EQ(ReadTestFile(tmp.File("sub/first.txt")), "text\r\n");
