@@ -364,7 +364,7 @@ void TEditor::Update() {
     NormalCursor();
   UpdateScrollBars();
   if (Indicator) Indicator->SetValue(pos, Modified);
-  if (Focused()) UpdateCommands();
+  if (GetState(sfActive)) UpdateCommands();
   DrawView();
 }
 
@@ -589,7 +589,10 @@ void TEditor::UpdateCommands() {
 
 void TEditor::SetState(uint16_t aState, bool enable) {
   TView::SetState(aState, enable);
-  if (aState == sfFocused) {
+  // The commands follow the window being active, not the keyboard focus:
+  // an open menu takes the focus but Cut, Copy or Search must still be
+  // offered for the editor behind it.
+  if (aState == sfActive) {
     if (enable)
       UpdateCommands();
     else

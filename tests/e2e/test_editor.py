@@ -136,7 +136,6 @@ class EditorEndToEnd(unittest.TestCase):
         self.tmux.keys("M-x")
         self.assertEqual(self.tmux.wait_exit(), 0)
 
-    @unittest.expectedFailure  # the editor drops its commands while the menu bar has the focus
     def test_find_from_the_edit_menu(self):
         self.tmux.keys("some words here", literal=True)
         self.tmux.keys("C-Home")
