@@ -91,7 +91,8 @@ void TNewsApp::Startup() {
   DisableCommands(EditorCommands);
   CloseWaitBox();
   MakeLogWindow();
-  if (Params.StartupOptions.Get() == soConnectAtStartup) PutEvent(ui::TEvent::Command(cmConnect));
+  if (Params.StartupOptions.Get() == soConnectAtStartup && CommandEnabled(cmConnect))
+    PutEvent(ui::TEvent::Command(cmConnect));
 }
 
 void TNewsApp::LoadGroupStoreAtStartup() {
@@ -228,7 +229,15 @@ bool TNewsApp::RunCommand(uint16_t code) {
 
 void TNewsApp::HandleEvent(ui::TEvent& event) {
   TProgram::HandleEvent(event);
-  if ((event.What & ui::evMessage) && RunCommand(event.Message.Command)) ClearEvent(event);
+  if (!(event.What & ui::evMessage)) return;
+  // A command queued while it was enabled may arrive after it was disabled
+  // (the connect at start-up when Setup is incomplete): it is dropped.
+  // Broadcasts always run.
+  if (event.What == ui::evCommand && !CommandEnabled(event.Message.Command)) {
+    if (event.Message.Command >= 100 && event.Message.Command <= 199) ClearEvent(event);
+    return;
+  }
+  if (RunCommand(event.Message.Command)) ClearEvent(event);
 }
 
 // The article, posting, mailing and editing commands have no routine of

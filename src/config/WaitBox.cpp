@@ -13,10 +13,27 @@ namespace config {
 
 ui::TDialog* WaitBox = nullptr;
 
+namespace {
+
+// The box forgets itself when it goes, however it goes (with the desktop
+// at shut-down, or when a halt takes the screen down).
+class TWaitBox : public ui::TDialog {
+ public:
+  using TDialog::TDialog;
+  ~TWaitBox() override {
+    if (WaitBox == this) WaitBox = nullptr;
+  }
+};
+
+}  // namespace
+
 void ShowWaitBox(std::string_view message) {
   ui::TProgram* app = ui::TProgram::Application;
   if (!app || !app->Desktop) return;
-  auto box = app->ValidView(std::make_unique<ui::TDialog>(ui::TRect(15, 7, 65, 14), "Ravlok"));
+  // At most one box is up: one left open by its caller would otherwise
+  // stay on the screen for good.
+  CloseWaitBox();
+  auto box = app->ValidView(std::make_unique<TWaitBox>(ui::TRect(15, 7, 65, 14), "Ravlok"));
   if (!box) return;
   box->Flags &= static_cast<uint8_t>(~ui::wfClose);
   box->HelpCtx = hcWaitBox;

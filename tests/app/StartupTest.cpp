@@ -3,6 +3,7 @@
 #include "config/Commands.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
+#include "ui/Dialog.h"
 #include "net/LogWindow.h"
 #include "net/ServerLine.h"
 #include "support/AppHarness.h"
@@ -158,6 +159,55 @@ TEST(Shutdown, AnEmptyStoreLeavesNoGroupFileAndTheLogIsClosed) {
   h.Stop();
   EXPECT_FALSE(testing_support::TestFileExists(h.Dir.File("RAVLOK.GRP")));
   EXPECT_EQ(net::ConnectionLogTerminal(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Startup, ConnectAtStartupWaitsForACompleteSetup) {
+  TAppHarness h;
+  // The connect box is checked, but Organization is empty.
+  config::TNewsParams p = config::NewParams();
+  p.UserName.Set("Test User");
+  p.MailUser.Set("test");
+  p.MailHost.Set("example.net");
+  p.TimeZone.Set("UTC");
+  p.NewsServer.Set("127.0.0.49");
+  p.StartupOptions.Set(soConnectAtStartup);
+  testing_support::WriteTestFile(h.Dir.File("RAVLOK.PRM"), std::string(reinterpret_cast<const char*>(p.Data()), sizeof p));
+  int dialogs = 0;
+  h.Driver.SetStarvedHandler([&] {
+    if (dialogs == 2) return false;
+    ++dialogs;
+    h.Driver.PushKey(kbEsc);
+    return true;
+  });
+  h.Start();
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_FALSE(TView::CommandEnabled(cmConnect));
+  EXPECT_EQ(h.App->LogTerminal->Text(), "--- Ready to Connect to news server.\n");
+  // A disabled program command that still arrives is dropped unrun.
+  TEvent e = TEvent::Command(cmConnect);
+  h.App->HandleEvent(e);
+  EXPECT_EQ(e.What, evNothing);
+  EXPECT_EQ(h.App->LogTerminal->Text(), "--- Ready to Connect to news server.\n");
+}
+
+TEST(WaitBoxTest, ABoxGoneWithTheDesktopIsForgottenAndASecondReplacesTheFirst) {
+  TAppHarness h;
+  h.WriteCompleteParams();
+  h.Start();
+  config::ShowWaitBox("first");
+  config::ShowWaitBox("second");
+  h.Run();
+  EXPECT_FALSE(h.Shows("first"));
+  EXPECT_TRUE(h.Shows("second"));
+  EXPECT_TRUE(h.Shows("Please wait..."));
+  ASSERT_NE(config::WaitBox, nullptr);
+  h.App->Desktop->Destroy(config::WaitBox);
+  EXPECT_EQ(config::WaitBox, nullptr);
+  config::CloseWaitBox();
 }
 
 }  // namespace

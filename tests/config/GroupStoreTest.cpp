@@ -109,6 +109,18 @@ TEST(GroupStoreTest, ItemsAreTakenInFileOrder) {
   EXPECT_EQ(WriteGroupStore(*back.Groups).Bytes, file);
 }
 
+TEST(GroupStoreTest, AFileThatAllowsDuplicatesStillRefusesASecondSubscription) {
+  // The last byte claims duplicates are allowed; a name must still be
+  // subscribed only once.
+  std::string file = "\x97\x00\x01\x00\x0a\x00\x05\x00"s + "\x96\x00\x01" "a"s + EmptyRanges() + "\x01"s;
+  TGroupStoreRead back = ReadGroupStore(file);
+  ASSERT_NE(back.Groups, nullptr) << back.Reason;
+  EXPECT_EQ(back.Groups->Insert(std::make_unique<TGroupRec>("a")), -1);
+  EXPECT_EQ(back.Groups->Count(), 1);
+  // Written back, the store says what it is: no duplicates.
+  EXPECT_EQ(WriteGroupStore(*back.Groups).Bytes.back(), '\x00');
+}
+
 TEST(GroupStoreTest, FirstStartWritesTheNineByteStore) {
   TTempDir dir;
   TGroupStoreLoad load = LoadGroupStore();
