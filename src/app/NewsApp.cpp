@@ -7,6 +7,7 @@
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
 #include "config/SetupDialogs.h"
+#include "edit/EditorDialogs.h"
 #include "net/LogWindow.h"
 #include "net/ServerLine.h"
 #include "news/NewsGroupsWindow.h"
@@ -83,10 +84,14 @@ void TNewsApp::Startup() {
   news::ClearSessionState();
   net::VerboseLog = false;
   net::ReadAbandoned = false;
+  edit::LastFileDir.clear();
+  edit::BufferOverflow = false;
+  edit::PrintRequested = false;
   TerseLogText = "Terse ~L~og";
   VerboseLogText = "Verbose ~L~og";
   LoadSignature();
   LoadGroupStoreAtStartup();
+  ui::EditorDialog = edit::EditorDialogHandler;
   MakeClipWindow();
   DisableCommands(EditorCommands);
   CloseWaitBox();
