@@ -4,9 +4,9 @@
 
 #include "app/MenuTree.h"
 #include "config/Commands.h"
+#include "config/SetupDialogs.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
-#include "config/SetupDialogs.h"
 #include "edit/EditorDialogs.h"
 #include "net/LogWindow.h"
 #include "net/ServerLine.h"
@@ -289,7 +289,8 @@ void TNewsApp::DosShell() {
   ResumeScreen();
   std::string why;
   if (!StartDir.empty() && !sys::ChangeDirectory(StartDir, why))
-    ui::MessageBox("Could not return to the directory " + StartDir + ": " + why + ".", ui::mfError | ui::mfOKButton);
+    ui::MessageBox("Could not return to the directory " + StartDir + ": " + why + ".",
+                   ui::mfError | ui::mfOKButton);
 }
 
 void TNewsApp::SessionSetupCommand() {

@@ -20,7 +20,8 @@ int main() {
     std::fputs(locked.Message.c_str(), stdout);
     return locked.ExitCode;
   }
-  if (locked.Outcome == config::TDirLockResult::Unavailable) std::fprintf(stderr, "%s\n", locked.Message.c_str());
+  if (locked.Outcome == config::TDirLockResult::Unavailable)
+    std::fprintf(stderr, "%s\n", locked.Message.c_str());
 
   std::string error;
   auto driver = ui::TNcursesDriver::Open(error);

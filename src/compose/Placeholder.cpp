@@ -1,2 +1,4 @@
 // Keeps the library non-empty while the folder has no sources of its own.
-namespace ravlok_placeholder { int composeAnchor = 0; }
+namespace ravlok_placeholder {
+int composeAnchor = 0;
+}

@@ -29,7 +29,8 @@ bool RunCommandInterpreter() {
   pid_t pid = 0;
   if (posix_spawn(&pid, shell.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
   // The child owns the terminal meanwhile; our own Ctrl-C must not end us.
-  struct sigaction ignore {}, oldInt{}, oldQuit{};
+  struct sigaction ignore {
+  }, oldInt{}, oldQuit{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, &oldInt);
   sigaction(SIGQUIT, &ignore, &oldQuit);

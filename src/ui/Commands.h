@@ -95,10 +95,22 @@ class TCommandSet {
   void DisableCmd(const TCommandSet& s) { bits_ &= ~s.bits_; }
   bool IsEmpty() const { return bits_.none(); }
 
-  TCommandSet& operator+=(uint16_t cmd) { EnableCmd(cmd); return *this; }
-  TCommandSet& operator-=(uint16_t cmd) { DisableCmd(cmd); return *this; }
-  TCommandSet& operator+=(const TCommandSet& s) { EnableCmd(s); return *this; }
-  TCommandSet& operator-=(const TCommandSet& s) { DisableCmd(s); return *this; }
+  TCommandSet& operator+=(uint16_t cmd) {
+    EnableCmd(cmd);
+    return *this;
+  }
+  TCommandSet& operator-=(uint16_t cmd) {
+    DisableCmd(cmd);
+    return *this;
+  }
+  TCommandSet& operator+=(const TCommandSet& s) {
+    EnableCmd(s);
+    return *this;
+  }
+  TCommandSet& operator-=(const TCommandSet& s) {
+    DisableCmd(s);
+    return *this;
+  }
   friend bool operator==(const TCommandSet&, const TCommandSet&) = default;
 
  private:

@@ -30,8 +30,10 @@ void TDesktop::SelectNextWindow(bool forwards) {
     // The back-most window comes to the front, so repeated use cycles.
     for (TView* v : c)
       if (v != Background && usable(v)) {
-        if (v != Current) v->Select();
-        else MakeFirst(v);
+        if (v != Current)
+          v->Select();
+        else
+          MakeFirst(v);
         return;
       }
   } else {

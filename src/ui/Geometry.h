@@ -22,11 +22,17 @@ struct TRect {
   friend bool operator==(const TRect&, const TRect&) = default;
 
   TRect& Move(int dx, int dy) {
-    a.x += dx; a.y += dy; b.x += dx; b.y += dy;
+    a.x += dx;
+    a.y += dy;
+    b.x += dx;
+    b.y += dy;
     return *this;
   }
   TRect& Grow(int dx, int dy) {
-    a.x -= dx; a.y -= dy; b.x += dx; b.y += dy;
+    a.x -= dx;
+    a.y -= dy;
+    b.x += dx;
+    b.y += dy;
     return *this;
   }
   TRect& Intersect(const TRect& r) {

@@ -59,7 +59,8 @@ void TGroup::DrawSubViews() {
         if (!saved.Clip.Contains({x, y})) return;
         if (x >= pc->Buffer->Width() || y >= pc->Buffer->Height()) return;
         TCell& c = pc->Buffer->At(x, y);
-        c.Attr = static_cast<uint8_t>(TProgram::Application && TProgram::Application->MonoChrome() ? 0x07 : 0x08);
+        c.Attr =
+            static_cast<uint8_t>(TProgram::Application && TProgram::Application->MonoChrome() ? 0x07 : 0x08);
       };
       for (int y = bounds.a.y + 1; y <= bounds.b.y; ++y)
         for (int x = bounds.b.x; x < bounds.b.x + 2; ++x) shade(x, y);

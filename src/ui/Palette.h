@@ -78,8 +78,22 @@ TPalette MenuPalette();
 constexpr uint8_t Attr(uint8_t fg, uint8_t bg) { return static_cast<uint8_t>((bg << 4) | (fg & 0x0F)); }
 
 enum : uint8_t {
-  clBlack = 0, clBlue, clGreen, clCyan, clRed, clMagenta, clBrown, clLightGray,
-  clDarkGray, clLightBlue, clLightGreen, clLightCyan, clLightRed, clLightMagenta, clYellow, clWhite
+  clBlack = 0,
+  clBlue,
+  clGreen,
+  clCyan,
+  clRed,
+  clMagenta,
+  clBrown,
+  clLightGray,
+  clDarkGray,
+  clLightBlue,
+  clLightGreen,
+  clLightCyan,
+  clLightRed,
+  clLightMagenta,
+  clYellow,
+  clWhite
 };
 
 }  // namespace ui

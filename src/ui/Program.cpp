@@ -10,7 +10,7 @@
 namespace ui {
 namespace {
 
-constexpr uint64_t kPollMs = 100;         // idle passes while nothing happens
+constexpr uint64_t kPollMs = 100;  // idle passes while nothing happens
 constexpr uint64_t kDoubleClickMs = 400;
 constexpr uint64_t kRepeatDelayMs = 400;
 constexpr uint64_t kRepeatMs = 100;

@@ -195,7 +195,8 @@ bool TView::Focus() {
     if (Owner) {
       result = Owner->Focus();
       if (result) {
-        if (!Owner->Current || !(Owner->Current->Options & ofValidate) || Owner->Current->Valid(cmReleasedFocus))
+        if (!Owner->Current || !(Owner->Current->Options & ofValidate) ||
+            Owner->Current->Valid(cmReleasedFocus))
           Select();
         else
           return false;
@@ -352,16 +353,36 @@ void TView::DragView(TEvent& event, uint8_t mode, TRect limits, TPoint minSize, 
       TPoint p = Origin, s = Size;
       bool shift = (event.KeyDown.ControlKeyState & kbShift) != 0;
       switch (event.KeyDown.KeyCode) {
-        case kbLeft: shift ? --s.x : --p.x; break;
-        case kbRight: shift ? ++s.x : ++p.x; break;
-        case kbUp: shift ? --s.y : --p.y; break;
-        case kbDown: shift ? ++s.y : ++p.y; break;
-        case kbCtrlLeft: p.x -= 8; break;
-        case kbCtrlRight: p.x += 8; break;
-        case kbHome: p.x = limits.a.x; break;
-        case kbEnd: p.x = limits.b.x - s.x; break;
-        case kbPgUp: p.y = limits.a.y; break;
-        case kbPgDn: p.y = limits.b.y - s.y; break;
+        case kbLeft:
+          shift ? --s.x : --p.x;
+          break;
+        case kbRight:
+          shift ? ++s.x : ++p.x;
+          break;
+        case kbUp:
+          shift ? --s.y : --p.y;
+          break;
+        case kbDown:
+          shift ? ++s.y : ++p.y;
+          break;
+        case kbCtrlLeft:
+          p.x -= 8;
+          break;
+        case kbCtrlRight:
+          p.x += 8;
+          break;
+        case kbHome:
+          p.x = limits.a.x;
+          break;
+        case kbEnd:
+          p.x = limits.b.x - s.x;
+          break;
+        case kbPgUp:
+          p.y = limits.a.y;
+          break;
+        case kbPgDn:
+          p.y = limits.b.y - s.y;
+          break;
         case kbEnter:
           SetState(sfDragging, false);
           return;

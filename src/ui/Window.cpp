@@ -111,7 +111,8 @@ void TFrame::HandleEvent(TEvent& event) {
       ClearEvent(event);
       return;
     }
-    if ((w->Flags & wfZoom) && (event.Mouse.DoubleClick || (active && m.x >= Size.x - 5 && m.x <= Size.x - 3))) {
+    if ((w->Flags & wfZoom) &&
+        (event.Mouse.DoubleClick || (active && m.x >= Size.x - 5 && m.x <= Size.x - 3))) {
       PutEvent(TEvent::Command(cmZoom, w));
       ClearEvent(event);
       return;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,12 +9,12 @@
 #include "support/AppHarness.h"
 #include "sys/MemoryBudget.h"
 #include "sys/Shell.h"
-#include "ui/Menus.h"
-#include "ui/StatusLine.h"
 #include "ui/ClockView.h"
 #include "ui/Desktop.h"
 #include "ui/EditWindow.h"
 #include "ui/HeapView.h"
+#include "ui/Menus.h"
+#include "ui/StatusLine.h"
 
 using namespace ui;
 using namespace config;
@@ -68,7 +67,8 @@ const TMenuRow kMenuRows[] = {
     {"~U~ndo", "Ctrl-Bksp", 0x0E7F, 23, 0xFF10, "Undo last editing change"},
     {"Cu~t~", "Shift-Del", 0x0700, 20, 0xFF11, "Remove the selected text and put it in the Clipboard"},
     {"~C~opy", "Ctrl-Ins", 0x0400, 21, 0xFF12, "Copy the selected text to the Clipboard"},
-    {"~P~aste", "Shift-Ins", 0x0500, 22, 0xFF13, "Insert selected text from the Clipboard at the cursor position"},
+    {"~P~aste", "Shift-Ins", 0x0500, 22, 0xFF13,
+     "Insert selected text from the Clipboard at the cursor position"},
     {"Paste ~F~ile...", "", 0, 116, 0xFF16, "Insert file at cursor location"},
     {"~S~how Clipboard", "", 0, 114, 0xFF14, "Open the Clipboard window"},
     {"Clea~r~", "Ctrl-Del", 0x0600, 24, 0xFF15, "Remove selected text"},
@@ -88,7 +88,8 @@ const TMenuRow kMenuRows[] = {
     {"~R~ead All", "Alt-R", 0x1300, 135, 0xFF35, "Mark all articles in this group as read"},
     {"Read ~N~ext", "Alt-N", 0x3100, 139, 0xFF39, nullptr},
     {"~U~nread", "Alt-U", 0x1600, 136, 0xFF36, "Retain a previously read article as unread"},
-    {"UnRead ~A~ll", "Alt-D", 0x2000, 137, 0xFF37, "Mark all articles the server has for this group as unread"},
+    {"UnRead ~A~ll", "Alt-D", 0x2000, 137, 0xFF37,
+     "Mark all articles the server has for this group as unread"},
     {"Sa~v~e...", "Alt-V", 0x2F00, 138, 0xFF38, "Save the current article text to a file"},
     {"~P~rint...", "", 0, 141, 0xFF41, "Print the current article text"},
     {"~W~indow", "", 0, 0, 0xFF5F, "Manipulate Windows"},
@@ -165,19 +166,44 @@ TEST_F(Shell, StatusDefinitionsMatchTheTable) {
   using K = std::tuple<const char*, uint16_t, uint16_t>;
   const K f10{"", 0x4400, 3}, exitKey{"~Alt-X~ Exit", 0x2D00, 1}, close{"~F3~ Close", 0x3D00, 4};
   const TStatusRow rows[] = {
-      {0x0000, {f10, exitKey, {"~Alt-T~ Setup", 0x1400, 100}, {"~Alt-P~ Preferences", 0x1900, 105},
-                {"~Ctrl-Home~ Connect", 0x7700, 101}}},
-      {0x0100, {f10, exitKey, {"~Ctrl-Ins~ Subscribe", 0x0400, 120}, {"~Alt-B~ ScanGroups", 0x3000, 125},
-                {"~Ctrl-PgDn~ List All Groups", 0x7600, 122}}},
-      {0x0200, {f10, exitKey, {"~Alt-C~ Compose", 0x2E00, 132}, {"~Alt-U~ Unread", 0x1600, 136},
-                {"~Alt-R~ ReadAll", 0x1300, 135}, {"~Alt-B~ ScanGroups", 0x3000, 125}}},
-      {0x0300, {f10, exitKey, close, {"~Alt-F~ Follow-Up", 0x2100, 131}, {"~Alt-N~ Read Next", 0x3100, 139},
-                {"~Alt-V~ Save", 0x2F00, 138}}},
-      {0x0400, {f10, exitKey, close, {"~Alt-O~ Post", 0x1800, 133}, {"~Alt-M~ EMail", 0x3200, 142},
-                {"~Alt-V~ Save", 0x2F00, 138}}},
+      {0x0000,
+       {f10,
+        exitKey,
+        {"~Alt-T~ Setup", 0x1400, 100},
+        {"~Alt-P~ Preferences", 0x1900, 105},
+        {"~Ctrl-Home~ Connect", 0x7700, 101}}},
+      {0x0100,
+       {f10,
+        exitKey,
+        {"~Ctrl-Ins~ Subscribe", 0x0400, 120},
+        {"~Alt-B~ ScanGroups", 0x3000, 125},
+        {"~Ctrl-PgDn~ List All Groups", 0x7600, 122}}},
+      {0x0200,
+       {f10,
+        exitKey,
+        {"~Alt-C~ Compose", 0x2E00, 132},
+        {"~Alt-U~ Unread", 0x1600, 136},
+        {"~Alt-R~ ReadAll", 0x1300, 135},
+        {"~Alt-B~ ScanGroups", 0x3000, 125}}},
+      {0x0300,
+       {f10,
+        exitKey,
+        close,
+        {"~Alt-F~ Follow-Up", 0x2100, 131},
+        {"~Alt-N~ Read Next", 0x3100, 139},
+        {"~Alt-V~ Save", 0x2F00, 138}}},
+      {0x0400,
+       {f10,
+        exitKey,
+        close,
+        {"~Alt-O~ Post", 0x1800, 133},
+        {"~Alt-M~ EMail", 0x3200, 142},
+        {"~Alt-V~ Save", 0x2F00, 138}}},
       // The server group list: mouse-only items, no Alt-X, no hidden F10.
-      {0x0500, {{"~ESC~ Clear \"Start At\"", 0, 11}, {"~Space~ Subscribe", 0, 124},
-                {"Select ~Done~ when complete\"", 0, 199}}},
+      {0x0500,
+       {{"~ESC~ Clear \"Start At\"", 0, 11},
+        {"~Space~ Subscribe", 0, 124},
+        {"Select ~Done~ when complete\"", 0, 199}}},
       {0x0600, {f10, exitKey, close}},
       {0x1000, {f10, exitKey}},
       {0xFDFF, {f10, exitKey}},
@@ -274,10 +300,12 @@ TEST_F(Shell, CloseListWithNoListOpenDoesNothing) {
 }
 
 TEST_F(Shell, StartupLeavesStartupDisabledOffAndConnectOn) {
-  for (uint16_t c : {102, 121, 122, 125, 126, 128, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 141, 142})
+  for (uint16_t c :
+       {102, 121, 122, 125, 126, 128, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 141, 142})
     EXPECT_FALSE(TView::CommandEnabled(c)) << c;
   EXPECT_TRUE(TView::CommandEnabled(cmConnect));
-  for (uint16_t c : {100, 103, 104, 105, 114, 119, 129, 190, 192, 199}) EXPECT_TRUE(TView::CommandEnabled(c)) << c;
+  for (uint16_t c : {100, 103, 104, 105, 114, 119, 129, 190, 192, 199})
+    EXPECT_TRUE(TView::CommandEnabled(c)) << c;
 }
 
 TEST_F(Shell, AboutBoxAndCalendarOpenAndClose) {

@@ -3,11 +3,11 @@
 #include "config/Commands.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
-#include "ui/Dialog.h"
 #include "net/LogWindow.h"
 #include "net/ServerLine.h"
 #include "support/AppHarness.h"
 #include "ui/Desktop.h"
+#include "ui/Dialog.h"
 #include "ui/Terminal.h"
 
 using namespace ui;
@@ -175,7 +175,8 @@ TEST(Startup, ConnectAtStartupWaitsForACompleteSetup) {
   p.TimeZone.Set("UTC");
   p.NewsServer.Set("127.0.0.49");
   p.StartupOptions.Set(soConnectAtStartup);
-  testing_support::WriteTestFile(h.Dir.File("RAVLOK.PRM"), std::string(reinterpret_cast<const char*>(p.Data()), sizeof p));
+  testing_support::WriteTestFile(h.Dir.File("RAVLOK.PRM"),
+                                 std::string(reinterpret_cast<const char*>(p.Data()), sizeof p));
   int dialogs = 0;
   h.Driver.SetStarvedHandler([&] {
     if (dialogs == 2) return false;

@@ -112,7 +112,10 @@ TEST(GroupStoreTest, ItemsAreTakenInFileOrder) {
 TEST(GroupStoreTest, AFileThatAllowsDuplicatesStillRefusesASecondSubscription) {
   // The last byte claims duplicates are allowed; a name must still be
   // subscribed only once.
-  std::string file = "\x97\x00\x01\x00\x0a\x00\x05\x00"s + "\x96\x00\x01" "a"s + EmptyRanges() + "\x01"s;
+  std::string file = "\x97\x00\x01\x00\x0a\x00\x05\x00"s +
+                     "\x96\x00\x01"
+                     "a"s +
+                     EmptyRanges() + "\x01"s;
   TGroupStoreRead back = ReadGroupStore(file);
   ASSERT_NE(back.Groups, nullptr) << back.Reason;
   EXPECT_EQ(back.Groups->Insert(std::make_unique<TGroupRec>("a")), -1);

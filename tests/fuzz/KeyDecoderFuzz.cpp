@@ -19,7 +19,8 @@ bool Valid(const ui::TEvent& e) {
     if ((ch < 0x20 || ch == 0x7F) && ch != 0 && (code >> 8) == 0) return false;
     return (e.KeyDown.ControlKeyState & ~(kbShift | kbCtrlShift | kbAltShift)) == 0;
   }
-  if (e.What != evMouseDown && e.What != evMouseUp && e.What != evMouseMove && e.What != evMouseWheel) return false;
+  if (e.What != evMouseDown && e.What != evMouseUp && e.What != evMouseMove && e.What != evMouseWheel)
+    return false;
   if (e.Mouse.Where.x < 0 || e.Mouse.Where.y < 0 || e.Mouse.Where.x >= 10000 || e.Mouse.Where.y >= 10000)
     return false;
   if (e.Mouse.Buttons & ~0x07) return false;

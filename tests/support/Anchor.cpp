@@ -1,2 +1,4 @@
 // Keeps the support library non-empty.
-namespace ravlok_testsupport { int Anchor = 0; }
+namespace ravlok_testsupport {
+int Anchor = 0;
+}

@@ -2,9 +2,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <vector>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/NewsApp.h"
 #include "support/TempDir.h"
@@ -14,7 +14,8 @@ namespace testing_support {
 
 // What sys::Halt throws in tests instead of ending the test program.
 struct THalted : std::runtime_error {
-  THalted(int code, std::string message) : std::runtime_error(message), Code(code), Message(std::move(message)) {}
+  THalted(int code, std::string message)
+      : std::runtime_error(message), Code(code), Message(std::move(message)) {}
   int Code;
   std::string Message;
 };

@@ -114,7 +114,8 @@ TEST(Window, DragsByTheTopLineWithTheMouse) {
 
 TEST(Screen, ControlBytesAreDrawnAsGlyphs) {
   TUiHarness h;
-  auto* w = h.App->Desktop->Insert(std::make_unique<TWindow>(TRect(0, 0, 30, 8), std::string("a\x1b[2Jb\x07", 7), 1));
+  auto* w = h.App->Desktop->Insert(
+      std::make_unique<TWindow>(TRect(0, 0, 30, 8), std::string("a\x1b[2Jb\x07", 7), 1));
   (void)w;
   h.Run();
   std::string top = h.Row(1);

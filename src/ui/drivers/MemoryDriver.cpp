@@ -41,7 +41,8 @@ void TMemoryDriver::InputStarved() {
     return;
   }
   if (++idleWaits_ > kMaxIdleWaits)
-    throw std::runtime_error("test script ran out of input while the program waited for more:\n" + ScreenText());
+    throw std::runtime_error("test script ran out of input while the program waited for more:\n" +
+                             ScreenText());
 }
 
 void TMemoryDriver::PushText(std::string_view text) {
@@ -77,6 +78,8 @@ std::string TMemoryDriver::ScreenText() const {
   return s;
 }
 
-bool TMemoryDriver::Shows(std::string_view utf8) const { return ScreenText().find(utf8) != std::string::npos; }
+bool TMemoryDriver::Shows(std::string_view utf8) const {
+  return ScreenText().find(utf8) != std::string::npos;
+}
 
 }  // namespace ui

@@ -25,7 +25,10 @@ class TMemoryDriver : public TScreenDriver {
   bool PollEvent(TEvent& event, int timeoutMs) override;
   bool HasInput() override { return !queue_.empty(); }
   void Tone(int hz, int ms) override { tones_.emplace_back(hz, ms); }
-  void Suspend() override { ++suspends_; suspended_ = true; }
+  void Suspend() override {
+    ++suspends_;
+    suspended_ = true;
+  }
   void Resume() override { suspended_ = false; }
   void SetTallMode(bool tall) override { Resize(screen_.Width(), tall ? 50 : 25); }
   bool HasColor() const override { return color_; }
