@@ -126,8 +126,11 @@ void TNewsApp::MakeLogWindow() {
   LogTerminal = terminal;
   net::OpenConnectionLog(LogTerminal);
   // The read time-out's Cancel ends the program; what was read so far is
-  // kept first.
-  net::SetReadCancelHook([] { config::SaveGroupStore(); });
+  // kept first, and a store that cannot be written is not lost in silence.
+  net::SetReadCancelHook([] {
+    TStoreStatus saved = config::SaveGroupStore();
+    if (!saved.Ok()) ui::MessageBox(saved.Message, ui::mfError | ui::mfOKButton);
+  });
 }
 
 TNewsApp::~TNewsApp() {

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include "config/Commands.h"
+#include "config/GroupRec.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
+#include "net/LineBuffer.h"
 #include "net/LogWindow.h"
 #include "net/ServerLine.h"
+#include "net/TcpKernel.h"
 #include "support/AppHarness.h"
 #include "ui/Desktop.h"
 #include "ui/Dialog.h"
@@ -209,6 +216,46 @@ TEST(WaitBoxTest, ABoxGoneWithTheDesktopIsForgottenAndASecondReplacesTheFirst) {
   h.App->Desktop->Destroy(config::WaitBox);
   EXPECT_EQ(config::WaitBox, nullptr);
   config::CloseWaitBox();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReadTimeout, CancelSavesTheStoreThenHaltsWithCodeZero) {
+  TAppHarness h;
+  h.WriteCompleteParams();
+  h.Start();
+  // A group subscribed in this run reaches the file only through the save.
+  ASSERT_GE(config::Groups->Insert(std::make_unique<config::TGroupRec>("ravlok.kept")), 0);
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  ASSERT_TRUE(net::TcpAdoptSocket(fds[0]));
+  net::CurrentConn = net::KernelStatus;
+  auto savedTimeout = net::TcpReadTimeout();
+  net::SetTcpReadTimeout(std::chrono::milliseconds(50));
+  h.Driver.SetStarvedHandler([&] {
+    TProgram::Application->UpdateScreen();
+    if (!h.Shows("Error trying to read from server.")) return false;
+    h.Driver.PushKey(kbEsc);
+    return true;
+  });
+  int code = -1;
+  std::string message;
+  try {
+    std::string line;
+    net::ServerReadLine(line, false);
+  } catch (const THalted& halt) {
+    code = halt.Code;
+    message = halt.Message;
+  }
+  net::SetTcpReadTimeout(savedTimeout);
+  net::TcpClose(net::CurrentConn);
+  close(fds[1]);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(message, "*** Halted due to read timeout...\n");
+  std::string file = testing_support::ReadTestFile(h.Dir.File("RAVLOK.GRP"));
+  EXPECT_NE(file.find("ravlok.kept"), std::string::npos);
 }
 
 }  // namespace
