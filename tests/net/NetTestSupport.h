@@ -139,41 +139,26 @@ class TLoopbackListener {
   std::vector<int> Accepted;
 };
 
-// The scripted NNTP peer (tests/peers/nntp_peer.py) playing one scenario.
+// The scripted NNTP peer (tests/peers/nntp_peer.py) playing one scenario,
+// as a child process. By default it listens on a free port of 127.0.0.1;
+// with Host and a fixed Port (the news port 119 needs root) it retries for
+// a few seconds, since another run may hold the address for a moment.
 class TNntpPeer {
  public:
-  explicit TNntpPeer(const std::string& Scenario, double LifetimeSeconds = 30) {
+  explicit TNntpPeer(const std::string& Scenario, double LifetimeSeconds = 30, const std::string& Host = "",
+                     uint16_t FixedPort = 0) {
     char Template[] = "/tmp/ravlok-peer-XXXXXX";
     int LogFd = mkstemp(Template);
     if (LogFd >= 0) close(LogFd);
     LogPath = Template;
-    int Out[2];
-    if (pipe2(Out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_adddup2(&Actions, Out[1], 1);
-    std::string Script = std::string(RAVLOK_SOURCE_DIR) + "/tests/peers/nntp_peer.py";
-    std::string Lifetime = std::to_string(LifetimeSeconds);
-    std::vector<std::string> Args = {"python3", Script, Scenario, "--log", LogPath, "--lifetime", Lifetime};
-    std::vector<char*> Argv;
-    for (std::string& Arg : Args) Argv.push_back(Arg.data());
-    Argv.push_back(nullptr);
-    if (posix_spawnp(&Pid, "python3", &Actions, nullptr, Argv.data(), environ) != 0) Pid = -1;
-    posix_spawn_file_actions_destroy(&Actions);
-    close(Out[1]);
-    // The first line of its output is the port.
-    std::string Text;
-    pollfd Poll{Out[0], POLLIN, 0};
-    char C;
-    while (Pid > 0 && poll(&Poll, 1, 10000) > 0 && read(Out[0], &C, 1) == 1 && C != '\n') Text += C;
-    close(Out[0]);
-    Port = static_cast<uint16_t>(std::atoi(Text.c_str()));
+    const int Attempts = FixedPort ? 20 : 1;
+    for (int Attempt = 0; Attempt < Attempts && !Started; ++Attempt) {
+      if (Attempt > 0) usleep(250000);
+      Start(Scenario, LifetimeSeconds, Host, FixedPort);
+    }
   }
   ~TNntpPeer() {
-    if (Pid > 0) {
-      kill(Pid, SIGTERM);
-      waitpid(Pid, nullptr, 0);
-    }
+    Stop();
     unlink(LogPath.c_str());
   }
   TNntpPeer(const TNntpPeer&) = delete;
@@ -197,7 +182,46 @@ class TNntpPeer {
 
   pid_t Pid = -1;
   uint16_t Port = 0;
+  bool Started = false;
   std::string LogPath;
+
+ private:
+  void Start(const std::string& Scenario, double LifetimeSeconds, const std::string& Host,
+             uint16_t FixedPort) {
+    int Out[2];
+    if (pipe2(Out, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_adddup2(&Actions, Out[1], 1);
+    if (FixedPort) posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string Script = std::string(RAVLOK_SOURCE_DIR) + "/tests/peers/nntp_peer.py";
+    std::vector<std::string> Args = {
+        "python3", Script, Scenario, "--log", LogPath, "--lifetime", std::to_string(LifetimeSeconds)};
+    if (!Host.empty()) Args.insert(Args.end(), {"--host", Host});
+    if (FixedPort) Args.insert(Args.end(), {"--port", std::to_string(FixedPort)});
+    std::vector<char*> Argv;
+    for (std::string& Arg : Args) Argv.push_back(Arg.data());
+    Argv.push_back(nullptr);
+    if (posix_spawnp(&Pid, "python3", &Actions, nullptr, Argv.data(), environ) != 0) Pid = -1;
+    posix_spawn_file_actions_destroy(&Actions);
+    close(Out[1]);
+    // The first line of its output is the port.
+    std::string Text;
+    pollfd Poll{Out[0], POLLIN, 0};
+    char C;
+    while (Pid > 0 && poll(&Poll, 1, 10000) > 0 && read(Out[0], &C, 1) == 1 && C != '\n') Text += C;
+    close(Out[0]);
+    Port = static_cast<uint16_t>(std::atoi(Text.c_str()));
+    Started = Port != 0 && (!FixedPort || Port == FixedPort);
+    if (!Started) Stop();
+  }
+  void Stop() {
+    if (Pid > 0) {
+      kill(Pid, SIGTERM);
+      waitpid(Pid, nullptr, 0);
+    }
+    Pid = -1;
+  }
 };
 
 // Resolves Host and opens a connection to Port; 0 when that fails.

@@ -58,78 +58,10 @@ class TSessionApp : public nettest::TLoggedApp {
   }
 };
 
-// The scripted NNTP peer on Host port 119, as a child process.
-class TNewsPortPeer {
+// The scripted NNTP peer on Host port 119, where Connect looks for it.
+class TNewsPortPeer : public nettest::TNntpPeer {
  public:
-  TNewsPortPeer(const std::string& Scenario, const std::string& Host) {
-    char Template[] = "/tmp/ravlok-newspeer-XXXXXX";
-    int LogFd = mkstemp(Template);
-    if (LogFd >= 0) close(LogFd);
-    LogPath = Template;
-    // A run of the same test elsewhere may hold the address for a moment.
-    for (int Attempt = 0; Attempt < 20 && !Started; ++Attempt) {
-      if (Attempt > 0) usleep(250000);
-      Start(Scenario, Host);
-    }
-  }
-  ~TNewsPortPeer() {
-    Stop();
-    unlink(LogPath.c_str());
-  }
-  TNewsPortPeer(const TNewsPortPeer&) = delete;
-  TNewsPortPeer& operator=(const TNewsPortPeer&) = delete;
-
-  std::string Log() const {
-    std::ifstream In(LogPath, std::ios::binary);
-    std::stringstream Text;
-    Text << In.rdbuf();
-    return Text.str();
-  }
-  bool WaitForLog(const std::string& Entry) const {
-    for (int I = 0; I < 100; ++I) {
-      if (Log().find(Entry) != std::string::npos) return true;
-      usleep(50000);
-    }
-    return false;
-  }
-
-  bool Started = false;
-
- private:
-  void Start(const std::string& Scenario, const std::string& Host) {
-    int Out[2];
-    if (pipe2(Out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_adddup2(&Actions, Out[1], 1);
-    posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string Script = std::string(RAVLOK_SOURCE_DIR) + "/tests/peers/nntp_peer.py";
-    std::vector<std::string> Args = {"python3", Script,   Scenario, "--log",      LogPath, "--host",
-                                     Host,      "--port", "119",    "--lifetime", "30"};
-    std::vector<char*> Argv;
-    for (std::string& Arg : Args) Argv.push_back(Arg.data());
-    Argv.push_back(nullptr);
-    if (posix_spawnp(&Pid, "python3", &Actions, nullptr, Argv.data(), environ) != 0) Pid = -1;
-    posix_spawn_file_actions_destroy(&Actions);
-    close(Out[1]);
-    std::string Text;
-    pollfd Poll{Out[0], POLLIN, 0};
-    char C;
-    while (Pid > 0 && poll(&Poll, 1, 10000) > 0 && read(Out[0], &C, 1) == 1 && C != '\n') Text += C;
-    close(Out[0]);
-    Started = Text == "119";
-    if (!Started) Stop();
-  }
-  void Stop() {
-    if (Pid > 0) {
-      kill(Pid, SIGTERM);
-      waitpid(Pid, nullptr, 0);
-    }
-    Pid = -1;
-  }
-
-  pid_t Pid = -1;
-  std::string LogPath;
+  TNewsPortPeer(const std::string& Scenario, const std::string& Host) : TNntpPeer(Scenario, 30, Host, 119) {}
 };
 
 // A one-connection news server in a thread on Address port 119: sends
