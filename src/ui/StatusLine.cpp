@@ -47,19 +47,28 @@ void TStatusLine::Update() {
 
 // Items are laid out left to right, each with a blank on both sides; one
 // that does not fit any more is left out, and so is every hidden one.
-int TStatusLine::ItemAt(int x) const {
+// Drawing and hit-testing both walk this one layout.
+void TStatusLine::ForEachShown(const std::function<bool(size_t index, int at, int width)>& visit) const {
   const auto* items = Items();
-  if (!items) return -1;
+  if (!items) return;
   int at = 0;
   for (size_t i = 0; i < items->size(); ++i) {
     const auto& item = (*items)[i];
     if (item.Text.empty()) continue;
     const int w = ItemWidth(item);
     if (at + w > Size.x) break;
-    if (x >= at && x < at + w) return static_cast<int>(i);
+    if (!visit(i, at, w)) return;
     at += w;
   }
-  return -1;
+}
+
+int TStatusLine::ItemAt(int x) const {
+  int hit = -1;
+  ForEachShown([&](size_t i, int at, int w) {
+    if (x >= at && x < at + w) hit = static_cast<int>(i);
+    return hit < 0;
+  });
+  return hit;
 }
 
 void TStatusLine::Draw() {
@@ -69,22 +78,16 @@ void TStatusLine::Draw() {
   const uint8_t dimSelect = MapColor(apMenuSelectedDisabled);
   TDrawBuffer b;
   b.MoveChar(0, U' ', normal.Lo, Size.x);
-  if (const auto* items = Items()) {
-    int at = 0;
-    for (size_t i = 0; i < items->size(); ++i) {
-      const auto& item = (*items)[i];
-      if (item.Text.empty()) continue;
-      const int w = ItemWidth(item);
-      if (at + w > Size.x) break;
-      const bool lit = static_cast<int>(i) == selected_;
-      TAttrPair c = lit ? select : normal;
-      if (item.Command != 0 && !CommandEnabled(item.Command))
-        c = lit ? TAttrPair{dimSelect, dimSelect} : TAttrPair{dim, dim};
-      b.MoveChar(at, U' ', c.Lo, w);
-      b.MoveCStr(at + 1, item.Text, c);
-      at += w;
-    }
-  }
+  ForEachShown([&](size_t i, int at, int w) {
+    const auto& item = (*Items())[i];
+    const bool lit = static_cast<int>(i) == selected_;
+    TAttrPair c = lit ? select : normal;
+    if (item.Command != 0 && !CommandEnabled(item.Command))
+      c = lit ? TAttrPair{dimSelect, dimSelect} : TAttrPair{dim, dim};
+    b.MoveChar(at, U' ', c.Lo, w);
+    b.MoveCStr(at + 1, item.Text, c);
+    return true;
+  });
   WriteLine(0, 0, Size.x, 1, b);
 }
 

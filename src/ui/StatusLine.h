@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ class TStatusLine : public TView {
   void FindItems();
   // The index of the shown item under column x, or -1.
   int ItemAt(int x) const;
+  void ForEachShown(const std::function<bool(size_t index, int at, int width)>& visit) const;
 
   int def_ = -1;       // index into Defs of the definition shown
   int selected_ = -1;  // the item held down by the mouse
