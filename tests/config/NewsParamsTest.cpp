@@ -5,6 +5,7 @@
 
 #include "config/NewsParams.h"
 #include "config/StoredState.h"
+#include "support/ParamsSupport.h"
 #include "support/TempDir.h"
 #include "sys/AtomicFile.h"
 
@@ -17,20 +18,8 @@ using namespace std::string_literals;
 
 namespace {
 
-std::string Bytes(const TNewsParams& p) {
-  return std::string(reinterpret_cast<const char*>(p.Data()), sizeof p);
-}
-
-TNewsParams FilledParams() {
-  TNewsParams p = NewParams();
-  p.NewsServer.Set("news.example.net");
-  p.UserName.Set("Ada Lovelace");
-  p.Organization.Set("Analytical Engines");
-  p.MailUser.Set("ada");
-  p.MailHost.Set("example.net");
-  p.TimeZone.Set("GMT");
-  return p;
-}
+std::string Bytes(const TNewsParams& p) { return testing_support::ParamBytes(p); }
+using testing_support::FilledParams;
 
 TEST(NewsParamsTest, NewRecordHasTheStoredLayout) {
   std::string b = Bytes(NewParams());

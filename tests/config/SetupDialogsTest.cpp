@@ -9,6 +9,7 @@
 #include "config/Commands.h"
 #include "config/SetupDialogs.h"
 #include "config/StoredState.h"
+#include "support/ParamsSupport.h"
 #include "support/TempDir.h"
 #include "support/UiHarness.h"
 #include "sys/AtomicFile.h"
@@ -29,20 +30,8 @@ using testing_support::WriteTestFile;
 
 namespace {
 
-std::string Bytes(const TNewsParams& p) {
-  return std::string(reinterpret_cast<const char*>(p.Data()), sizeof p);
-}
-
-TNewsParams FilledParams() {
-  TNewsParams p = NewParams();
-  p.NewsServer.Set("news.example.net");
-  p.UserName.Set("Ada Lovelace");
-  p.Organization.Set("Analytical Engines");
-  p.MailUser.Set("ada");
-  p.MailHost.Set("example.net");
-  p.TimeZone.Set("GMT");
-  return p;
-}
+std::string Bytes(const TNewsParams& p) { return testing_support::ParamBytes(p); }
+using testing_support::FilledParams;
 
 // The screen column where text starts in a row read back as UTF-8, or -1.
 int ColumnOf(const std::string& row, const std::string& text) {

@@ -2,6 +2,7 @@
 
 #include "config/NewsParams.h"
 #include "config/StoredState.h"
+#include "support/ParamsSupport.h"
 #include "sys/Halt.h"
 
 namespace testing_support {
@@ -50,15 +51,10 @@ void TAppHarness::RunSteps(std::vector<std::function<void()>> steps) {
 }
 
 void TAppHarness::WriteCompleteParams(const std::string& newsServer, uint16_t startupOptions) {
-  config::TNewsParams p = config::NewParams();
-  p.UserName.Set("Test User");
-  p.Organization.Set("Test Org");
-  p.MailUser.Set("test");
-  p.MailHost.Set("example.net");
-  p.TimeZone.Set("UTC");
+  config::TNewsParams p = FilledParams();
   p.NewsServer.Set(newsServer);
   p.StartupOptions.Set(startupOptions);
-  WriteTestFile(Dir.File("RAVLOK.PRM"), std::string(reinterpret_cast<const char*>(p.Data()), sizeof p));
+  WriteTestFile(Dir.File("RAVLOK.PRM"), ParamBytes(p));
 }
 
 }  // namespace testing_support
