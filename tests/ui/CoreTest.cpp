@@ -125,3 +125,113 @@ TEST(Screen, ControlBytesAreDrawnAsGlyphs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Window, KeyboardResizeMovesWithArrowsAndGrowsWithShiftArrows) {
+  TUiHarness h;
+  auto* w = h.App->Desktop->Insert(std::make_unique<TWindow>(TRect(2, 2, 30, 10), "Keys", 1));
+  h.Driver.PushCommand(cmResize);
+  h.Driver.PushKey(kbRight);
+  h.Driver.PushKey(kbRight);
+  h.Driver.PushKey(kbDown);
+  h.Driver.PushKey(kbRight, kbShift);
+  h.Driver.PushKey(kbDown, kbShift);
+  h.Driver.PushKey(kbEnter);
+  h.Run();
+  EXPECT_EQ(w->GetBounds(), TRect(4, 3, 33, 12));
+  // Esc puts the window back where the resize started.
+  h.Driver.PushCommand(cmResize);
+  h.Driver.PushKey(kbLeft);
+  h.Driver.PushKey(kbUp, kbShift);
+  h.Driver.PushKey(kbEsc);
+  h.Run();
+  EXPECT_EQ(w->GetBounds(), TRect(4, 3, 33, 12));
+}
+
+TEST(Window, ZoomFillsTheDesktopAndZoomAgainRestores) {
+  TUiHarness h;
+  auto* w = h.App->Desktop->Insert(std::make_unique<TWindow>(TRect(2, 2, 30, 10), "Zoom", 1));
+  h.Driver.PushCommand(cmZoom);
+  h.Run();
+  EXPECT_EQ(w->GetBounds(), h.App->Desktop->GetExtent());
+  h.Driver.PushCommand(cmZoom);
+  h.Run();
+  EXPECT_EQ(w->GetBounds(), TRect(2, 2, 30, 10));
+}
+
+TEST(Window, DraggingTheLowerRightCornerResizesAndFlagsLimitWhatIsOffered) {
+  TUiHarness h;
+  auto* w = h.App->Desktop->Insert(std::make_unique<TWindow>(TRect(2, 2, 30, 10), "Grow", 1));
+  h.Run();
+  // Lower right corner: column 29, desktop row 9 = screen row 10.
+  h.Driver.PushEvent(TEvent::MouseAt(evMouseDown, {29, 10}));
+  h.Driver.PushEvent(TEvent::MouseAt(evMouseMove, {39, 14}));
+  h.Driver.PushEvent(TEvent::MouseAt(evMouseUp, {39, 14}, 0));
+  h.Run();
+  EXPECT_EQ(w->GetBounds(), TRect(2, 2, 40, 14));
+  EXPECT_TRUE(TView::CommandEnabled(cmClose));
+  // A window whose close and zoom flags were cleared (as the log and the
+  // news-groups windows are) offers neither once it is in front.
+  auto fixed = std::make_unique<TWindow>(TRect(5, 5, 40, 15), "Fixed", 2);
+  fixed->Flags = wfMove;
+  h.App->Desktop->Insert(std::move(fixed));
+  EXPECT_FALSE(TView::CommandEnabled(cmClose));
+  EXPECT_FALSE(TView::CommandEnabled(cmZoom));
+  EXPECT_TRUE(TView::CommandEnabled(cmResize));
+}
+
+TEST(Window, ShadowDarkensTheCellsRightAndBelow) {
+  TUiHarness h;
+  h.App->Desktop->Insert(std::make_unique<TWindow>(TRect(2, 2, 30, 10), "Shade", 1));
+  h.Run();
+  // Desktop row r is screen row r + 1.
+  EXPECT_EQ(h.Driver.CellAt(30, 4).Attr, 0x08);
+  EXPECT_EQ(h.Driver.CellAt(31, 4).Attr, 0x08);
+  EXPECT_EQ(h.Driver.CellAt(10, 11).Attr, 0x08);
+  EXPECT_NE(h.Driver.CellAt(32, 4).Attr, 0x08);
+}
+
+// Records the mouse events a view receives.
+class TMouseRecorder : public TView {
+ public:
+  explicit TMouseRecorder(const TRect& r) : TView(r) { EventMask = evMouseDown | evMouseAuto | evMouseUp; }
+  void HandleEvent(TEvent& e) override {
+    if (e.What == evMouseDown) {
+      Downs.push_back(e.Mouse.DoubleClick);
+      // Hold the button: the framework repeats while nothing else comes.
+      while (MouseEvent(e, evMouseAuto)) ++Repeats;
+    }
+    ClearEvent(e);
+  }
+  std::vector<bool> Downs;
+  int Repeats = 0;
+};
+
+TEST(Mouse, DoubleClickComesFromTimingAndAHeldButtonRepeats) {
+  TUiHarness h;
+  auto* rec = h.App->Desktop->Insert(std::make_unique<TMouseRecorder>(TRect(0, 0, 10, 5)));
+  h.Driver.PushClick({3, 2});
+  h.Driver.PushClick({3, 2});  // at once: a double click
+  h.Run();
+  h.Driver.AdvanceTicks(1000);
+  h.Driver.PushClick({3, 2});  // a second later: a single click again
+  h.Run();
+  EXPECT_EQ(rec->Downs, (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(rec->Repeats, 0);
+
+  // Pressed and held with nothing else happening: auto-repeat events come
+  // until the button is let go.
+  int waits = 0;
+  h.Driver.SetStarvedHandler([&] {
+    if (++waits < 20) return true;  // time passes while the button is held
+    h.Driver.PushEvent(TEvent::MouseAt(evMouseUp, {3, 2}, 0));
+    h.Driver.SetStarvedHandler(nullptr);
+    return true;
+  });
+  h.Driver.PushEvent(TEvent::MouseAt(evMouseDown, {3, 2}));
+  h.Run();
+  EXPECT_GT(rec->Repeats, 3);
+}
+
+}  // namespace
