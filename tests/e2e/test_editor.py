@@ -122,7 +122,7 @@ class EditorEndToEnd(unittest.TestCase):
         self.tmux.keys("F5")
         self.tmux.wait_for("Search string not found.")
         self.tmux.keys("Enter")
-        self.assertNotIn("Search string not found.", self.tmux.screen())
+        self.tmux.wait_gone("Search string not found.")
 
         # Shift-Del cuts the selection; the text is still in the clipboard.
         self.tmux.keys("C-Home")

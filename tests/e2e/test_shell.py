@@ -40,7 +40,7 @@ class ShellEndToEnd(unittest.TestCase):
         self.tmux.keys("Enter")
         self.tmux.wait_for(" About ")
         self.tmux.keys("Enter")
-        self.assertNotIn(" About ", self.tmux.screen())
+        self.tmux.wait_gone(" About ")
         self.tmux.keys("M-x")
         self.assertEqual(self.tmux.wait_exit(), 0)
 
@@ -52,8 +52,7 @@ class ShellEndToEnd(unittest.TestCase):
         self.tmux.keys("Enter")
         self.tmux.wait_for("Su Mo Tu We Th Fr Sa")
         self.tmux.keys("F3")
-        s = self.tmux.screen()
-        self.assertNotIn("Su Mo Tu We Th Fr Sa", s)
+        self.tmux.wait_gone("Su Mo Tu We Th Fr Sa")
         self.tmux.keys("M-x")
         self.assertEqual(self.tmux.wait_exit(), 0)
 
@@ -85,12 +84,7 @@ class ShellEndToEnd(unittest.TestCase):
         # terminal would send them (1-based coordinates).
         self.tmux.keys(f"\x1b[<0;{x + 1};{y + 1}M\x1b[<0;{x + 1};{y + 1}m".encode().decode("unicode_escape"),
                        literal=True)
-        for _ in range(20):
-            if " About " not in self.tmux.screen():
-                break
-            import time
-            time.sleep(0.1)
-        self.assertNotIn(" About ", self.tmux.screen())
+        self.tmux.wait_gone(" About ")
         self.tmux.keys("M-x")
         self.assertEqual(self.tmux.wait_exit(), 0)
 

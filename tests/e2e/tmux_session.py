@@ -42,6 +42,15 @@ class TmuxSession:
             time.sleep(0.1)
         raise AssertionError(f"{text!r} did not appear; screen was:\n{self.screen()}")
 
+    def wait_gone(self, text, timeout=10.0):
+        end = time.time() + timeout
+        while time.time() < end:
+            s = self.screen()
+            if text not in s:
+                return s
+            time.sleep(0.1)
+        raise AssertionError(f"{text!r} did not go away; screen was:\n{self.screen()}")
+
     def wait_exit(self, timeout=10.0):
         end = time.time() + timeout
         while time.time() < end:
