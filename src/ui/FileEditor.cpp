@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "sys/AtomicFile.h"
 #include "ui/Group.h"
 
 namespace ui {
@@ -54,17 +55,6 @@ std::string WithCrLf(const std::string& text) {
     out += text[i];
   }
   return out;
-}
-
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -134,26 +124,29 @@ bool TFileEditor::SaveAs() {
 
 bool TFileEditor::SaveFile() {
   if (FileName.empty()) return false;
-  if (EditorFlags & efBackupFiles) {
-    std::string backup = BackupName(FileName);
-    // A file already named .BAK is its own backup: keep it where it is.
-    if (backup != FileName) {
-      struct stat st {};
-      if (::stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        std::remove(backup.c_str());
-        std::rename(FileName.c_str(), backup.c_str());
-      }
-    }
-  }
-  int fd = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
+  struct stat st {};
+  const bool exists = ::stat(FileName.c_str(), &st) == 0;
+  // Only regular files are written: a pipe would block the program for
+  // good and a device would take the text raw.
+  if (exists && !S_ISREG(st.st_mode)) {
     EditorDialog(edCreateError, &FileName);
     return false;
   }
-  bool written = WriteAll(fd, Text());
-  if (::close(fd) != 0) written = false;
-  if (!written) {
-    EditorDialog(edWriteError, &FileName);
+  if (exists && (EditorFlags & efBackupFiles)) {
+    std::string backup = BackupName(FileName);
+    // A file already named .BAK is its own backup: keep it where it is.
+    if (backup != FileName) {
+      std::remove(backup.c_str());
+      // A second name for the old text leaves the file itself in place
+      // until the new text is safely written.
+      if (::link(FileName.c_str(), backup.c_str()) != 0) std::rename(FileName.c_str(), backup.c_str());
+    }
+  }
+  // Written beside the old file and renamed over it, keeping its
+  // permissions: a full disk never leaves a cut-short file behind.
+  sys::TFileStatus written = sys::WriteFileAtomic(FileName, Text());
+  if (!written.Ok()) {
+    EditorDialog(exists ? edWriteError : edCreateError, &FileName);
     return false;
   }
   SetModified(false);

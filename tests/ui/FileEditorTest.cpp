@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 
 #include "EditorTestSupport.h"
 #include "support/TempDir.h"
+#include "sys/AtomicFile.h"
 #include "ui/FileEditor.h"
 
 using namespace ui;
@@ -82,6 +84,49 @@ TEST(FileEditorSave, CancelOrAFailedCreateWritesNothing) {
     EXPECT_EQ(reported, dir.File("missing/B.TXT"));
     EXPECT_TRUE(e->Modified);
     EXPECT_EQ(e->Text(), "text");
+  }
+}
+
+TEST(FileEditorSave, KeepsPermissionsRefusesPipesAndNeverLeavesACutShortFile) {
+  TTempDir dir;
+  TEditorHook hook([](uint16_t, void*) -> uint16_t { return cmOK; });
+  {
+    // A private file stays private after a save (and its backup holds the old text).
+    WriteTestFile(dir.File("PRIVATE.TXT"), "old");
+    ASSERT_EQ(chmod(dir.File("PRIVATE.TXT").c_str(), 0600), 0);
+    auto e = MakeFileEditor(dir.File("PRIVATE.TXT"));
+    e->InsertText("new", false);
+    ASSERT_TRUE(e->Save());
+    struct stat st {};
+    ASSERT_EQ(stat(dir.File("PRIVATE.TXT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(ReadTestFile(dir.File("PRIVATE.BAK")), "old");
+  }
+  {
+    // A named pipe is refused at once instead of blocking the program.
+    ASSERT_EQ(mkfifo(dir.File("PIPE").c_str(), 0600), 0);
+    auto e = MakeFileEditor(dir.File("PIPE"));
+    e->InsertText("text", false);
+    EXPECT_FALSE(e->Save());
+    EXPECT_EQ(hook.Count(edCreateError), 1);
+    EXPECT_TRUE(e->Modified);
+  }
+  {
+    // Without backups, a write that fails part-way keeps the old file whole.
+    const uint16_t savedFlags = EditorFlags;
+    EditorFlags &= static_cast<uint16_t>(~efBackupFiles);
+    WriteTestFile(dir.File("KEEP.TXT"), "the old text");
+    sys::SetAtomicWriteFunction([](int, const void*, std::size_t) -> ssize_t {
+      errno = ENOSPC;
+      return -1;
+    });
+    auto e = MakeFileEditor(dir.File("KEEP.TXT"));
+    e->InsertText("new", false);
+    EXPECT_FALSE(e->Save());
+    sys::SetAtomicWriteFunction(nullptr);
+    EditorFlags = savedFlags;
+    EXPECT_EQ(hook.Count(edWriteError), 1);
+    EXPECT_EQ(ReadTestFile(dir.File("KEEP.TXT")), "the old text");
   }
 }
 
