@@ -27,9 +27,9 @@ bool WriteDevice(const std::string& path, std::string_view bytes) {
   // No O_CREAT: a missing printer must not turn into a file of that name.
   int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
-  WriteAll(fd, bytes);
-  ::close(fd);
-  return true;
+  bool written = WriteAll(fd, bytes);
+  if (::close(fd) != 0) written = false;
+  return written;
 }
 
 // Runs the spooler with the text on its stdin. Its own output would land

@@ -59,6 +59,9 @@ TEditor::TEditor(const TRect& bounds, TScrollBar* hScrollBar, TScrollBar* vScrol
 
 TEditor::~TEditor() {
   if (Clipboard == this) Clipboard = nullptr;
+  // An editor that goes while its window is active takes its commands
+  // along; they would otherwise stay offered with nothing to act on.
+  if (GetState(sfActive)) DisableCommands(TEditor::EditorCommandSet());
 }
 
 bool TEditor::Valid(uint16_t command) { return command != cmValid || IsValid; }
@@ -765,7 +768,7 @@ uint16_t TEditor::KeyToCommand(const TKeyDownEvent& key) {
         case 'H':
           return cmHideSelect;
         default:
-          return cmValid;
+          return kcIgnore;
       }
     }
     switch (letter) {
@@ -786,7 +789,7 @@ uint16_t TEditor::KeyToCommand(const TKeyDownEvent& key) {
       case 'Y':
         return cmDelEnd;
       default:
-        return cmValid;
+        return kcIgnore;
     }
   }
   switch (key.KeyCode) {

@@ -122,6 +122,10 @@ bool TFileEditor::SaveAs() {
   return ok;
 }
 
+TFileEditor::~TFileEditor() {
+  if (GetState(sfActive)) DisableCommands(TCommandSet{cmSave, cmSaveAs});
+}
+
 bool TFileEditor::SaveFile() {
   if (FileName.empty()) return false;
   struct stat st {};

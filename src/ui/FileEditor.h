@@ -14,6 +14,7 @@ class TFileEditor : public TEditor {
   // whether that worked).
   TFileEditor(const TRect& bounds, TScrollBar* hScrollBar, TScrollBar* vScrollBar, TIndicator* indicator,
               std::string fileName);
+  ~TFileEditor() override;
 
   void HandleEvent(TEvent& event) override;
   bool Valid(uint16_t command) override;

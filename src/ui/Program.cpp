@@ -22,7 +22,7 @@ bool TProgram::NeedsRedraw = true;
 
 TProgram::TProgram(TScreenDriver& driver) : TGroup(TRect(0, 0, 0, 0)), driver_(driver) {
   Application = this;
-  TPoint s = driver_.Size();
+  TPoint s = ScreenSize();
   SetBounds(TRect(0, 0, s.x, s.y));
   back_.Resize(s.x, s.y);
   front_.Resize(s.x, s.y);
@@ -192,13 +192,19 @@ void TProgram::GetProgramEvent(TEvent& event) {
   }
 }
 
-void TProgram::CheckResize() {
+TPoint TProgram::ScreenSize() const {
+  // Rows are drawn through buffers of at most MaxViewWidth cells.
   TPoint s = driver_.Size();
+  return {std::min(s.x, MaxViewWidth), s.y};
+}
+
+void TProgram::CheckResize() {
+  TPoint s = ScreenSize();
   if (s.x != Size.x || s.y != Size.y) Layout();
 }
 
 void TProgram::Layout() {
-  TPoint s = driver_.Size();
+  TPoint s = ScreenSize();
   back_.Resize(s.x, s.y);
   front_.Resize(s.x, s.y);
   forceFull_ = true;

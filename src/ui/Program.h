@@ -84,6 +84,7 @@ class TProgram : public TGroup {
 
  private:
   void TrackMouse(TEvent& event);
+  TPoint ScreenSize() const;
   void CheckResize();
   void Layout();
 

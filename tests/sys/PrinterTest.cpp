@@ -42,6 +42,7 @@ TEST_F(Printer, SendsTheBytesOrSaysItCouldNot) {
   t["REFUSES"] = {"", {"false"}};
   t["NOREAD"] = {"", {"true"}};  // quits without reading: no SIGPIPE for us
   t["MISSING"] = {"", {"no-such-spooler-here"}};
+  t["FULL"] = {"/dev/full", {}};
   struct TCase {
     const char* name;
     bool ok;
@@ -54,6 +55,7 @@ TEST_F(Printer, SendsTheBytesOrSaysItCouldNot) {
       {"REFUSES", false, ""},                // the spooler's failure counts
       {"NOREAD", false, ""},                 // the text did not get through
       {"MISSING", false, ""},                // no such command
+      {"FULL", false, ""},                   // a device that fails its writes
       {"LPT9", false, ""},                   // not a printer name
   };
   for (const auto& c : cases) {

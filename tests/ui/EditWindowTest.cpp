@@ -260,3 +260,40 @@ TEST(EditWindow, ScrollBarsFollowTheCursorAndMoveTheView) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditWindow, AnUnknownSecondKeyOfAPrefixIsSwallowedNotTyped) {
+  TEditorHook hook;
+  TUiHarness h;
+  TEditWindow* w = Open(h, "", false);
+  for (char letter : {'K', 'Q'}) {
+    h.Driver.PushKey(CtrlKeyCode(letter));
+    h.Driver.PushText("z");
+  }
+  h.Driver.PushText("ok");
+  h.Run();
+  EXPECT_EQ(w->Editor->Text(), "ok");
+}
+
+TEST(EditWindow, ClosingTheLastEditWindowTakesItsCommandsAlong) {
+  TEditorHook hook([](uint16_t, void*) -> uint16_t { return cmNo; });
+  TUiHarness h;
+  TEditWindow* w = Open(h, "some text", false);
+  EXPECT_TRUE(TView::CommandEnabled(cmFind));
+  EXPECT_TRUE(TView::CommandEnabled(cmSaveAs));
+  h.App->Desktop->Destroy(w);
+  h.Run();
+  for (uint16_t c : {cmCopy, cmFind, cmSearchAgain, cmSave, cmSaveAs})
+    EXPECT_FALSE(TView::CommandEnabled(c)) << c;
+}
+
+TEST(Screen, ATerminalWiderThanADrawBufferShowsTheProgramInItsLeftPart) {
+  TUiHarness h(600, 30);
+  Open(h, "wide", false, TRect(0, 0, 560, 20));
+  h.Run();
+  EXPECT_EQ(h.App->Size.x, MaxViewWidth);
+  EXPECT_TRUE(h.Shows("wide"));
+}
+
+}  // namespace

@@ -392,7 +392,9 @@ void TNcursesDriver::TeachKeys() {
     decoder_.SetBackspaceByte(static_cast<unsigned char>(kbs[0]));
 }
 
-TPoint TNcursesDriver::Size() const { return {COLS, LINES}; }
+// Views draw rows of at most MaxViewWidth cells; a wider terminal shows the
+// program in its left part.
+TPoint TNcursesDriver::Size() const { return {std::min(COLS, MaxViewWidth), LINES}; }
 
 wchar_t TNcursesDriver::Visible(char32_t ch) const {
   // The PC's own glyphs stand in for control codes, C0 and C1 alike.
