@@ -1,6 +1,7 @@
 #include "edit/EditorDialogs.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,11 +56,11 @@ std::string DirectoryPart(const std::string& fileName) {
   return std::filesystem::path(fileName).parent_path().string();
 }
 
-bool CanOpen(const std::string& fileName) {
-  int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
+// Anything already at that name is worth the question, also a file the
+// user may not read: saving would replace it all the same.
+bool Exists(const std::string& fileName) {
+  struct stat st {};
+  return ::lstat(fileName.c_str(), &st) == 0;
 }
 
 uint16_t SavePath(std::string* fileName) {
@@ -78,7 +79,7 @@ uint16_t SavePath(std::string* fileName) {
       if (answer != ui::cmCancel) {
         *fileName = dialog->GetFileName();
         LastFileDir = DirectoryPart(*fileName);
-        if (CanOpen(*fileName)) {
+        if (Exists(*fileName)) {
           uint16_t replace =
               ui::MessageBox("File exists.  Replace it?", ui::mfWarning | ui::mfYesButton | ui::mfNoButton);
           answer = replace == ui::cmYes ? ui::cmYes : ui::cmCancel;

@@ -309,6 +309,15 @@ TEST_F(EditorDialogs, SaveAsWritesTheChosenFileAndAsksBeforeReplacing) {
     }
     h.App->Desktop->Destroy(w);
   }
+  // A name taken by something that cannot be read (here a link to nowhere)
+  // is still asked about, and No leaves it alone.
+  std::filesystem::create_symlink(tmp.File("nowhere"), tmp.File("link.txt"));
+  TEditWindow* w = Window("hello\r\n");
+  Script({{"Save file as", "link.txt\r"}, {"File exists.  Replace it?", "n"}});
+  EXPECT_FALSE(w->Editor->SaveAs());
+  EXPECT_EQ(step, 2u);
+  EXPECT_TRUE(std::filesystem::is_symlink(tmp.File("link.txt")));
+  EXPECT_FALSE(TestFileExists(tmp.File("nowhere")));
 }
 
 TEST_F(EditorDialogs, TheNextSaveDialogStartsWhereTheLastFileWent) {
