@@ -70,8 +70,6 @@ void TGroup::DrawSubViews() {
   }
 }
 
-void TGroup::Redraw() { DrawView(); }
-
 void TGroup::DoHandle(TView* p, TEvent& event) {
   if (!p || !IsChild(p)) return;
   if (p->GetState(sfDisabled) && (event.What & (evMouse | evKeyboard | evCommand))) return;

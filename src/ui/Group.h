@@ -63,8 +63,6 @@ class TGroup : public TView {
 
   // Paints every visible child into the current paint context.
   void DrawSubViews();
-  // Redraws everything and resets the cursor (the framework calls it).
-  void Redraw();
 
   TView* Current = nullptr;
   TPhase Phase = TPhase::Focused;

@@ -118,6 +118,5 @@ TPalette AppMonoPalette() {
   static const std::string p = BuildApp(true);
   return p;
 }
-TPalette MenuPalette() { return {}; }
 
 }  // namespace ui

@@ -71,9 +71,6 @@ TPalette GrayWindowPalette();
 TPalette AppColorPalette();
 TPalette AppMonoPalette();
 
-// Status line and menu views use the application entries directly.
-TPalette MenuPalette();
-
 // Helpers to build attributes.
 constexpr uint8_t Attr(uint8_t fg, uint8_t bg) { return static_cast<uint8_t>((bg << 4) | (fg & 0x0F)); }
 

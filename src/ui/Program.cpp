@@ -89,10 +89,6 @@ void TProgram::HandleEvent(TEvent& event) {
 
 TPalette TProgram::GetPalette() const { return mono_ ? AppMonoPalette() : AppColorPalette(); }
 
-void TProgram::Draw() { DrawSubViews(); }
-
-uint16_t TProgram::Execute() { return TGroup::Execute(); }
-
 void TProgram::Idle() {
   if (auto* s = dynamic_cast<TStatusLine*>(StatusLine)) s->Update();
   if (TakeCommandSetChanged()) {

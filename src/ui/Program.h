@@ -23,8 +23,6 @@ class TProgram : public TGroup {
 
   void HandleEvent(TEvent& event) override;
   TPalette GetPalette() const override;
-  void Draw() override;
-  uint16_t Execute() override;
 
   virtual void Idle();
   virtual void OutOfMemory();

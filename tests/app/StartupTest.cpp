@@ -13,6 +13,7 @@
 #include "net/ServerLine.h"
 #include "net/TcpKernel.h"
 #include "support/AppHarness.h"
+#include "support/ParamsSupport.h"
 #include "ui/Desktop.h"
 #include "ui/Dialog.h"
 #include "ui/Terminal.h"
@@ -175,15 +176,11 @@ namespace {
 TEST(Startup, ConnectAtStartupWaitsForACompleteSetup) {
   TAppHarness h;
   // The connect box is checked, but Organization is empty.
-  config::TNewsParams p = config::NewParams();
-  p.UserName.Set("Test User");
-  p.MailUser.Set("test");
-  p.MailHost.Set("example.net");
-  p.TimeZone.Set("UTC");
+  config::TNewsParams p = testing_support::FilledParams();
+  p.Organization.Set("");
   p.NewsServer.Set("127.0.0.49");
   p.StartupOptions.Set(soConnectAtStartup);
-  testing_support::WriteTestFile(h.Dir.File("RAVLOK.PRM"),
-                                 std::string(reinterpret_cast<const char*>(p.Data()), sizeof p));
+  testing_support::WriteTestFile(h.Dir.File("RAVLOK.PRM"), testing_support::ParamBytes(p));
   int dialogs = 0;
   h.Driver.SetStarvedHandler([&] {
     if (dialogs == 2) return false;

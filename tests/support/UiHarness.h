@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/Glyphs.h"
 #include "ui/Program.h"
 #include "ui/drivers/MemoryDriver.h"
 
@@ -21,6 +22,12 @@ struct TUiHarness {
   void Run() { App->ProcessPending(); }
   std::string Row(int y) const { return Driver.RowText(y); }
   bool Shows(const std::string& text) const { return Driver.Shows(text); }
+  // The text of n cells of row y from column x, as UTF-8.
+  std::string Cells(int x, int y, int n) const {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += ui::Utf8Of(Driver.CellAt(x + i, y).Ch);
+    return s;
+  }
 
   ui::TMemoryDriver Driver;
   std::unique_ptr<ui::TProgram> App;

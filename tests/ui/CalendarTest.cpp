@@ -11,13 +11,6 @@ using testing_support::TUiHarness;
 
 namespace {
 
-// The text of n cells of row y from column x, as UTF-8.
-std::string Cells(const TUiHarness& h, int x, int y, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += Utf8Of(h.Driver.CellAt(x + i, y).Ch);
-  return s;
-}
-
 // Window at (1,1) on the desktop, which starts at screen row 1: the
 // interior's first line is screen row 3, its first column screen column 2.
 constexpr int kLeft = 2;
@@ -38,21 +31,21 @@ TEST_F(CalendarWindow, ShowsTheCurrentMonthLaidOutInSixRowsOfThreeColumnCells) {
   EXPECT_EQ(win->Flags, wfMove | wfClose);
   EXPECT_EQ(win->Number, wnNoNumber);
   EXPECT_TRUE(h.Shows(" Calendar "));
-  EXPECT_EQ(Cells(h, kLeft, kTop, 14), "December  2023");
+  EXPECT_EQ(h.Cells(kLeft, kTop, 14), "December  2023");
   // The marks, at interior columns 15 and 18.
   EXPECT_EQ(h.Driver.CellAt(kLeft + 15, kTop).Ch, U'\u25B2');
   EXPECT_EQ(h.Driver.CellAt(kLeft + 18, kTop).Ch, U'\u25BC');
-  EXPECT_EQ(Cells(h, kLeft, kTop + 1, 20), "Su Mo Tu We Th Fr Sa");
+  EXPECT_EQ(h.Cells(kLeft, kTop + 1, 20), "Su Mo Tu We Th Fr Sa");
   // 1 December 2023 was a Friday; the 31st falls on the sixth row's Sunday.
-  EXPECT_EQ(Cells(h, kLeft, kTop + 2, 20), "                1  2");
-  EXPECT_EQ(Cells(h, kLeft, kTop + 3, 20), " 3  4  5  6  7  8  9");
-  EXPECT_EQ(Cells(h, kLeft, kTop + 7, 20), "31                  ");
+  EXPECT_EQ(h.Cells(kLeft, kTop + 2, 20), "                1  2");
+  EXPECT_EQ(h.Cells(kLeft, kTop + 3, 20), " 3  4  5  6  7  8  9");
+  EXPECT_EQ(h.Cells(kLeft, kTop + 7, 20), "31                  ");
 }
 
 TEST_F(CalendarWindow, HighlightsTodayOnlyInTheCurrentMonth) {
   // The 25th is Monday of the fifth row: columns 3 and 4 of that row.
   int y = kTop + 6;
-  ASSERT_EQ(Cells(h, kLeft + 3, y, 2), "25");
+  ASSERT_EQ(h.Cells(kLeft + 3, y, 2), "25");
   uint8_t today = h.Driver.CellAt(kLeft + 3, y).Attr;
   uint8_t other = h.Driver.CellAt(kLeft + 6, y).Attr;
   EXPECT_NE(today, other);
@@ -87,12 +80,12 @@ TEST_F(CalendarWindow, StepsMonthsWithKeysAndMarksAcrossTheYearEnd) {
     h.Driver.PushEvent(s.input);
     if (s.input.What == evMouseDown) h.Driver.PushEvent(TEvent::MouseAt(evMouseUp, s.input.Mouse.Where, 0));
     h.Run();
-    EXPECT_EQ(Cells(h, kLeft, kTop, 14), s.header) << s.what;
+    EXPECT_EQ(h.Cells(kLeft, kTop, 14), s.header) << s.what;
   }
   // January 2024 starts on a Monday.
   h.Driver.PushKey(kbDown);
   h.Run();
-  EXPECT_EQ(Cells(h, kLeft, kTop + 2, 20), "    1  2  3  4  5  6");
+  EXPECT_EQ(h.Cells(kLeft, kTop + 2, 20), "    1  2  3  4  5  6");
 }
 
 TEST(CalendarDates, DayOfWeekAndMonthLengths) {

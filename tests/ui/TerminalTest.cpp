@@ -14,13 +14,6 @@ using testing_support::TUiHarness;
 
 namespace {
 
-// The text of n cells of row y from column x, as UTF-8.
-std::string Cells(const TUiHarness& h, int x, int y, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += Utf8Of(h.Driver.CellAt(x + i, y).Ch);
-  return s;
-}
-
 TEST(TerminalBuffer, DropsOldestWholeLinesPastItsSize) {
   TTerminal t(TRect(0, 0, 40, 5), nullptr, nullptr, 4096);
   // 100 lines of 49 bytes plus the line end: 5000 bytes written.
@@ -77,22 +70,22 @@ TEST(TerminalView, FollowsNewTextUnlessScrolledBackAndShowsControlsAsGlyphs) {
   for (int i = 1; i <= 10; ++i) t->Stream() << "line " << i << "\n";
   h.Run();
   // Four rows inside the frame: the last four lines show (desktop starts at row 1).
-  EXPECT_EQ(Cells(h, 1, 2, 7), "line 7 ");
-  EXPECT_EQ(Cells(h, 1, 5, 7), "line 10");
+  EXPECT_EQ(h.Cells(1, 2, 7), "line 7 ");
+  EXPECT_EQ(h.Cells(1, 5, 7), "line 10");
 
   // Scrolled back, new text keeps the view where the user put it.
   h.Driver.PushKey(kbCtrlHome);
   h.Run();
-  EXPECT_EQ(Cells(h, 1, 2, 7), "line 1 ");
+  EXPECT_EQ(h.Cells(1, 2, 7), "line 1 ");
   t->Stream() << "line 11\n";
   h.Run();
-  EXPECT_EQ(Cells(h, 1, 2, 7), "line 1 ");
+  EXPECT_EQ(h.Cells(1, 2, 7), "line 1 ");
   // Back at the end, it follows again.
   h.Driver.PushKey(kbCtrlEnd);
   h.Run();
   t->Stream() << "line 12\n";
   h.Run();
-  EXPECT_EQ(Cells(h, 1, 5, 7), "line 12");
+  EXPECT_EQ(h.Cells(1, 5, 7), "line 12");
 
   // ESC, BEL and DEL arrive from a server; they show as PC glyphs.
   t->Stream() << "a\x1b[2Jb\x07"
@@ -121,11 +114,11 @@ TEST(TerminalView, ScrollBarsFollowTheTextAndMoveTheView) {
   vs->SetValue(0);
   h.Run();
   EXPECT_EQ(t->Delta.y, 0);
-  EXPECT_EQ(Cells(h, 3, 3, 6), "line 0");
+  EXPECT_EQ(h.Cells(3, 3, 6), "line 0");
   h.Driver.PushKey(kbDown);
   h.Run();
   EXPECT_EQ(vs->Value, 1);
-  EXPECT_EQ(Cells(h, 3, 3, 6), "line 1");
+  EXPECT_EQ(h.Cells(3, 3, 6), "line 1");
   hs->SetValue(5);
   h.Run();
   EXPECT_EQ(t->Delta.x, 5);
