@@ -82,11 +82,8 @@ void TNewsApp::Startup() {
   }
 
   news::ClearSessionState();
-  net::VerboseLog = false;
-  net::ReadAbandoned = false;
-  edit::LastFileDir.clear();
-  edit::BufferOverflow = false;
-  edit::PrintRequested = false;
+  net::Conversation = {};
+  edit::Editing = {};
   TerseLogText = "Terse ~L~og";
   VerboseLogText = "Verbose ~L~og";
   LoadSignature();
@@ -140,7 +137,7 @@ TNewsApp::~TNewsApp() {
     Desktop->Destroy(ClipWindow);
     ClipWindow = nullptr;
   }
-  if (news::Connected) DisconnectCommand();
+  if (news::Session.Connected) DisconnectCommand();
   if (Groups) {
     TStoreStatus saved = config::SaveGroupStore();
     if (!saved.Ok()) {
@@ -256,8 +253,8 @@ void TNewsApp::ToggleLog() {
   auto* bar = dynamic_cast<ui::TMenuView*>(MenuBar);
   ui::TMenuItem* item = bar ? bar->HotKey(ui::kbAltL) : nullptr;
   if (!item) return;
-  bar->SetItemName(*item, net::VerboseLog ? VerboseLogText : TerseLogText);
-  net::VerboseLog = !net::VerboseLog;
+  bar->SetItemName(*item, net::Conversation.VerboseLog ? VerboseLogText : TerseLogText);
+  net::Conversation.VerboseLog = !net::Conversation.VerboseLog;
 }
 
 void TNewsApp::ShowClipboard() {
@@ -298,15 +295,15 @@ void TNewsApp::DosShell() {
 
 void TNewsApp::SessionSetupCommand() {
   TSetupHooks hooks;
-  hooks.IsConnected = [] { return news::Connected; };
+  hooks.IsConnected = [] { return news::Session.Connected; };
   config::SessionSetup(hooks);
 }
 
 void TNewsApp::PreferencesCommand() {
   TSetupHooks hooks;
-  hooks.IsConnected = [] { return news::Connected; };
+  hooks.IsConnected = [] { return news::Session.Connected; };
   hooks.ToggleScreenMode = [this] { ToggleScreenMode(); };
-  hooks.ArticleListOpen = [] { return news::ArticleListOpen; };
+  hooks.ArticleListOpen = [] { return news::Reading.ArticleListOpen; };
   // The article list joins here with its re-sort and redraw.
   config::Preferences(hooks);
 }

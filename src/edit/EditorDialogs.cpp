@@ -24,9 +24,6 @@
 
 namespace edit {
 
-bool BufferOverflow = false;
-bool PrintRequested = false;
-std::string LastFileDir;
 const std::array<std::string, 4> PrinterDevices{"PRN", "LPT1", "LPT2", "LPT3"};
 
 namespace {
@@ -66,7 +63,7 @@ bool Exists(const std::string& fileName) {
 uint16_t SavePath(std::string* fileName) {
   std::string noted = sys::CurrentDirectory();
   std::string why;
-  if (!LastFileDir.empty()) sys::ChangeDirectory(LastFileDir, why);
+  if (!Editing.LastFileDir.empty()) sys::ChangeDirectory(Editing.LastFileDir, why);
   uint16_t answer = ui::cmCancel;
   ui::TProgram* app = ui::Application();
   ui::TDesktop* desk = DesktopOrNull();
@@ -78,7 +75,7 @@ uint16_t SavePath(std::string* fileName) {
       answer = desk->ExecView(dialog.get());
       if (answer != ui::cmCancel) {
         *fileName = dialog->GetFileName();
-        LastFileDir = DirectoryPart(*fileName);
+        Editing.LastFileDir = DirectoryPart(*fileName);
         if (Exists(*fileName)) {
           uint16_t replace =
               ui::MessageBox("File exists.  Replace it?", ui::mfWarning | ui::mfYesButton | ui::mfNoButton);
@@ -115,7 +112,7 @@ uint16_t PrintPath() {
       if (!sys::PrintTo(PrinterDevices[item], text)) ErrorBox("Could not access printer");
     }
   }
-  PrintRequested = false;
+  Editing.PrintRequested = false;
   // Cancel, so that the editor does not go on to save.
   return ui::cmCancel;
 }
@@ -151,7 +148,7 @@ uint16_t FindPath(ui::TFindDialogRec* rec) {
 uint16_t EditorDialogHandler(uint16_t kind, void* info) {
   switch (kind) {
     case ui::edOutOfMemory:
-      BufferOverflow = true;
+      Editing.BufferOverflow = true;
       return ui::cmOK;
     case ui::edReadError:
       return ErrorBox("Error reading data.");
@@ -164,7 +161,7 @@ uint16_t EditorDialogHandler(uint16_t kind, void* info) {
       // Unsaved text is given up without a question.
       return ui::cmNo;
     case ui::edSaveAs:
-      return PrintRequested ? PrintPath() : SavePath(static_cast<std::string*>(info));
+      return Editing.PrintRequested ? PrintPath() : SavePath(static_cast<std::string*>(info));
     case ui::edFind:
       return FindPath(static_cast<ui::TFindDialogRec*>(info));
     case ui::edSearchFailed:
@@ -182,12 +179,12 @@ void SaveArticle(ui::TEditWindow* window) {
 
 void PrintArticle(ui::TEditWindow* window) {
   if (!window) return;
-  PrintRequested = true;
+  Editing.PrintRequested = true;
   printSource = window->Editor;
   SaveArticle(window);
   // Should the editor not have asked, the next save must not print.
   printSource = nullptr;
-  PrintRequested = false;
+  Editing.PrintRequested = false;
 }
 
 }  // namespace edit

@@ -14,15 +14,20 @@ class TEditWindow;
 // article window's save and print commands built on them.
 namespace edit {
 
-// Set when an editor ran out of room for its text; the article window
-// looks at it after filling its editor to offer saving what overflowed.
-extern bool BufferOverflow;
-// Set by PrintArticle for the one save-as request that follows; the hook
-// then prints instead of asking for a file name, and clears it.
-extern bool PrintRequested;
-// The directory of the last file chosen in a save dialog (no trailing
-// slash); the next save dialog starts there. Empty at start-up.
-extern std::string LastFileDir;
+// The editing values the program shares, in one object that start-up
+// resets as a whole.
+struct TEditState {
+  // Set when an editor ran out of room for its text; the article window
+  // looks at it after filling its editor to offer saving what overflowed.
+  bool BufferOverflow = false;
+  // Set by PrintArticle for the one save-as request that follows; the hook
+  // then prints instead of asking for a file name, and clears it.
+  bool PrintRequested = false;
+  // The directory of the last file chosen in a save dialog (no trailing
+  // slash); the next save dialog starts there. Empty at start-up.
+  std::string LastFileDir;
+};
+inline TEditState Editing;
 // The printers of the print dialog's radio buttons, in their order.
 extern const std::array<std::string, 4> PrinterDevices;
 

@@ -8,10 +8,6 @@
 
 namespace net {
 
-uint16_t CurrentConn = 0;
-bool VerboseLog = false;
-bool ReadAbandoned = false;
-
 namespace {
 
 std::function<void()>& CancelHook() {
@@ -27,25 +23,27 @@ void LogTraffic(const char* Prefix, std::string_view Text) {
 
 void SetReadCancelHook(std::function<void()> Hook) { CancelHook() = std::move(Hook); }
 
-void ServerReadLine(std::string& Line, bool AlwaysLog) {
-  ReadAbandoned = false;
-  int16_t Result = TcpReadLine(CurrentConn, Line, 0, 0);
+TReadOutcome ServerReadLine(std::string& Line, bool AlwaysLog) {
+  Conversation.ReadAbandoned = false;
+  int16_t Result = TcpReadLine(Conversation.CurrentConn, Line, 0, 0);
   while (Result == -1) {
     const std::string Text =
         "Error trying to read from server.  Return code=" + std::to_string(KernelStatus) + ".  Retry?";
     const uint16_t Answer = ui::MessageBox(Text, ui::mfError | ui::mfYesNoCancel);
     if (Answer == ui::cmYes) {
-      Result = TcpReadLine(CurrentConn, Line, 0, 0);
+      Result = TcpReadLine(Conversation.CurrentConn, Line, 0, 0);
     } else if (Answer == ui::cmNo) {
       Line = ".";
-      ReadAbandoned = true;
-      break;
+      Conversation.ReadAbandoned = true;
+      if (AlwaysLog || Conversation.VerboseLog) LogTraffic("R:", Line);
+      return TReadOutcome::GivenUp;
     } else {
       if (CancelHook()) CancelHook()();
       sys::Halt(0, HaltedLine);
     }
   }
-  if (AlwaysLog || VerboseLog) LogTraffic("R:", Line);
+  if (AlwaysLog || Conversation.VerboseLog) LogTraffic("R:", Line);
+  return TReadOutcome::Line;
 }
 
 void ServerWriteLine(std::string_view Text, uint16_t Flags) {
@@ -54,8 +52,8 @@ void ServerWriteLine(std::string_view Text, uint16_t Flags) {
     Text = Text.substr(0, Break);
     WriteLogLine("*** Line break in a line to the server; the rest of the line was not sent");
   }
-  TcpWriteLine(CurrentConn, Text, Flags);
-  if (VerboseLog) LogTraffic("S:", Text);
+  TcpWriteLine(Conversation.CurrentConn, Text, Flags);
+  if (Conversation.VerboseLog) LogTraffic("S:", Text);
 }
 
 }  // namespace net

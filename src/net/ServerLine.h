@@ -8,13 +8,26 @@
 // mail), with the retry box when no line comes and the verbose log.
 namespace net {
 
-// The connection ServerReadLine and ServerWriteLine use.
-extern uint16_t CurrentConn;
-// Every line sent and received goes to the connection log (off at start-up).
-extern bool VerboseLog;
-// The last ServerReadLine gave up on its line (the user answered No) and
-// handed back ".".
-extern bool ReadAbandoned;
+// The values every conversation with a server shares, in one object that
+// start-up resets as a whole.
+struct TConversationState {
+  // The connection ServerReadLine and ServerWriteLine use.
+  uint16_t CurrentConn = 0;
+  // Every line sent and received goes to the connection log (off at
+  // start-up).
+  bool VerboseLog = false;
+  // The last ServerReadLine gave up on its line (the user answered No) and
+  // handed back ".".
+  bool ReadAbandoned = false;
+};
+inline TConversationState Conversation;
+
+// What one ServerReadLine came back with.
+enum class TReadOutcome {
+  Line,     // a line from the server
+  GivenUp,  // the user gave up waiting; "." was handed back
+  Closed,   // the server closed the connection; "." was handed back
+};
 
 // Flag words for ServerWriteLine: command lines and the final "." of a text,
 // and the header and body lines of a text (and SMTP commands).
@@ -32,7 +45,7 @@ void SetReadCancelHook(std::function<void()> Hook);
 // retry (again and again), give up (Line becomes "." and ReadAbandoned is
 // set) or stop the program (the cancel hook runs, then the program halts
 // with code 0). With AlwaysLog or VerboseLog the line is logged as R:"...".
-void ServerReadLine(std::string& Line, bool AlwaysLog);
+TReadOutcome ServerReadLine(std::string& Line, bool AlwaysLog);
 
 // Sends Text and the line end to CurrentConn; a failed send is not reported
 // (the reply that does not come shows it). Text must be one line: it is cut

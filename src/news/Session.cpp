@@ -59,7 +59,7 @@ bool StartsWith(const std::string& Text, std::string_view Prefix) { return Text.
 // The connection belongs to no session any more; bytes still buffered from
 // it must not be taken for the next connection's replies.
 void DropConnection() {
-  net::TcpClose(NewsConn);
+  net::TcpClose(Session.NewsConn);
   net::ResetLineBuffer();
 }
 
@@ -85,23 +85,23 @@ void Connect() {
     Progress("*** Unable to connect to news server");
     return;
   }
-  NewsConn = net::KernelStatus;
-  net::CurrentConn = NewsConn;
-  net::TcpControl(NewsConn, ControlNormal);
+  Session.NewsConn = net::KernelStatus;
+  net::Conversation.CurrentConn = Session.NewsConn;
+  net::TcpControl(Session.NewsConn, ControlNormal);
 
   net::TTcpAddress Local = 0;
-  const bool HaveLocal = net::TcpGetLocalAddress(NewsConn, Local);
+  const bool HaveLocal = net::TcpGetLocalAddress(Session.NewsConn, Local);
   Progress("");
-  if (!HaveLocal || !net::TcpAddressToName(Local, LocalHostName))
-    LocalHostName = config::Params.MailHost.Text();
+  if (!HaveLocal || !net::TcpAddressToName(Local, Session.LocalHostName))
+    Session.LocalHostName = config::Params.MailHost.Text();
 
   std::string Greeting;
   net::ServerReadLine(Greeting, true);
   if (Greeting.size() <= 3 || Greeting[0] != '2') {
     // Refused: the connection is of no further use.
     DropConnection();
-    NewsConn = 0;
-    net::CurrentConn = 0;
+    Session.NewsConn = 0;
+    net::Conversation.CurrentConn = 0;
     return;
   }
   bool Posting = StartsWith(Greeting, "200");
@@ -113,32 +113,32 @@ void Connect() {
   std::string Mode;
   net::ServerReadLine(Mode, false);
   if (!Mode.empty() && Mode[0] == '2') Posting = StartsWith(Mode, "200");
-  PostingAllowed = Posting;
+  Session.PostingAllowed = Posting;
 
   Wait.Close();
-  if (!PostingAllowed)
+  if (!Session.PostingAllowed)
     ui::MessageBox("Posting is not allowed from your address", ui::mfError | ui::mfOKButton);
 
   ui::TView::DisableCommands(config::ConnectCommands);
   ui::TView::EnableCommands(config::SessionCommands);
   if (config::Groups && config::Groups->Count() > 0) ui::TView::EnableCommands(config::GroupCommands);
-  Connected = true;
+  Session.Connected = true;
   if (ui::TProgram::Application)
     ui::TProgram::Application->PutProgramEvent(ui::TEvent::Broadcast(config::cmNewsGroups));
 }
 
 void Disconnect() {
   Progress("--- Terminating session with news server...");
-  net::TcpControl(NewsConn, ControlClosing);
+  net::TcpControl(Session.NewsConn, ControlClosing);
   net::ServerWriteLine("QUIT", net::CommandLineFlags);
-  net::TcpControl(NewsConn, ControlNormal);
+  net::TcpControl(Session.NewsConn, ControlNormal);
   DropConnection();
   for (const auto& Closer : Closers())
     if (Closer) Closer();
   ui::TView::DisableCommands({config::cmDisconnect, config::cmUnsubscribe, config::cmListAll,
                               config::cmScanGroups, config::cmCatchUp, config::cmArticleList});
   ui::TView::EnableCommands(config::ConnectCommands);
-  Connected = false;
+  Session.Connected = false;
 }
 
 }  // namespace news

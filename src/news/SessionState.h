@@ -2,30 +2,61 @@
 #include <cstdint>
 #include <string>
 
-// The news session's application-wide state, false/empty at start-up.
+// The news subsystem's application-wide values. Each family lives in one
+// object; start-up resets each object as a whole, and so can a test.
 namespace news {
 
-// A news server session is open (from a successful greeting to the next
-// disconnect).
-inline bool Connected = false;
-// The server allows posting (its greeting, or MODE READER's reply).
-inline bool PostingAllowed = false;
-// The server group list window is open.
-inline bool ServerListOpen = false;
-// The article list window of a group is open.
-inline bool ArticleListOpen = false;
-// An article window (reading or composing) is open.
-inline bool ArticleWindowOpen = false;
-// Set at each connect; used in Path headers, Message-IDs and HELO.
-inline std::string LocalHostName;
-// Kernel handle of the news server connection.
-inline uint16_t NewsConn = 0;
+class TArticleWindow;
 
-// Clears every flag above (start-up does this).
+// The news server session.
+struct TSessionState {
+  // A news server session is open (from a successful greeting to the next
+  // disconnect).
+  bool Connected = false;
+  // The server allows posting (its greeting, or MODE READER's reply).
+  bool PostingAllowed = false;
+  // The server group list window is open.
+  bool ServerListOpen = false;
+  // Set at each connect; used in Path headers, Message-IDs and HELO.
+  std::string LocalHostName;
+  // Kernel handle of the news server connection.
+  uint16_t NewsConn = 0;
+};
+inline TSessionState Session;
+
+// The article list, the article window and the composition in it.
+struct TArticleState {
+  // The article list window of a group is open.
+  bool ArticleListOpen = false;
+  // An article window (reading or composing) is open.
+  bool ArticleWindowOpen = false;
+  // The article window opened last; the save, print, post and mail
+  // commands act on it.
+  TArticleWindow* CurrentArticleWindow = nullptr;
+  // Scan Groups is looking for the first group with unread articles.
+  bool ScanningGroups = false;
+  // The server was asked XHDR once this run, and whether it answered.
+  bool XhdrTried = false;
+  bool XhdrWorks = false;
+  // The window holds a follow-up prepared from the article read.
+  bool FollowUpPrepared = false;
+  // The window was opened blank by Compose.
+  bool NewArticleWindow = false;
+  // Composition fields; each is cut to its limit where it is set.
+  std::string ComposeSubject;    // 80
+  std::string ComposeGroups;     // 255
+  std::string ParentMessageId;   // 80
+  std::string ParentFrom;        // 80
+  std::string ParentReferences;  // 255
+  std::string MailToUser;        // 64
+  std::string MailToHost;        // 64
+};
+inline TArticleState Reading;
+
+// Resets every news value (start-up does this).
 inline void ClearSessionState() {
-  Connected = PostingAllowed = ServerListOpen = ArticleListOpen = ArticleWindowOpen = false;
-  LocalHostName.clear();
-  NewsConn = 0;
+  Session = {};
+  Reading = {};
 }
 
 }  // namespace news

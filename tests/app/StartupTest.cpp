@@ -150,13 +150,13 @@ TEST(Startup, VerboseLogToggleFlipsTheServerLineFlag) {
   TAppHarness h;
   h.WriteCompleteParams();
   h.Start();
-  EXPECT_FALSE(net::VerboseLog);
+  EXPECT_FALSE(net::Conversation.VerboseLog);
   h.Driver.PushKey(kbAltL);
   h.Run();
-  EXPECT_TRUE(net::VerboseLog);
+  EXPECT_TRUE(net::Conversation.VerboseLog);
   h.Driver.PushKey(kbAltL);
   h.Run();
-  EXPECT_FALSE(net::VerboseLog);
+  EXPECT_FALSE(net::Conversation.VerboseLog);
 }
 
 TEST(Shutdown, AnEmptyStoreLeavesNoGroupFileAndTheLogIsClosed) {
@@ -228,7 +228,7 @@ TEST(ReadTimeout, CancelSavesTheStoreThenHaltsWithCodeZero) {
   int fds[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
   ASSERT_TRUE(net::TcpAdoptSocket(fds[0]));
-  net::CurrentConn = net::KernelStatus;
+  net::Conversation.CurrentConn = net::KernelStatus;
   auto savedTimeout = net::TcpReadTimeout();
   net::SetTcpReadTimeout(std::chrono::milliseconds(50));
   h.Driver.SetStarvedHandler([&] {
@@ -247,7 +247,7 @@ TEST(ReadTimeout, CancelSavesTheStoreThenHaltsWithCodeZero) {
     message = halt.Message;
   }
   net::SetTcpReadTimeout(savedTimeout);
-  net::TcpClose(net::CurrentConn);
+  net::TcpClose(net::Conversation.CurrentConn);
   close(fds[1]);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(message, "*** Halted due to read timeout...\n");

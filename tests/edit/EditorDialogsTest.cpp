@@ -59,9 +59,9 @@ struct EditorDialogs : ::testing::Test {
 
   void SetUp() override {
     EditorDialog = edit::EditorDialogHandler;
-    edit::LastFileDir.clear();
-    edit::BufferOverflow = false;
-    edit::PrintRequested = false;
+    edit::Editing.LastFileDir.clear();
+    edit::Editing.BufferOverflow = false;
+    edit::Editing.PrintRequested = false;
     ClearHistory();
     h.Driver.SetStarvedHandler([this] {
       if (step >= script.size()) return false;
@@ -81,9 +81,9 @@ struct EditorDialogs : ::testing::Test {
     EditorFlags = savedFlags;
     FindStr = savedFind;
     sys::PrinterTargets() = savedPrinters;
-    edit::LastFileDir.clear();
-    edit::BufferOverflow = false;
-    edit::PrintRequested = false;
+    edit::Editing.LastFileDir.clear();
+    edit::Editing.BufferOverflow = false;
+    edit::Editing.PrintRequested = false;
     ClearHistory();
   }
   void Script(std::vector<TStep> steps) {
@@ -132,12 +132,12 @@ TEST_F(EditorDialogs, EveryKindIsAnsweredAsTheProgramWants) {
   };
   for (const auto& c : cases) {
     Script(c.steps);
-    edit::BufferOverflow = false;
+    edit::Editing.BufferOverflow = false;
     EXPECT_EQ(edit::EditorDialogHandler(c.kind, c.info), c.answer) << c.what;
     EXPECT_EQ(step, c.steps.size()) << c.what;
     // Every box is an error box.
     for (const auto& s : screens) EXPECT_NE(s.find(" Error "), std::string::npos) << c.what << "\n" << s;
-    EXPECT_EQ(edit::BufferOverflow, c.kind == edOutOfMemory) << c.what;
+    EXPECT_EQ(edit::Editing.BufferOverflow, c.kind == edOutOfMemory) << c.what;
     h.Run();
     EXPECT_FALSE(h.Shows(" Error ")) << c.what;
   }
@@ -285,16 +285,16 @@ TEST_F(EditorDialogs, SaveAsWritesTheChosenFileAndAsksBeforeReplacing) {
     std::filesystem::remove(tmp.File("exist.BAK"));
     TEditWindow* w = Window("hello\r\n");
     w->Editor->SetModified(true);
-    edit::LastFileDir.clear();
+    edit::Editing.LastFileDir.clear();
     Script(c.steps);
     EXPECT_EQ(w->Editor->SaveAs(), c.saved) << c.what;
     EXPECT_EQ(step, c.steps.size()) << c.what;
     EXPECT_EQ(w->Editor->FileName, c.file) << c.what;
     if (!c.file.empty()) {
       EXPECT_EQ(ReadTestFile(c.file), c.contents) << c.what;
-      EXPECT_EQ(edit::LastFileDir, tmp.Path()) << c.what;
+      EXPECT_EQ(edit::Editing.LastFileDir, tmp.Path()) << c.what;
     } else {
-      EXPECT_TRUE(edit::LastFileDir.empty()) << c.what;
+      EXPECT_TRUE(edit::Editing.LastFileDir.empty()) << c.what;
       EXPECT_FALSE(TestFileExists(tmp.File("cancel.txt"))) << c.what;
     }
     EXPECT_EQ(w->Editor->Modified, !c.saved) << c.what;
@@ -328,7 +328,7 @@ TEST_F(EditorDialogs, TheNextSaveDialogStartsWhereTheLastFileWent) {
   Script({{"Save file as", "sub/first.txt\r"}});
   edit::SaveArticle(w);
   EXPECT_EQ(ReadTestFile(tmp.File("sub/first.txt")), "text\r\n");
-  EXPECT_EQ(edit::LastFileDir, tmp.File("sub"));
+  EXPECT_EQ(edit::Editing.LastFileDir, tmp.File("sub"));
   EXPECT_EQ(sys::CurrentDirectory(), tmp.Path());
 
   w->Editor->FileName.clear();
@@ -341,7 +341,7 @@ TEST_F(EditorDialogs, TheNextSaveDialogStartsWhereTheLastFileWent) {
   EXPECT_NE(screens[0].find(tmp.File("sub")), std::string::npos) << screens[0];
 
   // A remembered directory that is gone is ignored: the dialog starts here.
-  edit::LastFileDir = tmp.File("gone");
+  edit::Editing.LastFileDir = tmp.File("gone");
   w->Editor->FileName.clear();
   Script({{"Save file as", "third.txt\r"}});
   edit::SaveArticle(w);
@@ -418,10 +418,10 @@ TEST_F(EditorDialogs, PrintSendsTheTextToTheChosenPrinter) {
     // A missing device is never created.
     EXPECT_FALSE(TestFileExists(tmp.File("missing/lp1"))) << c.what;
     // Printing is no save: the window keeps its text, name and mark.
-    EXPECT_FALSE(edit::PrintRequested) << c.what;
+    EXPECT_FALSE(edit::Editing.PrintRequested) << c.what;
     EXPECT_EQ(w->Editor->Text(), text) << c.what;
     EXPECT_TRUE(w->Editor->FileName.empty()) << c.what;
-    EXPECT_TRUE(edit::LastFileDir.empty()) << c.what;
+    EXPECT_TRUE(edit::Editing.LastFileDir.empty()) << c.what;
     beforeStep = nullptr;
     h.App->Desktop->Destroy(w);
   }

@@ -37,9 +37,9 @@ class TLoggedApp {
     sys::SetHaltHandler(nullptr);
     net::SetReadCancelHook(nullptr);
     net::CloseConnectionLog();
-    net::VerboseLog = false;
-    net::ReadAbandoned = false;
-    net::CurrentConn = 0;
+    net::Conversation.VerboseLog = false;
+    net::Conversation.ReadAbandoned = false;
+    net::Conversation.CurrentConn = 0;
   }
 
   // The log's lines after the ready line.

@@ -16,7 +16,7 @@ using nettest::TRetryBoxScript;
 
 class ServerLine : public testing::Test, public TLoggedApp {
  protected:
-  void SetUp() override { net::CurrentConn = Pair.Handle; }
+  void SetUp() override { net::Conversation.CurrentConn = Pair.Handle; }
   nettest::TReadTimeout Timeout{150ms};
   nettest::TSocketPair Pair;
 };
@@ -24,8 +24,8 @@ class ServerLine : public testing::Test, public TLoggedApp {
 TEST_F(ServerLine, SilentPeerRaisesTheBoxAndNoHandsBackADot) {
   nettest::TNntpPeer Peer("silent");
   ASSERT_NE(Peer.Port, 0) << "the scripted peer did not start";
-  net::CurrentConn = nettest::OpenTo("127.0.0.1", Peer.Port);
-  ASSERT_NE(net::CurrentConn, 0);
+  net::Conversation.CurrentConn = nettest::OpenTo("127.0.0.1", Peer.Port);
+  ASSERT_NE(net::Conversation.CurrentConn, 0);
   std::string Line;
   net::ServerReadLine(Line, false);
   EXPECT_EQ(Line.substr(0, 4), "200 ");
@@ -40,23 +40,23 @@ TEST_F(ServerLine, SilentPeerRaisesTheBoxAndNoHandsBackADot) {
     EXPECT_NE(Box.Texts[0].find("Return code=19."), std::string::npos) << Box.Texts[0];
     EXPECT_NE(Box.Texts[0].find("Retry?"), std::string::npos) << Box.Texts[0];
     EXPECT_EQ(Line, ".");
-    EXPECT_TRUE(net::ReadAbandoned);
+    EXPECT_TRUE(net::Conversation.ReadAbandoned);
   }
   {
     // The next call starts with the flag cleared; Yes asks again and the box
     // comes back for as long as nothing arrives.
     bool ClearedWhileAsking = false;
     TRetryBoxScript Box(H, {ui::KeyCodeForChar('y'), ui::KeyCodeForChar('y'), ui::KeyCodeForChar('n')});
-    Box.OnShow = [&] { ClearedWhileAsking = !net::ReadAbandoned; };
+    Box.OnShow = [&] { ClearedWhileAsking = !net::Conversation.ReadAbandoned; };
     net::ServerReadLine(Line, false);
     EXPECT_TRUE(ClearedWhileAsking);
     EXPECT_EQ(Box.Shown, 3);
     EXPECT_EQ(Line, ".");
-    EXPECT_TRUE(net::ReadAbandoned);
+    EXPECT_TRUE(net::Conversation.ReadAbandoned);
   }
   H.Run();
   EXPECT_FALSE(H.Shows("Retry?")) << "the box is gone";
-  net::TcpClose(net::CurrentConn);
+  net::TcpClose(net::Conversation.CurrentConn);
 }
 
 TEST_F(ServerLine, YesReadsAgainAndHandsBackWhatArrivedMeanwhile) {
@@ -66,15 +66,15 @@ TEST_F(ServerLine, YesReadsAgainAndHandsBackWhatArrivedMeanwhile) {
   net::ServerReadLine(Line, false);
   EXPECT_EQ(Box.Shown, 1);
   EXPECT_EQ(Line, "211 3 1 3 ravlok.test");
-  EXPECT_FALSE(net::ReadAbandoned);
+  EXPECT_FALSE(net::Conversation.ReadAbandoned);
 
   // A line that is already there raises no box and clears the flag of an
   // earlier No.
-  net::ReadAbandoned = true;
+  net::Conversation.ReadAbandoned = true;
   Pair.Send("223 next\r\n");
   net::ServerReadLine(Line, false);
   EXPECT_EQ(Line, "223 next");
-  EXPECT_FALSE(net::ReadAbandoned);
+  EXPECT_FALSE(net::Conversation.ReadAbandoned);
 }
 
 TEST_F(ServerLine, CancelAndEscRunTheHookThenHaltWithCodeZero) {
@@ -129,7 +129,7 @@ TEST_F(ServerLine, LogsTrafficQuotedOnlyWhenVerboseOrAsked) {
   };
   for (const TCase& C : Cases) {
     const int Before = Terminal->LineCount();
-    net::VerboseLog = C.Verbose;
+    net::Conversation.VerboseLog = C.Verbose;
     net::ServerWriteLine("MODE READER", net::CommandLineFlags);
     EXPECT_EQ(Pair.Received(50ms), "MODE READER\r\n") << C.What;
     Pair.Send("200 hello world\r\n");
@@ -143,7 +143,7 @@ TEST_F(ServerLine, LogsTrafficQuotedOnlyWhenVerboseOrAsked) {
 }
 
 TEST_F(ServerLine, VerboseLogShowsTheDotHandedBackAfterNo) {
-  net::VerboseLog = true;
+  net::Conversation.VerboseLog = true;
   TRetryBoxScript Box(H, {ui::kbAltN});
   std::string Line;
   net::ServerReadLine(Line, false);
@@ -171,7 +171,7 @@ TEST_F(ServerLine, WriteSendsOneLineOnlyAndNotesACut) {
       // A line end right at the start leaves an empty line.
       {"leading LF", "\nQUIT", "\r\n", true},
   };
-  net::VerboseLog = true;
+  net::Conversation.VerboseLog = true;
   for (const TCase& C : Cases) {
     const int Before = Terminal->LineCount();
     net::ServerWriteLine(C.Text, net::CommandLineFlags);
@@ -217,19 +217,19 @@ TEST_F(ServerLine, ControlAndHighBytesFromAServerShowAsGlyphsInTheLog) {
       // Code page 437 art, UTF-8 and C1 bytes.
       {"highbytes", "caf\xe9 \xc3\xa9t\xc3\xa9 \x80\x9b\xff ready"s},
   };
-  net::VerboseLog = true;
+  net::Conversation.VerboseLog = true;
   for (const TCase& C : Cases) {
     nettest::TNntpPeer Peer(C.Scenario);
     ASSERT_NE(Peer.Port, 0) << C.Scenario;
     nettest::TReadTimeout Slow{5s};
-    net::CurrentConn = nettest::OpenTo("127.0.0.1", Peer.Port);
-    ASSERT_NE(net::CurrentConn, 0) << C.Scenario;
+    net::Conversation.CurrentConn = nettest::OpenTo("127.0.0.1", Peer.Port);
+    ASSERT_NE(net::Conversation.CurrentConn, 0) << C.Scenario;
     std::string Greeting;
     net::ServerReadLine(Greeting, true);
     net::ServerWriteLine("MODE READER", net::CommandLineFlags);
     std::string Mode;
     net::ServerReadLine(Mode, false);
-    net::TcpClose(net::CurrentConn);
+    net::TcpClose(net::Conversation.CurrentConn);
 
     // The log keeps the server's bytes as they came ...
     EXPECT_TRUE(Logged("R:\"200 " + C.GreetingBytes + "\"")) << C.Scenario;

@@ -43,7 +43,7 @@ class TSessionApp : public nettest::TLoggedApp {
     for (auto Step : {news::TDisconnectStep::ArticleWindow, news::TDisconnectStep::ServerList,
                       news::TDisconnectStep::ArticleList, news::TDisconnectStep::NewsGroups})
       news::SetDisconnectCloser(Step, nullptr);
-    if (news::Connected) news::Disconnect();
+    if (news::Session.Connected) news::Disconnect();
     news::ClearSessionState();
     config::Groups.reset();
     config::Params = config::NewParams();

@@ -26,10 +26,10 @@ class SessionInn : public testing::Test {
 
 TEST_F(SessionInn, ConnectLogsEachStepTakesReaderModeAndDisconnectQuits) {
   news::Connect();
-  ASSERT_TRUE(news::Connected);
-  EXPECT_TRUE(news::PostingAllowed) << "local readers may post";
-  EXPECT_FALSE(news::LocalHostName.empty());
-  EXPECT_NE(news::LocalHostName, "mail.example.net") << "127.0.0.1 has a name";
+  ASSERT_TRUE(news::Session.Connected);
+  EXPECT_TRUE(news::Session.PostingAllowed) << "local readers may post";
+  EXPECT_FALSE(news::Session.LocalHostName.empty());
+  EXPECT_NE(news::Session.LocalHostName, "mail.example.net") << "127.0.0.1 has a name";
   EXPECT_TRUE(App.TakeNewsGroupsBroadcast());
   std::vector<std::string> Lines = App.LogLines();
   ASSERT_EQ(Lines.size(), 4u);
@@ -44,17 +44,17 @@ TEST_F(SessionInn, ConnectLogsEachStepTakesReaderModeAndDisconnectQuits) {
   net::ServerReadLine(Reply, false);
   EXPECT_EQ(Reply.substr(0, 4), "211 ") << Reply;
 
-  const uint16_t Handle = news::NewsConn;
+  const uint16_t Handle = news::Session.NewsConn;
   news::Disconnect();
-  EXPECT_FALSE(news::Connected);
+  EXPECT_FALSE(news::Session.Connected);
   EXPECT_EQ(App.LogLines().back(), "--- Terminating session with news server...");
   EXPECT_FALSE(net::TcpControl(Handle, 0x8000)) << "the connection is closed";
 }
 
 TEST_F(SessionInn, VerboseModeShowsEveryLineQuoted) {
-  net::VerboseLog = true;
+  net::Conversation.VerboseLog = true;
   news::Connect();
-  ASSERT_TRUE(news::Connected);
+  ASSERT_TRUE(news::Session.Connected);
   news::Disconnect();
   const std::vector<std::string> Lines = App.LogLines();
   ASSERT_EQ(Lines.size(), 8u);

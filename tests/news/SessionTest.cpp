@@ -65,8 +65,8 @@ TEST(SessionGreeting, DecidesConnectedAndPostingFromTheGreeting) {
       EXPECT_EQ(Boxes.Texts[0].find("Connecting to news server..."), std::string::npos)
           << "wait box closed first";
     }
-    EXPECT_EQ(news::Connected, C.Connected) << C.Scenario;
-    EXPECT_EQ(news::PostingAllowed, C.Posting) << C.Scenario;
+    EXPECT_EQ(news::Session.Connected, C.Connected) << C.Scenario;
+    EXPECT_EQ(news::Session.PostingAllowed, C.Posting) << C.Scenario;
     // The greeting is always in the log, right after the empty line.
     const std::vector<std::string> Lines = App.LogLines();
     ASSERT_GE(Lines.size(), 4u) << C.Scenario;
@@ -78,7 +78,7 @@ TEST(SessionGreeting, DecidesConnectedAndPostingFromTheGreeting) {
       EXPECT_TRUE(Peer.WaitForLog("C: MODE READER")) << C.Scenario << Peer.Log();
       EXPECT_EQ(CommandState(), "101- 102+ 121- 122+ 125- 126+ 128- ") << C.Scenario << ": no groups";
       EXPECT_TRUE(App.TakeNewsGroupsBroadcast()) << C.Scenario;
-      EXPECT_EQ(net::CurrentConn, news::NewsConn);
+      EXPECT_EQ(net::Conversation.CurrentConn, news::Session.NewsConn);
     } else {
       // A refused connection is closed at once and nothing more is sent.
       EXPECT_TRUE(Peer.WaitForLog("-- client closed")) << C.Scenario << Peer.Log();
@@ -116,8 +116,8 @@ TEST(SessionGreeting, ModeReaderAnswerDecidesPostingWhenItIsPositive) {
     ASSERT_TRUE(Peer.Listening()) << "nothing could listen on 127.0.0.42:119";
     TRetryBoxScript Boxes(App.H, C.Posting ? std::vector<uint16_t>{} : std::vector<uint16_t>{ui::kbEnter});
     news::Connect();
-    EXPECT_TRUE(news::Connected) << C.Greeting << " / " << C.ModeReply;
-    EXPECT_EQ(news::PostingAllowed, C.Posting) << C.Greeting << " / " << C.ModeReply;
+    EXPECT_TRUE(news::Session.Connected) << C.Greeting << " / " << C.ModeReply;
+    EXPECT_EQ(news::Session.PostingAllowed, C.Posting) << C.Greeting << " / " << C.ModeReply;
     news::Disconnect();
     EXPECT_EQ(Peer.Finish(), "MODE READER\r\nQUIT\r\n") << C.Greeting;
     // The greeting alone is logged; the MODE READER answer is not (terse).
@@ -134,7 +134,7 @@ TEST(SessionConnect, WithGroupsEnablesTheGroupCommands) {
   ASSERT_TRUE(Peer.Started);
   nettest::TReadTimeout Timeout{5000ms};
   news::Connect();
-  ASSERT_TRUE(news::Connected);
+  ASSERT_TRUE(news::Session.Connected);
   EXPECT_EQ(CommandState(), "101- 102+ 121+ 122+ 125+ 126+ 128+ ");
 }
 
@@ -152,7 +152,7 @@ TEST(SessionConnect, FailuresToResolveOrConnectAreLoggedAndChangeNothing) {
   for (const TCase& C : Cases) {
     TSessionApp App(C.Server);
     news::Connect();
-    EXPECT_FALSE(news::Connected) << C.Server;
+    EXPECT_FALSE(news::Session.Connected) << C.Server;
     EXPECT_EQ(App.LogLines().back(), C.Failure) << C.Server;
     EXPECT_EQ(CommandState(), NotConnectedState) << C.Server;
     EXPECT_FALSE(App.TakeNewsGroupsBroadcast());
@@ -173,8 +173,8 @@ TEST(SessionConnect, LocalHostNameFallsBackToTheMailHostWhenTheLocalAddressHasNo
   if (net::TcpAddressToName(Address, Name)) GTEST_SKIP() << "::1 has a name here: " << Name;
   nettest::TReadTimeout Timeout{5000ms};
   news::Connect();
-  ASSERT_TRUE(news::Connected);
-  EXPECT_EQ(news::LocalHostName, "mail.example.net");
+  ASSERT_TRUE(news::Session.Connected);
+  EXPECT_EQ(news::Session.LocalHostName, "mail.example.net");
 }
 
 TEST(SessionDisconnect, SendsQuitClosesDestroysWindowsInOrderAndCanConnectAgain) {
@@ -191,11 +191,11 @@ TEST(SessionDisconnect, SendsQuitClosesDestroysWindowsInOrderAndCanConnectAgain)
   ASSERT_TRUE(Peer.Started);
   nettest::TReadTimeout Timeout{5000ms};
   news::Connect();
-  ASSERT_TRUE(news::Connected);
-  const uint16_t Handle = news::NewsConn;
+  ASSERT_TRUE(news::Session.Connected);
+  const uint16_t Handle = news::Session.NewsConn;
 
   news::Disconnect();
-  EXPECT_FALSE(news::Connected);
+  EXPECT_FALSE(news::Session.Connected);
   EXPECT_EQ(App.LogLines().back(), "--- Terminating session with news server...");
   EXPECT_EQ(Order,
             (std::vector<std::string>{"article window", "server list", "article list", "news groups"}));
@@ -206,8 +206,8 @@ TEST(SessionDisconnect, SendsQuitClosesDestroysWindowsInOrderAndCanConnectAgain)
   // A second session starts afresh on a new connection.
   App.TakeNewsGroupsBroadcast();
   news::Connect();
-  EXPECT_TRUE(news::Connected);
-  EXPECT_TRUE(news::PostingAllowed);
+  EXPECT_TRUE(news::Session.Connected);
+  EXPECT_TRUE(news::Session.PostingAllowed);
   EXPECT_EQ(App.LogLines().back().substr(0, 7), "R:\"200 ");
 }
 
@@ -217,7 +217,7 @@ TEST(SessionConnect, VerboseModeShowsTheConversationQuoted) {
   TNewsPortPeer Peer("greet200", "127.0.0.45");
   ASSERT_TRUE(Peer.Started);
   nettest::TReadTimeout Timeout{5000ms};
-  net::VerboseLog = true;
+  net::Conversation.VerboseLog = true;
   news::Connect();
   news::Disconnect();
   const std::vector<std::string> Lines = App.LogLines();
