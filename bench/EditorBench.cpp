@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "ui/Desktop.h"
-#include "ui/EditWindow.h"
-#include "ui/Program.h"
+#include "ui/core/Desktop.h"
+#include "ui/editor/EditWindow.h"
+#include "ui/core/Program.h"
 #include "ui/drivers/MemoryDriver.h"
 
 namespace {

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "ui/Button.h"
-#include "ui/Desktop.h"
-#include "ui/Dialog.h"
-#include "ui/InputLine.h"
-#include "ui/Label.h"
-#include "ui/ListBox.h"
-#include "ui/Program.h"
-#include "ui/ScrollBar.h"
-#include "ui/StaticText.h"
+#include "ui/widgets/Button.h"
+#include "ui/core/Desktop.h"
+#include "ui/widgets/Dialog.h"
+#include "ui/widgets/InputLine.h"
+#include "ui/widgets/Label.h"
+#include "ui/widgets/ListBox.h"
+#include "ui/core/Program.h"
+#include "ui/widgets/ScrollBar.h"
+#include "ui/widgets/StaticText.h"
 #include "ui/drivers/MemoryDriver.h"
 
 namespace {

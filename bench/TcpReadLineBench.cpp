@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "net/LineBuffer.h"
-#include "net/TcpKernel.h"
+#include "net/tcp/LineBuffer.h"
+#include "net/tcp/TcpKernel.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "app/MenuTree.h"
 
 #include "config/Commands.h"
-#include "ui/Keys.h"
+#include "ui/core/Keys.h"
 
 namespace app {
 namespace {

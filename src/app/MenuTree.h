@@ -1,8 +1,8 @@
 #pragma once
 #include <vector>
 
-#include "ui/Menus.h"
-#include "ui/StatusLine.h"
+#include "ui/core/Menus.h"
+#include "ui/core/StatusLine.h"
 
 namespace app {
 

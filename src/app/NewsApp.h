@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/Program.h"
+#include "ui/core/Program.h"
 
 namespace ui {
 class TClockView;

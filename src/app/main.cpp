@@ -3,7 +3,7 @@
 
 #include "app/NewsApp.h"
 #include "config/StoredState.h"
-#include "net/TcpKernel.h"
+#include "net/tcp/TcpKernel.h"
 #include "sys/DirLock.h"
 #include "sys/Halt.h"
 #include "ui/drivers/NcursesDriver.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "ui/Commands.h"
+#include "ui/core/Commands.h"
 
 // The reader's own command codes (100..199) and the named command sets that
 // are switched as the state changes. Every application folder uses them, so

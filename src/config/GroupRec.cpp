@@ -1,6 +1,6 @@
 #include "config/GroupRec.h"
 
-#include "ui/ObjectStream.h"
+#include "ui/collection/ObjectStream.h"
 
 namespace config {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/Collection.h"
+#include "ui/collection/Collection.h"
 
 namespace ui {
 class TObjectStream;

@@ -5,7 +5,7 @@
 #include "sys/AtomicFile.h"
 #include "sys/FileOps.h"
 #include "sys/FileRead.h"
-#include "ui/ObjectStream.h"
+#include "ui/collection/ObjectStream.h"
 
 namespace config {
 namespace {

@@ -6,16 +6,16 @@
 
 #include "config/Commands.h"
 #include "config/StoredState.h"
-#include "ui/Button.h"
-#include "ui/CheckBoxes.h"
-#include "ui/Desktop.h"
-#include "ui/Dialog.h"
-#include "ui/InputLine.h"
-#include "ui/Label.h"
-#include "ui/MsgBox.h"
-#include "ui/Program.h"
-#include "ui/RadioButtons.h"
-#include "ui/StaticText.h"
+#include "ui/widgets/Button.h"
+#include "ui/widgets/CheckBoxes.h"
+#include "ui/core/Desktop.h"
+#include "ui/widgets/Dialog.h"
+#include "ui/widgets/InputLine.h"
+#include "ui/widgets/Label.h"
+#include "ui/widgets/MsgBox.h"
+#include "ui/core/Program.h"
+#include "ui/widgets/RadioButtons.h"
+#include "ui/widgets/StaticText.h"
 
 namespace config {
 

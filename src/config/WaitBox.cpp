@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "config/Commands.h"
-#include "ui/Desktop.h"
-#include "ui/Dialog.h"
-#include "ui/Program.h"
-#include "ui/StaticText.h"
-#include "ui/StatusLine.h"
+#include "ui/core/Desktop.h"
+#include "ui/widgets/Dialog.h"
+#include "ui/core/Program.h"
+#include "ui/widgets/StaticText.h"
+#include "ui/core/StatusLine.h"
 
 namespace config {
 

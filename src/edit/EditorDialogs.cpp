@@ -11,16 +11,16 @@
 
 #include "sys/Printer.h"
 #include "sys/Shell.h"
-#include "ui/Button.h"
-#include "ui/Desktop.h"
-#include "ui/Dialog.h"
-#include "ui/EditWindow.h"
-#include "ui/Editor.h"
-#include "ui/FileDialog.h"
-#include "ui/MsgBox.h"
-#include "ui/Program.h"
-#include "ui/RadioButtons.h"
-#include "ui/StaticText.h"
+#include "ui/widgets/Button.h"
+#include "ui/core/Desktop.h"
+#include "ui/widgets/Dialog.h"
+#include "ui/editor/EditWindow.h"
+#include "ui/editor/Editor.h"
+#include "ui/widgets/FileDialog.h"
+#include "ui/widgets/MsgBox.h"
+#include "ui/core/Program.h"
+#include "ui/widgets/RadioButtons.h"
+#include "ui/widgets/StaticText.h"
 
 namespace edit {
 

@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "edit/EditorDialogs.h"
-#include "ui/Button.h"
-#include "ui/CheckBoxes.h"
-#include "ui/Dialog.h"
-#include "ui/Editor.h"
-#include "ui/History.h"
-#include "ui/InputLine.h"
-#include "ui/Label.h"
+#include "ui/widgets/Button.h"
+#include "ui/widgets/CheckBoxes.h"
+#include "ui/widgets/Dialog.h"
+#include "ui/editor/Editor.h"
+#include "ui/widgets/History.h"
+#include "ui/widgets/InputLine.h"
+#include "ui/widgets/Label.h"
 
 namespace edit {
 

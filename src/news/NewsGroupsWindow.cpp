@@ -5,10 +5,10 @@
 #include "config/Commands.h"
 #include "config/StoredState.h"
 #include "news/Session.h"
-#include "ui/Button.h"
-#include "ui/Desktop.h"
-#include "ui/Program.h"
-#include "ui/ScrollBar.h"
+#include "ui/widgets/Button.h"
+#include "ui/core/Desktop.h"
+#include "ui/core/Program.h"
+#include "ui/widgets/ScrollBar.h"
 
 namespace news {
 

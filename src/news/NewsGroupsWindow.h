@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "ui/Dialog.h"
-#include "ui/ListBox.h"
+#include "ui/widgets/Dialog.h"
+#include "ui/widgets/ListBox.h"
 
 // The news-groups window: the list of subscribed groups with the buttons
 // that work on them. It is the main window of a session and exists exactly

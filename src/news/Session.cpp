@@ -6,13 +6,13 @@
 #include "config/Commands.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
-#include "net/LineBuffer.h"
-#include "net/LogWindow.h"
-#include "net/ServerLine.h"
+#include "net/tcp/LineBuffer.h"
+#include "net/server/LogWindow.h"
+#include "net/server/ServerLine.h"
 #include "news/SessionState.h"
-#include "ui/MsgBox.h"
-#include "ui/Program.h"
-#include "ui/View.h"
+#include "ui/widgets/MsgBox.h"
+#include "ui/core/Program.h"
+#include "ui/core/View.h"
 
 namespace news {
 

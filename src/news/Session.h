@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 
-#include "net/TcpKernel.h"
+#include "net/tcp/TcpKernel.h"
 
 // Opening and leaving the one news server session (commands cmConnect and
 // cmDisconnect). Both run from the application's command dispatch, take no

@@ -9,12 +9,12 @@
 #include "support/AppHarness.h"
 #include "sys/MemoryBudget.h"
 #include "sys/Shell.h"
-#include "ui/ClockView.h"
-#include "ui/Desktop.h"
-#include "ui/EditWindow.h"
-#include "ui/HeapView.h"
-#include "ui/Menus.h"
-#include "ui/StatusLine.h"
+#include "ui/widgets/ClockView.h"
+#include "ui/core/Desktop.h"
+#include "ui/editor/EditWindow.h"
+#include "ui/widgets/HeapView.h"
+#include "ui/core/Menus.h"
+#include "ui/core/StatusLine.h"
 
 using namespace ui;
 using namespace config;

@@ -8,15 +8,15 @@
 #include "config/GroupRec.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
-#include "net/LineBuffer.h"
-#include "net/LogWindow.h"
-#include "net/ServerLine.h"
-#include "net/TcpKernel.h"
+#include "net/tcp/LineBuffer.h"
+#include "net/server/LogWindow.h"
+#include "net/server/ServerLine.h"
+#include "net/tcp/TcpKernel.h"
 #include "support/AppHarness.h"
 #include "support/ParamsSupport.h"
-#include "ui/Desktop.h"
-#include "ui/Dialog.h"
-#include "ui/Terminal.h"
+#include "ui/core/Desktop.h"
+#include "ui/widgets/Dialog.h"
+#include "ui/editor/Terminal.h"
 
 using namespace ui;
 using namespace config;

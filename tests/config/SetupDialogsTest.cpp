@@ -13,13 +13,13 @@
 #include "support/TempDir.h"
 #include "support/UiHarness.h"
 #include "sys/AtomicFile.h"
-#include "ui/Button.h"
-#include "ui/CheckBoxes.h"
-#include "ui/Dialog.h"
-#include "ui/InputLine.h"
-#include "ui/Label.h"
-#include "ui/RadioButtons.h"
-#include "ui/StaticText.h"
+#include "ui/widgets/Button.h"
+#include "ui/widgets/CheckBoxes.h"
+#include "ui/widgets/Dialog.h"
+#include "ui/widgets/InputLine.h"
+#include "ui/widgets/Label.h"
+#include "ui/widgets/RadioButtons.h"
+#include "ui/widgets/StaticText.h"
 
 using namespace config;
 using testing_support::ReadTestFile;

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "edit/EditorDialogs.h"
-#include "ui/Desktop.h"
-#include "ui/EditWindow.h"
-#include "ui/EditorReserve.h"
-#include "ui/Keys.h"
-#include "ui/Menus.h"
-#include "ui/Program.h"
-#include "ui/StatusLine.h"
+#include "ui/core/Desktop.h"
+#include "ui/editor/EditWindow.h"
+#include "ui/editor/EditorReserve.h"
+#include "ui/core/Keys.h"
+#include "ui/core/Menus.h"
+#include "ui/core/Program.h"
+#include "ui/core/StatusLine.h"
 #include "ui/drivers/NcursesDriver.h"
 
 namespace {

@@ -9,7 +9,7 @@ endif()
 
 # The decoder's sources are compiled into the target itself so that libFuzzer
 # sees their coverage; the decoder depends on nothing beyond them.
-set(_ravlok_ui_dir ${CMAKE_CURRENT_LIST_DIR}/../../src/ui)
+set(_ravlok_ui_dir ${CMAKE_CURRENT_LIST_DIR}/../../src/ui/core)
 add_executable(fuzz_keydecoder
   ${CMAKE_CURRENT_LIST_DIR}/KeyDecoderFuzz.cpp
   ${_ravlok_ui_dir}/KeyDecoder.cpp

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/KeyDecoder.h"
+#include "ui/core/KeyDecoder.h"
 
 namespace {
 

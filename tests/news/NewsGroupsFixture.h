@@ -9,7 +9,7 @@
 #include "news/Subscribe.h"
 #include "support/TempDir.h"
 #include "support/UiHarness.h"
-#include "ui/Desktop.h"
+#include "ui/core/Desktop.h"
 
 namespace news_test {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "NewsGroupsFixture.h"
-#include "ui/Button.h"
-#include "ui/ScrollBar.h"
-#include "ui/Window.h"
+#include "ui/widgets/Button.h"
+#include "ui/widgets/ScrollBar.h"
+#include "ui/core/Window.h"
 
 using news::NewsGroupsList;
 using news::NewsGroupsWindow;

@@ -17,8 +17,8 @@
 
 #include "config/Commands.h"
 #include "config/StoredState.h"
-#include "net/NetTestSupport.h"
-#include "net/ServerLineFixture.h"
+#include "support/NetTestSupport.h"
+#include "support/ServerLineFixture.h"
 #include "news/Session.h"
 #include "news/SessionState.h"
 

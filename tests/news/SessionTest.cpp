@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SessionFixture.h"
-#include "ui/Keys.h"
+#include "ui/core/Keys.h"
 
 // Connecting to and leaving the news server, against the scripted peer and
 // small in-test servers on port 119 of loopback addresses 127.0.0.41..49

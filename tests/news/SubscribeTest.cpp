@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "NewsGroupsFixture.h"
-#include "ui/Collection.h"
-#include "ui/Dialog.h"
-#include "ui/ListBox.h"
-#include "ui/ScrollBar.h"
+#include "ui/collection/Collection.h"
+#include "ui/widgets/Dialog.h"
+#include "ui/widgets/ListBox.h"
+#include "ui/widgets/ScrollBar.h"
 
 using news::NewsGroupsList;
 using news::NewsGroupsWindow;

@@ -2,8 +2,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/Glyphs.h"
-#include "ui/Program.h"
+#include "ui/core/Glyphs.h"
+#include "ui/core/Program.h"
 #include "ui/drivers/MemoryDriver.h"
 
 namespace testing_support {

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "ui/Glyphs.h"
-#include "ui/Keys.h"
+#include "ui/core/Glyphs.h"
+#include "ui/core/Keys.h"
 
 namespace ui {
 

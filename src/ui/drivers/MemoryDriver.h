@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "ui/ScreenBuffer.h"
-#include "ui/ScreenDriver.h"
+#include "ui/core/ScreenBuffer.h"
+#include "ui/core/ScreenDriver.h"
 
 namespace ui {
 

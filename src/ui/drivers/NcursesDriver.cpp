@@ -22,8 +22,8 @@
 #include <ctime>
 #include <cwchar>
 
-#include "ui/Commands.h"
-#include "ui/Glyphs.h"
+#include "ui/core/Commands.h"
+#include "ui/core/Glyphs.h"
 
 namespace ui {
 namespace {

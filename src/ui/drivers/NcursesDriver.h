@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/KeyDecoder.h"
-#include "ui/ScreenDriver.h"
+#include "ui/core/KeyDecoder.h"
+#include "ui/core/ScreenDriver.h"
 
 namespace ui {
 

@@ -1,4 +1,0 @@
-// Keeps the library non-empty while the folder has no sources of its own.
-namespace ravlok_placeholder {
-int composeAnchor = 0;
-}

@@ -1,0 +1,59 @@
+#include "net/server/ServerLine.h"
+
+#include "net/tcp/LineBuffer.h"
+#include "net/server/LogWindow.h"
+#include "net/tcp/TcpKernel.h"
+#include "sys/Halt.h"
+#include "ui/widgets/MsgBox.h"
+
+namespace net {
+
+namespace {
+
+std::function<void()>& CancelHook() {
+  static std::function<void()> Hook;
+  return Hook;
+}
+
+void LogTraffic(const char* Prefix, std::string_view Text) {
+  ConnectionLog << Prefix << '"' << Text << '"' << '\n';
+}
+
+}  // namespace
+
+void SetReadCancelHook(std::function<void()> Hook) { CancelHook() = std::move(Hook); }
+
+TReadOutcome ServerReadLine(std::string& Line, bool AlwaysLog) {
+  Conversation.ReadAbandoned = false;
+  int16_t Result = TcpReadLine(Conversation.CurrentConn, Line, 0, 0);
+  while (Result == -1) {
+    const std::string Text =
+        "Error trying to read from server.  Return code=" + std::to_string(KernelStatus) + ".  Retry?";
+    const uint16_t Answer = ui::MessageBox(Text, ui::mfError | ui::mfYesNoCancel);
+    if (Answer == ui::cmYes) {
+      Result = TcpReadLine(Conversation.CurrentConn, Line, 0, 0);
+    } else if (Answer == ui::cmNo) {
+      Line = ".";
+      Conversation.ReadAbandoned = true;
+      if (AlwaysLog || Conversation.VerboseLog) LogTraffic("R:", Line);
+      return TReadOutcome::GivenUp;
+    } else {
+      if (CancelHook()) CancelHook()();
+      sys::Halt(0, HaltedLine);
+    }
+  }
+  if (AlwaysLog || Conversation.VerboseLog) LogTraffic("R:", Line);
+  return TReadOutcome::Line;
+}
+
+void ServerWriteLine(std::string_view Text, uint16_t Flags) {
+  const size_t Break = Text.find_first_of("\r\n");
+  if (Break != std::string_view::npos) {
+    Text = Text.substr(0, Break);
+    WriteLogLine("*** Line break in a line to the server; the rest of the line was not sent");
+  }
+  TcpWriteLine(Conversation.CurrentConn, Text, Flags);
+  if (Conversation.VerboseLog) LogTraffic("S:", Text);
+}
+
+}  // namespace net

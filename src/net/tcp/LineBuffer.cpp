@@ -1,0 +1,104 @@
+#include "net/tcp/LineBuffer.h"
+
+#include <cstring>
+#include <optional>
+
+#include "net/tcp/TcpKernel.h"
+
+namespace net {
+
+TLineBuffer LineBuffer;
+
+namespace {
+
+struct TFoundLine {
+  uint16_t Length;     // bytes before the line end
+  uint16_t EndLength;  // 0, 1 or 2
+};
+
+// Looks for a line among the unread bytes, dropping a leading LF (the tail of
+// a CR LF whose CR ended the previous line).
+std::optional<TFoundLine> ScanForLine() {
+  TLineBuffer& B = LineBuffer;
+  for (;;) {
+    if (B.LineHead >= B.LineTail) {
+      B.LineHead = B.LineTail = 0;
+      return std::nullopt;
+    }
+    const char* Unread = B.Data.data() + B.LineHead;
+    const uint16_t Count = B.LineTail - B.LineHead;
+    if (Unread[0] == '\n') {
+      ++B.LineHead;
+      continue;
+    }
+    for (uint16_t I = 0; I < Count; ++I) {
+      if (Unread[I] == '\r')
+        return TFoundLine{I, static_cast<uint16_t>(I + 1 < Count && Unread[I + 1] == '\n' ? 2 : 1)};
+      if (Unread[I] == '\n') return TFoundLine{I, 1};
+    }
+    return std::nullopt;
+  }
+}
+
+// Moves the unread bytes to the start so a read gets all the free room.
+void Compact() {
+  TLineBuffer& B = LineBuffer;
+  if (B.LineHead == 0) return;
+  const uint16_t Count = B.LineTail - B.LineHead;
+  std::memmove(B.Data.data(), B.Data.data() + B.LineHead, Count);
+  B.LineHead = 0;
+  B.LineTail = Count;
+}
+
+}  // namespace
+
+void ResetLineBuffer() { LineBuffer.LineHead = LineBuffer.LineTail = 0; }
+
+int16_t TcpReadLine(uint16_t Handle, std::string& Line, uint32_t, uint16_t) {
+  TLineBuffer& B = LineBuffer;
+  std::optional<TFoundLine> Found = ScanForLine();
+  if (!Found) {
+    // A line split across segments is waited for as a whole, within one
+    // time-out for the call.
+    const auto Deadline = std::chrono::steady_clock::now() + TcpReadTimeout();
+    for (;;) {
+      Compact();
+      if (B.LineTail == TLineBuffer::Size) break;
+      uint16_t Count = TLineBuffer::Size - B.LineTail;
+      if (!detail::TcpReadUntil(Handle, B.Data.data() + B.LineTail, Count, Deadline)) {
+        // A slow peer keeps what it sent so far; a dead connection leaves
+        // nothing worth keeping.
+        if (KernelStatus != StatusTimeout) ResetLineBuffer();
+        break;
+      }
+      B.LineTail += Count;
+      Found = ScanForLine();
+      if (Found) break;
+    }
+    if (!Found) {
+      if (B.LineTail - B.LineHead < TLineBuffer::Size) {
+        KernelStatus = StatusNoLine;
+        return -1;
+      }
+      // A full buffer without a line end: give its start as a long line.
+      Found = TFoundLine{static_cast<uint16_t>(MaxLineLength), 0};
+    }
+  }
+  if (Found->Length > MaxLineLength) *Found = TFoundLine{static_cast<uint16_t>(MaxLineLength), 0};
+  Line.assign(B.Data.data() + B.LineHead, Found->Length);
+  B.LineHead += Found->Length + Found->EndLength;
+  if (B.LineHead >= B.LineTail) ResetLineBuffer();
+  return 0;
+}
+
+int16_t TcpWriteLine(uint16_t Handle, std::string_view Text, uint16_t Flags) {
+  // One send for text and line end: the same bytes in one segment, so the
+  // line end never waits behind the text for an acknowledgement.
+  std::string Bytes;
+  Bytes.reserve(Text.size() + 2);
+  Bytes.append(Text);
+  Bytes.append("\r\n");
+  return TcpWrite(Handle, Bytes.data(), Bytes.size(), Flags) ? 0 : -1;
+}
+
+}  // namespace net

@@ -1,0 +1,255 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "ui/editor/EditorReserve.h"
+#include "ui/core/View.h"
+
+namespace ui {
+
+class TScrollBar;
+class TIndicator;
+class TEditor;
+
+// The questions an editor puts to its owner through EditorDialog, and what
+// the info pointer carries for each:
+//   edOutOfMemory, edSaveUntitled, edSearchFailed: nothing (null)
+//   edReadError, edWriteError, edCreateError, edSaveModify: const std::string*, the file name
+//   edSaveAs: std::string*, the file name; the hook puts the chosen name there
+//   edFind: TFindDialogRec*; edReplace: TReplaceDialogRec*
+//   edReplacePrompt: const TPoint*, the cursor on the screen, so the question
+//     can stay clear of the text it is about
+// The answer is a command code: cmOK, cmCancel, cmYes or cmNo.
+enum : uint16_t {
+  edOutOfMemory = 0,
+  edReadError = 1,
+  edWriteError = 2,
+  edCreateError = 3,
+  edSaveModify = 4,
+  edSaveUntitled = 5,
+  edSaveAs = 6,
+  edFind = 7,
+  edSearchFailed = 8,
+  edReplace = 9,
+  edReplacePrompt = 10,
+};
+
+// Editor options: the search options (also the option word of the find and
+// replace records) and the backup rule of file saving.
+enum : uint16_t {
+  efCaseSensitive = 0x0001,
+  efWholeWordsOnly = 0x0002,
+  efPromptOnReplace = 0x0004,
+  efReplaceAll = 0x0008,
+  efDoReplace = 0x0010,
+  efBackupFiles = 0x0100,
+};
+
+constexpr size_t MaxFindStrLen = 80;
+constexpr size_t MaxReplaceStrLen = 80;
+
+struct TFindDialogRec {
+  std::string Find;
+  uint16_t Options = 0;
+};
+
+struct TReplaceDialogRec {
+  std::string Find;
+  std::string Replace;
+  uint16_t Options = 0;
+};
+
+using TEditorDialog = std::function<uint16_t(uint16_t kind, void* info)>;
+
+// Answers every question with cmCancel: an editor without a real hook
+// cannot save under a new name, search, or close with unsaved changes.
+uint16_t DefaultEditorDialog(uint16_t kind, void* info);
+
+// The one hook every editor of the program asks; the application installs
+// its own at start-up.
+extern TEditorDialog EditorDialog;
+// The program's clipboard, or null. Cut and copy put text into it, paste
+// takes its selected text.
+extern TEditor* Clipboard;
+// Options shared by all editors (efBackupFiles and efPromptOnReplace at
+// first), and the last texts searched for and replaced with.
+extern uint16_t EditorFlags;
+extern std::string FindStr;
+extern std::string ReplaceStr;
+
+// Selection modes of SetCurPtr.
+enum : uint8_t {
+  smExtend = 0x01,  // move the cursor end of the selection, keep the other
+};
+
+// A text editor view. The text is held as lines separated by CR LF in one
+// gap buffer of at most 65,520 bytes, taken from the shared editor reserve.
+// Positions are byte offsets into the text, 0..TextLength().
+class TEditor : public TView {
+ public:
+  // Scroll bars and indicator are optional; the editor keeps them current.
+  TEditor(const TRect& bounds, TScrollBar* hScrollBar, TScrollBar* vScrollBar, TIndicator* indicator);
+  ~TEditor() override;
+
+  void Draw() override;
+  void HandleEvent(TEvent& event) override;
+  void SetState(uint16_t aState, bool enable) override;
+  void ChangeBounds(const TRect& bounds) override;
+  bool Valid(uint16_t command) override;
+
+  // --- The text --------------------------------------------------------------
+  size_t TextLength() const { return length_; }
+  char CharAt(size_t pos) const { return pos < gap_ ? Raw()[pos] : Raw()[pos + gapLen_]; }
+  // The text from `from` up to (not including) `to`; the positions are
+  // clamped to the text.
+  std::string GetText(size_t from, size_t to) const;
+  std::string Text() const { return GetText(0, length_); }
+  // Lines of the text; the line after the last CR LF counts, so an empty
+  // text has one line and "a\r\n" has two.
+  int LineCount() const { return lineCount_; }
+  // Replaces the whole text, leaving the cursor at the start, nothing
+  // selected, no undo and the modified mark clear. False (the text is then
+  // empty) when it does not fit; the hook has been told.
+  bool SetText(std::string_view text);
+  // Inserts at the cursor, replacing the selection. With selectText the
+  // inserted text becomes the selection. When it does not fit the hook
+  // hears edOutOfMemory, nothing changes and the result is false.
+  bool InsertText(std::string_view text, bool selectText);
+  // Inserts the selected text of another editor, as InsertText (selected
+  // when this is the clipboard).
+  bool InsertFrom(TEditor* editor);
+  void DeleteSelect();
+  // Deletes from..to; with delSelect and a selection, the selection instead.
+  void DeleteRange(size_t from, size_t to, bool delSelect);
+  // Changes every byte of the text in place, leaving the modified mark and
+  // undo alone (for encodings such as ROT-13 of the clipboard).
+  void MapText(const std::function<char(char)>& map);
+
+  // --- Cursor and selection -------------------------------------------------
+  size_t CurPtr() const { return curPtr_; }
+  size_t SelStart() const { return selStart_; }
+  size_t SelEnd() const { return selEnd_; }
+  bool HasSelection() const { return selStart_ != selEnd_; }
+  // The cursor as column (x, tabs expanded) and line (y), both from 0.
+  TPoint CurPos() const;
+  void SetCurPtr(size_t pos, uint8_t selectMode = 0);
+  // Selects from..to with the cursor at one end.
+  void SetSelect(size_t from, size_t to, bool cursorAtStart);
+  void TrackCursor(bool center);
+  void ScrollTo(int x, int y);
+
+  // Where lines begin and end, and neighbours of a position.
+  size_t LineStart(size_t pos) const;
+  size_t LineEnd(size_t pos) const;  // the CR of the line's CR LF, or the text end
+  size_t NextLine(size_t pos) const;
+  size_t PrevLine(size_t pos) const;
+  size_t NextChar(size_t pos) const;
+  size_t PrevChar(size_t pos) const;
+  size_t NextWord(size_t pos) const;
+  size_t PrevWord(size_t pos) const;
+  // The start of line n (0-based; clamped to the last line).
+  size_t LinePtr(int line) const;
+  int LineOf(size_t pos) const;
+
+  // --- Commands -----------------------------------------------------------
+  // Carries out an editor command (cmCharLeft..cmIndentMode, cut, copy,
+  // paste, clear, undo, find, replace, search again) as the user's keys do;
+  // in a read-only editor those that would change the text do nothing.
+  // False when command is none of them.
+  virtual bool ExecCommand(uint16_t command, uint8_t selectMode = 0);
+  bool ClipCopy();
+  void ClipCut();
+  void ClipPaste();
+  void Undo();
+  void NewLine();
+  void Find();
+  void Replace();
+  void DoSearchReplace();
+  // Selects the next match from the cursor on; false when there is none.
+  bool Search(std::string_view findStr, uint16_t options);
+
+  // Enables the commands this editor offers now (it calls this while it has
+  // the focus) and disables them all when it loses it.
+  virtual void UpdateCommands();
+  bool IsClipboard() const { return Clipboard == this; }
+  bool ReadOnly() const { return readOnly_; }
+  // Read-only: typed text is refused with a tone, the commands that change
+  // the text do nothing, and cut, paste, clear and replace are disabled.
+  // The program itself may still insert and delete.
+  void SetReadOnly(bool readOnly);
+  void SetModified(bool modified);
+  // Brings scroll bars, indicator, cursor and commands up to date.
+  void Update();
+
+  TScrollBar* HScrollBar;
+  TScrollBar* VScrollBar;
+  TIndicator* Indicator;
+  TPoint Delta;  // the column and line shown at the top left
+  bool Modified = false;
+  bool Overwrite = false;
+  bool AutoIndent = false;
+  bool CanUndo = true;
+  bool Selecting = false;  // Ctrl-K B: movement extends the selection
+  bool IsValid = true;
+
+ protected:
+  // The commands an editor owns while it has the focus.
+  virtual TCommandSet EditorCommandSet() const;
+  bool Focused() const { return GetState(sfFocused); }
+
+ private:
+  const char* Raw() const { return buffer_.Data(); }
+  char* Raw() { return buffer_.Data(); }
+  void MoveGap(size_t pos) const;
+  bool Room(size_t length);
+  void Trim();
+  // The one primitive edit: replaces del bytes at start by ins. False (and
+  // the hook told) when the result does not fit.
+  bool Splice(size_t start, size_t del, std::string_view ins, bool recordUndo);
+  bool InsertBuffer(std::string_view text, bool selectText);
+  void RecordUndo(size_t start, size_t del, size_t ins);
+  bool IsPair(size_t i) const { return i + 1 < length_ && CharAt(i) == '\r' && CharAt(i + 1) == '\n'; }
+  int CountPairs(size_t from, size_t to) const;
+  void MoveAnchor(size_t pos) const;
+  int CharPos(size_t lineStart, size_t pos) const;
+  size_t CharPtr(size_t lineStart, int column) const;
+  size_t PosAtMouse(TPoint global);
+  void MoveLines(int lines, uint8_t selectMode);
+  void SelectWordAt(size_t pos);
+  void TypeChar(char ch);
+  uint16_t KeyToCommand(const TKeyDownEvent& key);
+  bool Changes(uint16_t command) const;
+  int HLimit() const;
+  void UpdateScrollBars();
+
+  // The gap buffer. Moving the gap changes no text, so readers may move it.
+  mutable TEditorBuffer buffer_;
+  mutable size_t gap_ = 0;
+  mutable size_t gapLen_ = 0;
+  size_t length_ = 0;
+  int lineCount_ = 1;
+  // A position whose line number is known, so line lookups walk only from
+  // there.
+  mutable size_t anchorPos_ = 0;
+  mutable int anchorLine_ = 0;
+
+  size_t curPtr_ = 0;
+  size_t selStart_ = 0;
+  size_t selEnd_ = 0;
+  bool readOnly_ = false;
+  uint8_t keyState_ = 0;  // a pending Ctrl-K or Ctrl-Q prefix
+  bool updatingBars_ = false;
+
+  // Undo of the last change: the text at undoPos_ of length undoIns_ took
+  // the place of undoDel_.
+  bool HasUndo() const { return undoIns_ > 0 || !undoDel_.empty(); }
+  size_t undoPos_ = 0;
+  size_t undoIns_ = 0;
+  std::string undoDel_;
+  bool undoSealed_ = true;  // the next change starts a new undo record
+};
+
+}  // namespace ui

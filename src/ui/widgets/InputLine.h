@@ -1,0 +1,53 @@
+#pragma once
+#include <string>
+
+#include "ui/core/View.h"
+
+namespace ui {
+
+// A one-line text field holding at most MaxLen bytes (PC code page 437).
+// It scrolls sideways when the text is wider than the view, keeps a
+// selection (Shift with the arrows, Home and End, or a mouse drag; all of
+// it when the field gets the focus) that typing replaces, and toggles
+// between insert and overwrite with Ins. Characters below 32 are not
+// taken; typing past MaxLen is refused.
+//
+// Record layout: MaxLen + 1 bytes, a length byte followed by the
+// characters, the unused tail zero.
+class TInputLine : public TView {
+ public:
+  TInputLine(const TRect& bounds, int maxLen);
+
+  void Draw() override;
+  void HandleEvent(TEvent& event) override;
+  TPalette GetPalette() const override;
+  void SetState(uint16_t aState, bool enable) override;
+  size_t DataSize() override;
+  void GetData(void* rec) override;
+  void SetData(const void* rec) override;
+
+  // Selects the whole text (cursor at its end), or nothing (cursor at the
+  // start).
+  void SelectAll(bool enable);
+  bool HasSelection() const { return SelStart < SelEnd; }
+
+  // The text and the editing state; a dialog may set them directly and
+  // call DrawView.
+  std::string Data;
+  int MaxLen;
+  int CurPos = 0;    // cursor, 0 .. Data.size()
+  int FirstPos = 0;  // first character shown
+  int SelStart = 0;  // selection [SelStart, SelEnd)
+  int SelEnd = 0;
+
+ private:
+  bool CanScroll(int delta) const;
+  int MouseDelta(const TEvent& event) const;
+  int MousePos(const TEvent& event) const;
+  void DeleteSelection();
+  void AdjustFirst();
+  void MoveCursor(int pos, bool extend);
+  int anchor_ = 0;
+};
+
+}  // namespace ui

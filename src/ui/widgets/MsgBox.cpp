@@ -1,0 +1,120 @@
+#include "ui/widgets/MsgBox.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "ui/widgets/Button.h"
+#include "ui/core/Desktop.h"
+#include "ui/widgets/Dialog.h"
+#include "ui/widgets/InputLine.h"
+#include "ui/widgets/Label.h"
+#include "ui/core/Program.h"
+#include "ui/widgets/StaticText.h"
+
+namespace ui {
+namespace {
+
+constexpr int kBoxWidth = 40;
+constexpr int kBoxHeight = 9;
+constexpr int kButtonWidth = 10;
+constexpr int kButtonGap = 2;
+
+// Every line of text centred.
+std::string Centred(std::string_view text) {
+  std::string out = "\x03";
+  for (char c : text) {
+    out += c;
+    if (c == '\n') out += '\x03';
+  }
+  return out;
+}
+
+TDesktop* DesktopOrNull() {
+  TProgram* app = Application();
+  return app ? app->Desktop : nullptr;
+}
+
+TRect CentredOn(const TDesktop* desk, int w, int h) {
+  w = std::min(w, desk->Size.x);
+  h = std::min(h, desk->Size.y);
+  int x = (desk->Size.x - w) / 2;
+  int y = (desk->Size.y - h) / 2;
+  return TRect(x, y, x + w, y + h);
+}
+
+}  // namespace
+
+uint16_t MessageBox(std::string_view text, uint16_t options) {
+  TDesktop* desk = DesktopOrNull();
+  if (!desk) return cmCancel;
+  // Rows for the text: the box's text area is 4 rows at the usual height.
+  int textW = kBoxWidth - 5;
+  int lines = static_cast<int>(TStaticText::WrapLines(text, textW).size());
+  int h = std::max(kBoxHeight, lines + 5);
+  return MessageBoxRect(CentredOn(desk, kBoxWidth, h), text, options);
+}
+
+uint16_t MessageBoxRect(const TRect& bounds, std::string_view text, uint16_t options) {
+  TDesktop* desk = DesktopOrNull();
+  if (!desk) return cmCancel;
+  static const char* const kTitles[] = {"Warning", "Error", "Information", "Confirm"};
+  TDialog d(bounds, kTitles[options & 0x3]);
+  d.Insert(std::make_unique<TStaticText>(TRect(3, 2, d.Size.x - 2, d.Size.y - 3), Centred(text)));
+
+  struct TChoice {
+    uint16_t flag;
+    const char* title;
+    uint16_t command;
+  };
+  static const TChoice kChoices[] = {
+      {mfYesButton, "~Y~es", cmYes},
+      {mfNoButton, "~N~o", cmNo},
+      {mfOKButton, "O~K~", cmOK},
+      {mfCancelButton, "Cancel", cmCancel},
+  };
+  std::vector<const TChoice*> chosen;
+  for (const auto& c : kChoices)
+    if (options & c.flag) chosen.push_back(&c);
+  int n = static_cast<int>(chosen.size());
+  int total = n * kButtonWidth + std::max(0, n - 1) * kButtonGap;
+  int x = std::max(1, (d.Size.x - total) / 2);
+  int y = d.Size.y - 3;
+  TButton* first = nullptr;
+  for (const TChoice* c : chosen) {
+    auto* b = d.Insert(std::make_unique<TButton>(TRect(x, y, x + kButtonWidth, y + 2), c->title, c->command,
+                                                 first ? bfNormal : bfDefault));
+    if (!first) first = b;
+    x += kButtonWidth + kButtonGap;
+  }
+  if (first) first->Select();
+  return desk->ExecView(&d);
+}
+
+uint16_t InputBox(std::string_view title, std::string_view label, std::string& text, int limit) {
+  TDesktop* desk = DesktopOrNull();
+  if (!desk) return cmCancel;
+  return InputBoxRect(CentredOn(desk, 60, 8), title, label, text, limit);
+}
+
+uint16_t InputBoxRect(const TRect& bounds, std::string_view title, std::string_view label, std::string& text,
+                      int limit) {
+  TDesktop* desk = DesktopOrNull();
+  if (!desk) return cmCancel;
+  TDialog d(bounds, std::string(title));
+  int labelW = CStrLen(label);
+  auto* line = d.Insert(std::make_unique<TInputLine>(TRect(4 + labelW, 2, d.Size.x - 3, 3), limit));
+  d.Insert(std::make_unique<TLabel>(TRect(2, 2, 3 + labelW, 3), std::string(label), line));
+  d.Insert(std::make_unique<TButton>(TRect(d.Size.x - 24, d.Size.y - 3, d.Size.x - 14, d.Size.y - 1), "O~K~",
+                                     cmOK, bfDefault));
+  d.Insert(std::make_unique<TButton>(TRect(d.Size.x - 12, d.Size.y - 3, d.Size.x - 2, d.Size.y - 1), "Cancel",
+                                     cmCancel, bfNormal));
+  line->Data = text.substr(0, static_cast<size_t>(std::max(0, line->MaxLen)));
+  line->Select();
+  line->SelectAll(true);
+  uint16_t result = desk->ExecView(&d);
+  if (result != cmCancel) text = line->Data;
+  return result;
+}
+
+}  // namespace ui

@@ -1,0 +1,15 @@
+# Builds one probe target and judges the result (see CMakeLists.txt).
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${TARGET}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(EXPECTED STREQUAL "allowed")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${HEADER} should be visible here but the probe failed:\n${out}${err}")
+  endif()
+else()
+  if(rc EQUAL 0)
+    message(FATAL_ERROR "${HEADER} was included from a lower layer and it built")
+  endif()
+  if(NOT "${out}${err}" MATCHES "No such file")
+    message(FATAL_ERROR "the probe failed for another reason than the include:\n${out}${err}")
+  endif()
+endif()

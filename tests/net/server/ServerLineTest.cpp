@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include "support/NetTestSupport.h"
+#include "support/ServerLineFixture.h"
+#include "ui/core/Keys.h"
+
+// Reading and writing server lines through the retry box and the verbose
+// log, against socket pairs and the scripted peer.
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+using nettest::THalted;
+using nettest::TLoggedApp;
+using nettest::TRetryBoxScript;
+
+class ServerLine : public testing::Test, public TLoggedApp {
+ protected:
+  void SetUp() override { net::Conversation.CurrentConn = Pair.Handle; }
+  nettest::TReadTimeout Timeout{150ms};
+  nettest::TSocketPair Pair;
+};
+
+TEST_F(ServerLine, SilentPeerRaisesTheBoxAndNoHandsBackADot) {
+  nettest::TNntpPeer Peer("silent");
+  ASSERT_NE(Peer.Port, 0) << "the scripted peer did not start";
+  net::Conversation.CurrentConn = nettest::OpenTo("127.0.0.1", Peer.Port);
+  ASSERT_NE(net::Conversation.CurrentConn, 0);
+  std::string Line;
+  net::ServerReadLine(Line, false);
+  EXPECT_EQ(Line.substr(0, 4), "200 ");
+
+  {
+    TRetryBoxScript Box(H, {ui::KeyCodeForChar('n')});
+    Line = "untouched";
+    net::ServerReadLine(Line, false);
+    EXPECT_EQ(Box.Shown, 1);
+    ASSERT_EQ(Box.Texts.size(), 1u);
+    EXPECT_NE(Box.Texts[0].find("Error trying to read from server."), std::string::npos) << Box.Texts[0];
+    EXPECT_NE(Box.Texts[0].find("Return code=19."), std::string::npos) << Box.Texts[0];
+    EXPECT_NE(Box.Texts[0].find("Retry?"), std::string::npos) << Box.Texts[0];
+    EXPECT_EQ(Line, ".");
+    EXPECT_TRUE(net::Conversation.ReadAbandoned);
+  }
+  {
+    // The next call starts with the flag cleared; Yes asks again and the box
+    // comes back for as long as nothing arrives.
+    bool ClearedWhileAsking = false;
+    TRetryBoxScript Box(H, {ui::KeyCodeForChar('y'), ui::KeyCodeForChar('y'), ui::KeyCodeForChar('n')});
+    Box.OnShow = [&] { ClearedWhileAsking = !net::Conversation.ReadAbandoned; };
+    net::ServerReadLine(Line, false);
+    EXPECT_TRUE(ClearedWhileAsking);
+    EXPECT_EQ(Box.Shown, 3);
+    EXPECT_EQ(Line, ".");
+    EXPECT_TRUE(net::Conversation.ReadAbandoned);
+  }
+  H.Run();
+  EXPECT_FALSE(H.Shows("Retry?")) << "the box is gone";
+  net::TcpClose(net::Conversation.CurrentConn);
+}
+
+TEST_F(ServerLine, YesReadsAgainAndHandsBackWhatArrivedMeanwhile) {
+  TRetryBoxScript Box(H, {ui::KeyCodeForChar('y')});
+  Box.OnShow = [&] { Pair.Send("211 3 1 3 ravlok.test\r\n"); };
+  std::string Line;
+  net::ServerReadLine(Line, false);
+  EXPECT_EQ(Box.Shown, 1);
+  EXPECT_EQ(Line, "211 3 1 3 ravlok.test");
+  EXPECT_FALSE(net::Conversation.ReadAbandoned);
+
+  // A line that is already there raises no box and clears the flag of an
+  // earlier No.
+  net::Conversation.ReadAbandoned = true;
+  Pair.Send("223 next\r\n");
+  net::ServerReadLine(Line, false);
+  EXPECT_EQ(Line, "223 next");
+  EXPECT_FALSE(net::Conversation.ReadAbandoned);
+}
+
+TEST_F(ServerLine, CancelAndEscRunTheHookThenHaltWithCodeZero) {
+  struct TCase {
+    const char* What;
+    std::vector<uint16_t> Keys;
+  };
+  const TCase Cases[] = {
+      {"Esc", {ui::kbEsc}},
+      {"Tab twice to Cancel, Enter", {ui::kbTab, ui::kbTab, ui::kbEnter}},
+  };
+  for (const TCase& C : Cases) {
+    std::vector<std::string> Events;
+    net::SetReadCancelHook([&] { Events.push_back("store saved"); });
+    // Each key of the case answers one starve; the box takes them in turn.
+    std::vector<uint16_t> Keys = C.Keys;
+    size_t Next = 0;
+    H.Driver.SetStarvedHandler([&] {
+      if (Next >= Keys.size()) return false;
+      H.Driver.PushKey(Keys[Next++]);
+      return true;
+    });
+    std::string Line = "kept";
+    try {
+      net::ServerReadLine(Line, true);
+      ADD_FAILURE() << C.What << ": ServerReadLine returned";
+    } catch (const THalted& Halted) {
+      Events.push_back("halted");
+      EXPECT_EQ(Halted.Code, 0) << C.What;
+      EXPECT_EQ(Halted.Message, "*** Halted due to read timeout...\n") << C.What;
+    }
+    H.Driver.SetStarvedHandler(nullptr);
+    EXPECT_EQ(Events, (std::vector<std::string>{"store saved", "halted"})) << C.What;
+    EXPECT_EQ(Line, "kept") << C.What;
+  }
+}
+
+TEST_F(ServerLine, LogsTrafficQuotedOnlyWhenVerboseOrAsked) {
+  struct TCase {
+    const char* What;
+    bool Verbose;
+    bool AlwaysLog;
+    std::vector<std::string> Logged;
+  };
+  const TCase Cases[] = {
+      // Terse: nothing of the conversation shows.
+      {"terse", false, false, {}},
+      // Terse, but the caller asks for the line (the greeting).
+      {"terse, always", false, true, {"R:\"200 hello world\""}},
+      // Verbose: what was sent and what came back, each in double quotes.
+      {"verbose", true, false, {"S:\"MODE READER\"", "R:\"200 hello world\""}},
+  };
+  for (const TCase& C : Cases) {
+    const int Before = Terminal->LineCount();
+    net::Conversation.VerboseLog = C.Verbose;
+    net::ServerWriteLine("MODE READER", net::CommandLineFlags);
+    EXPECT_EQ(Pair.Received(50ms), "MODE READER\r\n") << C.What;
+    Pair.Send("200 hello world\r\n");
+    std::string Line;
+    net::ServerReadLine(Line, C.AlwaysLog);
+    EXPECT_EQ(Line, "200 hello world") << C.What;
+    std::vector<std::string> Logged;
+    for (int I = Before; I < Terminal->LineCount(); ++I) Logged.push_back(Terminal->Line(I));
+    EXPECT_EQ(Logged, C.Logged) << C.What;
+  }
+}
+
+TEST_F(ServerLine, VerboseLogShowsTheDotHandedBackAfterNo) {
+  net::Conversation.VerboseLog = true;
+  TRetryBoxScript Box(H, {ui::kbAltN});
+  std::string Line;
+  net::ServerReadLine(Line, false);
+  EXPECT_EQ(Line, ".");
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"R:\".\""}));
+}
+
+TEST_F(ServerLine, WriteSendsOneLineOnlyAndNotesACut) {
+  struct TCase {
+    const char* What;
+    std::string Text;
+    std::string Sent;
+    bool Cut;
+  };
+  const TCase Cases[] = {
+      // An ordinary command goes as it is, with CR LF.
+      {"plain", "GROUP ravlok.test", "GROUP ravlok.test\r\n", false},
+      // An empty line is only the line end.
+      {"empty", "", "\r\n", false},
+      // A second command behind CR LF is never sent.
+      {"CR LF inside", "GROUP a\r\nQUIT", "GROUP a\r\n", true},
+      // A bare CR or LF counts as a line end too.
+      {"bare CR", "XHDR subject\rPOST", "XHDR subject\r\n", true},
+      {"bare LF", "ARTICLE 1\nQUIT", "ARTICLE 1\r\n", true},
+      // A line end right at the start leaves an empty line.
+      {"leading LF", "\nQUIT", "\r\n", true},
+  };
+  net::Conversation.VerboseLog = true;
+  for (const TCase& C : Cases) {
+    const int Before = Terminal->LineCount();
+    net::ServerWriteLine(C.Text, net::CommandLineFlags);
+    EXPECT_EQ(Pair.Received(50ms), C.Sent) << C.What;
+    std::vector<std::string> Logged;
+    for (int I = Before; I < Terminal->LineCount(); ++I) Logged.push_back(Terminal->Line(I));
+    const std::string Quoted = "S:\"" + C.Sent.substr(0, C.Sent.size() - 2) + "\"";
+    if (C.Cut) {
+      ASSERT_EQ(Logged.size(), 2u) << C.What;
+      EXPECT_EQ(Logged[0].substr(0, 4), "*** ") << C.What;
+      EXPECT_EQ(Logged[1], Quoted) << C.What;
+    } else {
+      EXPECT_EQ(Logged, std::vector<std::string>{Quoted}) << C.What;
+    }
+  }
+}
+
+// Every cell of the screen is a printable glyph: no C0 control, DEL or C1
+// control code point reaches the terminal.
+std::string RawControlCells(const testing_support::TUiHarness& H) {
+  std::string Found;
+  const ui::TPoint Size = H.Driver.Size();
+  for (int Y = 0; Y < Size.y; ++Y)
+    for (int X = 0; X < Size.x; ++X) {
+      const char32_t Ch = H.Driver.CellAt(X, Y).Ch;
+      if (Ch < 32 || Ch == 127 || (Ch >= 0x80 && Ch <= 0x9F))
+        Found += "(" + std::to_string(X) + "," + std::to_string(Y) + ")=" + std::to_string(Ch) + " ";
+    }
+  return Found;
+}
+
+TEST_F(ServerLine, ControlAndHighBytesFromAServerShowAsGlyphsInTheLog) {
+  struct TCase {
+    const char* Scenario;
+    std::string GreetingBytes;  // what the greeting must hold, byte for byte
+  };
+  const TCase Cases[] = {
+      // NUL, BEL, BS, ESC sequences, SO, DEL.
+      {"control",
+       "\x00nul \x01soh \x07"
+       "bel \x08"
+       "bs \x1b[2J\x1b]0;pwned\x07 \x0e\x7f del"s},
+      // Code page 437 art, UTF-8 and C1 bytes.
+      {"highbytes", "caf\xe9 \xc3\xa9t\xc3\xa9 \x80\x9b\xff ready"s},
+  };
+  net::Conversation.VerboseLog = true;
+  for (const TCase& C : Cases) {
+    nettest::TNntpPeer Peer(C.Scenario);
+    ASSERT_NE(Peer.Port, 0) << C.Scenario;
+    nettest::TReadTimeout Slow{5s};
+    net::Conversation.CurrentConn = nettest::OpenTo("127.0.0.1", Peer.Port);
+    ASSERT_NE(net::Conversation.CurrentConn, 0) << C.Scenario;
+    std::string Greeting;
+    net::ServerReadLine(Greeting, true);
+    net::ServerWriteLine("MODE READER", net::CommandLineFlags);
+    std::string Mode;
+    net::ServerReadLine(Mode, false);
+    net::TcpClose(net::Conversation.CurrentConn);
+
+    // The log keeps the server's bytes as they came ...
+    EXPECT_TRUE(Logged("R:\"200 " + C.GreetingBytes + "\"")) << C.Scenario;
+    // ... and the screen shows each as a glyph, with the log window whole.
+    H.Run();
+    EXPECT_EQ(RawControlCells(H), "") << C.Scenario;
+    EXPECT_TRUE(H.Shows("Connection Log")) << C.Scenario;
+    EXPECT_TRUE(H.Shows("R:\"200 ")) << C.Scenario;
+  }
+}
+
+}  // namespace

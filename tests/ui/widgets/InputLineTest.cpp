@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ControlsFixture.h"
+#include "ui/widgets/InputLine.h"
+
+using namespace ui;
+using controls_test::At;
+using testing_support::TUiHarness;
+
+namespace {
+
+TEvent Key(uint16_t code, uint16_t shift = 0) { return TEvent::Key(code, shift); }
+TEvent Char(unsigned char c) { return TEvent::Key(KeyCodeForChar(c)); }
+
+struct TEditCase {
+  const char* what;
+  int maxLen;
+  std::string start;  // set through the data record (which selects it all)
+  std::vector<TEvent> keys;
+  std::string expected;
+};
+
+TEST(InputLine, EditsWithinItsMaximum) {
+  std::vector<TEvent> abcdef;
+  for (char c : std::string("abcdef")) abcdef.push_back(Char(static_cast<unsigned char>(c)));
+  const TEditCase cases[] = {
+      // Text past the maximum is refused.
+      {"refuses text past its maximum", 4, "", abcdef, "abcd"},
+      // Control characters are not taken; code page 437 letters are.
+      {"refuses characters below 32",
+       10,
+       "",
+       {Key(CtrlKeyCode('A')), Char('x'), Key(0x0007), Key(0x00E1)},
+       "x\xE1"},
+      // Typing replaces the selection a new value starts with.
+      {"typing replaces the selection", 10, "hello", {Char('y')}, "y"},
+      {"Home then typing inserts at the start", 10, "ab", {Key(kbHome), Char('x')}, "xab"},
+      {"Backspace and Del", 10, "abcd", {Key(kbEnd), Key(kbBack), Key(kbHome), Key(kbDel)}, "bc"},
+      {"Shift+Left selects, Backspace deletes it",
+       10,
+       "abcd",
+       {Key(kbEnd), Key(kbLeft, kbLeftShift), Key(kbLeft, kbLeftShift), Key(kbBack)},
+       "ab"},
+      {"Ctrl-Y clears", 10, "abcd", {Key(kbEnd), Key(CtrlKeyCode('Y'))}, ""},
+      // Overwrite replaces characters even at the maximum.
+      {"Ins switches to overwrite", 4, "abcd", {Key(kbHome), Key(kbIns), Char('x'), Char('y')}, "xycd"},
+      {"full line refuses an insert", 4, "abcd", {Key(kbHome), Char('x')}, "abcd"},
+      {"Ctrl-Left moves by words", 20, "one two", {Key(kbEnd), Key(kbCtrlLeft), Char('X')}, "one Xtwo"},
+  };
+  for (const auto& c : cases) {
+    TUiHarness h;
+    auto* d = h.App->Desktop->Insert(std::make_unique<TDialog>(TRect(0, 0, 40, 8), "Edit"));
+    auto* line = d->Insert(std::make_unique<TInputLine>(TRect(2, 2, 30, 3), c.maxLen));
+    std::vector<unsigned char> rec(line->DataSize(), 0);
+    rec[0] = static_cast<unsigned char>(c.start.size());
+    std::copy(c.start.begin(), c.start.end(), rec.begin() + 1);
+    line->SetData(rec.data());
+    for (const auto& e : c.keys) h.Driver.PushEvent(e);
+    h.Run();
+    EXPECT_EQ(line->Data, c.expected) << c.what;
+  }
+}
+
+TEST(InputLine, RecordIsALengthByteAndMaxLenCharacters) {
+  TUiHarness h;
+  auto* d = h.App->Desktop->Insert(std::make_unique<TDialog>(TRect(0, 0, 40, 8), "Rec"));
+  auto* line = d->Insert(std::make_unique<TInputLine>(TRect(2, 2, 10, 3), 3));
+  ASSERT_EQ(line->DataSize(), 4u);
+  h.Driver.PushText("EST");
+  h.Run();
+  unsigned char rec[6] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+  line->GetData(rec);
+  const unsigned char want[6] = {3, 'E', 'S', 'T', 0xAA, 0xAA};
+  EXPECT_EQ(0, std::memcmp(rec, want, 6));
+  // A length byte above the maximum is cut to it.
+  const unsigned char longer[4] = {200, 'a', 'b', 'c'};
+  line->SetData(longer);
+  EXPECT_EQ(line->Data, "abc");
+}
+
+TEST(InputLine, ScrollsSidewaysAndShowsArrows) {
+  TUiHarness h;
+  auto* d = h.App->Desktop->Insert(std::make_unique<TDialog>(TRect(0, 0, 40, 8), "Scroll"));
+  // Eight columns: six characters visible between the arrow cells.
+  auto* line = d->Insert(std::make_unique<TInputLine>(TRect(2, 2, 10, 3), 20));
+  h.Driver.PushText("abcdefghij");
+  h.Run();
+  TPoint p = At(line, 0, 0);
+  std::string row = h.Row(p.y);
+  EXPECT_GT(line->FirstPos, 0);
+  EXPECT_NE(row.find("◄efghij"), std::string::npos) << row;
+  EXPECT_EQ(h.Driver.CursorPos(), At(line, 7, 0));
+  h.Driver.PushKey(kbHome);
+  h.Run();
+  row = h.Row(p.y);
+  EXPECT_EQ(line->FirstPos, 0);
+  EXPECT_NE(row.find(" abcdef►"), std::string::npos) << row;
+}
+
+TEST(InputLine, MouseDragSelectsAndClickPlacesTheCursor) {
+  TUiHarness h;
+  auto* d = h.App->Desktop->Insert(std::make_unique<TDialog>(TRect(0, 0, 40, 8), "Mouse"));
+  auto* line = d->Insert(std::make_unique<TInputLine>(TRect(2, 2, 30, 3), 20));
+  h.Driver.PushText("hello world");
+  h.Run();
+  // Columns 1.. show characters 0..; drag over "hello".
+  h.Driver.PushEvent(TEvent::MouseAt(evMouseDown, At(line, 1, 0)));
+  h.Driver.PushEvent(TEvent::MouseAt(evMouseMove, At(line, 6, 0)));
+  h.Driver.PushEvent(TEvent::MouseAt(evMouseUp, At(line, 6, 0), 0));
+  h.Run();
+  EXPECT_EQ(line->SelStart, 0);
+  EXPECT_EQ(line->SelEnd, 5);
+  h.Driver.PushText("J");
+  h.Run();
+  EXPECT_EQ(line->Data, "J world");
+  h.Driver.AdvanceTicks(1000);
+  h.Driver.PushClick(At(line, 3, 0));
+  h.Run();
+  EXPECT_EQ(line->CurPos, 2);
+  EXPECT_FALSE(line->HasSelection());
+}
+
+}  // namespace
