@@ -1,10 +1,10 @@
-#include "ui/View.h"
+#include "ui/core/View.h"
 
 #include <algorithm>
 
-#include "ui/Group.h"
-#include "ui/Program.h"
-#include "ui/ScreenBuffer.h"
+#include "ui/core/Group.h"
+#include "ui/core/Program.h"
+#include "ui/core/ScreenBuffer.h"
 
 namespace ui {
 
