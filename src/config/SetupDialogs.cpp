@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/Commands.h"
+#include "config/ServerAddress.h"
 #include "config/StoredState.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/CheckBoxes.h"
@@ -99,7 +100,7 @@ uint16_t SessionSetup(const TSetupHooks& hooks) {
     if (desk->ExecView(d.get()) != ui::cmOK) return ui::cmCancel;
     d->GetData(Params.SessionBlock());
     SetupComplete = IsSetupComplete(Params);
-    if (SetupComplete) break;
+    if (SetupComplete && ParseServerAddress(Params.NewsServer.Text())) break;
     ui::TProgram::Application->Tone(RefusedToneHz, RefusedToneMs);
   }
   SaveOrReport();

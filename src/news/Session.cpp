@@ -4,15 +4,16 @@
 #include <string>
 
 #include "config/Commands.h"
+#include "config/ServerAddress.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
-#include "net/tcp/LineBuffer.h"
 #include "net/server/LogWindow.h"
 #include "net/server/ServerLine.h"
+#include "net/tcp/LineBuffer.h"
 #include "news/SessionState.h"
-#include "ui/widgets/MsgBox.h"
 #include "ui/core/Program.h"
 #include "ui/core/View.h"
+#include "ui/widgets/MsgBox.h"
 
 namespace news {
 
@@ -72,11 +73,13 @@ void SetDisconnectCloser(TDisconnectStep Step, std::function<void()> Closer) {
 void Connect() {
   TConnectWait Wait;
   Progress("--- Attempting to resolve host name for news server...");
-  if (!net::TcpResolveName(config::Params.NewsServer.Text(), NewsServerAddress.HostAddress)) {
+  // Setup refuses a bad port; a file edited by hand may still hold one.
+  const auto Server = config::ParseServerAddress(config::Params.NewsServer.Text());
+  if (!Server || !net::TcpResolveName(Server->Host, NewsServerAddress.HostAddress)) {
     Progress("*** Unable to resolve name of news server");
     return;
   }
-  NewsServerAddress.RemotePort = NewsPort;
+  NewsServerAddress.RemotePort = Server->Port;
   NewsServerAddress.SecondPort = 0;
   NewsServerAddress.Protocol = 6;
 

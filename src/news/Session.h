@@ -9,11 +9,10 @@
 // news/SessionState.h and the connection log.
 namespace news {
 
-// The news server's address, port 119, as the last connect filled it.
+// The news server's address and port, as the last connect filled it.
 extern net::TConnectAddress NewsServerAddress;
-inline constexpr uint16_t NewsPort = 119;
 
-// Resolves config::Params.NewsServer, connects to port 119, learns the local
+// Resolves config::Params.NewsServer, connects to its port (119 unless it names one), learns the local
 // host's name, reads the greeting and asks for reader mode. On success the
 // command sets switch to the connected state, Connected is set and the
 // broadcast cmNewsGroups is queued. Every step and failure is logged.

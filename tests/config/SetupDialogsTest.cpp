@@ -538,3 +538,28 @@ TEST_F(SetupDialogsTest, TooLongParamFileIsIgnoredAndReplacedOnAccept) {
 }
 
 }  // namespace
+
+// A port after the news server's name must be a number from 1 to 65535;
+// anything else is refused like an empty field, and the entries stay.
+TEST_F(SetupDialogsTest, RefusedPortBeepsAndKeepsTheDialogUp) {
+  Params = FilledParams();
+  Params.NewsServer.Set("news.example.net:70000");
+  std::string shownServer;
+  Script({
+      [&] { Keys({ui::kbEnter}); },
+      [&] {
+        shownServer = h.Row(4);
+        EXPECT_EQ(h.Driver.Tones(), (std::vector<std::pair<int, int>>{{500, 500}}));
+        EXPECT_FALSE(TestFileExists(ParamFileName));
+        Keys({ui::kbEnd, ui::kbBack, ui::kbBack, ui::kbBack, ui::kbBack, ui::kbBack});
+        h.Driver.PushText("8119");
+        Keys({ui::kbEnter});
+      },
+  });
+  EXPECT_EQ(SessionSetup(), ui::cmOK);
+  EXPECT_EQ(StepsTaken(), 2u);
+  EXPECT_NE(shownServer.find("news.example.net:70000"), std::string::npos) << shownServer;
+  EXPECT_EQ(h.Driver.Tones().size(), 1u);
+  EXPECT_EQ(Params.NewsServer.Text(), "news.example.net:8119");
+  EXPECT_TRUE(TestFileExists(ParamFileName));
+}

@@ -1,8 +1,8 @@
 #pragma once
 // What the session tests share: the logged application of the server line
 // tests with a parameter record and a group store, session state put back
-// afterwards, and news peers listening on the news port of a loopback
-// address of their own (binding port 119 needs root).
+// afterwards, and news peers listening on a free port of loopback, given
+// to the program as "host:port".
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -17,14 +17,12 @@
 
 #include "config/Commands.h"
 #include "config/StoredState.h"
-#include "support/NetTestSupport.h"
-#include "support/ServerLineFixture.h"
 #include "news/Session.h"
 #include "news/SessionState.h"
+#include "support/NetTestSupport.h"
+#include "support/ServerLineFixture.h"
 
 namespace newstest {
-
-inline bool CanBindNewsPort() { return geteuid() == 0; }
 
 class TSessionApp : public nettest::TLoggedApp {
  public:
@@ -58,30 +56,27 @@ class TSessionApp : public nettest::TLoggedApp {
   }
 };
 
-// The scripted NNTP peer on Host port 119, where Connect looks for it.
-class TNewsPortPeer : public nettest::TNntpPeer {
- public:
-  TNewsPortPeer(const std::string& Scenario, const std::string& Host) : TNntpPeer(Scenario, 30, Host, 119) {}
-};
-
-// A one-connection news server in a thread on Address port 119: sends
-// Greeting, answers the first line with Reply, then keeps the connection
-// until the client closes it. Received holds what the client sent.
+// A one-connection news server in a thread on a free port of 127.0.0.1:
+// sends Greeting, answers the first line with Reply, then keeps the
+// connection until the client closes it. Received holds what the client
+// sent.
 class TTwoLinePeer {
  public:
-  TTwoLinePeer(const std::string& Address, std::string Greeting, std::string Reply) {
+  TTwoLinePeer(std::string Greeting, std::string Reply) {
     Listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int On = 1;
     setsockopt(Listener, SOL_SOCKET, SO_REUSEADDR, &On, sizeof On);
     sockaddr_in In{};
     In.sin_family = AF_INET;
-    In.sin_port = htons(119);
-    inet_pton(AF_INET, Address.c_str(), &In.sin_addr);
-    if (bind(Listener, reinterpret_cast<sockaddr*>(&In), sizeof In) != 0 || listen(Listener, 1) != 0) {
+    inet_pton(AF_INET, "127.0.0.1", &In.sin_addr);
+    socklen_t Length = sizeof In;
+    if (bind(Listener, reinterpret_cast<sockaddr*>(&In), sizeof In) != 0 || listen(Listener, 1) != 0 ||
+        getsockname(Listener, reinterpret_cast<sockaddr*>(&In), &Length) != 0) {
       close(Listener);
       Listener = -1;
       return;
     }
+    Port = ntohs(In.sin_port);
     Worker = std::thread(
         [this, Greeting = std::move(Greeting), Reply = std::move(Reply)] { Serve(Greeting, Reply); });
   }
@@ -90,6 +85,7 @@ class TTwoLinePeer {
     if (Listener >= 0) close(Listener);
   }
   bool Listening() const { return Listener >= 0; }
+  std::string Server() const { return "127.0.0.1:" + std::to_string(Port); }
   // Waits for the client to close, then hands back all it sent.
   std::string Finish() {
     if (Worker.joinable()) Worker.join();
@@ -121,8 +117,31 @@ class TTwoLinePeer {
   }
 
   int Listener = -1;
+  uint16_t Port = 0;
   std::thread Worker;
   std::string Received;
+};
+
+// A port of 127.0.0.1 that is bound but not listening, so a connect to it
+// is refused whatever else runs on the machine.
+class TRefusingPort {
+ public:
+  TRefusingPort() {
+    Socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in In{};
+    In.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &In.sin_addr);
+    socklen_t Length = sizeof In;
+    if (bind(Socket, reinterpret_cast<sockaddr*>(&In), sizeof In) == 0 &&
+        getsockname(Socket, reinterpret_cast<sockaddr*>(&In), &Length) == 0)
+      Port = ntohs(In.sin_port);
+  }
+  ~TRefusingPort() { close(Socket); }
+  std::string Server() const { return "127.0.0.1:" + std::to_string(Port); }
+
+ private:
+  int Socket = -1;
+  uint16_t Port = 0;
 };
 
 }  // namespace newstest

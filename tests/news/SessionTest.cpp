@@ -4,17 +4,13 @@
 #include "ui/core/Keys.h"
 
 // Connecting to and leaving the news server, against the scripted peer and
-// small in-test servers on port 119 of loopback addresses 127.0.0.41..49
-// (one per test, so the tests may run side by side).
+// small in-test servers, each on a free port of loopback.
 namespace {
 
 using namespace std::chrono_literals;
+using nettest::TNntpPeer;
 using nettest::TRetryBoxScript;
-using newstest::TNewsPortPeer;
 using newstest::TSessionApp;
-
-#define REQUIRE_ROOT() \
-  if (!newstest::CanBindNewsPort()) GTEST_SKIP() << "binding port 119 for a test peer needs root"
 
 bool Enabled(uint16_t Command) { return ui::TView::CommandEnabled(Command); }
 
@@ -28,10 +24,8 @@ std::string CommandState() {
 constexpr const char* NotConnectedState = "101+ 102- 121- 122- 125- 126- 128- ";
 
 TEST(SessionGreeting, DecidesConnectedAndPostingFromTheGreeting) {
-  REQUIRE_ROOT();
   struct TCase {
     const char* Scenario;
-    const char* Address;
     std::vector<uint16_t> Keys;  // answers to boxes, in order
     bool Connected;
     bool Posting;
@@ -39,21 +33,21 @@ TEST(SessionGreeting, DecidesConnectedAndPostingFromTheGreeting) {
   };
   const TCase Cases[] = {
       // 200: posting allowed, no box.
-      {"greet200", "127.0.0.41", {}, true, true, false},
+      {"greet200", {}, true, true, false},
       // 201: connected for reading only, after the box.
-      {"greet201", "127.0.0.41", {ui::kbEnter}, true, false, true},
+      {"greet201", {ui::kbEnter}, true, false, true},
       // 5xx: refused.
-      {"greet502", "127.0.0.41", {}, false, false, false},
+      {"greet502", {}, false, false, false},
       // Exactly "200": too short, refused.
-      {"greet200bare", "127.0.0.41", {}, false, false, false},
+      {"greet200bare", {}, false, false, false},
       // No greeting at all: the retry box, No, and the "." is refused.
-      {"mute", "127.0.0.41", {ui::KeyCodeForChar('n')}, false, false, false},
+      {"mute", {ui::KeyCodeForChar('n')}, false, false, false},
   };
   for (const TCase& C : Cases) {
-    TSessionApp App(C.Address);
+    TNntpPeer Peer(C.Scenario);
+    ASSERT_TRUE(Peer.Started) << C.Scenario << ": the peer could not listen";
+    TSessionApp App(Peer.Server());
     nettest::TReadTimeout Timeout{std::string(C.Scenario) == "mute" ? 300ms : 5000ms};
-    TNewsPortPeer Peer(C.Scenario, C.Address);
-    ASSERT_TRUE(Peer.Started) << C.Scenario << ": the peer could not listen on " << C.Address << ":119";
     TRetryBoxScript Boxes(App.H, C.Keys);
     news::Connect();
     EXPECT_EQ(Boxes.Shown, static_cast<int>(C.Keys.size())) << C.Scenario;
@@ -92,7 +86,6 @@ TEST(SessionGreeting, DecidesConnectedAndPostingFromTheGreeting) {
 }
 
 TEST(SessionGreeting, ModeReaderAnswerDecidesPostingWhenItIsPositive) {
-  REQUIRE_ROOT();
   struct TCase {
     const char* Greeting;
     const char* ModeReply;
@@ -110,10 +103,10 @@ TEST(SessionGreeting, ModeReaderAnswerDecidesPostingWhenItIsPositive) {
       {"200 hello", "", true},
   };
   for (const TCase& C : Cases) {
-    TSessionApp App("127.0.0.42");
+    newstest::TTwoLinePeer Peer(C.Greeting, C.ModeReply);
+    ASSERT_TRUE(Peer.Listening()) << "the peer could not listen";
+    TSessionApp App(Peer.Server());
     nettest::TReadTimeout Timeout{5000ms};
-    newstest::TTwoLinePeer Peer("127.0.0.42", C.Greeting, C.ModeReply);
-    ASSERT_TRUE(Peer.Listening()) << "nothing could listen on 127.0.0.42:119";
     TRetryBoxScript Boxes(App.H, C.Posting ? std::vector<uint16_t>{} : std::vector<uint16_t>{ui::kbEnter});
     news::Connect();
     EXPECT_TRUE(news::Session.Connected) << C.Greeting << " / " << C.ModeReply;
@@ -127,11 +120,10 @@ TEST(SessionGreeting, ModeReaderAnswerDecidesPostingWhenItIsPositive) {
 }
 
 TEST(SessionConnect, WithGroupsEnablesTheGroupCommands) {
-  REQUIRE_ROOT();
-  TSessionApp App("127.0.0.43");
-  config::Groups->Insert(std::make_unique<config::TGroupRec>("ravlok.test"));
-  TNewsPortPeer Peer("greet200", "127.0.0.43");
+  TNntpPeer Peer("greet200");
   ASSERT_TRUE(Peer.Started);
+  TSessionApp App(Peer.Server());
+  config::Groups->Insert(std::make_unique<config::TGroupRec>("ravlok.test"));
   nettest::TReadTimeout Timeout{5000ms};
   news::Connect();
   ASSERT_TRUE(news::Session.Connected);
@@ -146,11 +138,15 @@ TEST(SessionConnect, FailuresToResolveOrConnectAreLoggedAndChangeNothing) {
   const TCase Cases[] = {
       // A name that cannot exist.
       {"no-such-host.invalid", "*** Unable to resolve name of news server"},
-      // A loopback address where nothing listens on 119.
-      {"127.0.0.49", "*** Unable to connect to news server"},
+      // A loopback port that refuses (the placeholder is replaced below).
+      {"refusing", "*** Unable to connect to news server"},
+      // A port that is not one: Setup refuses it, a file edited by hand may
+      // hold it.
+      {"127.0.0.1:99999", "*** Unable to resolve name of news server"},
   };
+  newstest::TRefusingPort Refusing;
   for (const TCase& C : Cases) {
-    TSessionApp App(C.Server);
+    TSessionApp App(std::string(C.Server) == "refusing" ? Refusing.Server() : C.Server);
     news::Connect();
     EXPECT_FALSE(news::Session.Connected) << C.Server;
     EXPECT_EQ(App.LogLines().back(), C.Failure) << C.Server;
@@ -162,11 +158,10 @@ TEST(SessionConnect, FailuresToResolveOrConnectAreLoggedAndChangeNothing) {
 }
 
 TEST(SessionConnect, LocalHostNameFallsBackToTheMailHostWhenTheLocalAddressHasNoName) {
-  REQUIRE_ROOT();
   // ::1 has no name here (no hosts entry), unlike 127.0.0.1 ("localhost").
-  TSessionApp App("::1");
-  TNewsPortPeer Peer("greet200", "::1");
+  TNntpPeer Peer("greet200", 30, "::1");
   if (!Peer.Started) GTEST_SKIP() << "no IPv6 loopback to listen on";
+  TSessionApp App(Peer.Server());
   std::string Name;
   net::TTcpAddress Address = 0;
   ASSERT_TRUE(net::TcpResolveName("::1", Address));
@@ -178,8 +173,9 @@ TEST(SessionConnect, LocalHostNameFallsBackToTheMailHostWhenTheLocalAddressHasNo
 }
 
 TEST(SessionDisconnect, SendsQuitClosesDestroysWindowsInOrderAndCanConnectAgain) {
-  REQUIRE_ROOT();
-  TSessionApp App("127.0.0.44");
+  TNntpPeer Peer("greet200");
+  ASSERT_TRUE(Peer.Started);
+  TSessionApp App(Peer.Server());
   config::Groups->Insert(std::make_unique<config::TGroupRec>("ravlok.test"));
   std::vector<std::string> Order;
   // Registered out of order on purpose: the order is the disconnect's.
@@ -187,8 +183,6 @@ TEST(SessionDisconnect, SendsQuitClosesDestroysWindowsInOrderAndCanConnectAgain)
   news::SetDisconnectCloser(news::TDisconnectStep::ArticleList, [&] { Order.push_back("article list"); });
   news::SetDisconnectCloser(news::TDisconnectStep::ArticleWindow, [&] { Order.push_back("article window"); });
   news::SetDisconnectCloser(news::TDisconnectStep::ServerList, [&] { Order.push_back("server list"); });
-  TNewsPortPeer Peer("greet200", "127.0.0.44");
-  ASSERT_TRUE(Peer.Started);
   nettest::TReadTimeout Timeout{5000ms};
   news::Connect();
   ASSERT_TRUE(news::Session.Connected);
@@ -212,10 +206,9 @@ TEST(SessionDisconnect, SendsQuitClosesDestroysWindowsInOrderAndCanConnectAgain)
 }
 
 TEST(SessionConnect, VerboseModeShowsTheConversationQuoted) {
-  REQUIRE_ROOT();
-  TSessionApp App("127.0.0.45");
-  TNewsPortPeer Peer("greet200", "127.0.0.45");
+  TNntpPeer Peer("greet200");
   ASSERT_TRUE(Peer.Started);
+  TSessionApp App(Peer.Server());
   nettest::TReadTimeout Timeout{5000ms};
   net::Conversation.VerboseLog = true;
   news::Connect();

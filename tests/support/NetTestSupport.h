@@ -140,22 +140,21 @@ class TLoopbackListener {
 };
 
 // The scripted NNTP peer (tests/peers/nntp_peer.py) playing one scenario,
-// as a child process. By default it listens on a free port of 127.0.0.1;
-// with Host and a fixed Port (the news port 119 needs root) it retries for
-// a few seconds, since another run may hold the address for a moment.
+// as a child process listening on a free port of Host (127.0.0.1 unless
+// given); it reports the port once it listens.
 class TNntpPeer {
  public:
-  explicit TNntpPeer(const std::string& Scenario, double LifetimeSeconds = 30, const std::string& Host = "",
-                     uint16_t FixedPort = 0) {
+  explicit TNntpPeer(const std::string& Scenario, double LifetimeSeconds = 30, const std::string& Host = "")
+      : Host(Host.empty() ? "127.0.0.1" : Host) {
     char Template[] = "/tmp/ravlok-peer-XXXXXX";
     int LogFd = mkstemp(Template);
     if (LogFd >= 0) close(LogFd);
     LogPath = Template;
-    const int Attempts = FixedPort ? 20 : 1;
-    for (int Attempt = 0; Attempt < Attempts && !Started; ++Attempt) {
-      if (Attempt > 0) usleep(250000);
-      Start(Scenario, LifetimeSeconds, Host, FixedPort);
-    }
+    Start(Scenario, LifetimeSeconds);
+  }
+  // The peer as Session Setup writes a news server: "host:port".
+  std::string Server() const {
+    return (Host.find(':') != std::string::npos ? "[" + Host + "]" : Host) + ":" + std::to_string(Port);
   }
   ~TNntpPeer() {
     Stop();
@@ -181,24 +180,22 @@ class TNntpPeer {
   }
 
   pid_t Pid = -1;
+  std::string Host;
   uint16_t Port = 0;
   bool Started = false;
   std::string LogPath;
 
  private:
-  void Start(const std::string& Scenario, double LifetimeSeconds, const std::string& Host,
-             uint16_t FixedPort) {
+  void Start(const std::string& Scenario, double LifetimeSeconds) {
     int Out[2];
     if (pipe2(Out, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t Actions;
     posix_spawn_file_actions_init(&Actions);
     posix_spawn_file_actions_adddup2(&Actions, Out[1], 1);
-    if (FixedPort) posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
     std::string Script = std::string(RAVLOK_SOURCE_DIR) + "/tests/peers/nntp_peer.py";
     std::vector<std::string> Args = {
         "python3", Script, Scenario, "--log", LogPath, "--lifetime", std::to_string(LifetimeSeconds)};
-    if (!Host.empty()) Args.insert(Args.end(), {"--host", Host});
-    if (FixedPort) Args.insert(Args.end(), {"--port", std::to_string(FixedPort)});
+    Args.insert(Args.end(), {"--host", Host});
     std::vector<char*> Argv;
     for (std::string& Arg : Args) Argv.push_back(Arg.data());
     Argv.push_back(nullptr);
@@ -212,7 +209,7 @@ class TNntpPeer {
     while (Pid > 0 && poll(&Poll, 1, 10000) > 0 && read(Out[0], &C, 1) == 1 && C != '\n') Text += C;
     close(Out[0]);
     Port = static_cast<uint16_t>(std::atoi(Text.c_str()));
-    Started = Port != 0 && (!FixedPort || Port == FixedPort);
+    Started = Port != 0;
     if (!Started) Stop();
   }
   void Stop() {
