@@ -22,6 +22,7 @@ TCommandSet TView::DefaultCommands() {
 
 TCommandSet TView::CurCommandSet = TView::DefaultCommands();
 bool TView::CommandSetChanged = false;
+TCommandSet TView::WithheldCommands;
 TView* TView::TheTopView = nullptr;
 TPaintContext* CurrentPaint = nullptr;
 
@@ -401,7 +402,14 @@ void TView::DragView(TEvent& event, uint8_t mode, TRect limits, TPoint minSize, 
   SetState(sfDragging, false);
 }
 
-bool TView::CommandEnabled(uint16_t command) { return command > 255 || CurCommandSet.Has(command); }
+bool TView::CommandEnabled(uint16_t command) {
+  return command > 255 || (CurCommandSet.Has(command) && !WithheldCommands.Has(command));
+}
+
+void TView::WithholdCommands(const TCommandSet& commands) {
+  WithheldCommands = commands;
+  CommandSetChanged = true;
+}
 
 void TView::EnableCommands(const TCommandSet& commands) {
   TCommandSet before = CurCommandSet;
