@@ -6,11 +6,29 @@
 #                           until it answers; prints where it serves
 #   scripts/inn.sh stop     stop it
 #   scripts/inn.sh status   exit 0 when it answers on 127.0.0.1:119
+#
+# INN's processes are only ever stopped through INN's own pid files (each pid
+# checked to be the program that file is for, run by the news user) or
+# through rc.news; nothing is looked up or ended by name.
+#
+# The locations can be moved for tests (the defaults are Debian's):
+#   RAVLOK_INN_ETC   configuration folder, holding inn.conf  (/etc/news)
+#   RAVLOK_INN_RUN   folder of INN's pid files               (/run/news)
+#   RAVLOK_INN_BIN   INN's programs, rc.news among them      (/usr/lib/news/bin)
+#   RAVLOK_INN_LOG   where this script's own logs go         (/var/log/news)
+#   RAVLOK_INN_USER  the user INN runs as                    (news)
+#   RAVLOK_INN_STOP_WAIT  seconds to wait for each stop step (60)
 set -euo pipefail
 
 HOST=127.0.0.1
 PORT=119
-NEWSBIN=/usr/lib/news/bin
+NEWSETC=${RAVLOK_INN_ETC:-/etc/news}
+INN_CONF=$NEWSETC/inn.conf
+NEWSRUN=${RAVLOK_INN_RUN:-/run/news}
+NEWSBIN=${RAVLOK_INN_BIN:-/usr/lib/news/bin}
+NEWSLOG=${RAVLOK_INN_LOG:-/var/log/news}
+NEWSUSER=${RAVLOK_INN_USER:-news}
+STOP_WAIT=${RAVLOK_INN_STOP_WAIT:-60}
 GROUPS_TO_MAKE=(ravlok.test ravlok.demo ravlok.talk)
 
 say() { printf '%s\n' "$*"; }
@@ -32,16 +50,31 @@ installed() {
     [[ $(dpkg-query -W -f='${db:Status-Status}' inn2 2>/dev/null || true) == installed ]]
 }
 
-as_news() { su -s /bin/sh news -c "$1"; }
-
-# Sets "key: value" in inn.conf, replacing a set or commented-out entry.
-set_conf() {
-  local key=$1 value=$2 file=/etc/news/inn.conf
-  if grep -Eq "^#?${key}:" "$file"; then
-    sed -i -E "s|^#?${key}:.*|${key}: ${value}|" "$file"
+as_news() {
+  if [[ $(id -un) == "$NEWSUSER" ]]; then
+    sh -c "$1"
   else
-    printf '%s: %s\n' "$key" "$value" >>"$file"
+    su -s /bin/sh "$NEWSUSER" -c "$1"
   fi
+}
+
+# Sets "key: value" in inn.conf: every live line of the key (indented or
+# not, however many) goes, and the key is written once at the end.
+# Comments stay as they are. The value is written as given, so it may hold
+# any character but a line break.
+set_conf() {
+  local key=$1 value=$2 file=$INN_CONF tmp
+  [[ $key =~ ^[A-Za-z][A-Za-z0-9_]*$ ]] || die "not an inn.conf key: '$key'"
+  [[ $value != *$'\n'* ]] || die "the value for $key holds a line break"
+  tmp=$(mktemp "$file.XXXXXX")
+  if ! awk -v key="$key" '$0 !~ ("^[ \t]*" key "[ \t]*:")' "$file" >"$tmp" ||
+    ! printf '%s: %s\n' "$key" "$value" >>"$tmp"; then
+    rm -f "$tmp"
+    die "could not write $file"
+  fi
+  chmod --reference="$file" "$tmp"
+  chown --reference="$file" "$tmp" 2>/dev/null || true
+  mv -f "$tmp" "$file"
 }
 
 configure() {
@@ -53,12 +86,12 @@ configure() {
   set_conf organization '"Ravlok demo news server"'
   # Connections from this machine are readers, not feeding peers, so they get
   # the reader server straight away (MODE READER still works).
-  cat >/etc/news/incoming.conf <<'EOF'
+  cat >"$NEWSETC/incoming.conf" <<'EOF'
 # Written by ravlok scripts/inn.sh: no feeding peers, local clients are readers.
 streaming:          true
 max-connections:    8
 EOF
-  cat >/etc/news/readers.conf <<'EOF'
+  cat >"$NEWSETC/readers.conf" <<'EOF'
 # Written by ravlok scripts/inn.sh: local readers may read and post.
 auth "localhost" {
     hosts: "localhost, 127.0.0.1, ::1, stdin"
@@ -87,7 +120,7 @@ install_inn() {
   # The package's set-up step refuses to finish until inn.conf names a domain,
   # so a first install ends with an unconfigured package: configure, finish.
   apt-get install "${apt_opts[@]}" inn2 >/var/tmp/ravlok-inn-install.log 2>&1 || true
-  [[ -f /etc/news/inn.conf ]] || die "installing inn2 failed; see /var/tmp/ravlok-inn-install.log"
+  [[ -f $INN_CONF ]] || die "installing inn2 failed; see /var/tmp/ravlok-inn-install.log"
   configure
   dpkg --configure -a >>/var/tmp/ravlok-inn-install.log 2>&1 || true
   installed || die "setting up inn2 failed; see /var/tmp/ravlok-inn-install.log"
@@ -171,18 +204,86 @@ Catch-up marks all but the last few articles of a group as read.
 EOF
 }
 
-# A server that was killed (a session's end kills everything it left
-# running) leaves its pid and lock files behind, and rc.news then believes
-# it is still up. Nothing answers on the port here, so whatever of INN is
-# still around is a leftover.
-clear_stale_run_state() {
-  pkill -u news -x innd 2>/dev/null || true
-  pkill -u news -f innwatch 2>/dev/null || true
-  pkill -u news -x nnrpd 2>/dev/null || true
-  sleep 0.5
-  pkill -9 -u news -x innd 2>/dev/null || true
-  pkill -9 -u news -f innwatch 2>/dev/null || true
-  rm -f /run/news/innd.pid /run/news/innwatch.pid /run/news/LOCK.innwatch /run/news/control /run/news/nntpin
+# The pid named by an INN pid file when that process is alive, is the
+# program the file is for (its name as the kernel keeps it) and runs as the
+# news user; nothing otherwise. A pid the system has given to another
+# process since is not INN's.
+# Arguments: pid file, program name.
+live_pid() {
+  local file=$1 program=$2 pid stat comm owner state
+  [[ -f $file ]] || return 1
+  pid=$(head -c 32 "$file" 2>/dev/null | tr -d '[:space:]') || return 1
+  [[ $pid =~ ^[0-9]{1,10}$ ]] && ((10#$pid > 1)) || return 1
+  pid=$((10#$pid))
+  stat=$(cat "/proc/$pid/stat" 2>/dev/null) || return 1
+  comm=$(cat "/proc/$pid/comm" 2>/dev/null) || return 1
+  owner=$(stat -c %U "/proc/$pid" 2>/dev/null) || return 1
+  # The state follows the name in brackets; a zombie has ended already.
+  state=${stat##*) }
+  [[ ${state%% *} != Z && $comm == "$program" && $owner == "$NEWSUSER" ]] || return 1
+  printf '%s\n' "$pid"
+}
+
+# INN's pid files and the program each one is for.
+PID_FILES=(innd.pid:innd innwatch.pid:innwatch cnfsstat.pid:cnfsstat)
+
+# Removes each pid file that names no live process of its program. rc.news
+# ends whatever its pid files name without a check, and believes INN is
+# still up while innd.pid names any live process.
+clear_stale_pid_files() {
+  local entry
+  for entry in "${PID_FILES[@]}"; do
+    local file=$NEWSRUN/${entry%%:*}
+    if [[ -e $file ]] && ! live_pid "$file" "${entry#*:}" >/dev/null; then
+      rm -f "$file"
+    fi
+  done
+}
+
+# True when a pid file names a live INN process.
+inn_alive() {
+  live_pid "$NEWSRUN/innd.pid" innd >/dev/null || live_pid "$NEWSRUN/innwatch.pid" innwatch >/dev/null
+}
+
+# Waits up to STOP_WAIT seconds until no pid file names a live INN process.
+wait_inn_gone() {
+  local i
+  for ((i = 0; i < STOP_WAIT * 4; i++)); do
+    inn_alive || return 0
+    sleep 0.25
+  done
+  ! inn_alive
+}
+
+# Sends a signal to the process each pid file names, checked again just
+# before, so a pid that went meanwhile is left alone.
+signal_inn() {
+  local signal=$1 entry pid
+  for entry in "${PID_FILES[@]}"; do
+    if pid=$(live_pid "$NEWSRUN/${entry%%:*}" "${entry#*:}"); then
+      kill "-$signal" "$pid" 2>/dev/null || true
+    fi
+  done
+}
+
+# Stops the INN that INN's own pid files name: rc.news first, then, if it
+# is still there, a TERM and last a KILL sent to the pids the files name.
+# Stale pid files and, once innd is gone, its leftover sockets and lock are
+# removed. Fails when INN could not be stopped.
+stop_inn() {
+  clear_stale_pid_files
+  if inn_alive; then
+    as_news "$NEWSBIN/rc.news stop" >>"$NEWSLOG/rc.news" 2>&1 || true
+    if ! wait_inn_gone; then
+      signal_inn TERM
+      if ! wait_inn_gone; then
+        signal_inn KILL
+        wait_inn_gone || return 1
+      fi
+    fi
+  fi
+  clear_stale_pid_files
+  rm -f "$NEWSRUN/LOCK.innwatch" "$NEWSRUN/control" "$NEWSRUN/nntpin"
 }
 
 start() {
@@ -198,24 +299,37 @@ start() {
   installed || install_inn
   [[ $EUID -eq 0 ]] || die "INN is installed but not running; start it as root: sudo scripts/inn.sh start"
   configure
-  install -d -o news -g news -m 775 /run/news
-  clear_stale_run_state
+  install -d -o "$NEWSUSER" -g "$NEWSUSER" -m 775 "$NEWSRUN"
+  # An INN whose pid file says it runs but that does not answer here may
+  # still be starting; given a moment and still silent, it is restarted.
+  if inn_alive && wait_until up 10; then
+    say "INN is running on $HOST:$PORT"
+    make_groups
+    post_demo_articles
+    return 0
+  fi
+  stop_inn || die "INN does not answer on $HOST:$PORT and could not be stopped; see $NEWSLOG/"
   say "Starting INN..."
-  as_news "$NEWSBIN/rc.news" >/var/log/news/rc.news 2>&1 || die "rc.news failed; see /var/log/news/rc.news"
-  wait_until up 60 || die "INN did not answer on $HOST:$PORT within 30 seconds; see /var/log/news/"
+  as_news "$NEWSBIN/rc.news" >"$NEWSLOG/rc.news" 2>&1 || die "rc.news failed; see $NEWSLOG/rc.news"
+  wait_until up 60 || die "INN did not answer on $HOST:$PORT within 30 seconds; see $NEWSLOG/"
   make_groups
   post_demo_articles
   say "INN is running on $HOST:$PORT"
 }
 
 stop() {
-  if ! answering; then
+  if ! inn_alive; then
+    # Only INN's own pid files say what may be stopped; a server that
+    # answers without one is somebody else's.
+    if answering; then
+      die "a news server answers on $HOST:$PORT, but no pid file in $NEWSRUN names it; it is left alone"
+    fi
+    clear_stale_pid_files 2>/dev/null || true
     say "INN is not running"
     return 0
   fi
-  [[ $EUID -eq 0 ]] || die "stopping INN needs root"
-  as_news "$NEWSBIN/rc.news stop" >>/var/log/news/rc.news 2>&1 || true
-  wait_until down 40 || die "INN still answers on $HOST:$PORT"
+  [[ $EUID -eq 0 || $(id -un) == "$NEWSUSER" ]] || die "stopping INN needs root"
+  stop_inn || die "INN could not be stopped; see $NEWSLOG/rc.news"
   say "INN stopped"
 }
 
@@ -228,12 +342,19 @@ status() {
   fi
 }
 
-case "${1:-}" in
-  start) start ;;
-  stop) stop ;;
-  status) status ;;
-  *)
-    echo "usage: $0 start|stop|status" >&2
-    exit 2
-    ;;
-esac
+main() {
+  case "${1:-}" in
+    start) start ;;
+    stop) stop ;;
+    status) status ;;
+    *)
+      echo "usage: $0 start|stop|status" >&2
+      exit 2
+      ;;
+  esac
+}
+
+# Sourced (by the script's own test), it only defines its functions.
+if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
+  main "$@"
+fi
