@@ -287,6 +287,9 @@ stop_inn() {
 }
 
 start() {
+  if answering && ! inn_alive; then
+    die "a news server that no pid file in $NEWSRUN names answers on $HOST:$PORT; INN cannot start beside it"
+  fi
   if answering; then
     # Groups and articles are checked again, so an interrupted start is mended.
     if [[ $EUID -eq 0 ]] && installed; then

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "SessionFixture.h"
+#include "support/DemoInn.h"
 
 // Connect and disconnect against the real news server that scripts/inn.sh
-// starts on 127.0.0.1:119. Skipped when it is not running.
+// starts on 127.0.0.1:119. Skipped when it is not running, or when another
+// server holds the port.
 namespace {
 
 using namespace std::chrono_literals;
@@ -11,13 +13,7 @@ using namespace std::chrono_literals;
 class SessionInn : public testing::Test {
  protected:
   void SetUp() override {
-    const auto Saved = net::TcpConnectTimeout();
-    net::SetTcpConnectTimeout(2s);
-    const uint16_t Probe = nettest::OpenTo("127.0.0.1", 119);
-    net::SetTcpConnectTimeout(Saved);
-    if (Probe == 0)
-      GTEST_SKIP() << "INN is not running on 127.0.0.1:119 (start it with scripts/inn.sh start)";
-    net::TcpClose(Probe);
+    if (const std::string Missing = nettest::DemoInnMissing(); !Missing.empty()) GTEST_SKIP() << Missing;
   }
 
   newstest::TSessionApp App{"127.0.0.1"};

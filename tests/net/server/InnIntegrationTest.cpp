@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "support/DemoInn.h"
 #include "support/NetTestSupport.h"
 
 // The transport against the real news server that scripts/inn.sh starts on
-// 127.0.0.1:119. Skipped when it is not running.
+// 127.0.0.1:119. Skipped when it is not running, or when another server holds
+// the port.
 namespace {
 
 using namespace std::chrono_literals;
@@ -11,12 +13,12 @@ using namespace std::chrono_literals;
 class InnServer : public testing::Test {
  protected:
   void SetUp() override {
+    if (const std::string Missing = nettest::DemoInnMissing(); !Missing.empty()) GTEST_SKIP() << Missing;
     const auto Saved = net::TcpConnectTimeout();
     net::SetTcpConnectTimeout(2s);
-    Handle = nettest::OpenTo("127.0.0.1", 119);
+    Handle = nettest::OpenTo(nettest::DemoInnHost, nettest::DemoInnPort);
     net::SetTcpConnectTimeout(Saved);
-    if (Handle == 0)
-      GTEST_SKIP() << "INN is not running on 127.0.0.1:119 (start it with scripts/inn.sh start)";
+    ASSERT_NE(Handle, 0) << "INN answered the probe but not the transport";
   }
   void TearDown() override {
     if (Handle != 0) net::TcpClose(Handle);
@@ -55,7 +57,9 @@ TEST_F(InnServer, LocalAddressHasAName) {
 TEST_F(InnServer, ListsTheDemoGroupsInAMultiLineReply) {
   Read();
   Command("MODE READER");
-  ASSERT_EQ(Command("LIST ACTIVE ravlok.*").substr(0, 3), "215");
+  // Named one by one: the server also holds the groups other tests make
+  // under ravlok.test.*.
+  ASSERT_EQ(Command("LIST ACTIVE ravlok.demo,ravlok.talk,ravlok.test").substr(0, 3), "215");
   std::vector<std::string> Groups;
   for (std::string Line = Read(); Line != "." && !HasFailure(); Line = Read())
     Groups.push_back(Line.substr(0, Line.find(' ')));
