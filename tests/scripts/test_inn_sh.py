@@ -7,8 +7,8 @@ named innd and innwatch, run as the current user, which the script is told
 is INN's user.
 """
 
-import getpass
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -49,7 +49,8 @@ class Scratch:
         for name in ("innd", "innwatch"):
             shutil.copy(SLEEP, self.path("progs", name))
         self.procs = []
-        self.user = getpass.getuser()
+        # The name the kernel's owner of a process maps to, as the script reads it.
+        self.user = pwd.getpwuid(os.geteuid()).pw_name
 
     def path(self, *parts):
         return os.path.join(self.dir, *parts)
