@@ -61,7 +61,8 @@ class TGroupCollection : public ui::TSortedCollection {
   ui::TKey KeyOf(const ui::TObject* item) const override;
   int Compare(const ui::TKey& key1, const ui::TKey& key2) const override;
   std::string ItemText(int index) const override { return Group(index)->Name; }
-  // A group name is never subscribed twice, whatever flag the file carries.
+  // A group name is never subscribed twice, whatever non-zero flag the file
+  // carries.
   void Load(ui::TObjectStream& s) override {
     ui::TSortedCollection::Load(s);
     Duplicates = false;

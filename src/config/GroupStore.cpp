@@ -58,12 +58,7 @@ TGroupStoreRead ReadGroupStore(std::string_view bytes) {
     result.Reason = "it holds another object type";
     return result;
   }
-  // Bytes after the collection mean the count and the contents disagree;
-  // taking the collection anyway would lose them at the next save.
-  if (!s.AtEnd()) {
-    result.Reason = "it holds more data than its count of groups says";
-    return result;
-  }
+  // The file holds one object; whatever follows the collection is not read.
   result.Groups.reset(static_cast<TGroupCollection*>(obj.release()));
   return result;
 }

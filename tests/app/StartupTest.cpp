@@ -8,15 +8,15 @@
 #include "config/GroupRec.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
-#include "net/tcp/LineBuffer.h"
 #include "net/server/LogWindow.h"
 #include "net/server/ServerLine.h"
+#include "net/tcp/LineBuffer.h"
 #include "net/tcp/TcpKernel.h"
 #include "support/AppHarness.h"
 #include "support/ParamsSupport.h"
 #include "ui/core/Desktop.h"
-#include "ui/widgets/Dialog.h"
 #include "ui/editor/Terminal.h"
+#include "ui/widgets/Dialog.h"
 
 using namespace ui;
 using namespace config;
@@ -144,6 +144,31 @@ TEST(Startup, ADamagedGroupStoreIsReportedAndKept) {
   EXPECT_TRUE(sawBox);
   EXPECT_EQ(testing_support::ReadTestFile(h.Dir.File("RAVLOK.BAD")), damaged);
   EXPECT_FALSE(TView::CommandEnabled(cmArticleList));
+}
+
+TEST(Startup, AGroupStoreFollowedByJunkLoadsItsGroup) {
+  TAppHarness h;
+  h.WriteCompleteParams();
+  std::string one("\x97\x00\x01\x00\x0A\x00\x05\x00\x96\x00\x09", 11);
+  one += "comp.misc";
+  for (int i = 0; i < 20; ++i) one += std::string("\xFF\xFF\xFF\x7F\x00\x00\x00\x00", 8);
+  one += '\0';
+  testing_support::WriteTestFile(h.Dir.File("RAVLOK.GRP"), one + "0123456789");
+  bool sawBox = false;
+  h.Driver.SetStarvedHandler([&] {
+    TProgram::Application->UpdateScreen();
+    sawBox = sawBox || h.Shows("could not be read");
+    return false;
+  });
+  h.Start();
+  EXPECT_FALSE(sawBox);
+  EXPECT_FALSE(testing_support::TestFileExists(h.Dir.File("RAVLOK.BAD")));
+  ASSERT_NE(config::Groups, nullptr);
+  ASSERT_EQ(config::Groups->Count(), 1);
+  EXPECT_EQ(config::Groups->Group(0)->Name, "comp.misc");
+  EXPECT_TRUE(TView::CommandEnabled(cmArticleList));
+  h.Stop();
+  EXPECT_EQ(testing_support::ReadTestFile(h.Dir.File("RAVLOK.GRP")), one);
 }
 
 TEST(Startup, VerboseLogToggleFlipsTheServerLineFlag) {

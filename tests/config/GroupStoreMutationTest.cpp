@@ -78,6 +78,10 @@ TEST(GroupStoreMutationTest, DamagedBytesGiveAWholeStoreOrAReason) {
       continue;
     }
     ++valid;
+    // Bytes after the store are not read.
+    TGroupStoreRead longer = ReadGroupStore(bytes + "\x01junk");
+    ASSERT_NE(longer.Groups, nullptr) << "case " << i << ": " << longer.Reason;
+    EXPECT_EQ(longer.Groups->Count(), read.Groups->Count()) << "case " << i;
     // What was read can be written and read back to the same groups.
     TGroupStoreBytes again = WriteGroupStore(*read.Groups);
     ASSERT_TRUE(again.Status.Ok()) << "case " << i;

@@ -110,18 +110,20 @@ TEST(GroupStoreTest, ItemsAreTakenInFileOrder) {
 }
 
 TEST(GroupStoreTest, AFileThatAllowsDuplicatesStillRefusesASecondSubscription) {
-  // The last byte claims duplicates are allowed; a name must still be
-  // subscribed only once.
-  std::string file = "\x97\x00\x01\x00\x0a\x00\x05\x00"s +
-                     "\x96\x00\x01"
-                     "a"s +
-                     EmptyRanges() + "\x01"s;
-  TGroupStoreRead back = ReadGroupStore(file);
-  ASSERT_NE(back.Groups, nullptr) << back.Reason;
-  EXPECT_EQ(back.Groups->Insert(std::make_unique<TGroupRec>("a")), -1);
-  EXPECT_EQ(back.Groups->Count(), 1);
-  // Written back, the store says what it is: no duplicates.
-  EXPECT_EQ(WriteGroupStore(*back.Groups).Bytes.back(), '\x00');
+  // The last byte claims duplicates are allowed, by any non-zero value; a
+  // name must still be subscribed only once.
+  for (const char flag : {'\x01', '\x02', '\x7F', '\xFF'}) {
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(flag)));
+    std::string file = OneGroupFile("a");
+    file.back() = flag;
+    TGroupStoreRead back = ReadGroupStore(file);
+    ASSERT_NE(back.Groups, nullptr) << back.Reason;
+    EXPECT_FALSE(back.Groups->Duplicates);
+    EXPECT_EQ(back.Groups->Insert(std::make_unique<TGroupRec>("a")), -1);
+    EXPECT_EQ(back.Groups->Count(), 1);
+    // Written back, the store says what it is: no duplicates.
+    EXPECT_EQ(WriteGroupStore(*back.Groups).Bytes, OneGroupFile("a"));
+  }
 }
 
 TEST(GroupStoreTest, FirstStartWritesTheNineByteStore) {
@@ -175,8 +177,6 @@ TEST(GroupStoreTest, DamagedFileIsKeptAndTheStoreStartsEmpty) {
   countTooLarge[3] = '\x10';  // 4099 groups: more than there are bytes
   std::string countBeyondData = good;
   countBeyondData[2] = '\x09';  // nine groups, the bytes of three
-  std::string countTooSmall = good;
-  countTooSmall[2] = '\x02';  // two groups, the bytes of three
   std::string negativeCount = good;
   negativeCount[3] = '\x80';
   std::string badItem = good;
@@ -193,11 +193,8 @@ TEST(GroupStoreTest, DamagedFileIsKeptAndTheStoreStartsEmpty) {
       {foreignType, "it holds another object type"},
       {countTooLarge, "it holds a count or length out of range"},
       {countBeyondData, "the file is cut short"},
-      {countTooSmall,
-       "it holds a count or length out of range"},  // a record's type word where the flag belongs
       {negativeCount, "it holds a count or length out of range"},
       {badItem, "it holds another object type"},
-      {good + "x", "it holds more data than its count of groups says"},
   };
   for (const auto& row : rows) {
     TTempDir dir;
@@ -214,6 +211,49 @@ TEST(GroupStoreTest, DamagedFileIsKeptAndTheStoreStartsEmpty) {
     EXPECT_EQ(ReadTestFile("RAVLOK.BAD"), row.bytes) << row.why;
     EXPECT_EQ(ReadTestFile(GroupFileName), EmptyStore) << row.why;
   }
+}
+
+TEST(GroupStoreTest, BytesAfterTheCollectionAreNotRead) {
+  const std::string one = OneGroupFile("comp.misc");
+  const std::string junk = "0123456789";
+  const std::string three = ThreeGroupFile();
+  std::string countTooSmall = three;
+  countTooSmall[2] = '\x02';
+  struct {
+    std::string bytes;
+    std::vector<std::string> groups;
+    const char* what;
+  } rows[] = {
+      {one + junk, {"comp.misc"}, "ten junk bytes after one group"},
+      {one + "x", {"comp.misc"}, "a single extra byte"},
+      {one + one, {"comp.misc"}, "a second whole store"},
+      {EmptyStore + junk, {}, "junk after the empty store"},
+      // The count says two: the third record's type word stands where the
+      // flag belongs (non-zero, so false), and the record is not read.
+      {countTooSmall, {"alt.test", "comp.misc"}, "a count smaller than the records"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    TGroupStoreRead back = ReadGroupStore(row.bytes);
+    ASSERT_NE(back.Groups, nullptr) << back.Reason;
+    EXPECT_EQ(Names(*back.Groups), row.groups);
+    EXPECT_FALSE(back.Groups->Duplicates);
+  }
+  EXPECT_TRUE((ReadGroupStore(countTooSmall).Groups->Group(1)->Ranges[0] == TReadRange{1, 50}));
+
+  // At start-up the group is there, nothing is moved aside, and the next
+  // save writes the store alone.
+  TTempDir dir;
+  WriteTestFile(GroupFileName, one + junk);
+  TGroupStoreLoad load = LoadGroupStore();
+  EXPECT_TRUE(load.Status.Ok()) << load.Status.Message;
+  EXPECT_TRUE(load.KeptAs.empty());
+  EXPECT_FALSE(load.Created);
+  EXPECT_EQ(Names(*load.Groups), (std::vector<std::string>{"comp.misc"}));
+  EXPECT_FALSE(TestFileExists("RAVLOK.BAD"));
+  EXPECT_EQ(ReadTestFile(GroupFileName), one + junk);
+  ASSERT_TRUE(SaveGroupStore(*load.Groups).Ok());
+  EXPECT_EQ(ReadTestFile(GroupFileName), one);
 }
 
 TEST(GroupStoreTest, AnEarlierKeptCopyIsNeverOverwritten) {

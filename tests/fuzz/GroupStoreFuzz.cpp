@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the RAVLOK.GRP reader. Any input must give
 // either a whole store that writes back and reads again to the same groups,
-// or a reason; a crash, a sanitizer report or a trap is a finding.
+// or a reason; bytes added after a store that reads change nothing. A crash,
+// a sanitizer report or a trap is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -14,8 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (read.Reason.empty()) __builtin_trap();
     return 0;
   }
+  config::TGroupStoreRead longer =
+      config::ReadGroupStore(std::string(reinterpret_cast<const char*>(data), size) + "\x01junk");
+  if (!longer.Groups || longer.Groups->Count() != read.Groups->Count()) __builtin_trap();
   config::TGroupStoreBytes again = config::WriteGroupStore(*read.Groups);
-  if (!again.Status.Ok()) __builtin_trap();
+  if (!again.Status.Ok() || again.Bytes.back() != '\0') __builtin_trap();
   config::TGroupStoreRead reread = config::ReadGroupStore(again.Bytes);
   if (!reread.Groups || reread.Groups->Count() != read.Groups->Count()) __builtin_trap();
   for (int i = 0; i < read.Groups->Count(); ++i) {

@@ -101,11 +101,7 @@ std::string TObjectStream::ReadString() {
   return text;
 }
 
-bool TObjectStream::ReadBool() {
-  std::uint8_t b = ReadByte();
-  if (b > 1) Error(TStreamStatus::BadData);
-  return b == 1;
-}
+bool TObjectStream::ReadBool() { return ReadByte() != 0; }
 
 void TObjectStream::WriteByte(std::uint8_t b) {
   if (Ok()) Buffer.push_back(static_cast<char>(b));

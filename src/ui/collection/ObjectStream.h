@@ -16,7 +16,7 @@ enum class TStreamStatus {
   Ok,
   ReadPastEnd,    // the data ends inside an object
   UnknownType,    // an object type word nobody registered
-  BadData,        // a count, length or flag out of range
+  BadData,        // a count or length out of range
   NestedTooDeep,  // objects inside objects beyond any sane depth
   StringTooLong,  // a string of more than 255 characters was written
 };
@@ -71,7 +71,7 @@ class TObjectStream {
   std::int32_t ReadInt32();
   // A length byte and that many characters.
   std::string ReadString();
-  // A boolean byte: 0 or 1, anything else is bad data.
+  // A boolean byte: 0 is false, any other value true.
   bool ReadBool();
 
   void WriteByte(std::uint8_t b);

@@ -91,9 +91,15 @@ TEST_F(TObjectStreamTest, ShortDataIsAnErrorThatSticks) {
     EXPECT_EQ(r.ReadByte(), 0) << row.what;
     EXPECT_EQ(r.Status(), TStreamStatus::ReadPastEnd) << row.what;
   }
-  TObjectStream flag("\x02"s);
-  flag.ReadBool();
-  EXPECT_EQ(flag.Status(), TStreamStatus::BadData);
+}
+
+TEST_F(TObjectStreamTest, ABooleanByteIsTrueWhenNotZero) {
+  TObjectStream flags("\x00\x01\x02\xFF"s);
+  EXPECT_FALSE(flags.ReadBool());
+  EXPECT_TRUE(flags.ReadBool());
+  EXPECT_TRUE(flags.ReadBool());
+  EXPECT_TRUE(flags.ReadBool());
+  EXPECT_TRUE(flags.Ok());
 }
 
 TEST_F(TObjectStreamTest, ObjectsRoundTripByTypeWord) {
