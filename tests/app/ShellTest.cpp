@@ -9,12 +9,12 @@
 #include "support/AppHarness.h"
 #include "sys/MemoryBudget.h"
 #include "sys/Shell.h"
-#include "ui/widgets/ClockView.h"
 #include "ui/core/Desktop.h"
-#include "ui/editor/EditWindow.h"
-#include "ui/widgets/HeapView.h"
 #include "ui/core/Menus.h"
 #include "ui/core/StatusLine.h"
+#include "ui/editor/EditWindow.h"
+#include "ui/widgets/ClockView.h"
+#include "ui/widgets/HeapView.h"
 
 using namespace ui;
 using namespace config;
@@ -223,6 +223,43 @@ TEST_F(Shell, StatusDefinitionsMatchTheTable) {
   // Contexts no definition covers leave the line empty.
   for (uint16_t uncovered : {0x0700, 0x0FFF, 0xFF39, 0xFF21, 0xFFFF})
     EXPECT_EQ(DefinitionFor(Status(), uncovered), nullptr) << std::hex << uncovered;
+}
+
+// A focused view that only carries a window's help context.
+class TContextView : public TView {
+ public:
+  explicit TContextView(uint16_t helpCtx) : TView(TRect(0, 0, 10, 5)) {
+    Options |= ofSelectable;
+    HelpCtx = helpCtx;
+  }
+};
+
+TEST(StatusLineWidth, AnItemShowsWhenItsTextFitsTheLine) {
+  struct TCase {
+    uint16_t context;
+    int cols;
+    const char* shown;
+  };
+  const TCase cases[] = {
+      // The article list's five items need 74 columns with every blank; the
+      // last text ends in column 72 of the 73 the line has.
+      {0x0200, 80, "Alt-X Exit  Alt-C Compose  Alt-U Unread  Alt-R ReadAll  Alt-B ScanGroups"},
+      // The news-groups window's last item needs a line of 76 columns to
+      // show its text...
+      {0x0100, 80, "Alt-X Exit  Ctrl-Ins Subscribe  Alt-B ScanGroups"},
+      {0x0100, 82, "Alt-X Exit  Ctrl-Ins Subscribe  Alt-B ScanGroups"},
+      // ...which a terminal of 83 columns gives it.
+      {0x0100, 83, "Alt-X Exit  Ctrl-Ins Subscribe  Alt-B ScanGroups  Ctrl-PgDn List All Groups"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + " columns, context " + std::to_string(c.context));
+    TAppHarness h(c.cols, 25);
+    h.WriteCompleteParams();
+    h.Start();
+    h.App->Desktop->Insert(std::make_unique<TContextView>(c.context));
+    h.Run();
+    EXPECT_EQ(StatusText(h), std::string(" ") + c.shown);
+  }
 }
 
 TEST_F(Shell, StatusLineShowsTheHintOfTheHighlightedItem) {

@@ -1,5 +1,7 @@
 #include "ui/core/StatusLine.h"
 
+#include <algorithm>
+
 namespace ui {
 namespace {
 
@@ -45,9 +47,10 @@ void TStatusLine::Update() {
   }
 }
 
-// Items are laid out left to right, each with a blank on both sides; one
-// that does not fit any more is left out, and so is every hidden one.
-// Drawing and hit-testing both walk this one layout.
+// Items are laid out left to right, each with a blank on both sides; the
+// blank after the last one may fall off the line, but an item whose text
+// does not fit any more is left out, and so is every hidden one. Drawing
+// and hit-testing both walk this one layout.
 void TStatusLine::ForEachShown(const std::function<bool(size_t index, int at, int width)>& visit) const {
   const auto* items = Items();
   if (!items) return;
@@ -56,9 +59,10 @@ void TStatusLine::ForEachShown(const std::function<bool(size_t index, int at, in
     const auto& item = (*items)[i];
     if (item.Text.empty()) continue;
     const int w = ItemWidth(item);
-    if (at + w > Size.x) break;
-    if (!visit(i, at, w)) return;
-    at += w;
+    if (at + w - 1 > Size.x) break;
+    const int shown = std::min(w, Size.x - at);
+    if (!visit(i, at, shown)) return;
+    at += shown;
   }
 }
 

@@ -32,6 +32,36 @@ TEST(StatusLine, ShowsTheFirstDefinitionWhoseRangeHoldsTheContext) {
   }
 }
 
+TEST(StatusLine, AnItemWhoseTextFitsIsShownThoughItsTrailingBlankDoesNot) {
+  // " Alt-X Exit " takes columns 0..11 and " Alt-T Setup " 12..24; the
+  // text of the second ends in column 23.
+  struct TCase {
+    int width;
+    const char* shown;
+    TCommands lastColumn;  // what a click on the last column issues
+  };
+  const TCase cases[] = {
+      {25, "Alt-X Exit  Alt-T Setup", {cmSetup}},  // both blanks fit; a blank is its item's
+      {24, "Alt-X Exit  Alt-T Setup", {cmSetup}},  // only the last blank falls off
+      {23, "Alt-X Exit", {}},                      // the last letter would not fit
+      {11, "Alt-X Exit", {cmQuit}},                // the first item alone, without its blank
+      {10, "", {}},                                // not even the first
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    TMenuHarness t;
+    t.App->Status()->Locate(TRect(0, 24, c.width, 25));
+    t.App->Status()->DrawView();
+    t.H.Run();
+    EXPECT_EQ(t.StatusText(), c.shown);
+    const TPoint edge{c.width - 1, 24};
+    t.H.Driver.PushEvent(TEvent::MouseAt(evMouseDown, edge));
+    t.H.Driver.PushEvent(TEvent::MouseAt(evMouseUp, edge, 0));
+    t.H.Run();
+    EXPECT_EQ(t.Rec->Seen, c.lastColumn);
+  }
+}
+
 TEST(StatusLine, FollowsTheFocusedViewsContextOnTheNextIdlePass) {
   TMenuHarness t;
   auto* other = t.App->Desktop->Insert(std::make_unique<TRecorder>(TRect(20, 0, 30, 5), 0x0500));
