@@ -10,28 +10,29 @@
 #include "edit/EditorDialogs.h"
 #include "net/server/LogWindow.h"
 #include "net/server/ServerLine.h"
+#include "net/tcp/TcpKernel.h"
 #include "news/NewsGroupsWindow.h"
 #include "news/Session.h"
 #include "news/SessionState.h"
 #include "news/Subscribe.h"
 #include "sys/Halt.h"
 #include "sys/Shell.h"
-#include "ui/widgets/Button.h"
-#include "ui/widgets/Calendar.h"
-#include "ui/widgets/ClockView.h"
 #include "ui/core/Desktop.h"
-#include "ui/widgets/Dialog.h"
+#include "ui/core/Menus.h"
+#include "ui/core/StatusLine.h"
 #include "ui/editor/EditWindow.h"
 #include "ui/editor/Editor.h"
 #include "ui/editor/EditorReserve.h"
 #include "ui/editor/FileEditor.h"
+#include "ui/editor/Terminal.h"
+#include "ui/widgets/Button.h"
+#include "ui/widgets/Calendar.h"
+#include "ui/widgets/ClockView.h"
+#include "ui/widgets/Dialog.h"
 #include "ui/widgets/HeapView.h"
 #include "ui/widgets/Label.h"
-#include "ui/core/Menus.h"
 #include "ui/widgets/MsgBox.h"
 #include "ui/widgets/StaticText.h"
-#include "ui/core/StatusLine.h"
-#include "ui/editor/Terminal.h"
 
 namespace app {
 
@@ -70,9 +71,15 @@ void TNewsApp::Startup() {
   Desktop->Insert(std::make_unique<TBannerLabel>(TRect(15, 20, 65, 21), " Ravlok v1.0"));
   ShowWaitBox("Initializing, Please Wait...");
   StartDir = sys::CurrentDirectory();
+  if (StoreAccess.ReadOnlyDirectory)
+    ui::MessageBox(ReadOnlyDirectoryMessage(StartDir), ui::mfError | ui::mfOKButton);
+  else
+    RemoveStaleTemporaries();
 
   TLoadParamsResult loaded = LoadParams();
   if (loaded.Outcome == TLoadParamsResult::ForeignSignature) sys::Halt(loaded.ExitCode, loaded.Message);
+  if (loaded.Outcome == TLoadParamsResult::Unreadable)
+    ui::MessageBox(loaded.Message, ui::mfError | ui::mfOKButton);
   if (Params.ScreenLines.Get() == 1) ToggleScreenMode();
   if (SetupComplete) {
     EnableCommands(ConnectCommands);
@@ -86,13 +93,15 @@ void TNewsApp::Startup() {
   edit::Editing = {};
   TerseLogText = "Terse ~L~og";
   VerboseLogText = "Verbose ~L~og";
-  LoadSignature();
+  TStoreStatus signature = LoadSignature();
+  if (!signature.Ok()) ui::MessageBox(signature.Message, ui::mfError | ui::mfOKButton);
   LoadGroupStoreAtStartup();
   ui::EditorDialog = edit::EditorDialogHandler;
   MakeClipWindow();
   DisableCommands(EditorCommands);
   CloseWaitBox();
   MakeLogWindow();
+  net::SetTcpWaitHook([this] { return NetworkWaitTick(); });
   if (Params.StartupOptions.Get() == soConnectAtStartup && CommandEnabled(cmConnect))
     PutEvent(ui::TEvent::Command(cmConnect));
 }
@@ -146,6 +155,7 @@ TNewsApp::~TNewsApp() {
     }
   }
   Groups.reset();
+  net::SetTcpWaitHook(nullptr);
   net::SetReadCancelHook(nullptr);
   net::CloseConnectionLog();
   if (LogWindow) {
@@ -186,6 +196,13 @@ void TNewsApp::Idle() {
   TProgram::Idle();
   if (ClockView) ClockView->Update();
   if (HeapView) HeapView->Update();
+}
+
+bool TNewsApp::NetworkWaitTick() {
+  if (ClockView) ClockView->Update();
+  if (HeapView) HeapView->Update();
+  UpdateScreen();
+  return Driver().TakeKey(ui::kbEsc);
 }
 
 bool TNewsApp::RunCommand(uint16_t code) {
@@ -233,6 +250,15 @@ bool TNewsApp::RunCommand(uint16_t code) {
 }
 
 void TNewsApp::HandleEvent(ui::TEvent& event) {
+  ++HandleDepth;
+  HandleProgramEvent(event);
+  --HandleDepth;
+  // A session the server ended is closed here, between events at the top
+  // level, where no command or modal loop still uses its windows.
+  if (HandleDepth == 0 && TopView() == this) news::EndLostSession();
+}
+
+void TNewsApp::HandleProgramEvent(ui::TEvent& event) {
   TProgram::HandleEvent(event);
   if (!(event.What & ui::evMessage)) return;
   // A command queued while it was enabled may arrive after it was disabled

@@ -21,6 +21,9 @@ struct TSessionState {
   std::string LocalHostName;
   // Kernel handle of the news server connection.
   uint16_t NewsConn = 0;
+  // The server closed the connection; the user was told, and an open
+  // session ends at the event loop's next quiet moment (EndLostSession).
+  bool ServerClosed = false;
 };
 inline TSessionState Session;
 

@@ -8,6 +8,7 @@
 namespace net {
 
 TLineBuffer LineBuffer;
+uint16_t NoLineReason = StatusOk;
 
 namespace {
 
@@ -68,7 +69,8 @@ int16_t TcpReadLine(uint16_t Handle, std::string& Line, uint32_t, uint16_t) {
       if (!detail::TcpReadUntil(Handle, B.Data.data() + B.LineTail, Count, Deadline)) {
         // A slow peer keeps what it sent so far; a dead connection leaves
         // nothing worth keeping.
-        if (KernelStatus != StatusTimeout) ResetLineBuffer();
+        if (KernelStatus != StatusTimeout && KernelStatus != StatusAbandoned) ResetLineBuffer();
+        NoLineReason = KernelStatus;
         break;
       }
       B.LineTail += Count;
