@@ -25,6 +25,7 @@ import argparse
 import ipaddress
 import select
 import socket
+import struct
 import sys
 import time
 
@@ -33,11 +34,13 @@ CRLF = b"\r\n"
 
 class Reply:
     """What the peer does in answer to a line: send Data (raw bytes, line ends
-    included), then close the connection when Close is set."""
+    included), then close the connection when Close is set (with a reset
+    instead of an orderly end when Reset is set too)."""
 
-    def __init__(self, data=b"", close=False):
+    def __init__(self, data=b"", close=False, reset=False):
         self.data = data
         self.close = close
+        self.reset = reset
 
 
 def line(text):
@@ -119,6 +122,34 @@ SCENARIOS = {
 }
 
 
+# --- Servers that go away: the connection closed or reset under the client.
+
+GREETING = b"200 ravlok test peer ready - posting allowed" + CRLF
+
+
+def answer_then_hang_up(reset):
+    """Answers the first command as the shared table does (MODE READER), then
+    hangs up at the next one without a word, with a reset when asked."""
+
+    def handler(session, args):
+        session.answered = getattr(session, "answered", 0) + 1
+        if session.answered == 1:
+            return cmd_mode(session, args)
+        return Reply(close=True, reset=reset)
+
+    return handler
+
+
+SCENARIOS.update({
+    # Greets, then closes at once.
+    "greetclose": {"greeting": GREETING, "then": "close"},
+    # A session that starts normally, then the server closes at the next command.
+    "closeaftermode": {"greeting": GREETING, "commands": {b"*": answer_then_hang_up(False)}},
+    # As closeaftermode, but the connection is reset instead of closed.
+    "resetaftermode": {"greeting": GREETING, "commands": {b"*": answer_then_hang_up(True)}},
+})
+
+
 class Log:
     def __init__(self, path):
         self.file = open(path, "ab", buffering=0) if path else None
@@ -194,6 +225,9 @@ class Session:
             if reply.data:
                 self.send(reply.data)
             if reply.close:
+                if reply.reset:
+                    # A zero linger makes the close send a reset.
+                    self.conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                 return
 
 
