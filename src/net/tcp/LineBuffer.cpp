@@ -57,6 +57,7 @@ void ResetLineBuffer() { LineBuffer.LineHead = LineBuffer.LineTail = 0; }
 
 int16_t TcpReadLine(uint16_t Handle, std::string& Line, uint32_t, uint16_t) {
   TLineBuffer& B = LineBuffer;
+  NoLineReason = StatusOk;
   std::optional<TFoundLine> Found = ScanForLine();
   if (!Found) {
     // A line split across segments is waited for as a whole, within one
