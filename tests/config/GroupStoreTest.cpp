@@ -256,6 +256,8 @@ TEST(GroupStoreTest, BytesAfterTheCollectionAreNotRead) {
   EXPECT_EQ(ReadTestFile(GroupFileName), one + junk);
   ASSERT_TRUE(SaveGroupStore(*load.Groups).Ok());
   EXPECT_EQ(ReadTestFile(GroupFileName), one);
+}
+
 // A pipe used to block the start for good; each of these is moved aside as
 // an unreadable file is.
 TEST(GroupStoreTest, ANameThatIsNoRegularFileIsKeptAsideAtOnce) {
