@@ -4,12 +4,12 @@
 #include <memory>
 #include <vector>
 
-#include "ui/core/Desktop.h"
-#include "ui/core/Program.h"
 #include "ui/widgets/Button.h"
+#include "ui/core/Desktop.h"
 #include "ui/widgets/Dialog.h"
 #include "ui/widgets/InputLine.h"
 #include "ui/widgets/Label.h"
+#include "ui/core/Program.h"
 #include "ui/widgets/StaticText.h"
 
 namespace ui {
