@@ -11,28 +11,30 @@
 #include "net/server/LogWindow.h"
 #include "net/server/ServerLine.h"
 #include "net/tcp/TcpKernel.h"
+#include "news/CatchUp.h"
 #include "news/NewsGroupsWindow.h"
+#include "news/ServerGroups.h"
 #include "news/Session.h"
 #include "news/SessionState.h"
 #include "news/Subscribe.h"
 #include "sys/Halt.h"
 #include "sys/Shell.h"
-#include "ui/widgets/Button.h"
-#include "ui/widgets/Calendar.h"
-#include "ui/widgets/ClockView.h"
 #include "ui/core/Desktop.h"
-#include "ui/widgets/Dialog.h"
+#include "ui/core/Menus.h"
+#include "ui/core/StatusLine.h"
 #include "ui/editor/EditWindow.h"
 #include "ui/editor/Editor.h"
 #include "ui/editor/EditorReserve.h"
 #include "ui/editor/FileEditor.h"
+#include "ui/editor/Terminal.h"
+#include "ui/widgets/Button.h"
+#include "ui/widgets/Calendar.h"
+#include "ui/widgets/ClockView.h"
+#include "ui/widgets/Dialog.h"
 #include "ui/widgets/HeapView.h"
 #include "ui/widgets/Label.h"
-#include "ui/core/Menus.h"
 #include "ui/widgets/MsgBox.h"
 #include "ui/widgets/StaticText.h"
-#include "ui/core/StatusLine.h"
-#include "ui/editor/Terminal.h"
 
 namespace app {
 
@@ -218,11 +220,11 @@ bool TNewsApp::RunCommand(uint16_t code) {
       {cmRot13, &TNewsApp::NotBuiltYet},
       {cmSubscribe, &TNewsApp::SubscribeByNameCommand},
       {cmUnsubscribe, &TNewsApp::UnsubscribeCommand},
-      {cmListAll, &TNewsApp::NotBuiltYet},
+      {cmListAll, &TNewsApp::ListAllCommand},
       {cmSubscribeFromList, &TNewsApp::SubscribeFromListCommand},
       {cmScanGroups, &TNewsApp::NotBuiltYet},
-      {cmCatchUp, &TNewsApp::NotBuiltYet},
-      {cmSaveList, &TNewsApp::NotBuiltYet},
+      {cmCatchUp, &TNewsApp::CatchUpCommand},
+      {cmSaveList, &TNewsApp::SaveListCommand},
       {cmArticleList, &TNewsApp::NotBuiltYet},
       {cmNewsGroups, &TNewsApp::NewsGroupsCommand},
       {cmRead, &TNewsApp::NotBuiltYet},
@@ -289,7 +291,10 @@ void TNewsApp::ShowClipboard() {
   ClipWindow->Show();
 }
 
-void TNewsApp::CloseListWindow() {}
+// The server group list goes first when both lists are open.
+void TNewsApp::CloseListWindow() {
+  if (news::Session.ServerListOpen) news::CloseServerGroupsWindow();
+}
 
 void TNewsApp::AboutBox() {
   auto d = ValidView(std::make_unique<ui::TDialog>(TRect(0, 0, 40, 14), "About"));
@@ -336,8 +341,10 @@ void TNewsApp::PreferencesCommand() {
 
 void TNewsApp::SubscribeByNameCommand() { news::SubscribeByName(); }
 void TNewsApp::UnsubscribeCommand() { news::Unsubscribe(); }
-// The server group list window hands its list box over once it exists.
-void TNewsApp::SubscribeFromListCommand() { news::SubscribeFromList(nullptr); }
+void TNewsApp::SubscribeFromListCommand() { news::SubscribeFromList(news::ServerListBox); }
+void TNewsApp::ListAllCommand() { news::ListAllGroups(); }
+void TNewsApp::SaveListCommand() { news::SaveGroupList(); }
+void TNewsApp::CatchUpCommand() { news::CatchUpGroup(); }
 void TNewsApp::NewsGroupsCommand() { news::OpenNewsGroupsWindow(); }
 void TNewsApp::ConnectCommand() { news::Connect(); }
 void TNewsApp::DisconnectCommand() { news::Disconnect(); }

@@ -67,6 +67,9 @@ class TNewsApp : public ui::TProgram {
   void SubscribeByNameCommand();
   void UnsubscribeCommand();
   void SubscribeFromListCommand();
+  void ListAllCommand();
+  void SaveListCommand();
+  void CatchUpCommand();
   void NewsGroupsCommand();
   void ConnectCommand();
   void DisconnectCommand();

@@ -150,6 +150,79 @@ SCENARIOS.update({
 })
 
 
+# --- The server's group list (LIST) and catching up (GROUP) ---------------
+
+
+def server_list_lines():
+    """A LIST reply of 3,046 lines in no order: 3,000 groups "<hier>.g<NNNN>"
+    with two numbers and a flag, every 100th line followed by an empty line,
+    every 250th by a line of blanks and a tab, every 300th group sent as its
+    name alone; then a subscribed-looking "alt.test", "comp.lang.c", a
+    group after leading blanks, and "alt.test" once more. 3,003 names,
+    3,004 lines that are not blank."""
+    hierarchies = [b"comp.lang", b"rec.arts", b"sci.math", b"misc.misc", b"alt.bin"]
+    lines = []
+    for i in range(3000):
+        name = b"%s.g%04d" % (hierarchies[i % 5], (i * 7919) % 3000)
+        lines.append(name if i % 300 == 0 else name + b" 0000000150 0000000101 y")
+        if i % 100 == 0:
+            lines.append(b"")
+        if i % 250 == 0:
+            lines.append(b"   \t ")
+    lines += [b"alt.test 0000000150 0000000101 y", b"comp.lang.c 0000000020 0000000001 m",
+              b"   misc.lead 0000000001 0000000001 y", b"alt.test 0000000150 0000000101 y"]
+    return lines
+
+
+def cmd_list(session, args):
+    return multiline(b"215 list of newsgroups follows", server_list_lines())
+
+
+def cmd_list_stalls(session, args):
+    """2,000 groups of the list, then silence."""
+    body = b"".join(b"stall.g%04d 1 1 y" % i + CRLF for i in range(2000))
+    return Reply(b"215 list of newsgroups follows" + CRLF + body)
+
+
+def cmd_list_slowly(session, args):
+    """2,000 groups in five bursts a little apart, as from a slow server."""
+    session.send(b"215 list of newsgroups follows" + CRLF)
+    for burst in range(5):
+        time.sleep(0.15)
+        session.send(b"".join(b"slow.g%04d 1 1 y" % (burst * 400 + i) + CRLF for i in range(400)))
+    return line(b".")
+
+
+# GROUP replies by group name; any other name is "211 50 101 150".
+CATCHUP_REPLIES = {
+    b"gone.group": b"411 no such group",
+    b"locked.group": b"480 authentication required",
+}
+
+
+def cmd_group(session, args):
+    if args == b"mute.group":
+        return None
+    return line(CATCHUP_REPLIES.get(args, b"211 50 101 150 " + args))
+
+
+SERVER_LIST_SCENARIOS = {
+    # LIST answers with server_list_lines(); GROUP as cmd_group.
+    "serverlist": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
+                   "commands": {b"LIST": cmd_list, b"GROUP": cmd_group}},
+    # LIST is refused.
+    "listrefused": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
+                    "commands": {b"LIST": lambda session, args: line(b"502 permission denied")}},
+    # LIST sends 2,000 groups in five bursts 0.15 seconds apart.
+    "listslowly": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
+                   "commands": {b"LIST": cmd_list_slowly}},
+    # LIST sends 2,000 groups and then nothing more.
+    "liststalls": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
+                   "commands": {b"LIST": cmd_list_stalls}},
+}
+SCENARIOS.update(SERVER_LIST_SCENARIOS)
+
+
 class Log:
     def __init__(self, path):
         self.file = open(path, "ab", buffering=0) if path else None
