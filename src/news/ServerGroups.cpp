@@ -217,6 +217,12 @@ TServerGroupsDialog::TServerGroupsDialog() : ui::TDialog(TRect(0, 0, 80, 23), "S
 
 TServerGroupsDialog::~TServerGroupsDialog() {
   ListBox->NewList(std::unique_ptr<ui::TCollection>());
+  Restore();
+}
+
+void TServerGroupsDialog::Restore() {
+  if (Restored) return;
+  Restored = true;
   ui::TView::DisableCommand(config::cmSubscribeFromList);
   ui::TView::EnableCommands(ListClosedEnables);
   if (config::Groups && config::Groups->Count() > 0) ui::TView::EnableCommands(config::GroupCommands);
@@ -392,6 +398,9 @@ void SaveGroupList() {
 void CloseServerGroupsWindow() {
   if (!ServerGroupsWindow) return;
   TServerGroupsDialog* window = ServerGroupsWindow;
+  // Before it leaves: the news-groups window, enabled again, then takes
+  // the focus.
+  window->Restore();
   if (window->Owner) window->Owner->Destroy(window);
 }
 

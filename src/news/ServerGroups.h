@@ -63,6 +63,10 @@ class TServerGroupsDialog : public ui::TDialog {
   TServerGroupsDialog();
   ~TServerGroupsDialog() override;
   void HandleEvent(ui::TEvent& event) override;
+  // Puts the command sets and the news-groups window back as they were,
+  // once; the destructor does it too. Run before the window leaves the
+  // desktop, it lets the news-groups window take the focus.
+  void Restore();
 
   // " " followed by what the user typed.
   std::string StartAt = " ";
@@ -72,6 +76,7 @@ class TServerGroupsDialog : public ui::TDialog {
  private:
   void RefreshStartAtLine();
   void JumpTo(char typed);
+  bool Restored = false;
 };
 
 // The one window and its list box, null while the window is not open.

@@ -307,12 +307,15 @@ TEST(ServerGroups, ACloseOrDoneRestoresTheCommandsAndTheNewsGroupsWindow) {
     EXPECT_EQ(ServerListBox, nullptr) << c.what;
     EXPECT_FALSE(news::Session.ServerListOpen) << c.what;
     EXPECT_FALSE(news::NewsGroupsWindow->GetState(ui::sfDisabled)) << c.what;
+    EXPECT_EQ(f.h.App->Desktop->Current, news::NewsGroupsWindow) << c.what;
     // As before, but 123 is off once the list has closed.
     std::string expected = before;
     expected.replace(expected.find("123+"), 4, "123-");
     EXPECT_EQ(CommandState(), expected) << c.what;
     EXPECT_TRUE(Contains(f.h.Row(3), " News Groups ")) << c.what << f.h.Driver.ScreenText();
     EXPECT_EQ(f.h.StatusRow().find("Start At"), std::string::npos) << c.what;
+    // The news-groups window has the focus and its status keys.
+    EXPECT_TRUE(Contains(f.h.StatusRow(), "Ctrl-Ins Subscribe")) << c.what << ": " << f.h.StatusRow();
   }
 }
 
