@@ -3,22 +3,15 @@ with Ctrl-PgDn, a jump by typed letters to the demo groups, subscribing
 with Space, Done, and the new group in the news-groups window and in
 RAVLOK.GRP."""
 import os
-import socket
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from demo_inn import demo_inn_missing  # noqa: E402
 from tmux_session import TmuxSession, make_workdir, remove_workdir  # noqa: E402
 
 BINARY = os.environ.get("RAVLOK_BINARY", "")
-
-
-def inn_running():
-    try:
-        with socket.create_connection(("127.0.0.1", 119), timeout=2) as s:
-            return s.recv(3) == b"200"
-    except OSError:
-        return False
+INN_MISSING = demo_inn_missing()
 
 
 def group_file(name):
@@ -29,7 +22,7 @@ def group_file(name):
 
 
 @unittest.skipUnless(BINARY and os.path.exists(BINARY), "RAVLOK_BINARY not built")
-@unittest.skipUnless(inn_running(), "INN is not running on 127.0.0.1:119 (scripts/inn.sh start)")
+@unittest.skipIf(INN_MISSING, INN_MISSING)
 class ServerGroupsAgainstInn(unittest.TestCase):
     def setUp(self):
         self.dir = make_workdir(prm_server="127.0.0.1")
