@@ -319,19 +319,32 @@ TEST(ServerGroups, ACloseOrDoneRestoresTheCommandsAndTheNewsGroupsWindow) {
   }
 }
 
-TEST(ServerGroups, EscDoesNotCloseTheWindow) {
-  TConnectedApp f("serverlist");
-  ASSERT_TRUE(f.Ready());
-  f.ListAll();
-  f.h.Driver.PushKey(ui::kbEsc);
-  f.h.Driver.PushCommand(config::cmDone);
-  f.h.Driver.PushKey(ui::kbEsc);
-  f.h.Run();
-  EXPECT_EQ(ServerGroupsWindow, nullptr);
-  f.ListAll();
-  f.h.Driver.PushKey(ui::kbEsc);
-  f.h.Run();
-  EXPECT_NE(ServerGroupsWindow, nullptr);
+TEST(ServerGroups, EscAndTheStatusLinesEscItemClearStartAtAndLeaveTheWindowOpen) {
+  struct TCase {
+    const char* what;
+    std::function<void(TConnectedApp&)> clear;
+  };
+  const TCase cases[] = {
+      {"Esc", [](TConnectedApp& f) { f.h.Driver.PushKey(ui::kbEsc); }},
+      {"a click on the status line's ESC item",
+       [](TConnectedApp& f) {
+         f.h.Driver.PushClick({5, 24});
+       }},
+  };
+  for (const auto& c : cases) {
+    TConnectedApp f("serverlist");
+    ASSERT_TRUE(f.Ready()) << c.what;
+    f.ListAll();
+    f.h.Driver.PushText("rec");
+    f.h.Run();
+    ASSERT_EQ(ServerGroupsWindow->StartAt, " rec") << c.what;
+    c.clear(f);
+    f.h.Run();
+    ASSERT_NE(ServerGroupsWindow, nullptr) << c.what;
+    EXPECT_EQ(ServerGroupsWindow->StartAt, " ") << c.what;
+    EXPECT_EQ(ServerGroupsWindow->StartAtLine->Data, " ") << c.what;
+    EXPECT_EQ(f.FocusedItem(), " rec.arts.g0004") << c.what;
+  }
 }
 
 TEST(ServerGroups, DisconnectClosesTheWindowFirst) {
