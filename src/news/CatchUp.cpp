@@ -61,7 +61,10 @@ void CatchUpGroup() {
   if (request.size() > MaxGroupLine) request.resize(MaxGroupLine);
   net::ServerWriteLine(request, net::CommandLineFlags);
   std::string reply;
-  if (net::ServerReadLine(reply, false) != net::TReadOutcome::Line) reply = "411";
+  const net::TReadOutcome outcome = net::ServerReadLine(reply, false);
+  // A server that hung up has been reported already; the session ends next.
+  if (outcome == net::TReadOutcome::Closed) return;
+  if (outcome != net::TReadOutcome::Line) reply = "411";
   if (StartsWith(reply, "411")) {
     ui::MessageBox("Server does not have this group!", ui::mfError | ui::mfOKButton);
     return;

@@ -325,8 +325,9 @@ void ListAllGroups() {
     return;
   }
   // A status line given up on means nothing more is coming either.
+  net::TReadOutcome outcome = status;
   if (status == net::TReadOutcome::Line)
-    net::ServerReadLine(line, false);
+    outcome = net::ServerReadLine(line, false);
   else
     line.assign(1, '.');
 
@@ -356,8 +357,14 @@ void ListAllGroups() {
           }
         }
       }
-      net::ServerReadLine(line, false);
+      outcome = net::ServerReadLine(line, false);
     }
+  }
+  // The user has been told that the server hung up, and the session ends
+  // next; a window for it would go again at once.
+  if (outcome == net::TReadOutcome::Closed) {
+    config::CloseWaitBox();
+    return;
   }
 
   auto list = std::make_unique<TServerGroupList>();

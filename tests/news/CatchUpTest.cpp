@@ -215,6 +215,26 @@ TEST(CatchUp, AGroupTheServerDoesNotGiveChangesNothing) {
   }
 }
 
+TEST(CatchUp, AServerThatHangsUpIsReportedOnceAndChangesNothing) {
+  TConnectedApp f("closeaftermode", {"alt.test"});
+  ASSERT_TRUE(f.Ready());
+  config::Groups->Group(0)->Ranges = EarlierRanges();
+  std::vector<std::string> boxes;
+  f.h.Driver.SetStarvedHandler([&] {
+    if (boxes.size() >= 3) return false;
+    boxes.push_back(f.h.Driver.ScreenText());
+    f.h.Driver.PushKey(ui::kbEnter);
+    return true;
+  });
+  f.h.Driver.PushCommand(config::cmCatchUp);
+  f.h.Run();
+  f.h.Driver.SetStarvedHandler(nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(Contains(boxes[0], "The news server closed the")) << boxes[0];
+  EXPECT_EQ(config::Groups->Group(0)->Ranges, EarlierRanges());
+  EXPECT_FALSE(news::Session.Connected);
+}
+
 TEST(CatchUp, WithNoGroupSelectedNothingIsAsked) {
   TConnectedApp f("serverlist");
   ASSERT_TRUE(f.Ready());

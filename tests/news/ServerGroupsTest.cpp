@@ -530,6 +530,38 @@ TEST(ServerGroups, ARefusedListOpensNoWindow) {
   EXPECT_EQ(sys::LowMemoryThreshold(), sys::LowMemoryReserve);
 }
 
+TEST(ServerGroups, AServerThatHangsUpOpensNoWindowAndEndsTheSession) {
+  struct TCase {
+    const char* what;
+    const char* scenario;
+  };
+  const TCase cases[] = {
+      {"at the status line", "closeaftermode"},
+      {"in the middle of the list", "listcloses"},
+  };
+  for (const auto& c : cases) {
+    TConnectedApp f(c.scenario, {"alt.test"});
+    ASSERT_TRUE(f.Ready()) << c.what;
+    std::vector<std::string> boxes;
+    f.h.Driver.SetStarvedHandler([&] {
+      if (boxes.size() >= 3) return false;
+      boxes.push_back(f.h.Driver.ScreenText());
+      f.h.Driver.PushKey(ui::kbEnter);
+      return true;
+    });
+    f.ListAll();
+    f.h.Driver.SetStarvedHandler(nullptr);
+    ASSERT_EQ(boxes.size(), 1u) << c.what;
+    EXPECT_TRUE(Contains(boxes[0], "The news server closed the")) << c.what << "\n" << boxes[0];
+    EXPECT_EQ(ServerGroupsWindow, nullptr) << c.what;
+    EXPECT_FALSE(news::Session.ServerListOpen) << c.what;
+    EXPECT_FALSE(news::Session.Connected) << c.what;
+    EXPECT_EQ(news::NewsGroupsWindow, nullptr) << c.what;
+    EXPECT_EQ(config::WaitBox, nullptr) << c.what;
+    EXPECT_EQ(CommandState(), "120+ 121- 122- 123- 125- 126- 128- ") << c.what;
+  }
+}
+
 TEST(ServerGroups, LowMemoryCutsTheListOffOnceAndReadsTheRest) {
   TConnectedApp f("serverlist");
   ASSERT_TRUE(f.Ready());

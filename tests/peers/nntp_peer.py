@@ -193,6 +193,12 @@ def cmd_list_slowly(session, args):
     return line(b".")
 
 
+def cmd_list_hangs_up(session, args):
+    """1,000 groups of the list, then the connection closed."""
+    body = b"".join(b"gone.g%04d 1 1 y" % i + CRLF for i in range(1000))
+    return Reply(b"215 list of newsgroups follows" + CRLF + body, close=True)
+
+
 # GROUP replies by group name; any other name is "211 50 101 150".
 CATCHUP_REPLIES = {
     b"gone.group": b"411 no such group",
@@ -216,6 +222,9 @@ SERVER_LIST_SCENARIOS = {
     # LIST sends 2,000 groups in five bursts 0.15 seconds apart.
     "listslowly": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
                    "commands": {b"LIST": cmd_list_slowly}},
+    # LIST sends 1,000 groups, then the server closes the connection.
+    "listcloses": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
+                   "commands": {b"LIST": cmd_list_hangs_up}},
     # LIST sends 2,000 groups and then nothing more.
     "liststalls": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
                    "commands": {b"LIST": cmd_list_stalls}},
