@@ -1,12 +1,17 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "news/ArticleRec.h"
 
 // The news subsystem's application-wide values. Each family lives in one
 // object; start-up resets each object as a whole, and so can a test.
 namespace news {
 
 class TArticleWindow;
+class TArticleListDialog;
+class TArticleListBox;
 
 // The news server session.
 struct TSessionState {
@@ -31,6 +36,12 @@ inline TSessionState Session;
 struct TArticleState {
   // The article list window of a group is open.
   bool ArticleListOpen = false;
+  // The articles of the open group (being fetched, or shown in the list
+  // window); null while no list exists.
+  std::unique_ptr<TArticleCollection> Articles;
+  // The one article list window and its list box while it is open.
+  TArticleListDialog* ArticleListDialog = nullptr;
+  TArticleListBox* ArticleListBox = nullptr;
   // An article window (reading or composing) is open.
   bool ArticleWindowOpen = false;
   // The article window opened last; the save, print, post and mail
