@@ -11,6 +11,7 @@
 #include "net/server/LogWindow.h"
 #include "net/server/ServerLine.h"
 #include "net/tcp/TcpKernel.h"
+#include "news/ArticleList.h"
 #include "news/CatchUp.h"
 #include "news/NewsGroupsWindow.h"
 #include "news/ServerGroups.h"
@@ -19,22 +20,22 @@
 #include "news/Subscribe.h"
 #include "sys/Halt.h"
 #include "sys/Shell.h"
-#include "ui/widgets/Button.h"
-#include "ui/widgets/Calendar.h"
-#include "ui/widgets/ClockView.h"
 #include "ui/core/Desktop.h"
-#include "ui/widgets/Dialog.h"
+#include "ui/core/Menus.h"
+#include "ui/core/StatusLine.h"
 #include "ui/editor/EditWindow.h"
 #include "ui/editor/Editor.h"
 #include "ui/editor/EditorReserve.h"
 #include "ui/editor/FileEditor.h"
+#include "ui/editor/Terminal.h"
+#include "ui/widgets/Button.h"
+#include "ui/widgets/Calendar.h"
+#include "ui/widgets/ClockView.h"
+#include "ui/widgets/Dialog.h"
 #include "ui/widgets/HeapView.h"
 #include "ui/widgets/Label.h"
-#include "ui/core/Menus.h"
 #include "ui/widgets/MsgBox.h"
 #include "ui/widgets/StaticText.h"
-#include "ui/core/StatusLine.h"
-#include "ui/editor/Terminal.h"
 
 namespace app {
 
@@ -136,6 +137,7 @@ void TNewsApp::MakeLogWindow() {
   // The read time-out's Cancel ends the program; what was read so far is
   // kept first, and a store that cannot be written is not lost in silence.
   net::SetReadCancelHook([] {
+    news::MergeOpenArticleList();
     TStoreStatus saved = config::SaveGroupStore();
     if (!saved.Ok()) ui::MessageBox(saved.Message, ui::mfError | ui::mfOKButton);
   });
@@ -222,19 +224,19 @@ bool TNewsApp::RunCommand(uint16_t code) {
       {cmUnsubscribe, &TNewsApp::UnsubscribeCommand},
       {cmListAll, &TNewsApp::ListAllCommand},
       {cmSubscribeFromList, &TNewsApp::SubscribeFromListCommand},
-      {cmScanGroups, &TNewsApp::NotBuiltYet},
+      {cmScanGroups, &TNewsApp::ScanGroupsCommand},
       {cmCatchUp, &TNewsApp::CatchUpCommand},
       {cmSaveList, &TNewsApp::SaveListCommand},
-      {cmArticleList, &TNewsApp::NotBuiltYet},
+      {cmArticleList, &TNewsApp::ArticleListCommand},
       {cmNewsGroups, &TNewsApp::NewsGroupsCommand},
       {cmRead, &TNewsApp::NotBuiltYet},
       {cmFollowUp, &TNewsApp::NotBuiltYet},
       {cmCompose, &TNewsApp::NotBuiltYet},
       {cmPost, &TNewsApp::NotBuiltYet},
-      {cmSkip, &TNewsApp::NotBuiltYet},
-      {cmReadAll, &TNewsApp::NotBuiltYet},
-      {cmUnread, &TNewsApp::NotBuiltYet},
-      {cmUnreadAll, &TNewsApp::NotBuiltYet},
+      {cmSkip, &TNewsApp::SkipCommand},
+      {cmReadAll, &TNewsApp::ReadAllCommand},
+      {cmUnread, &TNewsApp::UnreadCommand},
+      {cmUnreadAll, &TNewsApp::UnreadAllCommand},
       {cmSaveArticle, &TNewsApp::NotBuiltYet},
       {cmReadNext, &TNewsApp::NotBuiltYet},
       {cmPrintArticle, &TNewsApp::NotBuiltYet},
@@ -293,7 +295,10 @@ void TNewsApp::ShowClipboard() {
 
 // The server group list goes first when both lists are open.
 void TNewsApp::CloseListWindow() {
-  if (news::Session.ServerListOpen) news::CloseServerGroupsWindow();
+  if (news::Session.ServerListOpen)
+    news::CloseServerGroupsWindow();
+  else if (news::Reading.ArticleListOpen)
+    news::DestroyArticleListWindow();
 }
 
 void TNewsApp::AboutBox() {
@@ -335,7 +340,8 @@ void TNewsApp::PreferencesCommand() {
   hooks.IsConnected = [] { return news::Session.Connected; };
   hooks.ToggleScreenMode = [this] { ToggleScreenMode(); };
   hooks.ArticleListOpen = [] { return news::Reading.ArticleListOpen; };
-  // The article list joins here with its re-sort and redraw.
+  hooks.ResortArticles = [](int capacity) { news::ResortArticles(capacity); };
+  hooks.RedrawArticleList = [] { news::RedrawArticleList(); };
   config::Preferences(hooks);
 }
 
@@ -348,5 +354,11 @@ void TNewsApp::CatchUpCommand() { news::CatchUpGroup(); }
 void TNewsApp::NewsGroupsCommand() { news::OpenNewsGroupsWindow(); }
 void TNewsApp::ConnectCommand() { news::Connect(); }
 void TNewsApp::DisconnectCommand() { news::Disconnect(); }
+void TNewsApp::ArticleListCommand() { news::OpenArticleList(); }
+void TNewsApp::ScanGroupsCommand() { news::ScanForUnread(); }
+void TNewsApp::SkipCommand() { news::SkipArticle(); }
+void TNewsApp::ReadAllCommand() { news::MarkAllRead(); }
+void TNewsApp::UnreadCommand() { news::MarkUnread(); }
+void TNewsApp::UnreadAllCommand() { news::UnreadAll(); }
 
 }  // namespace app

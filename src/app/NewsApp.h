@@ -73,6 +73,12 @@ class TNewsApp : public ui::TProgram {
   void NewsGroupsCommand();
   void ConnectCommand();
   void DisconnectCommand();
+  void ArticleListCommand();
+  void ScanGroupsCommand();
+  void SkipCommand();
+  void ReadAllCommand();
+  void UnreadCommand();
+  void UnreadAllCommand();
   void NotBuiltYet();
 };
 

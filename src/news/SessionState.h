@@ -5,6 +5,10 @@
 
 #include "news/ArticleRec.h"
 
+namespace config {
+class TGroupRec;
+}
+
 // The news subsystem's application-wide values. Each family lives in one
 // object; start-up resets each object as a whole, and so can a test.
 namespace news {
@@ -42,6 +46,9 @@ struct TArticleState {
   // The one article list window and its list box while it is open.
   TArticleListDialog* ArticleListDialog = nullptr;
   TArticleListBox* ArticleListBox = nullptr;
+  // The group whose articles the window lists (the one focused in the
+  // news-groups window when it opened).
+  config::TGroupRec* ArticleListGroup = nullptr;
   // An article window (reading or composing) is open.
   bool ArticleWindowOpen = false;
   // The article window opened last; the save, print, post and mail

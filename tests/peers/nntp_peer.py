@@ -232,6 +232,135 @@ SERVER_LIST_SCENARIOS = {
 SCENARIOS.update(SERVER_LIST_SCENARIOS)
 
 
+# --- Article list scenarios ---------------------------------------------------
+# A few groups with articles for the article list: GROUP, XHDR SUBJECT/FROM and
+# HEAD over them. The group the last GROUP selected is kept per connection.
+
+def list_group_articles():
+    """ravlok.peer.list: 3001..3040 without 3005 and 3017 (cancelled), subjects
+    with and without reply prefixes, From in the three forms the reader knows."""
+    froms = [
+        b"ann@example.net (Ann Reader)",
+        b"Bob Poster <bob@example.net>",
+        b"carol@example.net",
+    ]
+    articles = {}
+    for n in range(3001, 3041):
+        if n in (3005, 3017):
+            continue
+        topic = (n - 3001) % 7
+        subject = b"Topic %d" % topic
+        if n - 3001 >= 7:
+            subject = (b"Re: ", b"RE: ", b"re: ")[n % 3] + subject
+        articles[n] = (subject, froms[n % 3])
+    return articles
+
+
+LIST_GROUPS = {
+    b"ravlok.peer.empty": {},
+    b"ravlok.peer.list": list_group_articles(),
+    b"ravlok.peer.read": {n: (b"Old news %d" % n, b"dave@example.net (Dave)") for n in range(10, 13)},
+}
+
+
+def list_group_reply(name):
+    articles = LIST_GROUPS.get(name)
+    if articles is None:
+        return b"411 no such group"
+    if not articles:
+        return b"211 0 0 0 " + name
+    return b"211 %d %d %d %s" % (len(articles), min(articles), max(articles), name)
+
+
+def cmd_list_group(session, args):
+    reply = list_group_reply(args)
+    if reply.startswith(b"211"):
+        session.group = LIST_GROUPS[args]
+    return line(reply)
+
+
+def article_range(text, articles):
+    """The numbers of an "a-b", "a-" or "a" argument that the group holds."""
+    first, dash, last = text.partition(b"-")
+    try:
+        low = int(first)
+        high = int(last) if last else (max(articles, default=low) if dash else low)
+    except ValueError:
+        return None
+    return [n for n in sorted(articles) if low <= n <= high]
+
+
+def cmd_list_xhdr(session, args):
+    field, _, span = args.partition(b" ")
+    articles = getattr(session, "group", None)
+    if articles is None:
+        return line(b"412 no group selected")
+    numbers = article_range(span.strip(), articles)
+    if numbers is None:
+        return line(b"501 bad range")
+    column = {b"SUBJECT": 0, b"FROM": 1}.get(field.upper())
+    if column is None:
+        return multiline(b"221 " + field + b" fields follow", [b"%d (none)" % n for n in numbers])
+    return multiline(b"221 " + field + b" fields follow",
+                     [b"%d %s" % (n, articles[n][column]) for n in numbers])
+
+
+def cmd_list_head(session, args):
+    articles = getattr(session, "group", None)
+    if articles is None:
+        return line(b"412 no group selected")
+    try:
+        n = int(args)
+    except ValueError:
+        return line(b"501 bad number")
+    if n not in articles:
+        return line(b"423 no such article")
+    subject, sender = articles[n]
+    return multiline(b"221 %d <%d@peer.example> head" % (n, n),
+                     [b"Path: peer!not-for-mail", b"From: " + sender, b"Subject: " + subject,
+                      b"Message-ID: <%d@peer.example>" % n])
+
+
+def cmd_cut_xhdr(session, args):
+    """The status line and three data lines of the reply, then nothing ever again."""
+    reply = cmd_list_xhdr(session, args)
+    session.silenced = True
+    return Reply(b"".join(part + CRLF for part in reply.data.split(CRLF)[:4]))
+
+
+def silenced(handler):
+    def run(session, args):
+        if getattr(session, "silenced", False):
+            return None
+        return handler(session, args)
+    return run
+
+
+LIST_COMMANDS = {b"GROUP": cmd_list_group, b"XHDR": cmd_list_xhdr, b"HEAD": cmd_list_head}
+GREET_200 = b"200 ravlok test peer ready - posting allowed" + CRLF
+
+SCENARIOS.update({
+    # The groups of LIST_GROUPS; any other name is missing (411).
+    "articles": {"greeting": GREET_200, "commands": dict(LIST_COMMANDS)},
+    # The same groups on a server that refuses XHDR: HEAD lists them.
+    "noxhdr": {
+        "greeting": GREET_200,
+        "commands": {**LIST_COMMANDS, b"XHDR": lambda session, args: line(b"500 command not recognized")},
+    },
+    # GROUP wants a login first.
+    "group480": {
+        "greeting": GREET_200,
+        "commands": {**LIST_COMMANDS, b"GROUP": lambda session, args: line(b"480 authentication required")},
+    },
+    # The first XHDR reply stops after three data lines; the peer says nothing more.
+    "cutlist": {
+        "greeting": GREET_200,
+        "commands": {b"GROUP": silenced(cmd_list_group), b"XHDR": silenced(cmd_cut_xhdr),
+                     b"HEAD": silenced(cmd_list_head), b"QUIT": silenced(cmd_quit)},
+    },
+})
+
+
 class Log:
     def __init__(self, path):
         self.file = open(path, "ab", buffering=0) if path else None
