@@ -6,10 +6,10 @@
 
 #include "config/Commands.h"
 #include "ui/core/Desktop.h"
-#include "ui/core/Program.h"
-#include "ui/core/StatusLine.h"
 #include "ui/widgets/Dialog.h"
+#include "ui/core/Program.h"
 #include "ui/widgets/StaticText.h"
+#include "ui/core/StatusLine.h"
 
 namespace config {
 
