@@ -417,7 +417,7 @@ std::string ExtractAuthor(std::string_view Line) {
   }
   std::string Author = Text.substr(0, MaxAuthor);
   TrimLeading(Author);
-  if (Author.empty()) Author = " ";
+  if (Author.empty()) Author.assign(1, ' ');
   return Author;
 }
 

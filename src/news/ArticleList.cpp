@@ -124,11 +124,19 @@ void Merge(config::TGroupRec& Group, const std::vector<const TArticleRec*>& List
   // Too many for the table: the smallest read ranges are left out. Their
   // articles are listed again next time; an unread article never becomes
   // read by this.
-  while (Read.size() > static_cast<size_t>(config::ReadRangeCount)) {
-    size_t Smallest = 0;
-    for (size_t I = 1; I < Read.size(); ++I)
-      if (Read[I].Size() <= Read[Smallest].Size()) Smallest = I;
-    Read.erase(Read.begin() + static_cast<std::ptrdiff_t>(Smallest));
+  // Of equal sizes the higher numbers go first.
+  if (Read.size() > static_cast<size_t>(config::ReadRangeCount)) {
+    std::vector<size_t> Order(Read.size());
+    for (size_t I = 0; I < Order.size(); ++I) Order[I] = I;
+    const auto Keep = Order.begin() + config::ReadRangeCount;
+    std::nth_element(Order.begin(), Keep, Order.end(), [&](size_t A, size_t B) {
+      return Read[A].Size() != Read[B].Size() ? Read[A].Size() > Read[B].Size() : A < B;
+    });
+    std::vector<size_t> Kept(Order.begin(), Keep);
+    std::sort(Kept.begin(), Kept.end());
+    std::vector<TSpan> Fits;
+    for (size_t I : Kept) Fits.push_back(Read[I]);
+    Read = std::move(Fits);
   }
 
   TRangeTable Table;

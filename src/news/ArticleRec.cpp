@@ -21,7 +21,7 @@ TArticleRec::TArticleRec(int32_t Number, std::string_view ListText, std::string_
       BaseSubject(Cut(BaseSubject, MaxBaseSubject)) {}
 
 void TArticleRec::SetRead(bool Read) {
-  if (ListText.empty()) ListText = " ";
+  if (ListText.empty()) ListText.assign(1, UnreadMark);
   ListText[0] = Read ? ReadMark : UnreadMark;
 }
 

@@ -56,9 +56,10 @@ TEST(ArticleFetch, ListsTheUnreadArticlesWithSubjectsAndAuthors) {
   ASSERT_EQ(R.App.Numbers(), Want);
   for (int I = 0; I < news::Reading.Articles->Count(); ++I) {
     const news::TArticleRec* A = news::Reading.Articles->Article(I);
-    EXPECT_EQ(A->ListText, " " + std::to_string(A->Number) + " " + articletest::PeerSubject(A->Number));
+    EXPECT_EQ(A->ListText,
+              std::string(" ") + std::to_string(A->Number) + " " + articletest::PeerSubject(A->Number));
     EXPECT_EQ(A->Author, articletest::PeerAuthor(A->Number)) << A->Number;
-    EXPECT_EQ(A->BaseSubject, "Topic " + std::to_string((A->Number - 3001) % 7)) << A->Number;
+    EXPECT_EQ(A->BaseSubject, std::string("Topic ") + std::to_string((A->Number - 3001) % 7)) << A->Number;
   }
   // The short gap 3004..3009 is carried across the read range after it.
   EXPECT_EQ(Sent(R.Peer), (std::vector<std::string>{"GROUP ravlok.peer.list", "XHDR SUBJECT 3004-3040",
@@ -100,12 +101,13 @@ TEST(ArticleFetch, WithoutXhdrTheHeadersAreAskedOneByOneForTheRestOfTheRun) {
   ASSERT_EQ(R.App.Numbers(), Want);
   for (int I = 0; I < news::Reading.Articles->Count(); ++I) {
     const news::TArticleRec* A = news::Reading.Articles->Article(I);
-    EXPECT_EQ(A->ListText, " " + std::to_string(A->Number) + " " + articletest::PeerSubject(A->Number));
+    EXPECT_EQ(A->ListText,
+              std::string(" ") + std::to_string(A->Number) + " " + articletest::PeerSubject(A->Number));
     EXPECT_EQ(A->Author, articletest::PeerAuthor(A->Number));
   }
   std::vector<std::string> First = {"GROUP ravlok.peer.list", "XHDR SUBJECT 3031-3040",
                                     "XHDR FROM 3031-3040"};
-  for (int32_t N = 3031; N <= 3040; ++N) First.push_back("HEAD " + std::to_string(N));
+  for (int32_t N = 3031; N <= 3040; ++N) First.push_back(std::string("HEAD ") + std::to_string(N));
   EXPECT_EQ(Sent(R.Peer), First);
   EXPECT_TRUE(news::Reading.XhdrTried);
   EXPECT_FALSE(news::Reading.XhdrWorks);
@@ -117,7 +119,7 @@ TEST(ArticleFetch, WithoutXhdrTheHeadersAreAskedOneByOneForTheRestOfTheRun) {
   EXPECT_EQ(R.App.Numbers(), (std::vector<int32_t>{3037, 3038, 3039, 3040}));
   std::vector<std::string> Both = First;
   Both.push_back("GROUP ravlok.peer.list");
-  for (int32_t N = 3037; N <= 3040; ++N) Both.push_back("HEAD " + std::to_string(N));
+  for (int32_t N = 3037; N <= 3040; ++N) Both.push_back(std::string("HEAD ") + std::to_string(N));
   EXPECT_EQ(Sent(R.Peer), Both);
 }
 

@@ -152,7 +152,7 @@ struct TPeerReader {
 // 3017, with the subjects and authors the peer script gives them.
 inline bool PeerHas(int32_t N) { return N >= 3001 && N <= 3040 && N != 3005 && N != 3017; }
 inline std::string PeerSubject(int32_t N) {
-  std::string Subject = "Topic " + std::to_string((N - 3001) % 7);
+  std::string Subject = std::string("Topic ") + std::to_string((N - 3001) % 7);
   static const char* const Prefixes[] = {"Re: ", "RE: ", "re: "};
   if (N - 3001 >= 7) Subject = Prefixes[N % 3] + Subject;
   return Subject;

@@ -89,12 +89,13 @@ TEST_F(ArticleListInn, ListsExactlyTheUnreadArticlesWithTheirSubjectsAndAuthors)
   for (int I = 0; I < news::Reading.Articles->Count(); ++I) {
     const news::TArticleRec* A = news::Reading.Articles->Article(I);
     const TPosted& P = Posted.at(A->Number);
-    EXPECT_EQ(A->ListText, (" " + std::to_string(A->Number) + " " + P.Subject).substr(0, 75)) << A->Number;
+    EXPECT_EQ(A->ListText, (std::string(" ") + std::to_string(A->Number) + " " + P.Subject).substr(0, 75))
+        << A->Number;
     EXPECT_EQ(A->Author, P.Author) << A->Number;
   }
   const config::TGroupRec* G = App.GroupNamed(MainGroup);
-  EXPECT_TRUE(Logged("--- GROUP ravlok.test.list.main  " + std::to_string(G->FirstArticle) + "->" +
-                     std::to_string(G->LastArticle)));
+  EXPECT_TRUE(Logged(std::string("--- GROUP ravlok.test.list.main  ") + std::to_string(G->FirstArticle) +
+                     "->" + std::to_string(G->LastArticle)));
   EXPECT_EQ(G->FirstArticle, 1);
   EXPECT_EQ(G->LastArticle, Posted.rbegin()->first);
 

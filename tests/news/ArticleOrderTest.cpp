@@ -26,8 +26,11 @@ class TSortOrder {
 };
 
 std::unique_ptr<TArticleRec> Article(int32_t Number, const std::string& BaseSubject) {
-  return std::make_unique<TArticleRec>(Number, " " + std::to_string(Number) + " " + BaseSubject, "?",
-                                       BaseSubject);
+  std::string ListText(1, ' ');
+  ListText += std::to_string(Number);
+  ListText += ' ';
+  ListText += BaseSubject;
+  return std::make_unique<TArticleRec>(Number, ListText, "?", BaseSubject);
 }
 
 std::vector<int32_t> Numbers(const TArticleCollection& List) {
@@ -126,7 +129,8 @@ TEST(ArticleOrder, AllAtOnceMatchesOneAtATimeOnRandomLists) {
     std::string Trace;
     for (int I = 0; I < Before + Count; ++I) {
       const int32_t Number = static_cast<int32_t>(Random() % 80);
-      const std::string Subject = "t" + std::to_string(Random() % static_cast<unsigned>(Threads));
+      const std::string Subject =
+          std::string("t") + std::to_string(Random() % static_cast<unsigned>(Threads));
       Trace += std::to_string(Number) + ":" + Subject + " ";
       One.Insert(Article(Number, Subject));
       if (I < Before)

@@ -25,7 +25,8 @@ TRanges Ranges(std::initializer_list<TReadRange> InUse) {
 
 std::string Show(const std::vector<TRequestRange>& List) {
   std::string S;
-  for (const TRequestRange& R : List) S += std::to_string(R.Start) + "-" + std::to_string(R.End) + " ";
+  for (const TRequestRange& R : List)
+    S += std::to_string(R.Start) + std::string("-") + std::to_string(R.End) + " ";
   return S;
 }
 

@@ -38,7 +38,7 @@ std::unique_ptr<TArticleCollection> List(const std::vector<int32_t>& Numbers, co
   config::Params.SortOrder.Set(0);
   auto L = std::make_unique<TArticleCollection>();
   for (int32_t N : Numbers) {
-    auto A = std::make_unique<TArticleRec>(N, " " + std::to_string(N) + " s", "?", "s");
+    auto A = std::make_unique<TArticleRec>(N, std::string(" ") + std::to_string(N) + " s", "?", "s");
     A->SetRead(Read.count(N) > 0);
     L->Insert(std::move(A));
   }
@@ -67,7 +67,7 @@ std::string Show(const config::TGroupRec& G) {
       continue;
     }
     if (Ended) S += "[in use after an empty entry] ";
-    S += "(" + std::to_string(R.First) + "," + std::to_string(R.Last) + ")";
+    S += std::string("(") + std::to_string(R.First) + std::string(",") + std::to_string(R.Last) + ")";
   }
   return S;
 }
@@ -235,7 +235,7 @@ TEST(ReadRangeMerge, RandomListsKeepEveryUnreadArticleUnread) {
 
     const std::string Before = Show(G);
     news::MergeReadRanges(G, *List(Listed, Marked));
-    const std::string Trace = Before + " first " + std::to_string(FirstArticle) + " last " +
+    const std::string Trace = Before + std::string(" first ") + std::to_string(FirstArticle) + " last " +
                               std::to_string(G.LastArticle) + " -> " + Show(G);
     EXPECT_EQ(Trace.find("[in use after"), std::string::npos) << Trace;
     int64_t PrevLast = -10;
