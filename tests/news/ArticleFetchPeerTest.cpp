@@ -6,6 +6,7 @@
 #include "net/server/LogWindow.h"
 #include "news/ArticleFetch.h"
 #include "support/ServerLineFixture.h"
+#include "sys/MemoryBudget.h"
 #include "ui/editor/Terminal.h"
 
 // Fetching a group's article list from the scripted news peer, through the
@@ -202,6 +203,30 @@ TEST(ArticleFetch, AReplyCutShortEndsTheListWithWhatWasRead) {
   R.App.Command(config::cmReadAll);
   R.App.Command(config::cmDone);
   EXPECT_EQ(R.App.StoredRanges(PeerList), (std::vector<TReadRange>{{3001, 3003}, {3030, 3040}}));
+}
+
+TEST(ArticleFetch, LowMemoryEndsTheListWithAMessageAndNoAuthors) {
+  TPeerReader R("articles", {{"ravlok.peer.many", {}}});
+  const size_t Saved = sys::MemoryBudget();
+  // Some room above what the fetch keeps free: a part of the 2,000 fits.
+  sys::SetMemoryBudget(sys::MemoryInUse() + 2 * sys::LowMemoryReserve + 64 * 1024);
+  std::string Screen;
+  R.App.H.Driver.PushCommand(config::cmArticleList);
+  R.App.H.RunSteps({[&] {
+    Screen = R.App.H.Driver.ScreenText();
+    R.App.H.Driver.PushKey(ui::kbEnter);
+  }});
+  sys::SetMemoryBudget(Saved);
+  EXPECT_NE(Screen.find("Out of Memory!"), std::string::npos) << Screen;
+  EXPECT_NE(Screen.find("not be complete."), std::string::npos) << Screen;
+  const std::vector<int32_t> Listed = R.App.Numbers();
+  EXPECT_GT(Listed.size(), 0u);
+  EXPECT_LT(Listed.size(), 2000u);
+  for (int I = 0; I < news::Reading.Articles->Count(); ++I)
+    EXPECT_EQ(news::Reading.Articles->Article(I)->Author, "?") << "no author pass after the message";
+  EXPECT_EQ(Sent(R.Peer), (std::vector<std::string>{"GROUP ravlok.peer.many", "XHDR SUBJECT 1-2000"}));
+  EXPECT_EQ(R.App.GroupNamed("ravlok.peer.many")->LastArticle, Listed.back()) << "the rest stays unread";
+  EXPECT_EQ(sys::LowMemoryThreshold(), sys::LowMemoryReserve) << "the reserve is back";
 }
 
 TEST(ArticleFetch, TheScanPassesOverMissingAndEmptyGroups) {

@@ -9,6 +9,7 @@
 
 #include "ArticleListFixture.h"
 #include "net/server/LogWindow.h"
+#include "net/tcp/LineBuffer.h"
 #include "news/ArticleFetch.h"
 #include "ui/editor/Terminal.h"
 
@@ -58,7 +59,14 @@ class ArticleListInn : public testing::Test {
     net::SetTcpConnectTimeout(Saved);
     if (Probe == 0)
       GTEST_SKIP() << "INN is not running on 127.0.0.1:119 (start it with scripts/inn.sh start)";
+    std::string Greeting;
+    {
+      nettest::TReadTimeout Timeout{5s};
+      if (net::TcpReadLine(Probe, Greeting, 0, 0) != 0) Greeting.clear();
+    }
     net::TcpClose(Probe);
+    // INN turns readers away while the machine is busy ("400 load at ...").
+    if (Greeting.rfind("20", 0) != 0) GTEST_SKIP() << "INN does not take readers now: " << Greeting;
     const int Status = std::system(("/usr/bin/python3 " + Script()).c_str());
     const int Code = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
     if (Code == 2) GTEST_SKIP() << "the test groups are missing and only root can make them";

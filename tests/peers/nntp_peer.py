@@ -260,6 +260,7 @@ LIST_GROUPS = {
     b"ravlok.peer.empty": {},
     b"ravlok.peer.list": list_group_articles(),
     b"ravlok.peer.read": {n: (b"Old news %d" % n, b"dave@example.net (Dave)") for n in range(10, 13)},
+    b"ravlok.peer.many": {n: (b"Many articles, number %d" % n, b"m@example.net (Em)") for n in range(1, 2001)},
 }
 
 
