@@ -154,6 +154,15 @@ std::vector<const TArticleRec*> ByNumber(const TArticleCollection& Articles) {
   return List;
 }
 
+// The group's place in config::Groups, found by its address alone (a group
+// that is gone is never looked into); -1 when it is not there.
+int GroupIndex(const config::TGroupRec* Group) {
+  if (!config::Groups || !Group) return -1;
+  for (int I = 0; I < config::Groups->Count(); ++I)
+    if (config::Groups->At(I) == Group) return I;
+  return -1;
+}
+
 void SaveStore() {
   const config::TStoreStatus Saved = config::SaveGroupStore();
   if (!Saved.Ok()) ui::MessageBox(Saved.Message, ui::mfError | ui::mfOKButton);
@@ -210,7 +219,8 @@ TArticleListDialog::TArticleListDialog(const ui::TRect& Bounds, std::string Titl
 
 TArticleListDialog::~TArticleListDialog() {
   if (Reading.ArticleListDialog != this) return;
-  config::TGroupRec* Group = Reading.ArticleListGroup;
+  // At the very end of the program the store may be gone before the window.
+  config::TGroupRec* Group = GroupIndex(Reading.ArticleListGroup) >= 0 ? Reading.ArticleListGroup : nullptr;
   bool Merged = false;
   if (HasArticles() && Group && !Refilling) {
     if (SortByThread()) {
@@ -239,10 +249,9 @@ TArticleListDialog::~TArticleListDialog() {
   // Written at once, so that a crash costs at most the marks of a list
   // still open.
   if (Merged) SaveStore();
-  if (NewsGroupsList && config::Groups && Group) {
-    const int Index = config::Groups->IndexOf(Group);
-    if (Index >= 0 && Index + 1 < config::Groups->Count()) NewsGroupsList->FocusItem(Index + 1);
-  }
+  if (const int Index = GroupIndex(Group);
+      NewsGroupsList && Index >= 0 && Index + 1 < config::Groups->Count())
+    NewsGroupsList->FocusItem(Index + 1);
 }
 
 void TArticleListDialog::HandleEvent(ui::TEvent& Event) {
@@ -265,6 +274,11 @@ void OpenArticleList() {
 
   Reading.Articles = std::make_unique<TArticleCollection>(50, 25);
   const bool Ok = FetchArticleList();
+  // The session may have ended while the server was waited for.
+  if (!Session.Connected || !NewsGroupsList) {
+    Reading.Articles.reset();
+    return;
+  }
   if (!HasArticles()) {
     Reading.Articles.reset();
     if (Reading.ScanningGroups || !Ok) return;
@@ -388,7 +402,8 @@ void RedrawArticleList() {
 }
 
 bool MergeOpenArticleList() {
-  if (!Reading.ArticleListOpen || Refilling || !HasArticles() || !Reading.ArticleListGroup) return false;
+  if (!Reading.ArticleListOpen || Refilling || !HasArticles() || GroupIndex(Reading.ArticleListGroup) < 0)
+    return false;
   Merge(*Reading.ArticleListGroup, ByNumber(*Reading.Articles));
   return true;
 }
