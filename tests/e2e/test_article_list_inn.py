@@ -2,13 +2,13 @@
 article list, mark two articles read with Skip and leave with Alt-X; the next
 start lists the group without those two, and RAVLOK.GRP holds their range."""
 import os
-import socket
 import struct
 import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from demo_inn import demo_inn_missing  # noqa: E402
 from tmux_session import TmuxSession, make_workdir, remove_workdir  # noqa: E402
 
 BINARY = os.environ.get("RAVLOK_BINARY", "")
@@ -17,17 +17,12 @@ SETUP = os.path.join(HERE, "..", "inn", "articles_list.py")
 GROUP = "ravlok.test.list.small"
 
 
-def inn_running():
-    try:
-        with socket.create_connection(("127.0.0.1", 119), timeout=2) as s:
-            return s.recv(3) == b"200"
-    except OSError:
-        return False
+MISSING = demo_inn_missing()
 
 
 def set_up():
     """0 when the test groups are there; 2 when they cannot be made here."""
-    if not inn_running():
+    if MISSING:
         return 2
     return subprocess.run(["/usr/bin/python3", SETUP], capture_output=True).returncode
 
@@ -60,7 +55,7 @@ SET_UP = set_up() if BINARY and os.path.exists(BINARY) else 2
 
 
 @unittest.skipUnless(BINARY and os.path.exists(BINARY), "RAVLOK_BINARY not built")
-@unittest.skipUnless(SET_UP == 0, "INN is not running on 127.0.0.1:119, or the test groups cannot be made")
+@unittest.skipUnless(SET_UP == 0, MISSING or "the test groups are missing and only root can make them")
 class ArticleListAgainstInn(unittest.TestCase):
     def setUp(self):
         self.dir = make_workdir(prm_server="127.0.0.1")

@@ -9,13 +9,14 @@
 
 #include "ArticleListFixture.h"
 #include "net/server/LogWindow.h"
-#include "net/tcp/LineBuffer.h"
 #include "news/ArticleFetch.h"
+#include "support/DemoInn.h"
 #include "ui/editor/Terminal.h"
 
 // The article list against the real news server that scripts/inn.sh starts
 // on 127.0.0.1:119, over the groups tests/inn/articles_list.py posts.
-// Skipped when the server does not answer or the groups cannot be made.
+// Skipped when it is not running, when another server holds the port, or
+// when the groups cannot be made.
 namespace {
 
 using namespace std::chrono_literals;
@@ -53,20 +54,7 @@ std::map<int32_t, TPosted> Manifest(const std::string& Group) {
 class ArticleListInn : public testing::Test {
  protected:
   void SetUp() override {
-    const auto Saved = net::TcpConnectTimeout();
-    net::SetTcpConnectTimeout(2s);
-    const uint16_t Probe = nettest::OpenTo("127.0.0.1", 119);
-    net::SetTcpConnectTimeout(Saved);
-    if (Probe == 0)
-      GTEST_SKIP() << "INN is not running on 127.0.0.1:119 (start it with scripts/inn.sh start)";
-    std::string Greeting;
-    {
-      nettest::TReadTimeout Timeout{5s};
-      if (net::TcpReadLine(Probe, Greeting, 0, 0) != 0) Greeting.clear();
-    }
-    net::TcpClose(Probe);
-    // INN turns readers away while the machine is busy ("400 load at ...").
-    if (Greeting.rfind("20", 0) != 0) GTEST_SKIP() << "INN does not take readers now: " << Greeting;
+    if (const std::string Missing = nettest::DemoInnMissing(); !Missing.empty()) GTEST_SKIP() << Missing;
     const int Status = std::system(("/usr/bin/python3 " + Script()).c_str());
     const int Code = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
     if (Code == 2) GTEST_SKIP() << "the test groups are missing and only root can make them";

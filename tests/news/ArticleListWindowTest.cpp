@@ -310,9 +310,16 @@ TEST(ArticleListWindow, TheReadErrorBoxsCancelKeepsTheOpenListsMarks) {
   nettest::TSocketPair Silent;
   nettest::TReadTimeout Timeout{std::chrono::milliseconds(200)};
   net::Conversation.CurrentConn = Silent.Handle;
-  A.H.Driver.PushKey(ui::kbEsc);
+  // Esc during the wait itself would only give up the line.
+  A.H.Driver.SetStarvedHandler([&] {
+    A.H.App->UpdateScreen();
+    if (!A.H.Shows("Error trying to read from server.")) return false;
+    A.H.Driver.PushKey(ui::kbEsc);
+    return true;
+  });
   std::string Line;
   EXPECT_THROW(net::ServerReadLine(Line, false), testing_support::THalted);
+  A.H.Driver.SetStarvedHandler(nullptr);
   net::Conversation.CurrentConn = news::Session.NewsConn;
   EXPECT_EQ(A.StoredRanges(PeerList), (std::vector<TReadRange>{{3001, 3032}}));
 }
