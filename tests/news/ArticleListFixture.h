@@ -26,7 +26,7 @@
 
 namespace articletest {
 
-struct TGroupSpec {
+struct TSubscribedGroup {
   std::string Name;
   std::vector<config::TReadRange> Read;
 };
@@ -56,11 +56,11 @@ class TCommandRecorder : public ui::TView {
   std::function<bool(uint16_t)> Hook;
 };
 
-inline std::string GroupFileBytes(const std::vector<TGroupSpec>& Groups) {
+inline std::string GroupFileBytes(const std::vector<TSubscribedGroup>& Groups) {
   config::TGroupCollection Collection;
-  for (const TGroupSpec& Spec : Groups) {
-    auto Rec = std::make_unique<config::TGroupRec>(Spec.Name);
-    for (size_t I = 0; I < Spec.Read.size(); ++I) Rec->Ranges[I] = Spec.Read[I];
+  for (const TSubscribedGroup& Group : Groups) {
+    auto Rec = std::make_unique<config::TGroupRec>(Group.Name);
+    for (size_t I = 0; I < Group.Read.size(); ++I) Rec->Ranges[I] = Group.Read[I];
     Collection.Insert(std::move(Rec));
   }
   return config::WriteGroupStore(Collection).Bytes;
@@ -69,7 +69,7 @@ inline std::string GroupFileBytes(const std::vector<TGroupSpec>& Groups) {
 // The reader, connected to Server, with Groups subscribed.
 class TReaderApp {
  public:
-  TReaderApp(const std::string& Server, const std::vector<TGroupSpec>& Groups,
+  TReaderApp(const std::string& Server, const std::vector<TSubscribedGroup>& Groups,
              const std::function<void(config::TNewsParams&)>& Tweak = {}) {
     config::TNewsParams P = testing_support::FilledParams();
     P.NewsServer.Set(Server);
@@ -141,7 +141,7 @@ class TReaderApp {
 // The scripted peer and the reader connected to it. The peer outlives the
 // reader, which says QUIT to it at the end.
 struct TPeerReader {
-  TPeerReader(const std::string& Scenario, const std::vector<TGroupSpec>& Groups,
+  TPeerReader(const std::string& Scenario, const std::vector<TSubscribedGroup>& Groups,
               const std::function<void(config::TNewsParams&)>& Tweak = {})
       : Peer(Scenario), App(Peer.Server(), Groups, Tweak) {}
   nettest::TNntpPeer Peer;
