@@ -10,7 +10,11 @@
 #include "edit/EditorDialogs.h"
 #include "net/server/LogWindow.h"
 #include "net/server/ServerLine.h"
+#include "net/tcp/TcpKernel.h"
+#include "news/ArticleList.h"
+#include "news/CatchUp.h"
 #include "news/NewsGroupsWindow.h"
+#include "news/ServerGroups.h"
 #include "news/Session.h"
 #include "news/SessionState.h"
 #include "news/Subscribe.h"
@@ -70,9 +74,15 @@ void TNewsApp::Startup() {
   Desktop->Insert(std::make_unique<TBannerLabel>(TRect(15, 20, 65, 21), " Ravlok v1.0"));
   ShowWaitBox("Initializing, Please Wait...");
   StartDir = sys::CurrentDirectory();
+  if (StoreAccess.ReadOnlyDirectory)
+    ui::MessageBox(ReadOnlyDirectoryMessage(StartDir), ui::mfError | ui::mfOKButton);
+  else
+    RemoveStaleTemporaries();
 
   TLoadParamsResult loaded = LoadParams();
   if (loaded.Outcome == TLoadParamsResult::ForeignSignature) sys::Halt(loaded.ExitCode, loaded.Message);
+  if (loaded.Outcome == TLoadParamsResult::Unreadable)
+    ui::MessageBox(loaded.Message, ui::mfError | ui::mfOKButton);
   if (Params.ScreenLines.Get() == 1) ToggleScreenMode();
   if (SetupComplete) {
     EnableCommands(ConnectCommands);
@@ -86,13 +96,15 @@ void TNewsApp::Startup() {
   edit::Editing = {};
   TerseLogText = "Terse ~L~og";
   VerboseLogText = "Verbose ~L~og";
-  LoadSignature();
+  TStoreStatus signature = LoadSignature();
+  if (!signature.Ok()) ui::MessageBox(signature.Message, ui::mfError | ui::mfOKButton);
   LoadGroupStoreAtStartup();
   ui::EditorDialog = edit::EditorDialogHandler;
   MakeClipWindow();
   DisableCommands(EditorCommands);
   CloseWaitBox();
   MakeLogWindow();
+  net::SetTcpWaitHook([this] { return NetworkWaitTick(); });
   if (Params.StartupOptions.Get() == soConnectAtStartup && CommandEnabled(cmConnect))
     PutEvent(ui::TEvent::Command(cmConnect));
 }
@@ -125,6 +137,7 @@ void TNewsApp::MakeLogWindow() {
   // The read time-out's Cancel ends the program; what was read so far is
   // kept first, and a store that cannot be written is not lost in silence.
   net::SetReadCancelHook([] {
+    news::MergeOpenArticleList();
     TStoreStatus saved = config::SaveGroupStore();
     if (!saved.Ok()) ui::MessageBox(saved.Message, ui::mfError | ui::mfOKButton);
   });
@@ -146,6 +159,7 @@ TNewsApp::~TNewsApp() {
     }
   }
   Groups.reset();
+  net::SetTcpWaitHook(nullptr);
   net::SetReadCancelHook(nullptr);
   net::CloseConnectionLog();
   if (LogWindow) {
@@ -188,6 +202,13 @@ void TNewsApp::Idle() {
   if (HeapView) HeapView->Update();
 }
 
+bool TNewsApp::NetworkWaitTick() {
+  if (ClockView) ClockView->Update();
+  if (HeapView) HeapView->Update();
+  UpdateScreen();
+  return Driver().TakeKey(ui::kbEsc);
+}
+
 bool TNewsApp::RunCommand(uint16_t code) {
   static constexpr TRoute kRoutes[] = {
       {cmSetup, &TNewsApp::SessionSetupCommand},
@@ -201,21 +222,21 @@ bool TNewsApp::RunCommand(uint16_t code) {
       {cmRot13, &TNewsApp::NotBuiltYet},
       {cmSubscribe, &TNewsApp::SubscribeByNameCommand},
       {cmUnsubscribe, &TNewsApp::UnsubscribeCommand},
-      {cmListAll, &TNewsApp::NotBuiltYet},
+      {cmListAll, &TNewsApp::ListAllCommand},
       {cmSubscribeFromList, &TNewsApp::SubscribeFromListCommand},
-      {cmScanGroups, &TNewsApp::NotBuiltYet},
-      {cmCatchUp, &TNewsApp::NotBuiltYet},
-      {cmSaveList, &TNewsApp::NotBuiltYet},
-      {cmArticleList, &TNewsApp::NotBuiltYet},
+      {cmScanGroups, &TNewsApp::ScanGroupsCommand},
+      {cmCatchUp, &TNewsApp::CatchUpCommand},
+      {cmSaveList, &TNewsApp::SaveListCommand},
+      {cmArticleList, &TNewsApp::ArticleListCommand},
       {cmNewsGroups, &TNewsApp::NewsGroupsCommand},
       {cmRead, &TNewsApp::NotBuiltYet},
       {cmFollowUp, &TNewsApp::NotBuiltYet},
       {cmCompose, &TNewsApp::NotBuiltYet},
       {cmPost, &TNewsApp::NotBuiltYet},
-      {cmSkip, &TNewsApp::NotBuiltYet},
-      {cmReadAll, &TNewsApp::NotBuiltYet},
-      {cmUnread, &TNewsApp::NotBuiltYet},
-      {cmUnreadAll, &TNewsApp::NotBuiltYet},
+      {cmSkip, &TNewsApp::SkipCommand},
+      {cmReadAll, &TNewsApp::ReadAllCommand},
+      {cmUnread, &TNewsApp::UnreadCommand},
+      {cmUnreadAll, &TNewsApp::UnreadAllCommand},
       {cmSaveArticle, &TNewsApp::NotBuiltYet},
       {cmReadNext, &TNewsApp::NotBuiltYet},
       {cmPrintArticle, &TNewsApp::NotBuiltYet},
@@ -233,6 +254,15 @@ bool TNewsApp::RunCommand(uint16_t code) {
 }
 
 void TNewsApp::HandleEvent(ui::TEvent& event) {
+  ++HandleDepth;
+  HandleProgramEvent(event);
+  --HandleDepth;
+  // A session the server ended is closed here, between events at the top
+  // level, where no command or modal loop still uses its windows.
+  if (HandleDepth == 0 && TopView() == this) news::EndLostSession();
+}
+
+void TNewsApp::HandleProgramEvent(ui::TEvent& event) {
   TProgram::HandleEvent(event);
   if (!(event.What & ui::evMessage)) return;
   // A command queued while it was enabled may arrive after it was disabled
@@ -263,7 +293,13 @@ void TNewsApp::ShowClipboard() {
   ClipWindow->Show();
 }
 
-void TNewsApp::CloseListWindow() {}
+// The server group list goes first when both lists are open.
+void TNewsApp::CloseListWindow() {
+  if (news::Session.ServerListOpen)
+    news::CloseServerGroupsWindow();
+  else if (news::Reading.ArticleListOpen)
+    news::DestroyArticleListWindow();
+}
 
 void TNewsApp::AboutBox() {
   auto d = ValidView(std::make_unique<ui::TDialog>(TRect(0, 0, 40, 14), "About"));
@@ -304,16 +340,25 @@ void TNewsApp::PreferencesCommand() {
   hooks.IsConnected = [] { return news::Session.Connected; };
   hooks.ToggleScreenMode = [this] { ToggleScreenMode(); };
   hooks.ArticleListOpen = [] { return news::Reading.ArticleListOpen; };
-  // The article list joins here with its re-sort and redraw.
+  hooks.ResortArticles = [](int capacity) { news::ResortArticles(capacity); };
+  hooks.RedrawArticleList = [] { news::RedrawArticleList(); };
   config::Preferences(hooks);
 }
 
 void TNewsApp::SubscribeByNameCommand() { news::SubscribeByName(); }
 void TNewsApp::UnsubscribeCommand() { news::Unsubscribe(); }
-// The server group list window hands its list box over once it exists.
-void TNewsApp::SubscribeFromListCommand() { news::SubscribeFromList(nullptr); }
+void TNewsApp::SubscribeFromListCommand() { news::SubscribeFromList(news::ServerListBox); }
+void TNewsApp::ListAllCommand() { news::ListAllGroups(); }
+void TNewsApp::SaveListCommand() { news::SaveGroupList(); }
+void TNewsApp::CatchUpCommand() { news::CatchUpGroup(); }
 void TNewsApp::NewsGroupsCommand() { news::OpenNewsGroupsWindow(); }
 void TNewsApp::ConnectCommand() { news::Connect(); }
 void TNewsApp::DisconnectCommand() { news::Disconnect(); }
+void TNewsApp::ArticleListCommand() { news::OpenArticleList(); }
+void TNewsApp::ScanGroupsCommand() { news::ScanForUnread(); }
+void TNewsApp::SkipCommand() { news::SkipArticle(); }
+void TNewsApp::ReadAllCommand() { news::MarkAllRead(); }
+void TNewsApp::UnreadCommand() { news::MarkUnread(); }
+void TNewsApp::UnreadAllCommand() { news::UnreadAll(); }
 
 }  // namespace app

@@ -45,7 +45,13 @@ class TNewsApp : public ui::TProgram {
   ui::THeapView* HeapView = nullptr;
 
  private:
+  int HandleDepth = 0;
   void Startup();
+  void HandleProgramEvent(ui::TEvent& event);
+  // Runs about ten times a second while a command waits for the network:
+  // the clock and the free-memory figure stay current and Esc gives the
+  // wait up (true). Other keys stay queued for after the wait.
+  bool NetworkWaitTick();
   void LoadGroupStoreAtStartup();
   void MakeClipWindow();
   void MakeLogWindow();
@@ -61,9 +67,18 @@ class TNewsApp : public ui::TProgram {
   void SubscribeByNameCommand();
   void UnsubscribeCommand();
   void SubscribeFromListCommand();
+  void ListAllCommand();
+  void SaveListCommand();
+  void CatchUpCommand();
   void NewsGroupsCommand();
   void ConnectCommand();
   void DisconnectCommand();
+  void ArticleListCommand();
+  void ScanGroupsCommand();
+  void SkipCommand();
+  void ReadAllCommand();
+  void UnreadCommand();
+  void UnreadAllCommand();
   void NotBuiltYet();
 };
 

@@ -63,7 +63,7 @@ TGroupStoreRead ReadGroupStore(std::string_view bytes) {
   return result;
 }
 
-TGroupStoreLoad LoadGroupStore() {
+TGroupStoreLoad LoadGroupStore(bool createMissing) {
   gDamagedFileInPlace = false;
   TGroupStoreLoad result;
   std::string bytes;
@@ -100,6 +100,7 @@ TGroupStoreLoad LoadGroupStore() {
     result.Status = TStoreStatus::Failure(ReadFailureText(why, result.KeptAs));
   }
 
+  if (!createMissing) return result;
   // A first start (or a start after the damaged file was moved aside) gets
   // the empty store on disk at once.
   TGroupStoreBytes empty = WriteGroupStore(*result.Groups);

@@ -47,8 +47,9 @@ struct TGroupStoreLoad {
 // once holding an empty store. A file that cannot be read as a group
 // collection is renamed (never overwritten, never deleted) and the store
 // starts empty; if it cannot be renamed it stays in place and SaveGroupStore
-// leaves it alone for the rest of the run.
-TGroupStoreLoad LoadGroupStore();
+// leaves it alone for the rest of the run. With createMissing false (a
+// directory that cannot be written) a missing file is not created.
+TGroupStoreLoad LoadGroupStore(bool createMissing = true);
 
 // Writes the groups back: deletes RAVLOK.GRP when there are none, otherwise
 // replaces it only once the new content is safely on disk.

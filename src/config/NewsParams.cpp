@@ -72,6 +72,14 @@ TLoadParamsResult LoadParams(TNewsParams& params) {
   if (!status.Ok() || bytes.size() > sizeof(TNewsParams)) {
     params = NewParams();
     result.Outcome = TLoadParamsResult::NewRecord;
+    // The user's good settings may be behind the failure: say so before a
+    // dialog's OK writes the empty record over them.
+    if (!status.Ok() && status.Errno != ENOENT) {
+      result.Outcome = TLoadParamsResult::Unreadable;
+      result.Message =
+          std::string(ParamFileName) + " could not be read: " + status.Reason +
+          ". Ravlok starts with empty settings; accepting Setup or Preferences will replace the file.";
+    }
     return result;
   }
   // A shorter file fills only the first bytes; the rest stays zero.

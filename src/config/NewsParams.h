@@ -108,18 +108,22 @@ bool IsSetupComplete(const TNewsParams& params);
 int MaxArticlesLimit(const TNewsParams& params);
 
 struct TLoadParamsResult {
-  enum TOutcome { Loaded, NewRecord, ForeignSignature };
+  enum TOutcome { Loaded, NewRecord, Unreadable, ForeignSignature };
   TOutcome Outcome = NewRecord;
   // For ForeignSignature: the lines to print once the screen is shut down,
-  // and the code to end the program with.
+  // and the code to end the program with. For Unreadable: the text of the
+  // error box (the file, the reason, and that accepting a dialog replaces
+  // the file).
   std::string Message;
   int ExitCode = 0;
 };
 
-// Fills params from RAVLOK.PRM in the current directory. A missing,
-// unreadable or too long file gives a new record and leaves the file alone;
-// a file that does not begin with the signature gives ForeignSignature.
-// Never ends the program itself.
+// Fills params from RAVLOK.PRM in the current directory. A missing or too
+// long file gives a new record and leaves the file alone (NewRecord); a
+// file that is there but cannot be read (permission denied, an I/O error,
+// not a regular file) gives a new record too, with Unreadable so that the
+// user is told before a dialog replaces the file; a file that does not begin
+// with the signature gives ForeignSignature. Never ends the program itself.
 TLoadParamsResult LoadParams(TNewsParams& params);
 
 // Writes the whole record to RAVLOK.PRM, replacing the old file only once

@@ -1,9 +1,6 @@
 #include "config/Signature.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include "sys/FileRead.h"
 
 namespace config {
 namespace {
@@ -72,22 +69,15 @@ TSignature ParseSignature(std::string_view bytes) {
   return reader.Finish();
 }
 
-TSignature ReadSignatureFile(const char* path) {
-  TSignatureReader reader;
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return reader.Finish();
-  char chunk[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return TSignature{};
-    }
-    if (n == 0 || !reader.Feed(std::string_view(chunk, static_cast<size_t>(n)))) break;
+TSignature ReadSignatureFile(const char* path, std::string* refused) {
+  std::string bytes;
+  sys::TFileStatus read = sys::ReadFileBytes(path, bytes, MaxSignatureFileBytes - 1);
+  if (!read.Ok()) {
+    if (read.WrongType && refused)
+      *refused = std::string(path) + " was not read: " + read.Reason + ". No signature is added to articles.";
+    return TSignature{};
   }
-  ::close(fd);
-  return reader.Finish();
+  return ParseSignature(bytes);
 }
 
 }  // namespace config

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "sys/AtomicFile.h"
+
 namespace config {
 
 TNewsParams Params = ZeroParams();
@@ -22,20 +24,32 @@ TLoadParamsResult LoadParams() {
 TStoreStatus SaveParams() { return SaveParams(Params); }
 
 TStoreStatus LoadGroups() {
-  TGroupStoreLoad load = LoadGroupStore();
+  TGroupStoreLoad load = LoadGroupStore(!StoreAccess.ReadOnlyDirectory);
   Groups = std::move(load.Groups);
   return load.Status;
 }
 
 TStoreStatus SaveGroupStore() {
-  if (!Groups) return TStoreStatus::Success();
+  if (!Groups || StoreAccess.ReadOnlyDirectory) return TStoreStatus::Success();
   return SaveGroupStore(*Groups);
 }
 
-void LoadSignature() {
-  TSignature signature = ReadSignatureFile();
+TStoreStatus LoadSignature() {
+  std::string refused;
+  TSignature signature = ReadSignatureFile(SignatureFileName, &refused);
   SignatureLines = signature.Lines;
   SignatureCount = signature.Count;
+  return refused.empty() ? TStoreStatus::Success() : TStoreStatus::Failure(refused);
+}
+
+void RemoveStaleTemporaries() {
+  for (const char* name : {ParamFileName, GroupFileName}) sys::RemoveStaleTemporaries(name);
+}
+
+std::string ReadOnlyDirectoryMessage(const std::string& dir) {
+  return "The directory " + dir +
+         " cannot be written. Ravlok runs, but nothing can be saved: settings, subscriptions and read marks "
+         "are lost at exit.";
 }
 
 TDirLockResult LockDirectory(sys::TDirLock& lock) {
@@ -50,8 +64,20 @@ TDirLockResult LockDirectory(sys::TDirLock& lock) {
     result.ExitCode = AlreadyRunningExitCode;
     return result;
   }
+  // No lock file can be made where nothing can be written; neither can a
+  // second copy overwrite anything there.
+  const bool readOnly = status.Errno == EROFS ||
+                        ((status.Errno == EACCES || status.Errno == EPERM) && ::access(".", W_OK) != 0);
+  if (readOnly) {
+    result.Outcome = TDirLockResult::ReadOnlyDirectory;
+    result.Message = ReadOnlyDirectoryMessage(dir);
+    StoreAccess.ReadOnlyDirectory = true;
+    return result;
+  }
+  // Running unlocked would let two copies overwrite each other's read state.
   result.Outcome = TDirLockResult::Unavailable;
-  result.Message = "Could not lock " + dir + "/" + LockFileName + ": " + status.Reason + ".";
+  result.Message = "*** Could not lock " + dir + "/" + LockFileName + ": " + status.Reason + ".\n";
+  result.ExitCode = LockUnavailableExitCode;
   return result;
 }
 

@@ -15,23 +15,45 @@
 namespace config {
 
 // The lock file that keeps a second copy of the program out of the
-// directory while one runs, and the exit code of a copy turned away.
+// directory while one runs, and the exit codes of a copy turned away: one
+// runs already, or the lock cannot be taken at all.
 inline constexpr const char* LockFileName = "RAVLOK.LCK";
 inline constexpr int AlreadyRunningExitCode = 11;
+inline constexpr int LockUnavailableExitCode = 12;
 
 struct TDirLockResult {
-  enum TOutcome { Locked, AlreadyRunning, Unavailable };
+  enum TOutcome { Locked, AlreadyRunning, Unavailable, ReadOnlyDirectory };
   TOutcome Outcome = Locked;
-  // AlreadyRunning: the line to print before ending with ExitCode; it names
-  // the directory. Unavailable (the lock file cannot be made or opened):
-  // the reason, for the caller to show.
+  // AlreadyRunning and Unavailable (anything else keeps the lock from being
+  // taken: a directory or a link at its name, ...): the line to print once
+  // the screen is given back, then end with ExitCode; it names the
+  // directory. ReadOnlyDirectory: the program runs unlocked, since it can
+  // save nothing that another copy could overwrite; Message is the text of
+  // the box that says so.
   std::string Message;
   int ExitCode = 0;
 };
 
 // Takes the lock on LockFileName in the current directory into lock, to be
-// held for the whole run. Touches no other file.
+// held for the whole run. Touches no other file. A read-only directory also
+// sets StoreAccess.ReadOnlyDirectory.
 TDirLockResult LockDirectory(sys::TDirLock& lock);
+
+// How the stored-state files may be used in this run; set before start-up
+// and kept for the whole run.
+struct TStoreAccess {
+  // The directory cannot be written: nothing can be saved, the user is told
+  // once at start, and the group store's saves say nothing more.
+  bool ReadOnlyDirectory = false;
+};
+inline TStoreAccess StoreAccess;
+
+// The box of a run in a directory that cannot be written.
+std::string ReadOnlyDirectoryMessage(const std::string& dir);
+
+// Removes what saves of RAVLOK.PRM and RAVLOK.GRP left behind in a run that
+// died (its temporary files); call it holding the directory lock.
+void RemoveStaleTemporaries();
 
 extern TNewsParams Params;
 // All six required fields of Params are filled; recomputed after loading
@@ -48,9 +70,15 @@ TStoreStatus SaveParams();
 // Replaces Groups with the store on disk (or an empty one); the status says
 // what the user must be told.
 TStoreStatus LoadGroups();
-// Writes Groups back (nothing happens while there is no collection).
+// Writes Groups back (nothing happens while there is no collection). Called
+// at exit and whenever the groups or their read ranges change (a subscribe,
+// an unsubscribe, a catch-up, the merge when an article list closes); the
+// caller shows a failure's Message in an error box. In a directory that
+// cannot be written nothing is saved and the result is Ok: the user was
+// told once at start.
 TStoreStatus SaveGroupStore();
-// Fills SignatureLines and SignatureCount.
-void LoadSignature();
+// Fills SignatureLines and SignatureCount. Ok false when RAVLOK.SIG is not
+// a regular file: Message is for the error box.
+TStoreStatus LoadSignature();
 
 }  // namespace config

@@ -1,5 +1,7 @@
 #include "config/WaitBox.h"
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include "config/Commands.h"
@@ -23,7 +25,20 @@ class TWaitBox : public ui::TDialog {
   ~TWaitBox() override {
     if (WaitBox == this) WaitBox = nullptr;
   }
+  void Draw() override {
+    TDialog::Draw();
+    if (!HasCount) return;
+    char Text[16];
+    std::snprintf(Text, sizeof Text, "%5ld", Count);
+    WriteStr(36, 3, Text, 1);
+  }
+
+  bool HasCount = false;
+  long Count = 0;
+  std::chrono::steady_clock::time_point Painted;
 };
+
+constexpr auto CountPaintInterval = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -44,6 +59,20 @@ void ShowWaitBox(std::string_view message) {
   // its status line are shown now.
   if (auto* status = dynamic_cast<ui::TStatusLine*>(app->StatusLine)) status->Update();
   app->UpdateScreen();
+}
+
+void ShowWaitCount(long Count) {
+  auto* Box = dynamic_cast<TWaitBox*>(WaitBox);
+  if (!Box) return;
+  const bool First = !Box->HasCount;
+  Box->HasCount = true;
+  if (Box->Count == Count && !First) return;
+  Box->Count = Count;
+  Box->DrawView();
+  const auto Now = std::chrono::steady_clock::now();
+  if (!First && Now - Box->Painted < CountPaintInterval) return;
+  Box->Painted = Now;
+  if (ui::TProgram* App = ui::TProgram::Application) App->UpdateScreen();
 }
 
 void CloseWaitBox() {

@@ -17,4 +17,11 @@ void ShowWaitBox(std::string_view message);
 // Destroys the box, if one is up.
 void CloseWaitBox();
 
+// Writes Count, right-aligned in five columns, into the box (when one is
+// up) at column 36 of row 3, just after its message, in the box's first
+// palette colour. A caller that holds the event loop may call it for every
+// line it reads: the screen is painted at most ten times a second, and
+// always for the first count of a box.
+void ShowWaitCount(long Count);
+
 }  // namespace config

@@ -64,6 +64,22 @@ void DropConnection() {
   net::ResetLineBuffer();
 }
 
+// A read found the news connection closed: the user is told once; the
+// session itself ends later, outside the command that was reading.
+void OnServerClosed(uint16_t Conn) {
+  if (Conn == 0 || Conn != Session.NewsConn || Session.ServerClosed) return;
+  Session.ServerClosed = true;
+  ui::MessageBox("The news server closed the connection.", ui::mfError | ui::mfOKButton);
+}
+
+// A connect that ends before the session is open.
+void AbandonConnection() {
+  DropConnection();
+  Session.NewsConn = 0;
+  Session.ServerClosed = false;
+  net::Conversation.CurrentConn = 0;
+}
+
 }  // namespace
 
 void SetDisconnectCloser(TDisconnectStep Step, std::function<void()> Closer) {
@@ -72,6 +88,8 @@ void SetDisconnectCloser(TDisconnectStep Step, std::function<void()> Closer) {
 
 void Connect() {
   TConnectWait Wait;
+  Session.ServerClosed = false;
+  net::SetConnectionClosedHook(OnServerClosed);
   Progress("--- Attempting to resolve host name for news server...");
   // Setup refuses a bad port; a file edited by hand may still hold one.
   const auto Server = config::ParseServerAddress(config::Params.NewsServer.Text());
@@ -102,9 +120,7 @@ void Connect() {
   net::ServerReadLine(Greeting, true);
   if (Greeting.size() <= 3 || Greeting[0] != '2') {
     // Refused: the connection is of no further use.
-    DropConnection();
-    Session.NewsConn = 0;
-    net::Conversation.CurrentConn = 0;
+    AbandonConnection();
     return;
   }
   bool Posting = StartsWith(Greeting, "200");
@@ -114,7 +130,10 @@ void Connect() {
   // that tells whether posting is allowed.
   net::ServerWriteLine("MODE READER", net::CommandLineFlags);
   std::string Mode;
-  net::ServerReadLine(Mode, false);
+  if (net::ServerReadLine(Mode, false) == net::TReadOutcome::Closed) {
+    AbandonConnection();
+    return;
+  }
   if (!Mode.empty() && Mode[0] == '2') Posting = StartsWith(Mode, "200");
   Session.PostingAllowed = Posting;
 
@@ -142,6 +161,15 @@ void Disconnect() {
                               config::cmScanGroups, config::cmCatchUp, config::cmArticleList});
   ui::TView::EnableCommands(config::ConnectCommands);
   Session.Connected = false;
+}
+
+void EndLostSession() {
+  if (!Session.ServerClosed) return;
+  Session.ServerClosed = false;
+  if (!Session.Connected) return;
+  Disconnect();
+  config::TStoreStatus Saved = config::SaveGroupStore();
+  if (!Saved.Ok()) ui::MessageBox(Saved.Message, ui::mfError | ui::mfOKButton);
 }
 
 }  // namespace news

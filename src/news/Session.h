@@ -23,6 +23,13 @@ void Connect();
 // back and clears Connected.
 void Disconnect();
 
+// Ends a session whose server closed the connection, as Disconnect does
+// (its windows destroyed in order, the open article list merged), and saves
+// the group store; the program goes on, not connected. Does nothing unless
+// a read found the connection closed. The application calls it between
+// events, where no command still uses the session's windows.
+void EndLostSession();
+
 // The windows a disconnect destroys, in the order it destroys them: the
 // article list's destruction still uses the news-groups window.
 enum class TDisconnectStep { ArticleWindow, ServerList, ArticleList, NewsGroups };

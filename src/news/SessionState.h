@@ -1,12 +1,21 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "news/ArticleRec.h"
+
+namespace config {
+class TGroupRec;
+}
 
 // The news subsystem's application-wide values. Each family lives in one
 // object; start-up resets each object as a whole, and so can a test.
 namespace news {
 
 class TArticleWindow;
+class TArticleListDialog;
+class TArticleListBox;
 
 // The news server session.
 struct TSessionState {
@@ -21,6 +30,9 @@ struct TSessionState {
   std::string LocalHostName;
   // Kernel handle of the news server connection.
   uint16_t NewsConn = 0;
+  // The server closed the connection; the user was told, and an open
+  // session ends at the event loop's next quiet moment (EndLostSession).
+  bool ServerClosed = false;
 };
 inline TSessionState Session;
 
@@ -28,6 +40,15 @@ inline TSessionState Session;
 struct TArticleState {
   // The article list window of a group is open.
   bool ArticleListOpen = false;
+  // The articles of the open group (being fetched, or shown in the list
+  // window); null while no list exists.
+  std::unique_ptr<TArticleCollection> Articles;
+  // The one article list window and its list box while it is open.
+  TArticleListDialog* ArticleListDialog = nullptr;
+  TArticleListBox* ArticleListBox = nullptr;
+  // The group whose articles the window lists (the one focused in the
+  // news-groups window when it opened).
+  config::TGroupRec* ArticleListGroup = nullptr;
   // An article window (reading or composing) is open.
   bool ArticleWindowOpen = false;
   // The article window opened last; the save, print, post and mail

@@ -41,6 +41,13 @@ void SetServerMark(ui::TListBox& ServerList, int Item, char Mark) {
   if (Text && !Text->empty()) (*Text)[0] = Mark;
 }
 
+// The group store is written at each change, so that a crash loses at most
+// the marks of the list still open.
+void SaveGroups() {
+  config::TStoreStatus Saved = config::SaveGroupStore();
+  if (!Saved.Ok()) ui::MessageBox(Saved.Message, ui::mfError | ui::mfOKButton);
+}
+
 }  // namespace
 
 void SubscribeByName() {
@@ -59,17 +66,21 @@ void SubscribeByName() {
 
   // A name already there is refused by the collection; that is all the
   // user sees of it.
+  const int Before = config::Groups->Count();
   config::Groups->Insert(std::make_unique<config::TGroupRec>(Input->Data));
   ui::TView::EnableCommands(config::GroupCommands);
   ShowNewGroupCount(true);
+  if (config::Groups->Count() != Before) SaveGroups();
 }
 
 void Unsubscribe() {
   if (!NewsGroupsList || !config::Groups) return;
   const int Item = NewsGroupsList->Focused;
-  if (Item >= 0 && Item < config::Groups->Count()) config::Groups->AtFree(Item);
+  const bool Removed = Item >= 0 && Item < config::Groups->Count();
+  if (Removed) config::Groups->AtFree(Item);
   ShowNewGroupCount(true);
   if (config::Groups->Count() == 0) ui::TView::DisableCommands(config::GroupCommands);
+  if (Removed) SaveGroups();
 }
 
 void SubscribeFromList(ui::TListBox* ServerList) {
@@ -86,6 +97,7 @@ void SubscribeFromList(ui::TListBox* ServerList) {
   }
   config::Groups->Insert(std::make_unique<config::TGroupRec>(Name));
   ShowNewGroupCount(false);
+  SaveGroups();
 
   SetServerMark(*ServerList, Item, '+');
   ServerList->DrawView();

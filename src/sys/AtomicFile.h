@@ -13,14 +13,29 @@ namespace sys {
 // old content or the new, never a cut-short mix: the data goes to a new
 // temporary file in the same directory (created exclusively, never through a
 // symbolic link found at its name), is flushed to disk, and is then renamed
-// over path. On any failure the temporary file is removed, path is left as
-// it was and the status carries the system's reason.
+// over the file. On any failure the temporary file is removed, the file is
+// left as it was and the status carries the system's reason.
+//
+// When path is a symbolic link (or a chain of them) to a regular file, or to
+// a name not taken yet, the file the link names is the one replaced, so the
+// link stays a link. A link to anything else (a device, a pipe) is itself
+// replaced by the new file: nothing is ever renamed over a device.
 TFileStatus WriteFileAtomic(const std::string& path, std::string_view data);
 
-// The temporary name tried on the given attempt (0, 1, ...); a name that is
-// taken by anything at all is skipped for the next one.
+// The file a save of path writes, as above.
+std::string SaveTarget(const std::string& path);
+
+// The temporary name tried on the given attempt (0, 1, ...): the file's name,
+// ".tmp", this process's id, "-" and the attempt, so that no two runs share
+// one. A name that is taken by anything at all is skipped for the next one.
 std::string AtomicTempName(const std::string& path, int attempt);
 constexpr int AtomicTempAttempts = 100;
+
+// Removes the temporary files that saves of path (as SaveTarget resolves it)
+// left behind in a run that died: regular files named path.tmp, path.tmpN or
+// path.tmpPID-N whose process no longer runs. The caller must keep other
+// copies of the program away (the directory lock). Returns how many went.
+int RemoveStaleTemporaries(const std::string& path);
 
 // Test seam: the call that writes the temporary file's contents, so a test
 // can make a write fail part-way. nullptr restores the system's write.

@@ -12,7 +12,12 @@ TClockSource& Source() {
 }
 
 TDateTime SystemNow() {
+  // The idle pass asks once a line during long transfers; the local time
+  // is worked out again only when the second has changed.
+  static std::time_t last = -1;
+  static TDateTime lastLocal;
   std::time_t t = std::time(nullptr);
+  if (t == last) return lastLocal;
   std::tm tm{};
   localtime_r(&t, &tm);
   TDateTime d;
@@ -22,6 +27,8 @@ TDateTime SystemNow() {
   d.Hour = tm.tm_hour;
   d.Minute = tm.tm_min;
   d.Second = tm.tm_sec;
+  last = t;
+  lastLocal = d;
   return d;
 }
 

@@ -19,7 +19,10 @@ class TDirLock {
 
   // Opens (creating when missing, never through a symbolic link) and locks
   // the file without waiting. When another holder has it, the status is
-  // EWOULDBLOCK; the file's contents are never touched.
+  // EWOULDBLOCK; anything but a regular file at the name (a directory, a
+  // link, a pipe) is refused with WrongType; the file's contents are never
+  // touched. A lock file that exists but may not be written is locked
+  // through a read-only open.
   TFileStatus Acquire(const std::string& path);
   bool Held() const { return Fd >= 0; }
   void Release();

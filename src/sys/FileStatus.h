@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 
 namespace sys {
@@ -8,10 +10,18 @@ namespace sys {
 struct TFileStatus {
   int Errno = 0;
   std::string Reason;
+  // The name is taken by something that is not a regular file (Errno is
+  // then EINVAL and Reason says what it is).
+  bool WrongType = false;
 
   bool Ok() const { return Errno == 0; }
   static TFileStatus Success() { return {}; }
   static TFileStatus FromErrno(int err);
+  // "it is a named pipe (FIFO), not a regular file", from the file's mode.
+  static TFileStatus NotRegular(mode_t mode);
 };
+
+// What a file of that mode is: "a directory", "a named pipe (FIFO)", ...
+std::string FileKindText(mode_t mode);
 
 }  // namespace sys

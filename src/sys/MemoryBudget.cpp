@@ -11,6 +11,7 @@ namespace {
 
 std::atomic<size_t> gInUse{0};
 std::atomic<size_t> gBudget{DefaultMemoryBudget};
+std::atomic<size_t> gThreshold{LowMemoryReserve};
 
 void* Allocate(size_t n) {
   void* p = std::malloc(n ? n : 1);
@@ -43,7 +44,9 @@ size_t MemoryFree() {
   size_t b = gBudget.load(), u = gInUse.load();
   return u >= b ? 0 : b - u;
 }
-bool MemoryLow() { return MemoryFree() < LowMemoryReserve; }
+bool MemoryLow() { return MemoryFree() < gThreshold.load(); }
+size_t LowMemoryThreshold() { return gThreshold.load(); }
+void SetLowMemoryThreshold(size_t bytes) { gThreshold.store(bytes); }
 
 }  // namespace sys
 

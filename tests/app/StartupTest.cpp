@@ -240,6 +240,29 @@ TEST(WaitBoxTest, ABoxGoneWithTheDesktopIsForgottenAndASecondReplacesTheFirst) {
   config::CloseWaitBox();
 }
 
+TEST(WaitBoxTest, ARunningCountStandsAfterTheMessageAndShowsAtOnce) {
+  TAppHarness h;
+  h.WriteCompleteParams();
+  h.Start();
+  config::ShowWaitBox("Checking server for articles...");
+  // Shown without a return to the event loop: the first count paints.
+  config::ShowWaitCount(7);
+  // The box's row 3 is screen row 11; the count is at its columns 36..40.
+  auto countText = [&] {
+    std::string s;
+    for (int x = 15 + 36; x < 15 + 41; ++x) s += static_cast<char>(h.Driver.CellAt(x, 11).Ch);
+    return s;
+  };
+  EXPECT_EQ(countText(), "    7");
+  config::ShowWaitCount(12345);
+  h.App->UpdateScreen();
+  EXPECT_EQ(countText(), "12345");
+  EXPECT_TRUE(h.Shows("Checking server for articles..."));
+  config::CloseWaitBox();
+  config::ShowWaitCount(3);  // no box: nothing happens
+  EXPECT_EQ(config::WaitBox, nullptr);
+}
+
 }  // namespace
 
 namespace {

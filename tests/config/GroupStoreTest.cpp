@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "config/GroupStore.h"
 #include "config/StoredState.h"
@@ -254,6 +256,61 @@ TEST(GroupStoreTest, BytesAfterTheCollectionAreNotRead) {
   EXPECT_EQ(ReadTestFile(GroupFileName), one + junk);
   ASSERT_TRUE(SaveGroupStore(*load.Groups).Ok());
   EXPECT_EQ(ReadTestFile(GroupFileName), one);
+}
+
+// A pipe used to block the start for good; each of these is moved aside as
+// an unreadable file is.
+TEST(GroupStoreTest, ANameThatIsNoRegularFileIsKeptAsideAtOnce) {
+  struct TCase {
+    const char* what;
+    std::function<void()> make;
+    const char* reason;
+  };
+  const TCase cases[] = {
+      {"named pipe", [] { ::mkfifo(GroupFileName, 0644); }, "it is a named pipe (FIFO), not a regular file"},
+      {"link to a device", [] { EXPECT_EQ(::symlink("/dev/zero", GroupFileName), 0); },
+       "it is a device, not a regular file"},
+      {"directory", [] { ::mkdir(GroupFileName, 0755); }, "it is a directory, not a regular file"},
+  };
+  for (const TCase& c : cases) {
+    TTempDir dir;
+    c.make();
+    TGroupStoreLoad load = LoadGroupStore();
+    EXPECT_EQ(load.Status.Message, std::string("RAVLOK.GRP could not be read: ") + c.reason +
+                                       ". It was kept as RAVLOK.BAD, and no groups are subscribed.")
+        << c.what;
+    ASSERT_NE(load.Groups, nullptr);
+    EXPECT_TRUE(load.Groups->Empty());
+    EXPECT_TRUE(TestFileExists("RAVLOK.BAD")) << c.what;
+    EXPECT_EQ(ReadTestFile(GroupFileName), EmptyStore) << c.what;
+  }
+}
+
+// A link used to be replaced by a plain file, its target keeping the old
+// content.
+TEST(GroupStoreTest, AStoreThatIsALinkIsWrittenThroughIt) {
+  TTempDir dir;
+  ASSERT_EQ(::mkdir("shared", 0755), 0);
+  WriteTestFile("shared/groups", OneGroupFile("alt.test"));
+  ASSERT_EQ(::symlink("shared/groups", GroupFileName), 0);
+  TGroupStoreLoad load = LoadGroupStore();
+  ASSERT_TRUE(load.Status.Ok()) << load.Status.Message;
+  load.Groups->Insert(std::make_unique<TGroupRec>("comp.lang.c"));
+  ASSERT_TRUE(SaveGroupStore(*load.Groups).Ok());
+  struct stat st;
+  ASSERT_EQ(::lstat(GroupFileName, &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  TGroupStoreRead back = ReadGroupStore(ReadTestFile("shared/groups"));
+  ASSERT_NE(back.Groups, nullptr);
+  EXPECT_EQ(Names(*back.Groups), (std::vector<std::string>{"alt.test", "comp.lang.c"}));
+}
+
+TEST(GroupStoreTest, AMissingFileIsNotMadeWhereNothingCanBeWritten) {
+  TTempDir dir;
+  TGroupStoreLoad load = LoadGroupStore(false);
+  EXPECT_TRUE(load.Status.Ok());
+  ASSERT_NE(load.Groups, nullptr);
+  EXPECT_FALSE(TestFileExists(GroupFileName));
 }
 
 TEST(GroupStoreTest, AnEarlierKeptCopyIsNeverOverwritten) {

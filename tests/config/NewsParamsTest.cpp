@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "config/NewsParams.h"
 #include "config/StoredState.h"
 #include "support/ParamsSupport.h"
 #include "support/TempDir.h"
 #include "sys/AtomicFile.h"
+#include "sys/FileRead.h"
 
 using namespace config;
 using testing_support::ReadTestFile;
@@ -101,7 +105,9 @@ TEST(NewsParamsTest, ForeignOrEmptyFileGivesTheThreeLinesAndExitCode10) {
 TEST(NewsParamsTest, MissingOrTooLongFileGivesANewRecordAndIsLeftAlone) {
   TTempDir dir;
   TNewsParams p = FilledParams();
-  EXPECT_EQ(LoadParams(p).Outcome, TLoadParamsResult::NewRecord);
+  TLoadParamsResult missing = LoadParams(p);
+  EXPECT_EQ(missing.Outcome, TLoadParamsResult::NewRecord);
+  EXPECT_EQ(missing.Message, "");  // silently
   EXPECT_EQ(Bytes(p), Bytes(NewParams()));
   EXPECT_FALSE(TestFileExists(ParamFileName));
 
@@ -113,6 +119,64 @@ TEST(NewsParamsTest, MissingOrTooLongFileGivesANewRecordAndIsLeftAlone) {
   // Saving then replaces it with a 1024-byte file.
   ASSERT_TRUE(SaveParams(p).Ok());
   EXPECT_EQ(ReadTestFile(ParamFileName), Bytes(NewParams()));
+}
+
+ssize_t FailingRead(int, void*, std::size_t) {
+  errno = EIO;
+  return -1;
+}
+
+// An unreadable file used to give a blank record in silence, and accepting
+// the dialogs then wrote it over the user's good settings.
+TEST(NewsParamsTest, AFileThatIsThereButUnreadableIsReportedAndLeftAlone) {
+  struct TCase {
+    const char* what;
+    std::function<void()> make;  // makes RAVLOK.PRM
+    bool failRead;
+    const char* reason;
+  };
+  const TCase cases[] = {
+      // A pipe used to block the start on "Initializing" for good.
+      {"named pipe", [] { ::mkfifo(ParamFileName, 0644); }, false,
+       "it is a named pipe (FIFO), not a regular file"},
+      {"link to a device", [] { EXPECT_EQ(::symlink("/dev/zero", ParamFileName), 0); }, false,
+       "it is a device, not a regular file"},
+      {"directory", [] { ::mkdir(ParamFileName, 0755); }, false, "it is a directory, not a regular file"},
+      // A disk that fails the read.
+      {"I/O error", [] { WriteTestFile(ParamFileName, Bytes(FilledParams())); }, true, "Input/output error"},
+  };
+  for (const TCase& c : cases) {
+    TTempDir dir;
+    c.make();
+    TNewsParams p = FilledParams();
+    if (c.failRead) sys::SetFileReadFunction(&FailingRead);
+    TLoadParamsResult result = LoadParams(p);
+    sys::SetFileReadFunction(nullptr);
+    EXPECT_EQ(result.Outcome, TLoadParamsResult::Unreadable) << c.what;
+    EXPECT_EQ(result.Message, std::string("RAVLOK.PRM could not be read: ") + c.reason +
+                                  ". Ravlok starts with empty settings; accepting Setup or Preferences will "
+                                  "replace the file.")
+        << c.what;
+    EXPECT_EQ(result.ExitCode, 0) << c.what;
+    EXPECT_EQ(Bytes(p), Bytes(NewParams())) << c.what;
+  }
+}
+
+TEST(NewsParamsTest, AFileThatMayNotBeReadIsReported) {
+  TTempDir dir;
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  WriteTestFile(ParamFileName, Bytes(FilledParams()));
+  ASSERT_EQ(::chmod(ParamFileName, 0600), 0);
+  const std::string path = dir.Path();
+  int code = testing_support::RunAsAnotherUser([&] {
+    if (::chdir(path.c_str()) != 0) return 10;
+    TNewsParams p = FilledParams();
+    TLoadParamsResult result = LoadParams(p);
+    if (result.Outcome != TLoadParamsResult::Unreadable) return 11;
+    return result.Message.find("RAVLOK.PRM could not be read: Permission denied.") == 0 ? 0 : 12;
+  });
+  if (code == -1) GTEST_SKIP() << "no other user to run as";
+  EXPECT_EQ(code, 0);
 }
 
 TEST(NewsParamsTest, ShortFileWithTheSignatureReadsTheTailAsZeros) {

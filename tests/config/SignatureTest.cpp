@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <vector>
 
 #include "config/Signature.h"
@@ -49,13 +52,53 @@ TEST(SignatureTest, FileIsReadOnceIntoTheSharedTable) {
   config::LoadSignature();
   EXPECT_EQ(SignatureCount, 0);
 
-  // A long first line spans many read chunks; the lines after it still count.
-  WriteTestFile(SignatureFileName, std::string(20000, 'x') + "\r\n-- \r\nAda\r\n");
+  // A long first line is cut; the lines after it still count.
+  WriteTestFile(SignatureFileName, std::string(5000, 'x') + "\r\n-- \r\nAda\r\n");
   config::LoadSignature();
   ASSERT_EQ(SignatureCount, 3);
   EXPECT_EQ(SignatureLines[0], std::string(80, 'x'));
   EXPECT_EQ(SignatureLines[1], "-- ");
   EXPECT_EQ(SignatureLines[2], "Ada");
+
+  // Only the first MaxSignatureFileBytes bytes are read, whatever the file
+  // holds after them.
+  WriteTestFile(SignatureFileName, std::string(MaxSignatureFileBytes, 'x') + "\r\n-- \r\nAda\r\n");
+  config::LoadSignature();
+  ASSERT_EQ(SignatureCount, 1);
+  EXPECT_EQ(SignatureLines[0], std::string(80, 'x'));
+}
+
+TEST(SignatureTest, ANameThatIsNoRegularFileIsRefusedAtOnceWithAMessage) {
+  struct TCase {
+    const char* what;
+    std::function<void()> make;
+    const char* kind;  // nullptr: no message
+  };
+  const TCase cases[] = {
+      // An endless device: refused before a byte is read (it used to spin for good).
+      {"link to /dev/zero", [] { EXPECT_EQ(::symlink("/dev/zero", SignatureFileName), 0); }, "a device"},
+      // A pipe with no writer: the open does not wait for one.
+      {"named pipe", [] { ::mkfifo(SignatureFileName, 0644); }, "a named pipe (FIFO)"},
+      {"directory", [] { ::mkdir(SignatureFileName, 0755); }, "a directory"},
+      // A missing file stays silent, as before.
+      {"missing", [] {}, nullptr},
+      // A dangling link reads as a missing file.
+      {"dangling link", [] { EXPECT_EQ(::symlink("nowhere", SignatureFileName), 0); }, nullptr},
+  };
+  for (const TCase& c : cases) {
+    TTempDir dir;
+    c.make();
+    SignatureCount = 3;
+    config::TStoreStatus status = config::LoadSignature();
+    EXPECT_EQ(SignatureCount, 0) << c.what;
+    if (!c.kind) {
+      EXPECT_TRUE(status.Ok()) << c.what << ": " << status.Message;
+      continue;
+    }
+    EXPECT_EQ(status.Message, std::string("RAVLOK.SIG was not read: it is ") + c.kind +
+                                  ", not a regular file. No signature is added to articles.")
+        << c.what;
+  }
 }
 
 }  // namespace

@@ -9,12 +9,19 @@ import uuid
 
 
 class TmuxSession:
-    def __init__(self, binary, workdir, cols=100, rows=30, env=None):
+    def __init__(self, binary, workdir, cols=100, rows=30, env=None, after=""):
+        """after: shell commands run in the pane once the program has ended
+        (the terminal as it left it), before the pane idles."""
         self.name = "ravlok-e2e-" + uuid.uuid4().hex[:8]
         self.binary = binary
         self.workdir = workdir
         self.status_file = os.path.join(workdir, ".exit-status")
-        cmd = f"cd {workdir} && {binary}; echo $? > {self.status_file}; sleep 600"
+        self.pid_file = os.path.join(workdir, ".pid")
+        # The program's own process id, for tests that signal it: sh writes
+        # its id and then becomes the program.
+        run = f"sh -c 'echo $$ > {self.pid_file}; exec {binary}'"
+        tail = f"{after}; " if after else ""
+        cmd = f"cd {workdir} && {run}; echo $? > {self.status_file}; {tail}sleep 600"
         full_env = dict(os.environ, TERM="xterm-256color")
         if env:
             full_env.update(env)
@@ -61,6 +68,18 @@ class TmuxSession:
                     return int(text)
             time.sleep(0.1)
         raise AssertionError("ravlok did not exit; screen was:\n" + self.screen())
+
+    def pid(self, timeout=5.0):
+        """The program's process id."""
+        end = time.time() + timeout
+        while time.time() < end:
+            if os.path.exists(self.pid_file):
+                with open(self.pid_file) as f:
+                    text = f.read().strip()
+                if text:
+                    return int(text)
+            time.sleep(0.05)
+        raise AssertionError("the program's process id was not written")
 
     def close(self):
         subprocess.run(["tmux", "kill-session", "-t", self.name], capture_output=True)

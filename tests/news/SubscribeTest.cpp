@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "NewsGroupsFixture.h"
+#include "sys/AtomicFile.h"
 #include "ui/collection/Collection.h"
 #include "ui/widgets/Dialog.h"
 #include "ui/widgets/ListBox.h"
@@ -203,6 +206,63 @@ TEST(SubscribeFromList, TakesAtMost64CharactersAndLeavesTheGroupCommandsAlone) {
 
   news::SubscribeFromList(nullptr);  // no server list: nothing happens
   EXPECT_EQ(config::Groups->Count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The names RAVLOK.GRP holds right now, without any save by the test.
+std::vector<std::string> OnDisk(const TGroupsFixture& f) {
+  const std::string path = f.Dir.File("RAVLOK.GRP");
+  if (!testing_support::TestFileExists(path)) return {"<no file>"};
+  config::TGroupStoreRead read = config::ReadGroupStore(ReadTestFile(path));
+  std::vector<std::string> names;
+  if (!read.Groups) return {"<unreadable>"};
+  for (int i = 0; i < read.Groups->Count(); ++i) names.push_back(read.Groups->Group(i)->Name);
+  return names;
+}
+
+// A crash (or kill -9) used to lose every change of the run: the store was
+// written only at exit.
+TEST(GroupStoreOnChange, EachChangeIsOnDiskAtOnce) {
+  TServerListFixture f({"alt.test"}, {" misc.test"}, false);
+  f.QueueSubscribe("comp.lang.c");
+  f.h.Run();
+  EXPECT_EQ(OnDisk(f), (std::vector<std::string>{"alt.test", "comp.lang.c"})) << "after a subscribe";
+  NewsGroupsList->FocusItem(1);
+  news::Unsubscribe();
+  EXPECT_EQ(OnDisk(f), (std::vector<std::string>{"alt.test"})) << "after an unsubscribe";
+  news::SubscribeFromList(f.Box);
+  EXPECT_EQ(OnDisk(f), (std::vector<std::string>{"alt.test", "misc.test"})) << "from the server list";
+  NewsGroupsList->FocusItem(0);
+  news::Unsubscribe();
+  NewsGroupsList->FocusItem(0);
+  news::Unsubscribe();
+  EXPECT_EQ(OnDisk(f), std::vector<std::string>{"<no file>"}) << "the last one gone";
+}
+
+ssize_t FullDisk(int, const void*, std::size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+
+TEST(GroupStoreOnChange, ASaveThatFailsIsShownAndTheChangeStaysInMemory) {
+  TGroupsFixture f;
+  std::string shown;
+  f.h.Driver.SetStarvedHandler([&] {
+    f.h.App->UpdateScreen();
+    if (!f.h.Shows("Could not write")) return false;
+    shown = f.h.Driver.ScreenText();
+    f.h.Driver.PushKey(ui::kbEnter);
+    return true;
+  });
+  sys::SetAtomicWriteFunction(&FullDisk);
+  f.QueueSubscribe("alt.test");
+  f.h.Run();
+  sys::SetAtomicWriteFunction(nullptr);
+  EXPECT_NE(shown.find("Could not write RAVLOK.GRP:"), std::string::npos) << shown;
+  EXPECT_EQ(f.Names(), std::vector<std::string>{"alt.test"});
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ import argparse
 import ipaddress
 import select
 import socket
+import struct
 import sys
 import time
 
@@ -33,11 +34,13 @@ CRLF = b"\r\n"
 
 class Reply:
     """What the peer does in answer to a line: send Data (raw bytes, line ends
-    included), then close the connection when Close is set."""
+    included), then close the connection when Close is set (with a reset
+    instead of an orderly end when Reset is set too)."""
 
-    def __init__(self, data=b"", close=False):
+    def __init__(self, data=b"", close=False, reset=False):
         self.data = data
         self.close = close
+        self.reset = reset
 
 
 def line(text):
@@ -119,6 +122,246 @@ SCENARIOS = {
 }
 
 
+# --- Servers that go away: the connection closed or reset under the client.
+
+GREETING = b"200 ravlok test peer ready - posting allowed" + CRLF
+
+
+def answer_then_hang_up(reset):
+    """Answers the first command as the shared table does (MODE READER), then
+    hangs up at the next one without a word, with a reset when asked."""
+
+    def handler(session, args):
+        session.answered = getattr(session, "answered", 0) + 1
+        if session.answered == 1:
+            return cmd_mode(session, args)
+        return Reply(close=True, reset=reset)
+
+    return handler
+
+
+SCENARIOS.update({
+    # Greets, then closes at once.
+    "greetclose": {"greeting": GREETING, "then": "close"},
+    # A session that starts normally, then the server closes at the next command.
+    "closeaftermode": {"greeting": GREETING, "commands": {b"*": answer_then_hang_up(False)}},
+    # As closeaftermode, but the connection is reset instead of closed.
+    "resetaftermode": {"greeting": GREETING, "commands": {b"*": answer_then_hang_up(True)}},
+})
+
+
+# --- The server's group list (LIST) and catching up (GROUP) ---------------
+
+
+def server_list_lines():
+    """A LIST reply of 3,046 lines in no order: 3,000 groups "<hier>.g<NNNN>"
+    with two numbers and a flag, every 100th line followed by an empty line,
+    every 250th by a line of blanks and a tab, every 300th group sent as its
+    name alone; then a subscribed-looking "alt.test", "comp.lang.c", a
+    group after leading blanks, and "alt.test" once more. 3,003 names,
+    3,004 lines that are not blank."""
+    hierarchies = [b"comp.lang", b"rec.arts", b"sci.math", b"misc.misc", b"alt.bin"]
+    lines = []
+    for i in range(3000):
+        name = b"%s.g%04d" % (hierarchies[i % 5], (i * 7919) % 3000)
+        lines.append(name if i % 300 == 0 else name + b" 0000000150 0000000101 y")
+        if i % 100 == 0:
+            lines.append(b"")
+        if i % 250 == 0:
+            lines.append(b"   \t ")
+    lines += [b"alt.test 0000000150 0000000101 y", b"comp.lang.c 0000000020 0000000001 m",
+              b"   misc.lead 0000000001 0000000001 y", b"alt.test 0000000150 0000000101 y"]
+    return lines
+
+
+def cmd_list(session, args):
+    return multiline(b"215 list of newsgroups follows", server_list_lines())
+
+
+def cmd_list_stalls(session, args):
+    """2,000 groups of the list, then silence."""
+    body = b"".join(b"stall.g%04d 1 1 y" % i + CRLF for i in range(2000))
+    return Reply(b"215 list of newsgroups follows" + CRLF + body)
+
+
+def cmd_list_slowly(session, args):
+    """2,000 groups in five bursts a little apart, as from a slow server."""
+    session.send(b"215 list of newsgroups follows" + CRLF)
+    for burst in range(5):
+        time.sleep(0.15)
+        session.send(b"".join(b"slow.g%04d 1 1 y" % (burst * 400 + i) + CRLF for i in range(400)))
+    return line(b".")
+
+
+def cmd_list_hangs_up(session, args):
+    """1,000 groups of the list, then the connection closed."""
+    body = b"".join(b"gone.g%04d 1 1 y" % i + CRLF for i in range(1000))
+    return Reply(b"215 list of newsgroups follows" + CRLF + body, close=True)
+
+
+# GROUP replies by group name; any other name is "211 50 101 150".
+CATCHUP_REPLIES = {
+    b"gone.group": b"411 no such group",
+    b"locked.group": b"480 authentication required",
+}
+
+
+def cmd_group(session, args):
+    if args == b"mute.group":
+        return None
+    return line(CATCHUP_REPLIES.get(args, b"211 50 101 150 " + args))
+
+
+SERVER_LIST_SCENARIOS = {
+    # LIST answers with server_list_lines(); GROUP as cmd_group.
+    "serverlist": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
+                   "commands": {b"LIST": cmd_list, b"GROUP": cmd_group}},
+    # LIST is refused.
+    "listrefused": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
+                    "commands": {b"LIST": lambda session, args: line(b"502 permission denied")}},
+    # LIST sends 2,000 groups in five bursts 0.15 seconds apart.
+    "listslowly": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
+                   "commands": {b"LIST": cmd_list_slowly}},
+    # LIST sends 1,000 groups, then the server closes the connection.
+    "listcloses": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
+                   "commands": {b"LIST": cmd_list_hangs_up}},
+    # LIST sends 2,000 groups and then nothing more.
+    "liststalls": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
+                   "commands": {b"LIST": cmd_list_stalls}},
+}
+SCENARIOS.update(SERVER_LIST_SCENARIOS)
+
+
+# --- Article list scenarios ---------------------------------------------------
+# A few groups with articles for the article list: GROUP, XHDR SUBJECT/FROM and
+# HEAD over them. The group the last GROUP selected is kept per connection.
+
+def list_group_articles():
+    """ravlok.peer.list: 3001..3040 without 3005 and 3017 (cancelled), subjects
+    with and without reply prefixes, From in the three forms the reader knows."""
+    froms = [
+        b"ann@example.net (Ann Reader)",
+        b"Bob Poster <bob@example.net>",
+        b"carol@example.net",
+    ]
+    articles = {}
+    for n in range(3001, 3041):
+        if n in (3005, 3017):
+            continue
+        topic = (n - 3001) % 7
+        subject = b"Topic %d" % topic
+        if n - 3001 >= 7:
+            subject = (b"Re: ", b"RE: ", b"re: ")[n % 3] + subject
+        articles[n] = (subject, froms[n % 3])
+    return articles
+
+
+LIST_GROUPS = {
+    b"ravlok.peer.empty": {},
+    b"ravlok.peer.list": list_group_articles(),
+    b"ravlok.peer.read": {n: (b"Old news %d" % n, b"dave@example.net (Dave)") for n in range(10, 13)},
+    b"ravlok.peer.many": {n: (b"Many articles, number %d" % n, b"m@example.net (Em)") for n in range(1, 2001)},
+}
+
+
+def list_group_reply(name):
+    articles = LIST_GROUPS.get(name)
+    if articles is None:
+        return b"411 no such group"
+    if not articles:
+        return b"211 0 0 0 " + name
+    return b"211 %d %d %d %s" % (len(articles), min(articles), max(articles), name)
+
+
+def cmd_list_group(session, args):
+    reply = list_group_reply(args)
+    if reply.startswith(b"211"):
+        session.group = LIST_GROUPS[args]
+    return line(reply)
+
+
+def article_range(text, articles):
+    """The numbers of an "a-b", "a-" or "a" argument that the group holds."""
+    first, dash, last = text.partition(b"-")
+    try:
+        low = int(first)
+        high = int(last) if last else (max(articles, default=low) if dash else low)
+    except ValueError:
+        return None
+    return [n for n in sorted(articles) if low <= n <= high]
+
+
+def cmd_list_xhdr(session, args):
+    field, _, span = args.partition(b" ")
+    articles = getattr(session, "group", None)
+    if articles is None:
+        return line(b"412 no group selected")
+    numbers = article_range(span.strip(), articles)
+    if numbers is None:
+        return line(b"501 bad range")
+    column = {b"SUBJECT": 0, b"FROM": 1}.get(field.upper())
+    if column is None:
+        return multiline(b"221 " + field + b" fields follow", [b"%d (none)" % n for n in numbers])
+    return multiline(b"221 " + field + b" fields follow",
+                     [b"%d %s" % (n, articles[n][column]) for n in numbers])
+
+
+def cmd_list_head(session, args):
+    articles = getattr(session, "group", None)
+    if articles is None:
+        return line(b"412 no group selected")
+    try:
+        n = int(args)
+    except ValueError:
+        return line(b"501 bad number")
+    if n not in articles:
+        return line(b"423 no such article")
+    subject, sender = articles[n]
+    return multiline(b"221 %d <%d@peer.example> head" % (n, n),
+                     [b"Path: peer!not-for-mail", b"From: " + sender, b"Subject: " + subject,
+                      b"Message-ID: <%d@peer.example>" % n])
+
+
+def cmd_cut_xhdr(session, args):
+    """The status line and three data lines of the reply, then nothing ever again."""
+    reply = cmd_list_xhdr(session, args)
+    session.silenced = True
+    return Reply(b"".join(part + CRLF for part in reply.data.split(CRLF)[:4]))
+
+
+def silenced(handler):
+    def run(session, args):
+        if getattr(session, "silenced", False):
+            return None
+        return handler(session, args)
+    return run
+
+
+LIST_COMMANDS = {b"GROUP": cmd_list_group, b"XHDR": cmd_list_xhdr, b"HEAD": cmd_list_head}
+GREET_200 = b"200 ravlok test peer ready - posting allowed" + CRLF
+
+SCENARIOS.update({
+    # The groups of LIST_GROUPS; any other name is missing (411).
+    "articles": {"greeting": GREET_200, "commands": dict(LIST_COMMANDS)},
+    # The same groups on a server that refuses XHDR: HEAD lists them.
+    "noxhdr": {
+        "greeting": GREET_200,
+        "commands": {**LIST_COMMANDS, b"XHDR": lambda session, args: line(b"500 command not recognized")},
+    },
+    # GROUP wants a login first.
+    "group480": {
+        "greeting": GREET_200,
+        "commands": {**LIST_COMMANDS, b"GROUP": lambda session, args: line(b"480 authentication required")},
+    },
+    # The first XHDR reply stops after three data lines; the peer says nothing more.
+    "cutlist": {
+        "greeting": GREET_200,
+        "commands": {b"GROUP": silenced(cmd_list_group), b"XHDR": silenced(cmd_cut_xhdr),
+                     b"HEAD": silenced(cmd_list_head), b"QUIT": silenced(cmd_quit)},
+    },
+})
+
+
 class Log:
     def __init__(self, path):
         self.file = open(path, "ab", buffering=0) if path else None
@@ -194,6 +437,9 @@ class Session:
             if reply.data:
                 self.send(reply.data)
             if reply.close:
+                if reply.reset:
+                    # A zero linger makes the close send a reset.
+                    self.conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                 return
 
 

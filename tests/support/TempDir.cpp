@@ -1,9 +1,12 @@
 #include "support/TempDir.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +38,24 @@ TTempDir::~TTempDir() {
   std::filesystem::permissions(DirPath, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
                                ec);
   std::filesystem::remove_all(DirPath, ec);
+}
+
+int RunAsAnotherUser(const std::function<int()>& body) {
+  std::fflush(nullptr);
+  pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    // The user and group "nobody"; a test that is not run by root stays
+    // who it is, which permissions already keep out.
+    constexpr uid_t nobody = 65534;
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+      ::_exit(255);
+    ::_exit(body() & 0xFF);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  int code = WEXITSTATUS(status);
+  return code == 255 ? -1 : code;
 }
 
 void WriteTestFile(const std::string& path, const std::string& bytes) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 namespace testing_support {
@@ -22,6 +23,12 @@ class TTempDir {
   std::string DirPath;
   std::string Previous;
 };
+
+// Runs body in a child process as a user who owns none of the test's files
+// (root cannot be kept out of a directory by its permissions) and hands back
+// the child's exit code: body's result, or -1 when the child could not be
+// made or could not change its user.
+int RunAsAnotherUser(const std::function<int()>& body);
 
 // Small file helpers for tests; they fail the current test on error.
 void WriteTestFile(const std::string& path, const std::string& bytes);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "support/TempDir.h"
 #include "sys/DirLock.h"
@@ -59,12 +61,37 @@ TEST(DirLockTest, AnotherProcessIsRefusedAndTheLockDiesWithItsHolder) {
   EXPECT_TRUE(lock.Acquire("LOCK").Ok());
 }
 
-TEST(DirLockTest, RefusesALinkPlantedAtTheLockName) {
-  TTempDir dir;
-  ASSERT_EQ(::symlink("elsewhere", "LOCK"), 0);
-  sys::TDirLock lock;
-  EXPECT_EQ(lock.Acquire("LOCK").Errno, ELOOP);
-  EXPECT_FALSE(lock.Held());
+TEST(DirLockTest, RefusesAnythingButARegularFileAtTheLockName) {
+  struct TCase {
+    const char* what;
+    std::function<void()> make;
+    const char* reason;
+  };
+  const TCase cases[] = {
+      // A link, even to a good file: the lock would not be where a second copy looks.
+      {"link to a file",
+       [] {
+         WriteTestFile("target", "");
+         EXPECT_EQ(::symlink("target", "LOCK"), 0);
+       },
+       "it is a symbolic link, not a regular file"},
+      // A dangling link: nothing may be created through it.
+      {"dangling link", [] { EXPECT_EQ(::symlink("elsewhere", "LOCK"), 0); },
+       "it is a symbolic link, not a regular file"},
+      // A directory cannot be locked as a file.
+      {"directory", [] { ::mkdir("LOCK", 0755); }, "it is a directory, not a regular file"},
+      // A pipe is opened without waiting for a writer, then refused.
+      {"named pipe", [] { ::mkfifo("LOCK", 0644); }, "it is a named pipe (FIFO), not a regular file"},
+  };
+  for (const TCase& c : cases) {
+    TTempDir dir;
+    c.make();
+    sys::TDirLock lock;
+    sys::TFileStatus status = lock.Acquire("LOCK");
+    EXPECT_TRUE(status.WrongType) << c.what;
+    EXPECT_EQ(status.Reason, c.reason) << c.what;
+    EXPECT_FALSE(lock.Held()) << c.what;
+  }
 }
 
 }  // namespace

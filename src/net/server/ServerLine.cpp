@@ -4,6 +4,7 @@
 #include "net/server/LogWindow.h"
 #include "net/tcp/TcpKernel.h"
 #include "sys/Halt.h"
+#include "ui/core/Program.h"
 #include "ui/widgets/MsgBox.h"
 
 namespace net {
@@ -15,6 +16,11 @@ std::function<void()>& CancelHook() {
   return Hook;
 }
 
+std::function<void(uint16_t)>& ClosedHook() {
+  static std::function<void(uint16_t)> Hook;
+  return Hook;
+}
+
 void LogTraffic(const char* Prefix, std::string_view Text) {
   ConnectionLog << Prefix << '"' << Text << '"' << '\n';
 }
@@ -22,21 +28,38 @@ void LogTraffic(const char* Prefix, std::string_view Text) {
 }  // namespace
 
 void SetReadCancelHook(std::function<void()> Hook) { CancelHook() = std::move(Hook); }
+void SetConnectionClosedHook(std::function<void(uint16_t)> Hook) { ClosedHook() = std::move(Hook); }
 
 TReadOutcome ServerReadLine(std::string& Line, bool AlwaysLog) {
   Conversation.ReadAbandoned = false;
+  // No line: "." stands in for the reply, so the caller's loop ends.
+  auto NoLine = [&](TReadOutcome Outcome) {
+    Line = ".";
+    Conversation.ReadAbandoned = true;
+    if (AlwaysLog || Conversation.VerboseLog) LogTraffic("R:", Line);
+    return Outcome;
+  };
   int16_t Result = TcpReadLine(Conversation.CurrentConn, Line, 0, 0);
   while (Result == -1) {
+    // Retrying a closed connection can never succeed.
+    if (NoLineReason == StatusClosed) {
+      WriteLogLine("*** The server closed the connection");
+      NoLine(TReadOutcome::Closed);
+      if (ClosedHook()) ClosedHook()(Conversation.CurrentConn);
+      return TReadOutcome::Closed;
+    }
+    // Esc during the wait, or the program is ending: as No, without asking.
+    if (NoLineReason == StatusAbandoned) return NoLine(TReadOutcome::GivenUp);
     const std::string Text =
         "Error trying to read from server.  Return code=" + std::to_string(KernelStatus) + ".  Retry?";
     const uint16_t Answer = ui::MessageBox(Text, ui::mfError | ui::mfYesNoCancel);
+    // A box cancelled because the program is ending gives up the read; the
+    // orderly end saves everything itself.
+    if (ui::TProgram::EndRequested()) return NoLine(TReadOutcome::GivenUp);
     if (Answer == ui::cmYes) {
       Result = TcpReadLine(Conversation.CurrentConn, Line, 0, 0);
     } else if (Answer == ui::cmNo) {
-      Line = ".";
-      Conversation.ReadAbandoned = true;
-      if (AlwaysLog || Conversation.VerboseLog) LogTraffic("R:", Line);
-      return TReadOutcome::GivenUp;
+      return NoLine(TReadOutcome::GivenUp);
     } else {
       if (CancelHook()) CancelHook()();
       sys::Halt(0, HaltedLine);

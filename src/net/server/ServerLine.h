@@ -16,7 +16,8 @@ struct TConversationState {
   // Every line sent and received goes to the connection log (off at
   // start-up).
   bool VerboseLog = false;
-  // The last ServerReadLine gave up on its line (the user answered No) and
+  // The last ServerReadLine gave up on its line (the user answered No,
+  // pressed Esc during the wait, or the server closed the connection) and
   // handed back ".".
   bool ReadAbandoned = false;
 };
@@ -41,10 +42,19 @@ inline constexpr const char* HaltedLine = "*** Halted due to read timeout...\n";
 // hook must return.
 void SetReadCancelHook(std::function<void()> Hook);
 
-// Reads the next line from CurrentConn. When none comes, asks whether to
-// retry (again and again), give up (Line becomes "." and ReadAbandoned is
-// set) or stop the program (the cancel hook runs, then the program halts
-// with code 0). With AlwaysLog or VerboseLog the line is logged as R:"...".
+// What runs when a read finds that the server closed (or reset) the
+// connection, with that connection's handle, after "." was handed back: the
+// news session says so and ends itself there. The hook must return.
+void SetConnectionClosedHook(std::function<void(uint16_t Conn)> Hook);
+
+// Reads the next line from CurrentConn. When none comes in time, asks
+// whether to retry (again and again), give up (Line becomes "." and
+// ReadAbandoned is set) or stop the program (the cancel hook runs, then the
+// program halts with code 0). Esc during the wait, or an end signal, gives
+// up without asking (GivenUp). When the server has closed the connection
+// there is nothing to retry: "." is handed back with ReadAbandoned set, the
+// log says so and the closed hook runs (Closed). With AlwaysLog or
+// VerboseLog the line is logged as R:"...".
 TReadOutcome ServerReadLine(std::string& Line, bool AlwaysLog);
 
 // Sends Text and the line end to CurrentConn; a failed send is not reported

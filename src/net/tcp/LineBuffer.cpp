@@ -8,6 +8,7 @@
 namespace net {
 
 TLineBuffer LineBuffer;
+uint16_t NoLineReason = StatusOk;
 
 namespace {
 
@@ -56,6 +57,7 @@ void ResetLineBuffer() { LineBuffer.LineHead = LineBuffer.LineTail = 0; }
 
 int16_t TcpReadLine(uint16_t Handle, std::string& Line, uint32_t, uint16_t) {
   TLineBuffer& B = LineBuffer;
+  NoLineReason = StatusOk;
   std::optional<TFoundLine> Found = ScanForLine();
   if (!Found) {
     // A line split across segments is waited for as a whole, within one
@@ -68,7 +70,8 @@ int16_t TcpReadLine(uint16_t Handle, std::string& Line, uint32_t, uint16_t) {
       if (!detail::TcpReadUntil(Handle, B.Data.data() + B.LineTail, Count, Deadline)) {
         // A slow peer keeps what it sent so far; a dead connection leaves
         // nothing worth keeping.
-        if (KernelStatus != StatusTimeout) ResetLineBuffer();
+        if (KernelStatus != StatusTimeout && KernelStatus != StatusAbandoned) ResetLineBuffer();
+        NoLineReason = KernelStatus;
         break;
       }
       B.LineTail += Count;

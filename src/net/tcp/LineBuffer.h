@@ -27,6 +27,12 @@ extern TLineBuffer LineBuffer;
 // next call as a line of its own.
 constexpr size_t MaxLineLength = 255;
 
+// Why the last TcpReadLine that returned -1 had no line: StatusTimeout,
+// StatusClosed (the peer closed or reset the connection), StatusAbandoned
+// (the wait was given up) or another transport status. KernelStatus itself
+// is StatusNoLine then, as callers expect.
+extern uint16_t NoLineReason;
+
 // Drops every buffered byte.
 void ResetLineBuffer();
 
@@ -40,11 +46,11 @@ void ResetLineBuffer();
 // a line.
 //
 // Returns 0 with Line set, or -1 with Line unchanged and KernelStatus =
-// StatusNoLine (19). After a time-out the bytes received stay buffered and the
-// next call continues from them; a peer that closed or a read error empties
-// the buffer. On success KernelStatus is what the last read left (0), or
-// unchanged when the line was already buffered. Extra and Flags are accepted
-// and ignored, as by TcpRead.
+// StatusNoLine (19) and NoLineReason saying why. After a time-out or a wait
+// given up the bytes received stay buffered and the next call continues from
+// them; a peer that closed or a read error empties the buffer. On success KernelStatus is what the last read
+// left (0), or unchanged when the line was already buffered. Extra and Flags are accepted and ignored, as by
+// TcpRead.
 int16_t TcpReadLine(uint16_t Handle, std::string& Line, uint32_t Extra, uint16_t Flags);
 
 // Sends Text and the line end CR LF. Returns 0 when all was sent, -1 when the

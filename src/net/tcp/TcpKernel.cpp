@@ -10,12 +10,17 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "net/tcp/LineBuffer.h"
+#include "sys/EndSignal.h"
 
 namespace net {
 
@@ -27,6 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 std::chrono::milliseconds ReadTimeout{30000};
 std::chrono::milliseconds ConnectTimeout{20000};
+TWaitHook WaitHook;
 
 struct TSocketAddress {
   sockaddr_storage Storage{};
@@ -100,26 +106,109 @@ int MillisecondsLeft(Clock::time_point Deadline) {
   return static_cast<int>(std::min<long long>(Ms, 1 << 30));
 }
 
-// Waits until Fd is ready for Events or Deadline passes. 1 ready, 0 timed out,
-// -1 error.
-int WaitFor(int Fd, short Events, Clock::time_point Deadline) {
+// A wait is given up when the program is ending or the hook says so.
+bool GiveUp() { return sys::EndSignalReceived() != 0 || (WaitHook && WaitHook()); }
+
+enum class TWait { Ready, TimedOut, Failed, Abandoned };
+
+// Waits until Fd is ready for Events or Deadline passes, in slices between
+// which the wait hook runs.
+TWait WaitFor(int Fd, short Events, Clock::time_point Deadline) {
+  if (sys::EndSignalReceived()) return TWait::Abandoned;
   for (;;) {
+    const int Left = MillisecondsLeft(Deadline);
     pollfd Poll{Fd, Events, 0};
-    int Ready = poll(&Poll, 1, MillisecondsLeft(Deadline));
-    if (Ready > 0) return 1;
-    if (Ready == 0) return 0;
-    if (errno != EINTR) return -1;
+    int Ready = poll(&Poll, 1, std::min(Left, static_cast<int>(WaitSlice.count())));
+    if (Ready > 0) return TWait::Ready;
+    if (Ready < 0 && errno != EINTR) return TWait::Failed;
+    if (GiveUp()) return TWait::Abandoned;
+    if (Ready == 0 && Left <= WaitSlice.count()) return TWait::TimedOut;
   }
 }
 
-// Connects Fd within Deadline. Returns true when the connection is up.
-bool ConnectWithin(int Fd, const TSocketAddress& Address, Clock::time_point Deadline) {
-  if (connect(Fd, reinterpret_cast<const sockaddr*>(&Address.Storage), Address.Length) == 0) return true;
-  if (errno != EINPROGRESS && errno != EINTR) return false;
-  if (WaitFor(Fd, POLLOUT, Deadline) != 1) return false;
+// Connects Fd within Deadline.
+TWait ConnectWithin(int Fd, const TSocketAddress& Address, Clock::time_point Deadline) {
+  if (connect(Fd, reinterpret_cast<const sockaddr*>(&Address.Storage), Address.Length) == 0)
+    return TWait::Ready;
+  if (errno != EINPROGRESS && errno != EINTR) return TWait::Failed;
+  TWait Waited = WaitFor(Fd, POLLOUT, Deadline);
+  if (Waited != TWait::Ready) return Waited;
   int Error = 0;
   socklen_t Length = sizeof Error;
-  return getsockopt(Fd, SOL_SOCKET, SO_ERROR, &Error, &Length) == 0 && Error == 0;
+  return getsockopt(Fd, SOL_SOCKET, SO_ERROR, &Error, &Length) == 0 && Error == 0 ? TWait::Ready
+                                                                                  : TWait::Failed;
+}
+
+// A name lookup on a thread of its own, which owns the result once the
+// waiter has given up.
+struct TLookup {
+  std::mutex Lock;
+  std::condition_variable Finished;
+  bool Done = false;
+  bool Abandoned = false;
+  int Result = EAI_FAIL;
+  addrinfo* Found = nullptr;
+};
+
+int LookUp(const std::string& Host, addrinfo*& Found) {
+  addrinfo Hints{};
+  Hints.ai_family = AF_UNSPEC;
+  Hints.ai_socktype = SOCK_STREAM;
+  Hints.ai_protocol = IPPROTO_TCP;
+  Hints.ai_flags = AI_ADDRCONFIG;
+  Found = nullptr;
+  int Result = getaddrinfo(Host.c_str(), nullptr, &Hints, &Found);
+  if (Result == EAI_BADFLAGS || (Result != 0 && Found == nullptr)) {
+    // Without a configured address of a family (a bare container has only
+    // loopback), AI_ADDRCONFIG can hide even "localhost"; ask once more without it.
+    Hints.ai_flags = 0;
+    Result = getaddrinfo(Host.c_str(), nullptr, &Hints, &Found);
+  }
+  return Result;
+}
+
+// Looks Host up; false with StatusAbandoned when the wait was given up.
+bool LookUpWhileWaiting(const std::string& Host, int& Result, addrinfo*& Found) {
+  // A literal address needs no lookup and no thread.
+  addrinfo Hints{};
+  Hints.ai_family = AF_UNSPEC;
+  Hints.ai_socktype = SOCK_STREAM;
+  Hints.ai_protocol = IPPROTO_TCP;
+  Hints.ai_flags = AI_NUMERICHOST;
+  Found = nullptr;
+  Result = getaddrinfo(Host.c_str(), nullptr, &Hints, &Found);
+  if (Result == 0) return true;
+
+  auto Lookup = std::make_shared<TLookup>();
+  std::thread([Lookup, Host] {
+    addrinfo* Answer = nullptr;
+    int Code = LookUp(Host, Answer);
+    std::lock_guard<std::mutex> Guard(Lookup->Lock);
+    if (Lookup->Abandoned) {
+      if (Answer) freeaddrinfo(Answer);
+      return;
+    }
+    Lookup->Result = Code;
+    Lookup->Found = Answer;
+    Lookup->Done = true;
+    Lookup->Finished.notify_one();
+  }).detach();
+
+  std::unique_lock<std::mutex> Guard(Lookup->Lock);
+  for (;;) {
+    if (Lookup->Finished.wait_for(Guard, WaitSlice, [&] { return Lookup->Done; })) break;
+    Guard.unlock();
+    const bool Quit = GiveUp();
+    Guard.lock();
+    if (Quit && !Lookup->Done) {
+      Lookup->Abandoned = true;
+      KernelStatus = StatusAbandoned;
+      return false;
+    }
+  }
+  Result = Lookup->Result;
+  Found = Lookup->Found;
+  return true;
 }
 
 void SetPort(TSocketAddress& Address, uint16_t Port) {
@@ -162,19 +251,9 @@ bool TcpResolveName(const std::string& Name, TTcpAddress& Address) {
   Host = Host.substr(0, Host.find('\0'));
   if (Host.empty()) return Fail(StatusNoName);
 
-  addrinfo Hints{};
-  Hints.ai_family = AF_UNSPEC;
-  Hints.ai_socktype = SOCK_STREAM;
-  Hints.ai_protocol = IPPROTO_TCP;
-  Hints.ai_flags = AI_ADDRCONFIG;
   addrinfo* Found = nullptr;
-  int Result = getaddrinfo(Host.c_str(), nullptr, &Hints, &Found);
-  if (Result == EAI_BADFLAGS || (Result != 0 && Found == nullptr)) {
-    // Without a configured address of a family (a bare container has only
-    // loopback), AI_ADDRCONFIG can hide even "localhost"; ask once more without it.
-    Hints.ai_flags = 0;
-    Result = getaddrinfo(Host.c_str(), nullptr, &Hints, &Found);
-  }
+  int Result = 0;
+  if (!LookUpWhileWaiting(Host, Result, Found)) return false;
   if (Result != 0 || Found == nullptr) return Fail(StatusNoName);
 
   std::vector<TSocketAddress> Addresses;
@@ -225,8 +304,10 @@ bool TcpOpen(const TConnectAddress& Request) {
     SetPort(Address, Request.RemotePort);
     int Fd = socket(Address.Storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (Fd < 0) continue;
-    if (ConnectWithin(Fd, Address, Clock::now() + ConnectTimeout)) return AddHandle(Fd);
+    TWait Waited = ConnectWithin(Fd, Address, Clock::now() + ConnectTimeout);
+    if (Waited == TWait::Ready) return AddHandle(Fd);
     close(Fd);
+    if (Waited == TWait::Abandoned) return Fail(StatusAbandoned);
   }
   return Fail(StatusConnectFailed);
 }
@@ -257,10 +338,13 @@ bool detail::TcpReadUntil(uint16_t Handle, char* Buffer, uint16_t& Count, Clock:
     }
     if (Received == 0) return Fail(StatusClosed);
     if (errno == EINTR) continue;
+    // A reset is the peer gone as surely as an orderly close.
+    if (errno == ECONNRESET || errno == ENOTCONN) return Fail(StatusClosed);
     if (errno != EAGAIN && errno != EWOULDBLOCK) return Fail(StatusIoError);
-    int Ready = WaitFor(Fd, POLLIN, Deadline);
-    if (Ready == 0) return Fail(StatusTimeout);
-    if (Ready < 0) return Fail(StatusIoError);
+    TWait Waited = WaitFor(Fd, POLLIN, Deadline);
+    if (Waited == TWait::TimedOut) return Fail(StatusTimeout);
+    if (Waited == TWait::Abandoned) return Fail(StatusAbandoned);
+    if (Waited == TWait::Failed) return Fail(StatusIoError);
   }
 }
 
@@ -281,10 +365,11 @@ bool TcpWrite(uint16_t Handle, const char* Data, size_t Count, uint16_t) {
     }
     if (Done < 0 && errno == EINTR) continue;
     if (Done < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-      return Fail(errno == EPIPE ? StatusClosed : StatusIoError);
-    int Ready = WaitFor(Fd, POLLOUT, Deadline);
-    if (Ready == 0) return Fail(StatusTimeout);
-    if (Ready < 0) return Fail(StatusIoError);
+      return Fail(errno == EPIPE || errno == ECONNRESET ? StatusClosed : StatusIoError);
+    TWait Waited = WaitFor(Fd, POLLOUT, Deadline);
+    if (Waited == TWait::TimedOut) return Fail(StatusTimeout);
+    if (Waited == TWait::Abandoned) return Fail(StatusAbandoned);
+    if (Waited == TWait::Failed) return Fail(StatusIoError);
   }
   return Succeed();
 }
@@ -296,6 +381,8 @@ bool TcpClose(uint16_t Handle) {
   close(Fd);
   return Succeed();
 }
+
+void SetTcpWaitHook(TWaitHook Hook) { WaitHook = std::move(Hook); }
 
 void SetTcpReadTimeout(std::chrono::milliseconds Timeout) {
   ReadTimeout = std::max(Timeout, std::chrono::milliseconds(0));

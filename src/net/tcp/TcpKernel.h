@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The program's only contact with TCP/IP: a small set of kernel operations
@@ -26,6 +27,7 @@ constexpr uint16_t StatusTimeout = 5;        // nothing arrived / could be sent 
 constexpr uint16_t StatusClosed = 6;         // the peer closed the connection
 constexpr uint16_t StatusIoError = 7;        // any other socket error
 constexpr uint16_t StatusNoHandles = 8;      // too many connections open
+constexpr uint16_t StatusAbandoned = 9;      // the wait was given up (Esc, or the program is ending)
 constexpr uint16_t StatusNoLine = 19;        // TcpReadLine: no line to hand back
 
 // An opaque host address. It names an entry in the transport's own table of
@@ -52,7 +54,8 @@ constexpr uint16_t MaxHandles = 255;
 void TcpFindKernel();
 
 // Resolves a host name (at most 64 characters are used; IPv6 and IPv4, also
-// literal addresses) into Address.
+// literal addresses) into Address. A name is looked up beside the program's
+// own thread, so that the wait hook keeps running and can give it up.
 bool TcpResolveName(const std::string& Name, TTcpAddress& Address);
 
 // Reverse lookup of the first address behind Address. On success Name holds
@@ -80,7 +83,8 @@ bool TcpControl(uint16_t Handle, uint32_t Value);
 // Receives whatever has arrived, at most Count bytes (Count > 0), waiting up
 // to the read time-out for the first byte. On success Count holds the number
 // of bytes received (at least 1). A peer that closed, a time-out or an error
-// fail. Extra and Flags are accepted for callers and ignored.
+// fail; a connection reset counts as closed. Extra and Flags are accepted
+// for callers and ignored.
 bool TcpRead(uint16_t Handle, char* Buffer, uint16_t& Count, uint32_t Extra, uint16_t Flags);
 
 // Sends all Count bytes or fails (also after the write time-out). Flags are
@@ -89,6 +93,15 @@ bool TcpWrite(uint16_t Handle, const char* Data, size_t Count, uint16_t Flags);
 
 // Closes the connection; the handle becomes free for reuse.
 bool TcpClose(uint16_t Handle);
+
+// What runs about every WaitSlice while an operation waits for the network
+// (a name lookup, a connect, a read, a send): the application keeps its
+// clock going there and looks for Esc. Returning true gives the wait up:
+// the operation fails with StatusAbandoned. An end signal
+// (sys/EndSignal.h) gives every wait up as well. An empty hook: none.
+using TWaitHook = std::function<bool()>;
+void SetTcpWaitHook(TWaitHook Hook);
+inline constexpr std::chrono::milliseconds WaitSlice{100};
 
 // Time-outs, settable so tests can use short ones. A read waits up to the read
 // time-out (default 30 s) in all, also across the several reads that make up

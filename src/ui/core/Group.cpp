@@ -224,8 +224,8 @@ TView* TGroup::InsertBefore(std::unique_ptr<TView> view, TView* target) {
   if (!view) return nullptr;
   TView* p = view.get();
   owned_.push_back(std::move(view));
-  if (p->Options & ofCenterX) p->Origin.x = (Size.x - p->Size.x) / 2;
-  if (p->Options & ofCenterY) p->Origin.y = (Size.y - p->Size.y) / 2;
+  if (p->Options & ofCenterX) p->Origin.x = CentredOrigin(Size.x, p->Size.x);
+  if (p->Options & ofCenterY) p->Origin.y = CentredOrigin(Size.y, p->Size.y);
   auto at = target ? std::find(children_.begin(), children_.end(), target) : children_.end();
   if (target && at == children_.end()) at = children_.end();
   if (!target) {
@@ -287,8 +287,8 @@ uint16_t TGroup::ExecView(TView* p) {
   if (!saveOwner) {
     // Lent, not owned: the caller keeps the view. It is placed as Insert
     // would place it.
-    if (p->Options & ofCenterX) p->Origin.x = (Size.x - p->Size.x) / 2;
-    if (p->Options & ofCenterY) p->Origin.y = (Size.y - p->Size.y) / 2;
+    if (p->Options & ofCenterX) p->Origin.x = CentredOrigin(Size.x, p->Size.x);
+    if (p->Options & ofCenterY) p->Origin.y = CentredOrigin(Size.y, p->Size.y);
     children_.push_back(p);
     p->Owner = this;
     if (GetState(sfActive)) p->SetState(sfActive, true);

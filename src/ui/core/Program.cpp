@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sys/EndSignal.h"
 #include "sys/MemoryBudget.h"
 #include "ui/core/Desktop.h"
 #include "ui/core/Menus.h"
@@ -88,6 +89,13 @@ void TProgram::HandleEvent(TEvent& event) {
   }
 }
 
+bool TProgram::Valid(uint16_t command) {
+  if (command == cmQuit && EndRequested()) return true;
+  return TGroup::Valid(command);
+}
+
+bool TProgram::EndRequested() { return sys::EndSignalReceived() != 0; }
+
 TPalette TProgram::GetPalette() const { return mono_ ? AppMonoPalette() : AppColorPalette(); }
 
 void TProgram::Idle() {
@@ -109,7 +117,7 @@ void TProgram::Run() {
 
 void TProgram::ProcessPending() {
   EndState = 0;
-  while (HasPendingEvent() || driver_.HasInput()) {
+  while (HasPendingEvent() || driver_.HasInput() || EndRequested()) {
     TEvent e;
     GetProgramEvent(e);
     HandleEvent(e);
@@ -147,6 +155,14 @@ void TProgram::TrackMouse(TEvent& event) {
 }
 
 void TProgram::GetProgramEvent(TEvent& event) {
+  if (EndRequested()) {
+    // Each modal loop in turn ends as if cancelled; the program's own loop
+    // then takes the quit.
+    if (TView* top = TopView(); top && top != this) top->EndModal(cmCancel);
+    pending_ = TEvent{};
+    event = TEvent::Command(cmQuit);
+    return;
+  }
   if (pending_.What != evNothing) {
     event = pending_;
     pending_ = TEvent{};

@@ -23,6 +23,14 @@ class TProgram : public TGroup {
 
   void HandleEvent(TEvent& event) override;
   TPalette GetPalette() const override;
+  // Quitting on an end signal asks no view whether it may close: nobody may
+  // be there to answer.
+  bool Valid(uint16_t command) override;
+
+  // An end signal (SIGHUP, SIGTERM, SIGINT) has arrived: every modal loop
+  // is cancelled and the program's own loop gets cmQuit, so the program
+  // ends as its Exit command ends it.
+  static bool EndRequested();
 
   virtual void Idle();
   virtual void OutOfMemory();

@@ -26,6 +26,10 @@ class TScreenDriver {
   virtual bool PollEvent(TEvent& event, int timeoutMs) = 0;
   // True when input is waiting, without taking it.
   virtual bool HasInput() = 0;
+  // Takes the first waiting press of keyCode out of the input, leaving all
+  // other input queued in its order; false when there is none. Never
+  // waits. A command that waits for the network looks for Esc this way.
+  virtual bool TakeKey(uint16_t keyCode) = 0;
   // The speaker: a tone of hz for ms.
   virtual void Tone(int hz, int ms) = 0;
   // Gives the terminal back (for a shell or a printer command) and takes it

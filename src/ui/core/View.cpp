@@ -105,6 +105,15 @@ static int Range(int v, int lo, int hi) { return std::max(lo, std::min(hi, v)); 
 
 void TView::CalcBounds(TRect& bounds, TPoint delta) {
   bounds = GetBounds();
+  // A view that does not grow with its owner (a dialog, a message box)
+  // keeps its own size whatever the owner's, clipped while the owner is too
+  // small, so it comes back whole when the owner grows again; a centred one
+  // is centred anew.
+  if ((GrowMode & gfGrowAll) == 0) {
+    if (Owner && (Options & ofCenterX)) bounds.Move(CentredOrigin(Owner->Size.x, Size.x) - bounds.a.x, 0);
+    if (Owner && (Options & ofCenterY)) bounds.Move(0, CentredOrigin(Owner->Size.y, Size.y) - bounds.a.y);
+    return;
+  }
   int s = Owner ? Owner->Size.x : 0;
   int d = delta.x;
   auto grow = [&](int& i) {
@@ -307,6 +316,8 @@ bool TView::EventAvail() {
 
 bool TView::MouseEvent(TEvent& event, uint16_t mask) {
   do {
+    // The program is ending: the drag or hold ends as a release would.
+    if (TProgram::EndRequested()) return false;
     GetEvent(event);
   } while (!(event.What & (mask | evMouseUp)));
   return event.What != evMouseUp;
@@ -314,6 +325,10 @@ bool TView::MouseEvent(TEvent& event, uint16_t mask) {
 
 void TView::KeyEvent(TEvent& event) {
   do {
+    if (TProgram::EndRequested()) {
+      event = TEvent::Key(kbEsc);
+      return;
+    }
     GetEvent(event);
   } while (event.What != evKeyDown);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -95,6 +96,10 @@ class TView {
   virtual void ChangeBounds(const TRect& bounds);
   virtual void SizeLimits(TPoint& min, TPoint& max);
   virtual void CalcBounds(TRect& bounds, TPoint delta);
+  // Where a view of size within an owner of ownerSize starts when centred:
+  // never before the owner's first column or row, so a view larger than
+  // its owner is clipped at its far side only.
+  static int CentredOrigin(int ownerSize, int size) { return std::max(0, (ownerSize - size) / 2); }
   // Dialog data transfer: the size of this view's part of the record, and
   // copying it out of and into the record.
   virtual size_t DataSize();

@@ -35,6 +35,16 @@ bool TMemoryDriver::PollEvent(TEvent& event, int timeoutMs) {
   return true;
 }
 
+bool TMemoryDriver::TakeKey(uint16_t keyCode) {
+  if (keyPoll_) keyPoll_();
+  for (auto it = queue_.begin(); it != queue_.end(); ++it)
+    if (it->What == evKeyDown && it->KeyDown.KeyCode == keyCode) {
+      queue_.erase(it);
+      return true;
+    }
+  return false;
+}
+
 void TMemoryDriver::InputStarved() {
   if (starved_ && starved_()) {
     idleWaits_ = 0;

@@ -21,9 +21,15 @@ class TMemoryDriver : public TScreenDriver {
   TPoint Size() const override { return {screen_.Width(), screen_.Height()}; }
   void WriteCells(int x, int y, const TCell* cells, int count) override;
   void SetCursor(int x, int y, bool visible, bool insertMode) override;
-  void Flush() override { ++flushes_; }
+  void Flush() override {
+    ++flushes_;
+    if (flushed_) flushed_();
+  }
   bool PollEvent(TEvent& event, int timeoutMs) override;
   bool HasInput() override { return !queue_.empty(); }
+  // Asks the key-poll handler first, so that a test can type while the
+  // program waits for the network.
+  bool TakeKey(uint16_t keyCode) override;
   void Tone(int hz, int ms) override { tones_.emplace_back(hz, ms); }
   void Suspend() override {
     ++suspends_;
@@ -47,7 +53,13 @@ class TMemoryDriver : public TScreenDriver {
   // keeps declining, the test is stopped with an exception instead of
   // hanging.
   void SetStarvedHandler(std::function<bool()> handler) { starved_ = std::move(handler); }
+  // Called each time the program looks for a key without waiting for input
+  // (TakeKey: during a network wait); it may push events.
+  void SetKeyPollHandler(std::function<void()> handler) { keyPoll_ = std::move(handler); }
   void AdvanceTicks(uint64_t ms) { ticks_ += ms; }
+  // Called after each paint, so that a test can see the screen in the
+  // middle of a long operation that waits for no input.
+  void SetFlushHandler(std::function<void()> handler) { flushed_ = std::move(handler); }
   void Resize(int cols, int rows);
   void SetColor(bool color) { color_ = color; }
 
@@ -71,6 +83,8 @@ class TMemoryDriver : public TScreenDriver {
   TScreenBuffer screen_;
   std::deque<TEvent> queue_;
   std::function<bool()> starved_;
+  std::function<void()> keyPoll_;
+  std::function<void()> flushed_;
   std::vector<std::pair<int, int>> tones_;
   TPoint cursor_;
   bool cursorVisible_ = false;

@@ -563,6 +563,16 @@ bool TNcursesDriver::HasInput() {
   return !queue_.empty();
 }
 
+bool TNcursesDriver::TakeKey(uint16_t keyCode) {
+  Pump();
+  for (auto it = queue_.begin(); it != queue_.end(); ++it)
+    if (it->What == evKeyDown && it->KeyDown.KeyCode == keyCode) {
+      queue_.erase(it);
+      return true;
+    }
+  return false;
+}
+
 void TNcursesDriver::Tone(int, int) {
   // The bell has one pitch and length; a burst of tones is one ring.
   uint64_t now = TicksMs();

@@ -32,6 +32,7 @@ class TNcursesDriver : public TScreenDriver {
   void Flush() override;
   bool PollEvent(TEvent& event, int timeoutMs) override;
   bool HasInput() override;
+  bool TakeKey(uint16_t keyCode) override;
   void Tone(int hz, int ms) override;
   void Suspend() override;
   void Resume() override;

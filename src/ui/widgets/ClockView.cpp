@@ -7,8 +7,7 @@
 namespace ui {
 namespace {
 
-std::string TimeText() {
-  sys::TDateTime now = sys::LocalNow();
+std::string TimeText(const sys::TDateTime& now) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", now.Hour % 100, now.Minute % 100, now.Second % 100);
   return text;
@@ -16,7 +15,8 @@ std::string TimeText() {
 
 }  // namespace
 
-TClockView::TClockView(const TRect& bounds) : TView(bounds), shown_(TimeText()) {}
+TClockView::TClockView(const TRect& bounds)
+    : TView(bounds), read_(sys::LocalNow()), shown_(TimeText(read_)) {}
 
 void TClockView::Draw() {
   uint8_t color = MapColor(apMenuNormal);
@@ -27,9 +27,14 @@ void TClockView::Draw() {
 }
 
 void TClockView::Update() {
-  std::string now = TimeText();
-  if (now == shown_) return;
-  shown_ = std::move(now);
+  // Long transfers call this once a line: the text is made only when the
+  // clock has moved on.
+  const sys::TDateTime now = sys::LocalNow();
+  if (now == read_) return;
+  read_ = now;
+  std::string text = TimeText(now);
+  if (text == shown_) return;
+  shown_ = std::move(text);
   DrawView();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "sys/Clock.h"
 #include "ui/core/View.h"
 
 namespace ui {
@@ -16,6 +17,7 @@ class TClockView : public TView {
   const std::string& Shown() const { return shown_; }
 
  private:
+  sys::TDateTime read_;
   std::string shown_;
 };
 

@@ -16,8 +16,11 @@ void TDialog::HandleEvent(TEvent& event) {
         PutEvent(TEvent::Command(cmCancel));
         ClearEvent(event);
       } else if (event.KeyDown.KeyCode == kbEnter) {
-        PutEvent(TEvent::Broadcast(cmDefault));
+        // Only this dialog's default button: a broadcast through the
+        // application would reach every window, and the default button of
+        // one further back could take it first.
         ClearEvent(event);
+        Message(this, evBroadcast, cmDefault, nullptr);
       }
       break;
     case evCommand:

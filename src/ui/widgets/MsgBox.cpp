@@ -35,13 +35,17 @@ TDesktop* DesktopOrNull() {
   return app ? app->Desktop : nullptr;
 }
 
+// A box of its own size, centred on the desktop now and whenever the
+// desktop's size changes; a desktop too small for it clips it.
 TRect CentredOn(const TDesktop* desk, int w, int h) {
-  w = std::min(w, desk->Size.x);
-  h = std::min(h, desk->Size.y);
-  int x = (desk->Size.x - w) / 2;
-  int y = (desk->Size.y - h) / 2;
+  int x = TView::CentredOrigin(desk->Size.x, w);
+  int y = TView::CentredOrigin(desk->Size.y, h);
   return TRect(x, y, x + w, y + h);
 }
+
+uint16_t RunMessageBox(const TRect& bounds, std::string_view text, uint16_t options, bool centred);
+uint16_t RunInputBox(const TRect& bounds, std::string_view title, std::string_view label, std::string& text,
+                     int limit, bool centred);
 
 }  // namespace
 
@@ -52,14 +56,21 @@ uint16_t MessageBox(std::string_view text, uint16_t options) {
   int textW = kBoxWidth - 5;
   int lines = static_cast<int>(TStaticText::WrapLines(text, textW).size());
   int h = std::max(kBoxHeight, lines + 5);
-  return MessageBoxRect(CentredOn(desk, kBoxWidth, h), text, options);
+  return RunMessageBox(CentredOn(desk, kBoxWidth, h), text, options, true);
 }
 
 uint16_t MessageBoxRect(const TRect& bounds, std::string_view text, uint16_t options) {
+  return RunMessageBox(bounds, text, options, false);
+}
+
+namespace {
+
+uint16_t RunMessageBox(const TRect& bounds, std::string_view text, uint16_t options, bool centred) {
   TDesktop* desk = DesktopOrNull();
   if (!desk) return cmCancel;
   static const char* const kTitles[] = {"Warning", "Error", "Information", "Confirm"};
   TDialog d(bounds, kTitles[options & 0x3]);
+  if (centred) d.Options |= ofCentered;
   d.Insert(std::make_unique<TStaticText>(TRect(3, 2, d.Size.x - 2, d.Size.y - 3), Centred(text)));
 
   struct TChoice {
@@ -91,17 +102,27 @@ uint16_t MessageBoxRect(const TRect& bounds, std::string_view text, uint16_t opt
   return desk->ExecView(&d);
 }
 
+}  // namespace
+
 uint16_t InputBox(std::string_view title, std::string_view label, std::string& text, int limit) {
   TDesktop* desk = DesktopOrNull();
   if (!desk) return cmCancel;
-  return InputBoxRect(CentredOn(desk, 60, 8), title, label, text, limit);
+  return RunInputBox(CentredOn(desk, 60, 8), title, label, text, limit, true);
 }
 
 uint16_t InputBoxRect(const TRect& bounds, std::string_view title, std::string_view label, std::string& text,
                       int limit) {
+  return RunInputBox(bounds, title, label, text, limit, false);
+}
+
+namespace {
+
+uint16_t RunInputBox(const TRect& bounds, std::string_view title, std::string_view label, std::string& text,
+                     int limit, bool centred) {
   TDesktop* desk = DesktopOrNull();
   if (!desk) return cmCancel;
   TDialog d(bounds, std::string(title));
+  if (centred) d.Options |= ofCentered;
   int labelW = CStrLen(label);
   auto* line = d.Insert(std::make_unique<TInputLine>(TRect(4 + labelW, 2, d.Size.x - 3, 3), limit));
   d.Insert(std::make_unique<TLabel>(TRect(2, 2, 3 + labelW, 3), std::string(label), line));
@@ -116,5 +137,7 @@ uint16_t InputBoxRect(const TRect& bounds, std::string_view title, std::string_v
   if (result != cmCancel) text = line->Data;
   return result;
 }
+
+}  // namespace
 
 }  // namespace ui

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "support/NetTestSupport.h"
 #include "support/ServerLineFixture.h"
+#include "sys/EndSignal.h"
 #include "ui/core/Keys.h"
 
 // Reading and writing server lines through the retry box and the verbose
@@ -110,6 +112,83 @@ TEST_F(ServerLine, CancelAndEscRunTheHookThenHaltWithCodeZero) {
     EXPECT_EQ(Events, (std::vector<std::string>{"store saved", "halted"})) << C.What;
     EXPECT_EQ(Line, "kept") << C.What;
   }
+}
+
+// A closed or reset connection used to raise the retry box, though
+// retrying could never succeed.
+TEST_F(ServerLine, AClosedConnectionHandsBackADotWithoutTheBox) {
+  struct TCase {
+    const char* What;
+    std::string Sent;  // what came before the close
+    bool Reset;
+  };
+  const TCase Cases[] = {
+      {"closed", "", false},
+      // A line cut short by the close is lost with the connection.
+      {"closed mid-line", "211 3 1 3 rav", false},
+      {"reset", "", true},
+  };
+  for (const TCase& C : Cases) {
+    nettest::TLoopbackListener Listener;
+    net::Conversation.CurrentConn = nettest::OpenTo("127.0.0.1", Listener.Port);
+    ASSERT_NE(net::Conversation.CurrentConn, 0);
+    const int Server = Listener.Accept();
+    ASSERT_GE(Server, 0);
+    if (!C.Sent.empty()) send(Server, C.Sent.data(), C.Sent.size(), MSG_NOSIGNAL);
+    if (C.Reset) {
+      linger Abort{1, 0};
+      setsockopt(Server, SOL_SOCKET, SO_LINGER, &Abort, sizeof Abort);
+    }
+    close(Server);
+    Listener.Accepted.clear();
+    std::vector<uint16_t> Told;
+    net::SetConnectionClosedHook([&](uint16_t Conn) { Told.push_back(Conn); });
+    TRetryBoxScript Box(H, {});
+    std::string Line;
+    EXPECT_EQ(net::ServerReadLine(Line, false), net::TReadOutcome::Closed) << C.What;
+    EXPECT_EQ(Box.Shown, 0) << C.What;
+    EXPECT_EQ(Line, ".") << C.What;
+    EXPECT_TRUE(net::Conversation.ReadAbandoned) << C.What;
+    EXPECT_EQ(Told, std::vector<uint16_t>{net::Conversation.CurrentConn}) << C.What;
+    EXPECT_EQ(LogLines().back(), "*** The server closed the connection") << C.What;
+    net::SetConnectionClosedHook(nullptr);
+    net::TcpClose(net::Conversation.CurrentConn);
+  }
+}
+
+TEST_F(ServerLine, EscDuringTheWaitGivesUpAsNoWithoutTheBox) {
+  nettest::TReadTimeout Long{30s};
+  int Calls = 0;
+  net::SetTcpWaitHook([&] { return ++Calls == 3; });
+  TRetryBoxScript Box(H, {});
+  std::string Line = "kept";
+  const auto Start = std::chrono::steady_clock::now();
+  EXPECT_EQ(net::ServerReadLine(Line, false), net::TReadOutcome::GivenUp);
+  EXPECT_LT(std::chrono::steady_clock::now() - Start, 1s);
+  net::SetTcpWaitHook(nullptr);
+  EXPECT_EQ(Box.Shown, 0);
+  EXPECT_EQ(Line, ".");
+  EXPECT_TRUE(net::Conversation.ReadAbandoned);
+}
+
+TEST_F(ServerLine, AnEndSignalWhileTheBoxIsUpGivesUpInsteadOfHalting) {
+  sys::CatchEndSignals();
+  bool Saved = false;
+  net::SetReadCancelHook([&] { Saved = true; });
+  // The signal comes while the box waits for an answer; the box ends as
+  // cancelled, which must not halt the program.
+  H.Driver.SetStarvedHandler([&] {
+    if (sys::EndSignalReceived()) return false;
+    raise(SIGTERM);
+    return true;
+  });
+  std::string Line;
+  EXPECT_EQ(net::ServerReadLine(Line, false), net::TReadOutcome::GivenUp);
+  H.Driver.SetStarvedHandler(nullptr);
+  sys::ClearEndSignal();
+  signal(SIGTERM, SIG_DFL);
+  EXPECT_EQ(Line, ".");
+  EXPECT_FALSE(Saved);
 }
 
 TEST_F(ServerLine, LogsTrafficQuotedOnlyWhenVerboseOrAsked) {

@@ -79,6 +79,19 @@ std::vector<TPeerCase> Cases() {
        {{"", {"200 caf\xe9 \xc3\xa9t\xc3\xa9 \x80\x9b\xff ready"}},
         {"MODE READER", {"200 \xb0\xb1\xb2 \xdb\xdc\xdd reader \xe9"}}},
        {}},
+      // the greeting, then the connection closed
+      {"greetclose", {{"", {"200 ravlok test peer ready - posting allowed", NoLine}}}, {}},
+      // MODE READER answered, the next command met by a close or a reset
+      {"closeaftermode",
+       {{"", {"200 ravlok test peer ready - posting allowed"}},
+        {"MODE READER", {"200 reader mode, posting allowed"}},
+        {"GROUP ravlok.test", {NoLine}}},
+       {"C: GROUP ravlok.test"}},
+      {"resetaftermode",
+       {{"", {"200 ravlok test peer ready - posting allowed"}},
+        {"MODE READER", {"200 reader mode, posting allowed"}},
+        {"GROUP ravlok.test", {NoLine}}},
+       {"C: GROUP ravlok.test"}},
   };
 }
 

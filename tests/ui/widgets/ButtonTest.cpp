@@ -114,6 +114,23 @@ TEST(ModalDialog, ButtonsEndItByKey) {
   }
 }
 
+TEST(Button, EnterPressesTheDefaultButtonOfTheDialogItWasTypedIn) {
+  // Two windows side by side, each with a default button and an input
+  // line that has the focus; the one behind was inserted first.
+  TUiHarness h;
+  auto* back = h.App->Desktop->Insert(std::make_unique<TRecDialog>(TRect(0, 0, 30, 10), "Back"));
+  back->Insert(std::make_unique<TButton>(TRect(2, 2, 12, 4), "~B~ack", cmGo, bfDefault));
+  back->Insert(std::make_unique<TInputLine>(TRect(2, 6, 20, 7), 10));
+  auto* front = h.App->Desktop->Insert(std::make_unique<TRecDialog>(TRect(40, 0, 70, 10), "Front"));
+  front->Insert(std::make_unique<TButton>(TRect(2, 2, 12, 4), "~F~ront", cmGo + 1, bfDefault));
+  front->Insert(std::make_unique<TInputLine>(TRect(2, 6, 20, 7), 10));
+  h.Run();
+  h.Driver.PushKey(kbEnter);
+  h.Run();
+  EXPECT_TRUE(back->Commands.empty());
+  EXPECT_EQ(front->Commands, std::vector<uint16_t>{cmGo + 1});
+}
+
 TEST(Button, BroadcastFlagSendsTheCommandToTheOwner) {
   TUiHarness h;
   struct TListen : TDialog {

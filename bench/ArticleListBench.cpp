@@ -1,0 +1,278 @@
+// The article list over a group of 30,000 articles on the local INN
+// (127.0.0.1:119), posted once by tests/inn/articles_list.py --big:
+//
+// - the fetch into Articles, by number and by thread, against a plain
+//   socket client that sends the same GROUP and XHDR commands and reads
+//   the replies to their ends, in the same run; and the memory the list
+//   holds per article, measured through the memory budget;
+// - the merge of the read marks with the re-sort before it, on a list in
+//   thread order;
+// - one keypress (Down, PgDn, End) on the open list to the finished screen
+//   on the in-memory driver.
+//
+// The INN benchmarks report an error when the server or the group is not
+// there; the merge runs without a server.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/NewsApp.h"
+#include "config/Commands.h"
+#include "config/GroupStore.h"
+#include "config/StoredState.h"
+#include "net/tcp/LineBuffer.h"
+#include "news/ArticleFetch.h"
+#include "news/ArticleList.h"
+#include "news/NewsGroupsWindow.h"
+#include "news/ReplyText.h"
+#include "news/Session.h"
+#include "news/SessionState.h"
+#include "sys/MemoryBudget.h"
+#include "ui/drivers/MemoryDriver.h"
+
+namespace {
+
+constexpr const char* BigGroup = "ravlok.test.list.big";
+constexpr int BigCount = 30000;
+
+// Posts the group once (a minute or so the first time) and tells whether
+// it is there.
+bool GroupReady() {
+  static const bool Ready = [] {
+    const std::string Command =
+        "/usr/bin/python3 " + std::string(RAVLOK_SOURCE_DIR) + "/tests/inn/articles_list.py --big";
+    return std::system(Command.c_str()) == 0;
+  }();
+  return Ready;
+}
+
+// The whole reader in a directory of its own, connected to INN, with the
+// big group subscribed and focused.
+class TReader {
+ public:
+  TReader() : Driver(80, 25) {
+    Dir = std::filesystem::temp_directory_path() / (std::string("ravlok-bench-") + std::to_string(getpid()));
+    std::filesystem::create_directories(Dir);
+    Previous = std::filesystem::current_path();
+    std::filesystem::current_path(Dir);
+    config::TNewsParams P = config::NewParams();
+    for (auto* Field : {&P.UserName, &P.Organization}) Field->Set("Bench");
+    P.MailUser.Set("bench");
+    P.MailHost.Set("example.net");
+    P.TimeZone.Set("UTC");
+    P.NewsServer.Set("127.0.0.1");
+    config::Params = P;
+    config::SaveParams();
+    config::TGroupCollection Groups;
+    Groups.Insert(std::make_unique<config::TGroupRec>(BigGroup));
+    config::Groups = nullptr;
+    {
+      std::string Bytes = config::WriteGroupStore(Groups).Bytes;
+      FILE* F = std::fopen(config::GroupFileName, "wb");
+      std::fwrite(Bytes.data(), 1, Bytes.size(), F);
+      std::fclose(F);
+    }
+    App = std::make_unique<app::TNewsApp>(Driver);
+    App->ProcessPending();
+    news::Connect();
+    App->ProcessPending();
+  }
+  ~TReader() {
+    App.reset();
+    std::filesystem::current_path(Previous);
+    std::filesystem::remove_all(Dir);
+  }
+  bool Ready() const { return news::Session.Connected && news::NewsGroupsList; }
+  config::TGroupRec* Group() const { return config::Groups->Group(0); }
+
+  ui::TMemoryDriver Driver;
+  std::unique_ptr<app::TNewsApp> App;
+  std::filesystem::path Dir, Previous;
+};
+
+// A blocking client of its own: the same commands, the replies read to
+// their final "." through a large buffer, nothing kept.
+class TPlainClient {
+ public:
+  TPlainClient() {
+    Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in A{};
+    A.sin_family = AF_INET;
+    A.sin_port = htons(119);
+    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(Fd, reinterpret_cast<sockaddr*>(&A), sizeof A) != 0) return;
+    Ok = Line().rfind("20", 0) == 0;
+    Send("MODE READER");
+    Line();
+  }
+  ~TPlainClient() {
+    if (Fd >= 0) {
+      Send("QUIT");
+      close(Fd);
+    }
+  }
+  void Send(const std::string& Text) {
+    const std::string Bytes = Text + "\r\n";
+    send(Fd, Bytes.data(), Bytes.size(), MSG_NOSIGNAL);
+  }
+  std::string Line() {
+    for (;;) {
+      const size_t End = Buffer.find('\n', Head);
+      if (End != std::string::npos) {
+        std::string L = Buffer.substr(Head, End - Head);
+        Head = End + 1;
+        if (!L.empty() && L.back() == '\r') L.pop_back();
+        return L;
+      }
+      Buffer.erase(0, Head);
+      Head = 0;
+      char Chunk[65536];
+      const ssize_t N = recv(Fd, Chunk, sizeof Chunk, 0);
+      if (N <= 0) return ".";
+      Buffer.append(Chunk, static_cast<size_t>(N));
+    }
+  }
+  // Status line and data lines to "."; the number of data lines.
+  size_t Reply() {
+    if (Line()[0] >= '4') return 0;
+    size_t Count = 0;
+    while (Line() != ".") ++Count;
+    return Count;
+  }
+  int Fd = -1;
+  bool Ok = false;
+  std::string Buffer;
+  size_t Head = 0;
+};
+
+void BM_PlainClient(benchmark::State& state) {
+  if (!GroupReady()) return state.SkipWithError("INN or the big group is not there");
+  TPlainClient C;
+  if (!C.Ok) return state.SkipWithError("INN does not answer");
+  size_t Lines = 0;
+  for (auto _ : state) {
+    C.Send(std::string("GROUP ") + BigGroup);
+    const std::string Reply = C.Line();
+    size_t Position = 4;
+    news::NextNumber(Reply, Position);
+    const int32_t Low = news::NextNumber(Reply, Position), High = news::NextNumber(Reply, Position);
+    const std::string Range = std::to_string(Low) + std::string("-") + std::to_string(High);
+    C.Send("XHDR SUBJECT " + Range);
+    Lines = C.Reply();
+    C.Send("XHDR FROM " + Range);
+    Lines += C.Reply();
+  }
+  state.counters["lines"] = static_cast<double>(Lines);
+}
+BENCHMARK(BM_PlainClient)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void Fetch(benchmark::State& state, uint16_t SortOrder) {
+  if (!GroupReady()) return state.SkipWithError("INN or the big group is not there");
+  TReader R;
+  if (!R.Ready()) return state.SkipWithError("could not connect to INN");
+  config::Params.SortOrder.Set(SortOrder);
+  size_t Held = 0;
+  int Listed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    news::Reading.Articles.reset();
+    const size_t Before = sys::MemoryInUse();
+    news::Reading.Articles = std::make_unique<news::TArticleCollection>(50, 25);
+    state.ResumeTiming();
+    news::FetchArticleList();
+    state.PauseTiming();
+    Listed = news::Reading.Articles->Count();
+    Held = sys::MemoryInUse() - Before;
+    state.ResumeTiming();
+  }
+  if (Listed < BigCount) state.SkipWithError("the list is short of the group");
+  state.counters["articles"] = Listed;
+  state.counters["bytes/article"] = static_cast<double>(Held) / Listed;
+  news::Reading.Articles.reset();
+}
+void BM_FetchByNumber(benchmark::State& state) { Fetch(state, 0); }
+void BM_FetchByThread(benchmark::State& state) { Fetch(state, 1); }
+BENCHMARK(BM_FetchByNumber)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_FetchByThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// 30,000 articles of 250 threads in thread order, every third one read.
+std::unique_ptr<news::TArticleCollection> ThreadList() {
+  config::Params.SortOrder.Set(1);
+  std::vector<std::unique_ptr<news::TArticleRec>> Items;
+  for (int N = 1; N <= BigCount; ++N) {
+    const std::string Subject = std::string("Big topic ") + std::to_string(N % 250);
+    auto A =
+        std::make_unique<news::TArticleRec>(N, std::string(" ") + std::to_string(N) + " Re: " + Subject,
+                                            std::string("User Number ") + std::to_string(N % 40), Subject);
+    A->SetRead(N % 3 == 0);
+    Items.push_back(std::move(A));
+  }
+  auto List = std::make_unique<news::TArticleCollection>(50, 25);
+  List->InsertAll(std::move(Items));
+  return List;
+}
+
+void BM_MergeAfterResort(benchmark::State& state) {
+  config::TGroupRec Group(BigGroup);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto List = ThreadList();
+    Group.Ranges.fill(config::EmptyRange);
+    Group.Ranges[0] = {1, 0};
+    Group.FirstArticle = 1;
+    Group.LastArticle = BigCount;
+    state.ResumeTiming();
+    // What the window's destruction does: number order, then the merge.
+    config::Params.SortOrder.Set(0);
+    List = news::ReorderArticles(*List, List->Count());
+    config::Params.SortOrder.Set(1);
+    news::MergeReadRanges(Group, *List);
+    benchmark::DoNotOptimize(Group.Ranges);
+  }
+  config::Params.SortOrder.Set(0);
+}
+BENCHMARK(BM_MergeAfterResort)->Unit(benchmark::kMillisecond);
+
+void Keypress(benchmark::State& state, uint16_t Key) {
+  if (!GroupReady()) return state.SkipWithError("INN or the big group is not there");
+  TReader R;
+  if (!R.Ready()) return state.SkipWithError("could not connect to INN");
+  config::Params.SortOrder.Set(1);
+  news::OpenArticleList();
+  R.App->ProcessPending();
+  if (!news::Reading.ArticleListBox || news::Reading.Articles->Count() < BigCount)
+    return state.SkipWithError("the list did not open");
+  news::TArticleListBox* Box = news::Reading.ArticleListBox;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // The middle of the list at the top of the window, so that every key
+    // moves the focus.
+    Box->FocusItem(BigCount - 1);
+    Box->FocusItem(BigCount / 2);
+    R.App->ProcessPending();
+    state.ResumeTiming();
+    R.Driver.PushKey(Key);
+    R.App->ProcessPending();
+  }
+  if (Box->Focused == BigCount / 2) state.SkipWithError("the key did not move the focus");
+  // Leaving without merging: the benchmark's marks are not the user's.
+  news::Reading.Articles = std::make_unique<news::TArticleCollection>();
+}
+void BM_KeyDown(benchmark::State& state) { Keypress(state, ui::kbDown); }
+void BM_KeyPgDn(benchmark::State& state) { Keypress(state, ui::kbPgDn); }
+void BM_KeyEnd(benchmark::State& state) { Keypress(state, ui::kbEnd); }
+BENCHMARK(BM_KeyDown)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyPgDn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyEnd)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

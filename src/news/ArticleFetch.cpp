@@ -1,0 +1,424 @@
+#include "news/ArticleFetch.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <limits>
+#include <memory>
+
+#include "config/StoredState.h"
+#include "config/WaitBox.h"
+#include "net/server/LogWindow.h"
+#include "net/server/ServerLine.h"
+#include "news/NewsGroupsWindow.h"
+#include "news/ReplyText.h"
+#include "news/SessionState.h"
+#include "sys/MemoryBudget.h"
+#include "ui/core/Program.h"
+#include "ui/widgets/MsgBox.h"
+
+namespace news {
+
+namespace {
+
+constexpr int32_t EmptyFirst = std::numeric_limits<int32_t>::max();
+constexpr size_t MaxNumberText = 10;
+constexpr size_t MaxSubject = 75;
+constexpr size_t MaxRangeText = 21;
+
+// The fetch keeps more memory free than usual, for the list window that
+// follows it.
+class TRaisedReserve {
+ public:
+  TRaisedReserve() : Saved(sys::LowMemoryThreshold()) {
+    sys::SetLowMemoryThreshold(2 * sys::LowMemoryReserve);
+  }
+  ~TRaisedReserve() { sys::SetLowMemoryThreshold(Saved); }
+  TRaisedReserve(const TRaisedReserve&) = delete;
+  TRaisedReserve& operator=(const TRaisedReserve&) = delete;
+
+ private:
+  size_t Saved;
+};
+
+// The fetch holds the event loop; between lines the idle hook keeps the
+// clock going and the screen shows it. A few times a second is as often as
+// anyone can see, and a list of thousands of lines must not pay a repaint
+// for each.
+class TPacer {
+ public:
+  void Beat() {
+    const auto Now = std::chrono::steady_clock::now();
+    if (Now - Last < std::chrono::milliseconds(50)) return;
+    Last = Now;
+    if (ui::TProgram* App = ui::TProgram::Application) {
+      App->Idle();
+      App->UpdateScreen();
+    }
+  }
+
+ private:
+  std::chrono::steady_clock::time_point Last = std::chrono::steady_clock::now();
+};
+
+// A decimal number of at most ten characters with an optional sign.
+bool ReadNumber(std::string_view Text, int32_t& Value) {
+  if (Text.empty() || Text.size() > MaxNumberText) return false;
+  const char* First = Text.data();
+  const char* End = Text.data() + Text.size();
+  if (*First == '+') ++First;
+  const auto [Stop, Error] = std::from_chars(First, End, Value);
+  return Error == std::errc() && Stop == End;
+}
+
+// Replies are judged by their first character: "4" and above fail.
+bool Failed(const std::string& Status) {
+  return Status.empty() || static_cast<unsigned char>(Status[0]) >= '4';
+}
+
+void ErrorBox(const std::string& Text) { ui::MessageBox(Text, ui::mfError | ui::mfOKButton); }
+
+class TFetch {
+ public:
+  explicit TFetch(config::TGroupRec& Group) : Group(Group) {}
+  bool Run();
+
+ private:
+  bool SelectGroup();
+  void SubjectPass(const std::vector<TRequestRange>& Requests);
+  void SubjectLine(const std::string& Line);
+  void AuthorPass(const std::vector<TRequestRange>& Requests);
+  void HeadFallback();
+  void AddArticle(int32_t N, int32_t J, std::string_view NumberText, std::string_view Subject,
+                  std::string_view Author, std::string_view BaseSubject);
+  void Publish();
+
+  void Send(const std::string& Line) { net::ServerWriteLine(Line, net::CommandLineFlags); }
+  // The status line of a request; one given up reads as a failure.
+  std::string ReadStatus();
+  // The next data line of a reply; false at its end, and when it was given
+  // up.
+  bool ReadDataLine(std::string& Line);
+
+  config::TGroupRec& Group;
+  int32_t Low = 0;
+  int32_t High = 0;
+  int32_t Limit = 0;
+  int32_t Added = 0;
+  bool AnyAdded = false;
+  int32_t HighestAdded = 0;
+  bool OutOfMemory = false;
+  // The user gave up waiting for a line (or the server went away): the
+  // list ends with what was read, and nothing more is asked, so no article
+  // the server did not get to name is taken for read later.
+  bool GivenUp = false;
+  // The articles added, in the order they came; they join Reading.Articles
+  // in one step.
+  std::vector<std::unique_ptr<TArticleRec>> Fresh;
+  TPacer Pacer;
+};
+
+std::string TFetch::ReadStatus() {
+  std::string Line;
+  if (net::ServerReadLine(Line, false) != net::TReadOutcome::Line) {
+    GivenUp = true;
+    return "4";
+  }
+  return Line;
+}
+
+bool TFetch::ReadDataLine(std::string& Line) {
+  if (net::ServerReadLine(Line, false) != net::TReadOutcome::Line) {
+    GivenUp = true;
+    return false;
+  }
+  return Line != ".";
+}
+
+bool TFetch::SelectGroup() {
+  Send("GROUP " + Group.Name);
+  std::string Reply;
+  const bool Answered = net::ServerReadLine(Reply, false) == net::TReadOutcome::Line;
+  const bool Scanning = Reading.ScanningGroups;
+  auto Refuse = [Scanning](const std::string& Text) {
+    ErrorBox(Text);
+    if (config::WaitBox && !Scanning) config::CloseWaitBox();
+    return false;
+  };
+  if (Answered && Reply.compare(0, 3, "411") == 0) return Refuse(MissingGroupText);
+  size_t Position = std::min<size_t>(4, Reply.size());
+  NextNumber(Reply, Position);  // the estimated count is not used
+  Low = NextNumber(Reply, Position);
+  High = NextNumber(Reply, Position);
+  // Anything but a readable 211 would send nonsense requests and spoil the
+  // read state at the merge: the group is left exactly as it was.
+  if (!Answered || Reply.compare(0, 3, "211") != 0 || Low < 0 || High < 0)
+    return Refuse(RefusedGroupText + Reply);
+  return true;
+}
+
+void TFetch::AddArticle(int32_t N, int32_t J, std::string_view NumberText, std::string_view Subject,
+                        std::string_view Author, std::string_view BaseSubject) {
+  std::string ListText;
+  ListText.reserve(2 + NumberText.size() + Subject.size());
+  ListText += UnreadMark;
+  ListText += NumberText;
+  ListText += ' ';
+  ListText += Subject;
+  Fresh.push_back(std::make_unique<TArticleRec>(N, ListText, Author, BaseSubject));
+  ++Added;
+  HighestAdded = AnyAdded ? std::max(HighestAdded, J) : J;
+  AnyAdded = true;
+  config::ShowWaitCount(Added);
+}
+
+void TFetch::Publish() {
+  if (Fresh.empty()) return;
+  if (!Reading.Articles) Reading.Articles = std::make_unique<TArticleCollection>();
+  Reading.Articles->InsertAll(std::move(Fresh));
+  Fresh.clear();
+}
+
+void TFetch::SubjectLine(const std::string& Line) {
+  // "number subject"; a line without the blank names no article.
+  const size_t Blank = Line.find(' ');
+  if (Blank == std::string::npos) return;
+  const std::string_view NumberText = std::string_view(Line).substr(0, Blank);
+  int32_t J = 0;
+  if (ReadNumber(NumberText, J) && !IsArticleRead(Group.Ranges, J)) {
+    const std::string_view Subject = std::string_view(Line).substr(Blank + 1, MaxSubject);
+    if (!OutOfMemory && Added < Limit) AddArticle(J, J, NumberText, Subject, "?", StripReply(Subject));
+  }
+  if (!OutOfMemory && ui::TProgram::LowMemory()) {
+    ErrorBox(OutOfMemoryText);
+    OutOfMemory = true;
+  }
+}
+
+void TFetch::SubjectPass(const std::vector<TRequestRange>& Requests) {
+  for (const TRequestRange& Request : Requests) {
+    Reading.XhdrTried = true;
+    Send(("XHDR SUBJECT " + std::to_string(Request.Start) + "-" + std::to_string(Request.End))
+             .substr(0, 13 + MaxRangeText));
+    if (Failed(ReadStatus())) return;  // no XHDR here
+    Reading.XhdrWorks = true;
+    std::string Line;
+    while (ReadDataLine(Line)) {
+      SubjectLine(Line);
+      Pacer.Beat();
+    }
+    if (GivenUp || Added >= Limit) return;
+  }
+}
+
+void TFetch::AuthorPass(const std::vector<TRequestRange>& Requests) {
+  // The records by number, the first in list order for a number listed
+  // twice (possible in thread order).
+  std::vector<std::pair<int32_t, TArticleRec*>> ByNumber;
+  if (Reading.Articles) {
+    ByNumber.reserve(static_cast<size_t>(Reading.Articles->Count()));
+    for (int I = 0; I < Reading.Articles->Count(); ++I) {
+      TArticleRec* Article = Reading.Articles->Article(I);
+      ByNumber.emplace_back(Article->Number, Article);
+    }
+  }
+  std::stable_sort(ByNumber.begin(), ByNumber.end(),
+                   [](const auto& A, const auto& B) { return A.first < B.first; });
+
+  Added = 0;
+  for (const TRequestRange& Request : Requests) {
+    Send(("XHDR FROM " + std::to_string(Request.Start) + "-" + std::to_string(Request.End))
+             .substr(0, 10 + MaxRangeText));
+    if (Failed(ReadStatus())) {
+      if (GivenUp) return;
+      continue;
+    }
+    std::string Line;
+    while (ReadDataLine(Line)) {
+      const size_t Blank = Line.find(' ');
+      int32_t N = 0;
+      if (Blank != std::string::npos && ReadNumber(std::string_view(Line).substr(0, Blank), N)) {
+        auto Found = std::lower_bound(ByNumber.begin(), ByNumber.end(), N,
+                                      [](const auto& Entry, int32_t Number) { return Entry.first < Number; });
+        if (Found != ByNumber.end() && Found->first == N) {
+          if (!OutOfMemory) Found->second->Author = ExtractAuthor("From: " + Line.substr(Blank + 1));
+          ++Added;
+          config::ShowWaitCount(Added);
+          if (ui::TProgram::LowMemory()) OutOfMemory = true;
+        }
+      }
+      Pacer.Beat();
+    }
+    if (GivenUp || Added >= Limit) return;
+  }
+}
+
+void TFetch::HeadFallback() {
+  if (High == 0) return;
+  for (int64_t J = Low; J <= High && !GivenUp && Added < Limit; ++J) {
+    const auto Number = static_cast<int32_t>(J);
+    if (!IsArticleRead(Group.Ranges, Number)) {
+      const std::string NumberText = std::to_string(Number);
+      std::string Subject = "<No Subject>";
+      std::string Author = "?";
+      std::string BaseSubject;
+      Send("HEAD " + NumberText);
+      const std::string Status = ReadStatus();
+      // A 5xx reply has no header lines to read either.
+      const bool Ok = !Failed(Status);
+      int32_t N = Number;
+      if (Ok) {
+        size_t Position = std::min<size_t>(4, Status.size());
+        if (const int32_t Reported = NextNumber(Status, Position); Reported > 0) N = Reported;
+        std::string Line;
+        while (ReadDataLine(Line)) {
+          TrimLeading(Line);
+          if (Line.size() <= 7) continue;
+          for (size_t I = 0; I < 6; ++I)
+            Line[I] = static_cast<char>(std::toupper(static_cast<unsigned char>(Line[I])));
+          if (Line.compare(0, 6, "SUBJEC") == 0) {
+            size_t From = 8;
+            while (From + 1 < Line.size() && Line[From] == ' ') ++From;
+            Subject = Line.substr(From, MaxSubject);
+            BaseSubject = StripReply(Subject);
+          } else if (Line.compare(0, 6, "FROM: ") == 0) {
+            Author = ExtractAuthor(Line);
+          }
+        }
+      }
+      if (ui::TProgram::LowMemory()) {
+        ErrorBox(OutOfMemoryText);
+        return;
+      }
+      // A header cut short is no article either.
+      if (Ok && !GivenUp) AddArticle(N, Number, NumberText, Subject, Author, BaseSubject);
+    }
+    Pacer.Beat();
+  }
+}
+
+bool TFetch::Run() {
+  TRaisedReserve Reserve;
+  if (!SelectGroup()) return false;
+  if (!net::Conversation.VerboseLog)
+    net::WriteLogLine("--- GROUP " + Group.Name + "  " + std::to_string(Low) + "->" + std::to_string(High));
+  Group.FirstArticle = Low;
+  Group.LastArticle = High;
+  Limit = config::MaxArticlesLimit(config::Params);
+  const bool Scanning = Reading.ScanningGroups;
+  if (!Scanning) config::ShowWaitBox(FetchWaitText);
+
+  if ((!Reading.XhdrTried || Reading.XhdrWorks) && High != 0) {
+    const std::vector<TRequestRange> Requests = BuildRequestList(Group.Ranges, Low, High, Limit);
+    SubjectPass(Requests);
+    Publish();
+    if (!OutOfMemory && !GivenUp) AuthorPass(Requests);
+  }
+  if (Reading.XhdrTried && !Reading.XhdrWorks && !GivenUp) {
+    HeadFallback();
+    Publish();
+  }
+
+  Group.LastArticle = AnyAdded ? HighestAdded : High;
+  if (!Scanning) config::CloseWaitBox();
+  return true;
+}
+
+}  // namespace
+
+config::TGroupRec* FocusedGroup() {
+  if (!NewsGroupsList || !config::Groups) return nullptr;
+  const int Index = NewsGroupsList->Focused;
+  if (Index < 0 || Index >= config::Groups->Count()) return nullptr;
+  return config::Groups->Group(Index);
+}
+
+bool FetchArticleList() {
+  config::TGroupRec* Group = FocusedGroup();
+  if (!Group) return false;
+  if (!Reading.Articles) Reading.Articles = std::make_unique<TArticleCollection>();
+  return TFetch(*Group).Run();
+}
+
+std::vector<TRequestRange> BuildRequestList(
+    const std::array<config::TReadRange, config::ReadRangeCount>& Ranges, int32_t Low, int32_t High,
+    int32_t Limit) {
+  std::vector<TRequestRange> List;
+  auto Clamp = [](int64_t V) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(V, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  };
+  // Adds [S, E]; false once the list is full, the last request then
+  // reaching to the end of the span.
+  auto Add = [&](int64_t S, int64_t E, int64_t SpanEnd) {
+    if (List.size() == MaxRequestRanges) {
+      List.back().End = Clamp(SpanEnd);
+      return false;
+    }
+    List.push_back({Clamp(S), Clamp(E)});
+    return true;
+  };
+
+  int64_t J = Low;  // start of the pending span
+  size_t I = 0;     // the read range that ends it
+  for (int Iteration = 0; Iteration < MaxRequestRanges; ++Iteration) {
+    const bool LastSpan = I >= Ranges.size() || Ranges[I].First == EmptyFirst;
+    const int64_t N = LastSpan ? High : int64_t{Ranges[I].First} - 1;
+    const bool Emit = N - J > MinSpanGap || (N == High && N >= J);
+    bool Room = true;
+    if (Emit) {
+      if (Limit > 0 && N - J > Limit) {
+        // Pieces of Limit numbers, so the list can stop after the piece
+        // that fills it.
+        const int64_t K = (N - J) / Limit;
+        for (int64_t M = 0; M <= K && Room; ++M) {
+          const int64_t S = J + M * Limit;
+          Room = Add(S, M == K ? N : S + Limit - 1, N);
+        }
+      } else {
+        Room = Add(J, N, N);
+      }
+    }
+    if (LastSpan || !Room) break;
+    if (Emit || N < J) J = int64_t{Ranges[I].Last} + 1;
+    ++I;
+  }
+  return List;
+}
+
+bool IsArticleRead(const std::array<config::TReadRange, config::ReadRangeCount>& Ranges, int32_t N) {
+  for (const config::TReadRange& Range : Ranges)
+    if (Range.First <= N && N <= Range.Last) return true;
+  return false;
+}
+
+std::string StripReply(std::string_view Subject) {
+  std::string Base(Subject.substr(0, MaxBaseSubject));
+  const auto Upper = [](char C) { return static_cast<char>(std::toupper(static_cast<unsigned char>(C))); };
+  if (Base.size() >= 5 && Upper(Base[0]) == 'R' && Upper(Base[1]) == 'E' && Base[2] == ':' && Base[3] == ' ')
+    Base.erase(0, 4);
+  return Base;
+}
+
+std::string ExtractAuthor(std::string_view Line) {
+  std::string Text;
+  const size_t Open = Line.find('(');
+  if (Open != std::string_view::npos && Line.size() > Open + 1 && Line[Open + 1] != ')') {
+    // The comment: "addr (Name)" gives Name; no ")" leaves the rest.
+    std::string_view Comment = Line.substr(Open + 1);
+    const size_t Close = Comment.find(')');
+    if (Close != std::string_view::npos && Close > 0) Comment = Comment.substr(0, Close);
+    Text = Comment;
+  } else if (Line.size() >= 7) {
+    Text = Line.substr(6);
+  } else {
+    Text = "?";
+  }
+  std::string Author = Text.substr(0, MaxAuthor);
+  TrimLeading(Author);
+  if (Author.empty()) Author.assign(1, ' ');
+  return Author;
+}
+
+}  // namespace news

@@ -1,0 +1,434 @@
+#include "news/ArticleList.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "config/Commands.h"
+#include "config/StoredState.h"
+#include "config/WaitBox.h"
+#include "news/ArticleFetch.h"
+#include "news/NewsGroupsWindow.h"
+#include "news/Session.h"
+#include "news/SessionState.h"
+#include "ui/core/Desktop.h"
+#include "ui/core/Program.h"
+#include "ui/widgets/Button.h"
+#include "ui/widgets/MsgBox.h"
+#include "ui/widgets/ScrollBar.h"
+
+namespace news {
+
+namespace {
+
+using config::TReadRange;
+
+constexpr const char* ScanWaitText = "Scanning for unread articles...";
+constexpr size_t StyledSubjectWidth = 45;
+constexpr size_t StyledGap = 5;
+constexpr size_t StyledAuthorWidth = 20;
+
+// Unread All is fetching the list anew: what the list holds is not yet a
+// whole list and must not be merged.
+bool Refilling = false;
+
+const ui::TCommandSet ArticleCommands{config::cmRead, config::cmSkip, config::cmReadAll, config::cmUnread};
+const ui::TCommandSet ListWindowCommands{config::cmCompose, config::cmUnreadAll};
+const ui::TCommandSet GroupWindowCommands{config::cmSubscribe, config::cmUnsubscribe, config::cmListAll,
+                                          config::cmCatchUp, config::cmArticleList};
+
+bool HasArticles() { return Reading.Articles && Reading.Articles->Count() > 0; }
+
+void EnableArticleCommands() {
+  if (HasArticles())
+    ui::TView::EnableCommands(ArticleCommands);
+  else
+    ui::TView::DisableCommands(ArticleCommands);
+  ui::TView::EnableCommands(ListWindowCommands);
+}
+
+// A range with 64-bit ends, so that nothing overflows next to the largest
+// article numbers.
+struct TSpan {
+  int64_t First;
+  int64_t Last;
+  int64_t Size() const { return Last - First + 1; }
+};
+
+// Appends [S, E] to ascending spans, joining it to the last one when they
+// touch or overlap.
+void AddSpan(std::vector<TSpan>& Spans, int64_t S, int64_t E) {
+  if (S > E) return;
+  if (!Spans.empty() && S <= Spans.back().Last + 1) {
+    Spans.back().Last = std::max(Spans.back().Last, E);
+    return;
+  }
+  Spans.push_back({S, E});
+}
+
+int32_t ToNumber(int64_t V) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(V, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// The merge over the listed articles in ascending number order.
+void Merge(config::TGroupRec& Group, const std::vector<const TArticleRec*>& List) {
+  const auto Old = Group.Ranges;
+  const int64_t FirstArticle = Group.FirstArticle;
+  const int64_t LastArticle = Group.LastArticle;
+
+  // Runs of unread articles with consecutive numbers; a read article or a
+  // jump in the numbering ends a run.
+  std::vector<TSpan> Runs;
+  bool InRun = false;
+  bool Started = false;
+  int64_t RunStart = 0, Prev = 0;
+  for (const TArticleRec* Article : List) {
+    const int64_t N = Article->Number;
+    if (Started && N == Prev) continue;  // a number listed twice counts once
+    if (!Article->IsRead()) {
+      if (!InRun) {
+        InRun = true;
+        RunStart = N;
+      } else if (N != Prev + 1) {
+        Runs.push_back({RunStart, Prev});
+        RunStart = N;
+      }
+    } else if (InRun) {
+      Runs.push_back({RunStart, Prev});
+      InRun = false;
+    }
+    Prev = N;
+    Started = true;
+  }
+  if (InRun) Runs.push_back({RunStart, Prev});
+
+  // Everything from FirstArticle to LastArticle is read but the runs.
+  std::vector<TSpan> Read;
+  const int64_t FirstUnread = !Runs.empty() ? Runs.front().First : (LastArticle == 0 ? 0 : LastArticle + 1);
+  if (FirstArticle < FirstUnread) AddSpan(Read, FirstArticle, FirstUnread - 1);
+  for (size_t I = 0; I + 1 < Runs.size(); ++I) AddSpan(Read, Runs[I].Last + 1, Runs[I + 1].First - 1);
+  if (!Runs.empty() && Runs.back().Last < LastArticle) AddSpan(Read, Runs.back().Last + 1, LastArticle);
+
+  // Above LastArticle nothing was listed: what was read there stays read,
+  // every old range (or its part) of it. Below FirstArticle the server has
+  // nothing any more.
+  std::vector<TSpan> Carried;
+  for (const TReadRange& Range : Old)
+    if (!Range.Empty() && Range.Last > LastArticle)
+      Carried.push_back({std::max<int64_t>(Range.First, LastArticle + 1), Range.Last});
+  std::sort(Carried.begin(), Carried.end(), [](const TSpan& A, const TSpan& B) { return A.First < B.First; });
+  for (const TSpan& Span : Carried) AddSpan(Read, Span.First, Span.Last);
+
+  // Too many for the table: the smallest read ranges are left out. Their
+  // articles are listed again next time; an unread article never becomes
+  // read by this.
+  // Of equal sizes the higher numbers go first.
+  if (Read.size() > static_cast<size_t>(config::ReadRangeCount)) {
+    std::vector<size_t> Order(Read.size());
+    for (size_t I = 0; I < Order.size(); ++I) Order[I] = I;
+    const auto Keep = Order.begin() + config::ReadRangeCount;
+    std::nth_element(Order.begin(), Keep, Order.end(), [&](size_t A, size_t B) {
+      return Read[A].Size() != Read[B].Size() ? Read[A].Size() > Read[B].Size() : A < B;
+    });
+    std::vector<size_t> Kept(Order.begin(), Keep);
+    std::sort(Kept.begin(), Kept.end());
+    std::vector<TSpan> Fits;
+    for (size_t I : Kept) Fits.push_back(Read[I]);
+    Read = std::move(Fits);
+  }
+
+  TRangeTable Table;
+  for (const TSpan& Span : Read) AddRange(Table, ToNumber(Span.First), ToNumber(Span.Last));
+  Group.Ranges = Table.Ranges;
+}
+
+// The listed articles in ascending number order, whatever the list's order.
+std::vector<const TArticleRec*> ByNumber(const TArticleCollection& Articles) {
+  std::vector<const TArticleRec*> List;
+  List.reserve(static_cast<size_t>(Articles.Count()));
+  for (int I = 0; I < Articles.Count(); ++I) List.push_back(Articles.Article(I));
+  std::stable_sort(List.begin(), List.end(),
+                   [](const TArticleRec* A, const TArticleRec* B) { return A->Number < B->Number; });
+  return List;
+}
+
+// The group's place in config::Groups, found by its address alone (a group
+// that is gone is never looked into); -1 when it is not there.
+int GroupIndex(const config::TGroupRec* Group) {
+  if (!config::Groups || !Group) return -1;
+  for (int I = 0; I < config::Groups->Count(); ++I)
+    if (config::Groups->At(I) == Group) return I;
+  return -1;
+}
+
+void SaveStore() {
+  const config::TStoreStatus Saved = config::SaveGroupStore();
+  if (!Saved.Ok()) ui::MessageBox(Saved.Message, ui::mfError | ui::mfOKButton);
+}
+
+}  // namespace
+
+// --- The list box ----------------------------------------------------------
+
+TArticleListBox::TArticleListBox(const ui::TRect& Bounds, int NumCols, ui::TScrollBar* ScrollBar)
+    : ui::TListBox(Bounds, NumCols, ScrollBar) {
+  SetRange(Reading.Articles ? Reading.Articles->Count() : 0);
+}
+
+std::string ArticleLineText(const TArticleRec& Article, uint16_t ListStyle) {
+  if (ListStyle != 1) return Article.ListText;
+  std::string Text = Article.ListText.substr(0, StyledSubjectWidth);
+  Text.resize(StyledSubjectWidth + StyledGap, ' ');
+  Text += Article.Author.substr(0, StyledAuthorWidth);
+  return Text;
+}
+
+std::string TArticleListBox::GetText(int Item, int MaxLen) {
+  if (!Reading.Articles || Item < 0 || Item >= Reading.Articles->Count()) return {};
+  std::string Text = ArticleLineText(*Reading.Articles->Article(Item), config::Params.ListStyle.Get());
+  if (MaxLen >= 0 && static_cast<int>(Text.size()) > MaxLen) Text.resize(static_cast<size_t>(MaxLen));
+  return Text;
+}
+
+void TArticleListBox::ShowArticles() {
+  Focused = 0;
+  TopItem = 0;
+  SetRange(Reading.Articles ? Reading.Articles->Count() : 0);
+  if (Range > 0) FocusItem(0);
+  DrawView();
+}
+
+int FocusedArticleIndex() {
+  TArticleListBox* Box = Reading.ArticleListBox;
+  if (!Box || !Reading.Articles) return -1;
+  if (Box->Focused < 0 || Box->Focused >= Reading.Articles->Count()) return -1;
+  return Box->Focused;
+}
+
+TArticleRec* FocusedArticle() {
+  const int Index = FocusedArticleIndex();
+  return Index < 0 ? nullptr : Reading.Articles->Article(Index);
+}
+
+// --- The window ------------------------------------------------------------
+
+TArticleListDialog::TArticleListDialog(const ui::TRect& Bounds, std::string Title)
+    : ui::TDialog(Bounds, std::move(Title)) {}
+
+TArticleListDialog::~TArticleListDialog() {
+  if (Reading.ArticleListDialog != this) return;
+  // At the very end of the program the store may be gone before the window.
+  config::TGroupRec* Group = GroupIndex(Reading.ArticleListGroup) >= 0 ? Reading.ArticleListGroup : nullptr;
+  bool Merged = false;
+  if (HasArticles() && Group && !Refilling) {
+    if (SortByThread()) {
+      // The merge walks the list by number; the preference is the user's
+      // and comes back unchanged.
+      const uint16_t Order = config::Params.SortOrder.Get();
+      config::Params.SortOrder.Set(0);
+      Reading.Articles = ReorderArticles(*Reading.Articles, Reading.Articles->Count());
+      config::Params.SortOrder.Set(Order);
+    }
+    MergeReadRanges(*Group, *Reading.Articles);
+    Merged = true;
+  }
+  Reading.Articles.reset();
+  Reading.ArticleListDialog = nullptr;
+  Reading.ArticleListBox = nullptr;
+  Reading.ArticleListGroup = nullptr;
+  Reading.ArticleListOpen = false;
+  ui::TView::DisableCommands(ArticleCommands);
+  ui::TView::DisableCommands(ListWindowCommands);
+  ui::TView::EnableCommands(GroupWindowCommands);
+  if (NewsGroupsWindow) {
+    NewsGroupsWindow->SetState(ui::sfDisabled, false);
+    NewsGroupsWindow->Select();
+  }
+  // Written at once, so that a crash costs at most the marks of a list
+  // still open.
+  if (Merged) SaveStore();
+  if (const int Index = GroupIndex(Group);
+      NewsGroupsList && Index >= 0 && Index + 1 < config::Groups->Count())
+    NewsGroupsList->FocusItem(Index + 1);
+}
+
+void TArticleListDialog::HandleEvent(ui::TEvent& Event) {
+  ui::TDialog::HandleEvent(Event);
+  if (Event.What == ui::evBroadcast && Event.Message.Command == ui::cmListItemSelected) {
+    PutEvent(ui::TEvent::Command(config::cmRead));
+    ClearEvent(Event);
+  }
+}
+
+void OpenArticleList() {
+  ui::TProgram* App = ui::TProgram::Application;
+  if (!App || !App->Desktop) return;
+  if (Reading.ArticleListOpen) {
+    if (Reading.ArticleListDialog) Reading.ArticleListDialog->Select();
+    return;
+  }
+  config::TGroupRec* Group = FocusedGroup();
+  if (!Group) return;
+
+  Reading.Articles = std::make_unique<TArticleCollection>(50, 25);
+  const bool Ok = FetchArticleList();
+  // The session may have ended while the server was waited for.
+  if (!Session.Connected || !NewsGroupsList) {
+    Reading.Articles.reset();
+    return;
+  }
+  if (!HasArticles()) {
+    Reading.Articles.reset();
+    if (Reading.ScanningGroups || !Ok) return;
+  }
+  EnableArticleCommands();
+  ui::TView::DisableCommands(GroupWindowCommands);
+  if (NewsGroupsWindow) NewsGroupsWindow->SetState(ui::sfDisabled, true);
+  Reading.ArticleListOpen = true;
+  Reading.ArticleListGroup = Group;
+
+  auto Window = std::make_unique<TArticleListDialog>(ui::TRect(1, 1, 77, 21), Group->Name);
+  Window->HelpCtx = config::hcArticleList;
+  Window->Insert(
+      std::make_unique<ui::TButton>(ui::TRect(10, 17, 20, 19), "~R~ead", config::cmRead, ui::bfDefault));
+  Window->Insert(
+      std::make_unique<ui::TButton>(ui::TRect(25, 17, 35, 19), "~S~kip", config::cmSkip, ui::bfNormal));
+  Window->Insert(
+      std::make_unique<ui::TButton>(ui::TRect(40, 17, 50, 19), "~U~nRead", config::cmUnread, ui::bfNormal));
+  Window->Insert(
+      std::make_unique<ui::TButton>(ui::TRect(55, 17, 65, 19), "~D~one", config::cmDone, ui::bfNormal));
+  auto* Bar = Window->Insert(std::make_unique<ui::TScrollBar>(ui::TRect(73, 1, 74, 16)));
+  TArticleListBox* Box = Window->Insert(std::make_unique<TArticleListBox>(ui::TRect(2, 1, 73, 16), 1, Bar));
+  Box->ShowArticles();
+
+  Reading.ArticleListBox = Box;
+  Reading.ArticleListDialog = App->Desktop->Insert(std::move(Window));
+  SetDisconnectCloser(TDisconnectStep::ArticleList, DestroyArticleListWindow);
+}
+
+void DestroyArticleListWindow() {
+  TArticleListDialog* Window = Reading.ArticleListDialog;
+  if (!Window || !Window->Owner) return;
+  Window->Owner->Destroy(Window);
+}
+
+// --- The commands ----------------------------------------------------------
+
+void SkipArticle() {
+  TArticleListBox* Box = Reading.ArticleListBox;
+  TArticleRec* Article = FocusedArticle();
+  if (!Article) return;
+  Article->SetRead(true);
+  if (Box->Focused + 1 < Box->Range)
+    Box->FocusItem(Box->Focused + 1);
+  else
+    Box->DrawView();
+  Box->Select();
+}
+
+void MarkUnread() {
+  TArticleListBox* Box = Reading.ArticleListBox;
+  TArticleRec* Article = FocusedArticle();
+  if (!Article) return;
+  Article->SetRead(false);
+  if (Box->Focused + 1 < Box->Range) Box->FocusItem(Box->Focused + 1);
+  Box->Select();
+  Box->DrawView();
+}
+
+void MarkAllRead() {
+  if (!Reading.Articles) return;
+  for (int I = 0; I < Reading.Articles->Count(); ++I) Reading.Articles->Article(I)->SetRead(true);
+  if (Reading.ArticleListBox) Reading.ArticleListBox->DrawView();
+}
+
+void UnreadAll() {
+  config::TGroupRec* Group = Reading.ArticleListGroup;
+  if (!Reading.ArticleListOpen || !Group) return;
+  Group->Ranges.fill(config::EmptyRange);
+  Reading.Articles = std::make_unique<TArticleCollection>(50, 25);
+  if (Reading.ArticleListBox) Reading.ArticleListBox->ShowArticles();
+  Reading.ArticleListOpen = true;
+  Refilling = true;
+  FetchArticleList();
+  Refilling = false;
+  // The window may have gone while the server was waited for.
+  if (!Reading.ArticleListBox) return;
+  Reading.ArticleListBox->ShowArticles();
+  EnableArticleCommands();
+}
+
+void ScanForUnread() {
+  if (Reading.ArticleListOpen) DestroyArticleListWindow();
+  if (!NewsGroupsList || !config::Groups || config::Groups->Count() == 0) return;
+  Reading.ScanningGroups = true;
+  config::ShowWaitBox(ScanWaitText);
+  for (;;) {
+    OpenArticleList();
+    if (HasArticles() || !NewsGroupsList) break;
+    const int Next = NewsGroupsList->Focused + 1;
+    if (Next >= config::Groups->Count()) break;
+    NewsGroupsList->FocusItem(Next);
+  }
+  config::CloseWaitBox();
+  Reading.ScanningGroups = false;
+}
+
+void ReadNextArticle(ui::TView* ReadingWindow) {
+  if (!Reading.ArticleWindowOpen || !ReadingWindow) return;
+  const int Focused = FocusedArticleIndex();
+  // The window enables the list again and posts the skip broadcast for
+  // the article it showed.
+  ui::Message(ReadingWindow, ui::evCommand, ui::cmClose, ReadingWindow);
+  TArticleListBox* Box = Reading.ArticleListBox;
+  if (!Box || Focused < 0 || Focused != FocusedArticleIndex() || Focused + 1 >= Reading.Articles->Count())
+    return;
+  SkipArticle();
+  // The list box tells the window, which posts the read command into the
+  // pending slot in place of the skip: the article is marked once.
+  Box->SelectItem(Focused + 1);
+}
+
+void ResortArticles(int Capacity) {
+  if (!Reading.Articles) return;
+  Reading.Articles = ReorderArticles(*Reading.Articles, Capacity);
+  if (Reading.ArticleListBox) Reading.ArticleListBox->ShowArticles();
+}
+
+void RedrawArticleList() {
+  if (Reading.ArticleListBox) Reading.ArticleListBox->DrawView();
+}
+
+bool MergeOpenArticleList() {
+  if (!Reading.ArticleListOpen || Refilling || !HasArticles() || GroupIndex(Reading.ArticleListGroup) < 0)
+    return false;
+  Merge(*Reading.ArticleListGroup, ByNumber(*Reading.Articles));
+  return true;
+}
+
+// --- The merge -------------------------------------------------------------
+
+bool AddRange(TRangeTable& Table, int32_t S, int32_t E) {
+  for (int I = 0; I < Table.Count; ++I) {
+    TReadRange& Entry = Table.Ranges[static_cast<size_t>(I)];
+    if (int64_t{Entry.First} == int64_t{E} + 1) {
+      Entry.First = S;
+      return true;
+    }
+    if (int64_t{Entry.Last} == int64_t{S} - 1) {
+      Entry.Last = E;
+      return true;
+    }
+  }
+  if (Table.Count >= config::ReadRangeCount) return false;
+  Table.Ranges[static_cast<size_t>(Table.Count++)] = {S, E};
+  return true;
+}
+
+void MergeReadRanges(config::TGroupRec& Group, const TArticleCollection& Articles) {
+  Merge(Group, ByNumber(Articles));
+}
+
+}  // namespace news

@@ -1,0 +1,115 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "config/GroupRec.h"
+#include "news/ArticleRec.h"
+#include "ui/widgets/Dialog.h"
+#include "ui/widgets/ListBox.h"
+
+// The article list window of one subscribed group: its read marks, the
+// commands that act on them, the scan for the next group with unread
+// articles, and the merge of the marks into the group's read ranges when
+// the window closes. The list itself is news::Reading.Articles; the window
+// is news::Reading.ArticleListDialog, its list box
+// news::Reading.ArticleListBox.
+namespace news {
+
+// One line per article of Reading.Articles: its ListText, or with
+// ListStyle 1 ListText padded or cut to 45 characters, five blanks and the
+// first 20 characters of Author.
+class TArticleListBox : public ui::TListBox {
+ public:
+  TArticleListBox(const ui::TRect& Bounds, int NumCols, ui::TScrollBar* ScrollBar);
+  std::string GetText(int Item, int MaxLen) override;
+  // Shows Reading.Articles anew from its first article (after the list was
+  // replaced or refilled).
+  void ShowArticles();
+};
+
+// The window. Choosing an article (double click, Space) reads it like the
+// Read button and Enter: command cmRead goes into the pending-event slot.
+// Its destruction, however it comes about, merges the read marks into the
+// group (and writes the group store), gives the news-groups window back
+// and moves its focus to the next group.
+class TArticleListDialog : public ui::TDialog {
+ public:
+  TArticleListDialog(const ui::TRect& Bounds, std::string Title);
+  ~TArticleListDialog() override;
+  void HandleEvent(ui::TEvent& Event) override;
+};
+
+// The text a list line shows for Article under ListStyle.
+std::string ArticleLineText(const TArticleRec& Article, uint16_t ListStyle);
+
+// The article the list box has focused, or null (no list, or an empty
+// one). Reading reads this one: its Number is asked for and its ListText
+// titles the reading window.
+TArticleRec* FocusedArticle();
+// Its index in Reading.Articles, or -1.
+int FocusedArticleIndex();
+
+// Command cmArticleList (and the news-groups window's Select): fetches the
+// unread articles of the group focused in the news-groups window and opens
+// the window over them. A group without unread articles opens with an empty
+// list, except during a scan; a group the server refuses opens nothing.
+void OpenArticleList();
+// Closes the window if it is open (the merge runs). Also the article-list
+// step of a disconnect.
+void DestroyArticleListWindow();
+
+// Command cmSkip (also the broadcast of a reading window that closed):
+// marks the focused article read and moves on to the next one.
+void SkipArticle();
+// Command cmUnread: marks the focused article unread and moves on.
+void MarkUnread();
+// Command cmReadAll: marks every listed article read.
+void MarkAllRead();
+// Command cmUnreadAll: forgets every read mark of the group and lists all
+// the articles the server has.
+void UnreadAll();
+// Command cmScanGroups: closes an open list, then opens the first group
+// from the focused one on that has unread articles.
+void ScanForUnread();
+
+// Command cmReadNext while ReadingWindow (the open reading window) is up:
+// closes it, and unless the focused article is the last one, marks it read
+// and reads the next one. Relies on the one pending-event slot: the read
+// command posted here replaces the skip broadcast of the closing window.
+void ReadNextArticle(ui::TView* ReadingWindow);
+
+// Puts Reading.Articles in the SortOrder now in force, into a new
+// collection of the given initial capacity, and shows it from its first
+// article (the Preferences dialog, after the sort order changed).
+void ResortArticles(int Capacity);
+// Draws the open list anew (after the list style changed).
+void RedrawArticleList();
+
+// Merges the read marks of the open list into its group without closing
+// the window, for an end of the program that does not run the window's
+// destruction. Does nothing while no list is open or while one is being
+// fetched. True when it merged.
+bool MergeOpenArticleList();
+
+// The group's read ranges and how many of them are in use.
+struct TRangeTable {
+  std::array<config::TReadRange, config::ReadRangeCount> Ranges{};
+  int Count = 0;
+};
+
+// Extends an entry of Table that (S, E) touches (one whose First is E + 1,
+// or whose Last is S - 1), else appends (S, E) while fewer than 20 are in
+// use; otherwise the range is dropped (false).
+bool AddRange(TRangeTable& Table, int32_t S, int32_t E);
+
+// Rebuilds Group's read ranges from Articles (in ascending number order,
+// exactly the articles that were unread when fetched between the group's
+// FirstArticle and LastArticle): every number from FirstArticle to
+// LastArticle counts as read except the articles still marked unread, and
+// the old ranges above the list are kept. When more than 20 ranges would be
+// needed, the smallest read ranges are left out (their articles are listed
+// again), so that no unread article ever counts as read.
+void MergeReadRanges(config::TGroupRec& Group, const TArticleCollection& Articles);
+
+}  // namespace news

@@ -1,0 +1,106 @@
+#include "news/ArticleRec.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "config/StoredState.h"
+
+namespace news {
+
+namespace {
+
+std::string Cut(std::string_view Text, size_t Limit) { return std::string(Text.substr(0, Limit)); }
+
+}  // namespace
+
+TArticleRec::TArticleRec(int32_t Number, std::string_view ListText, std::string_view Author,
+                         std::string_view BaseSubject)
+    : Number(Number),
+      ListText(Cut(ListText, MaxListText)),
+      Author(Author.empty() ? std::string("?") : Cut(Author, MaxAuthor)),
+      BaseSubject(Cut(BaseSubject, MaxBaseSubject)) {}
+
+void TArticleRec::SetRead(bool Read) {
+  if (ListText.empty()) ListText.assign(1, UnreadMark);
+  ListText[0] = Read ? ReadMark : UnreadMark;
+}
+
+bool SortByThread() { return config::Params.SortOrder.Get() != 0; }
+
+TArticleCollection::TArticleCollection(int Limit, int Delta) : ui::TSortedCollection(Limit, Delta) {}
+
+ui::TKey TArticleCollection::KeyOf(const ui::TObject* Item) const {
+  const auto* Article = static_cast<const TArticleRec*>(Item);
+  if (SortByThread()) return std::string_view(Article->BaseSubject);
+  return Article->Number;
+}
+
+int TArticleCollection::Compare(const ui::TKey& Key1, const ui::TKey& Key2) const {
+  if (SortByThread()) return ui::CompareBytes(ui::KeyText(Key1), ui::KeyText(Key2));
+  const int32_t A = ui::KeyNumber(Key1), B = ui::KeyNumber(Key2);
+  return A < B ? -1 : (A > B ? 1 : 0);
+}
+
+bool TArticleCollection::Search(const ui::TKey& Key, int& Index) const {
+  if (!SortByThread()) return ui::TSortedCollection::Search(Key, Index);
+  const std::string_view Subject = ui::KeyText(Key);
+  for (int I = Count() - 1; I >= 0; --I)
+    if (Article(I)->BaseSubject == Subject) {
+      Index = I + 1;
+      return false;
+    }
+  Index = Count();
+  return false;
+}
+
+std::vector<std::unique_ptr<TArticleRec>> TArticleCollection::TakeAll() {
+  // From the back, so that no removal moves the items behind it.
+  std::vector<std::unique_ptr<TArticleRec>> Items;
+  Items.reserve(static_cast<size_t>(Count()));
+  while (Count() > 0) {
+    std::unique_ptr<ui::TObject> Item = AtRemove(Count() - 1);
+    Items.emplace_back(static_cast<TArticleRec*>(Item.release()));
+  }
+  std::reverse(Items.begin(), Items.end());
+  return Items;
+}
+
+void TArticleCollection::InsertAll(std::vector<std::unique_ptr<TArticleRec>> Items) {
+  // Inserting one at a time costs a search and a move of the items behind
+  // each new one; the orders it makes are built here directly. What the
+  // collection holds already stands first, as if inserted before.
+  std::vector<std::unique_ptr<TArticleRec>> All = TakeAll();
+  All.reserve(All.size() + Items.size());
+  for (auto& Item : Items) All.push_back(std::move(Item));
+
+  std::vector<std::unique_ptr<TArticleRec>> Ordered;
+  Ordered.reserve(All.size());
+  if (!SortByThread()) {
+    // Ascending numbers; of equal numbers the first inserted stays.
+    std::stable_sort(All.begin(), All.end(),
+                     [](const auto& A, const auto& B) { return A->Number < B->Number; });
+    for (auto& Item : All)
+      if (Ordered.empty() || Ordered.back()->Number != Item->Number) Ordered.push_back(std::move(Item));
+  } else {
+    // Each article joins the end of its thread, so threads stand in the
+    // order of their first article and keep their articles' order.
+    std::unordered_map<std::string_view, size_t> ThreadOf;
+    std::vector<size_t> Thread(All.size());
+    for (size_t I = 0; I < All.size(); ++I)
+      Thread[I] = ThreadOf.try_emplace(All[I]->BaseSubject, ThreadOf.size()).first->second;
+    std::vector<size_t> Start(ThreadOf.size() + 1, 0);
+    for (size_t T : Thread) ++Start[T + 1];
+    for (size_t T = 1; T < Start.size(); ++T) Start[T] += Start[T - 1];
+    Ordered.resize(All.size());
+    for (size_t I = 0; I < All.size(); ++I) Ordered[Start[Thread[I]]++] = std::move(All[I]);
+  }
+  for (auto& Item : Ordered) AtInsert(Count(), std::move(Item));
+}
+
+std::unique_ptr<TArticleCollection> ReorderArticles(TArticleCollection& List, int Capacity) {
+  auto Ordered = std::make_unique<TArticleCollection>(Capacity, 25);
+  Ordered->InsertAll(List.TakeAll());
+  return Ordered;
+}
+
+}  // namespace news

@@ -1,0 +1,75 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/collection/Collection.h"
+
+// The unread articles of the open group: one record per article, held in
+// the order the user chose (by number or by thread).
+namespace news {
+
+// The limits of a record's strings.
+inline constexpr size_t MaxListText = 75;
+inline constexpr size_t MaxAuthor = 25;
+inline constexpr size_t MaxBaseSubject = 75;
+
+// The read mark is the first character of ListText.
+inline constexpr char UnreadMark = ' ';
+inline constexpr char ReadMark = '*';
+
+// One listed article. The strings are bytes as the server sent them.
+class TArticleRec : public ui::TObject {
+ public:
+  // Each string is cut to its limit; an empty Author becomes "?".
+  TArticleRec(int32_t Number, std::string_view ListText, std::string_view Author,
+              std::string_view BaseSubject);
+
+  int32_t Number;
+  // The read mark, the number as the server wrote it, a blank, the subject.
+  std::string ListText;
+  // The poster's name from the From header; "?" until known.
+  std::string Author;
+  // The subject without one leading reply prefix: the thread key.
+  std::string BaseSubject;
+
+  bool IsRead() const { return !ListText.empty() && ListText[0] == ReadMark; }
+  void SetRead(bool Read);
+};
+
+// The article list. It orders itself by config::Params.SortOrder, read at
+// every call: 0 by ascending number (a second article with a number already
+// present is refused), any other value by thread (each article goes right
+// behind the last one with the same BaseSubject, or at the end when there
+// is none; duplicates are kept). It owns its records.
+class TArticleCollection : public ui::TSortedCollection {
+ public:
+  explicit TArticleCollection(int Limit = 50, int Delta = 25);
+
+  TArticleRec* Article(int Index) const { return AtAs<TArticleRec>(Index); }
+
+  ui::TKey KeyOf(const ui::TObject* Item) const override;
+  int Compare(const ui::TKey& Key1, const ui::TKey& Key2) const override;
+  // By thread: false, with Index just behind the last item whose
+  // BaseSubject equals Key exactly, or Count when there is none.
+  bool Search(const ui::TKey& Key, int& Index) const override;
+
+  // Inserts every record of Items, in their order, with the same result as
+  // inserting them one at a time, but in time linear in the list (plus a
+  // sort). The collection must hold only what its own insertion put there.
+  void InsertAll(std::vector<std::unique_ptr<TArticleRec>> Items);
+  // Removes every record, in collection order, without destroying it.
+  std::vector<std::unique_ptr<TArticleRec>> TakeAll();
+};
+
+// True when the list is ordered by thread (config::Params.SortOrder != 0).
+bool SortByThread();
+
+// A new collection of the given initial capacity (growth 25) holding the
+// records of List, ordered by the SortOrder now in force. List is left
+// empty.
+std::unique_ptr<TArticleCollection> ReorderArticles(TArticleCollection& List, int Capacity);
+
+}  // namespace news

@@ -1,0 +1,218 @@
+#!/usr/bin/env python3
+"""Test groups for the article list, on the local INN (127.0.0.1:119).
+
+    tests/inn/articles_list.py [--host 127.0.0.1] [--port 119] [--big]
+    tests/inn/articles_list.py --manifest GROUP
+
+Makes the groups ravlok.test.list.main (3,000 articles, a few of them
+cancelled so the numbering has gaps) and ravlok.test.list.small (20
+articles), and with --big also ravlok.test.list.big (30,000 articles, for
+the benchmarks), by ctlinnd newgroup as root, and posts each article once by
+NNTP POST. An article whose Message-ID the group already holds is left
+alone, so running it again changes nothing.
+
+Subjects come with and without reply prefixes ("Re: ", "RE: ", "re: "),
+a few longer than a list line; From headers take the three forms a reader
+knows: "addr (Name)", "Name <addr>" and a bare address.
+
+--manifest prints one line per article the server has in GROUP: its number,
+a tab, the subject and a tab, the author a reader should show, both as this
+script made them (the numbers are the server's, from its overview).
+
+Exits 0 when all is there, 2 when the server does not answer or a group is
+missing and this is not root, 1 on any other failure. Standard library only.
+"""
+
+import argparse
+import os
+import socket
+import subprocess
+import sys
+
+CTLINND = "/usr/lib/news/bin/ctlinnd"
+CRLF = b"\r\n"
+
+MAIN = "ravlok.test.list.main"
+SMALL = "ravlok.test.list.small"
+BIG = "ravlok.test.list.big"
+SIZES = {MAIN: 3000, SMALL: 20, BIG: 30000}
+PREFIXES = ["Re: ", "RE: ", "re: "]
+TOPICS = 250
+
+
+def cancelled(group, index):
+    """Articles posted and then cancelled, leaving gaps in the numbering."""
+    return group == MAIN and index % 97 == 0
+
+
+def message_id(group, index):
+    return "<%s.%d@list.ravlok.example.net>" % (group.rsplit(".", 1)[1], index)
+
+
+def subject(group, index):
+    topic = index % TOPICS
+    text = "%s topic %03d" % (group.rsplit(".", 1)[1].capitalize(), topic)
+    if index % 100 == 42:
+        text += " with a subject longer than any line of the list has room for, by far"
+    if index > TOPICS:
+        text = PREFIXES[index % 3] + text
+    return text
+
+
+def sender(index):
+    """The From header and the author a reader takes from it."""
+    user = index % 40
+    address = "user%d@example.net" % user
+    name = "User Number %d" % user
+    form = index % 3
+    if form == 0:
+        return "%s (%s)" % (address, name), name
+    if form == 1:
+        return "%s <%s>" % (name, address), ("%s <%s>" % (name, address))[:25]
+    return address, address
+
+
+class Server:
+    def __init__(self, host, port):
+        self.sock = socket.create_connection((host, port), timeout=30)
+        self.file = self.sock.makefile("rb")
+        greeting = self.line()
+        if not greeting.startswith(b"20"):
+            raise OSError("greeting: %r" % greeting)
+        self.command("MODE READER")
+
+    def line(self):
+        data = self.file.readline()
+        if not data:
+            raise OSError("the server closed the connection")
+        return data.rstrip(b"\r\n")
+
+    def command(self, text):
+        self.sock.sendall(text.encode() + CRLF)
+        return self.line()
+
+    def lines(self):
+        result = []
+        while True:
+            data = self.line()
+            if data == b".":
+                return result
+            result.append(data[1:] if data.startswith(b"..") else data)
+
+    def group(self, name):
+        """(first, last) or None when the server does not have the group."""
+        reply = self.command("GROUP " + name)
+        if reply.startswith(b"411"):
+            return None
+        if not reply.startswith(b"211"):
+            raise OSError("GROUP %s: %r" % (name, reply))
+        _, count, first, last = reply.split()[:4]
+        return int(first), int(last), int(count)
+
+    def overview(self, name):
+        """{message-id: number} of what the group holds."""
+        found = self.group(name)
+        if found is None or found[2] == 0:
+            return {}
+        reply = self.command("OVER %d-%d" % (found[0], found[1]))
+        if not reply.startswith(b"224"):
+            raise OSError("OVER: %r" % reply)
+        ids = {}
+        for data in self.lines():
+            fields = data.split(b"\t")
+            if len(fields) > 4:
+                ids[fields[4].decode(errors="replace")] = int(fields[0])
+        return ids
+
+    def post(self, group, index):
+        header, _ = sender(index)
+        reply = self.command("POST")
+        if not reply.startswith(b"340"):
+            raise OSError("POST: %r" % reply)
+        text = [
+            "From: " + header,
+            "Newsgroups: " + group,
+            "Subject: " + subject(group, index),
+            "Message-ID: " + message_id(group, index),
+            "",
+            "Article %d of %s, for the article list tests." % (index, group),
+        ]
+        self.sock.sendall(b"".join(t.encode() + CRLF for t in text) + b"." + CRLF)
+        reply = self.line()
+        if not reply.startswith(b"240"):
+            raise OSError("posting %s: %r" % (message_id(group, index), reply))
+
+    def close(self):
+        try:
+            self.command("QUIT")
+        except OSError:
+            pass
+        self.sock.close()
+
+
+def ensure(server, group):
+    if server.group(group) is None:
+        if os.geteuid() != 0:
+            print("%s is missing and only root can make it" % group, file=sys.stderr)
+            return 2
+        subprocess.run([CTLINND, "-s", "newgroup", group, "y", "news"], check=True)
+    have = server.overview(group)
+    size = SIZES[group]
+    missing = [i for i in range(1, size + 1) if message_id(group, i) not in have]
+    # Cancelled ones stay cancelled: they are posted only into a new group.
+    if have:
+        missing = [i for i in missing if not cancelled(group, i)]
+    for index in missing:
+        server.post(group, index)
+    gone = [i for i in range(1, size + 1) if cancelled(group, i)]
+    if gone:
+        have = server.overview(group)
+        for index in gone:
+            if message_id(group, index) in have:
+                if os.geteuid() != 0:
+                    print("only root can cancel articles", file=sys.stderr)
+                    return 2
+                subprocess.run([CTLINND, "-s", "cancel", message_id(group, index)], check=True)
+    return 0
+
+
+def manifest(server, group):
+    ids = server.overview(group)
+    by_id = {message_id(group, i): i for i in range(1, SIZES[group] + 1)}
+    for msgid, number in sorted(ids.items(), key=lambda item: item[1]):
+        index = by_id.get(msgid)
+        if index is None:
+            continue
+        print("%d\t%s\t%s" % (number, subject(group, index), sender(index)[1]))
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=119)
+    parser.add_argument("--big", action="store_true", help="also the group of 30,000 articles")
+    parser.add_argument("--manifest", metavar="GROUP", help="print what GROUP holds and stop")
+    options = parser.parse_args()
+    try:
+        server = Server(options.host, options.port)
+    except OSError as error:
+        print("no news server on %s:%d: %s" % (options.host, options.port, error), file=sys.stderr)
+        return 2
+    try:
+        if options.manifest:
+            return manifest(server, options.manifest)
+        for group in [MAIN, SMALL] + ([BIG] if options.big else []):
+            result = ensure(server, group)
+            if result:
+                return result
+        return 0
+    except (OSError, subprocess.CalledProcessError) as error:
+        print("articles_list.py: %s" % error, file=sys.stderr)
+        return 1
+    finally:
+        server.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

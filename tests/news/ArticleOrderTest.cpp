@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "config/StoredState.h"
+#include "news/ArticleRec.h"
+
+// The article list's two orders, by number and by thread.
+namespace {
+
+using news::TArticleCollection;
+using news::TArticleRec;
+
+// Sets the sort order for the life of the object.
+class TSortOrder {
+ public:
+  explicit TSortOrder(uint16_t Order) : Saved(config::Params.SortOrder.Get()) { Set(Order); }
+  ~TSortOrder() { config::Params.SortOrder.Set(Saved); }
+  void Set(uint16_t Order) { config::Params.SortOrder.Set(Order); }
+
+ private:
+  uint16_t Saved;
+};
+
+std::unique_ptr<TArticleRec> Article(int32_t Number, const std::string& BaseSubject) {
+  std::string ListText(1, ' ');
+  ListText += std::to_string(Number);
+  ListText += ' ';
+  ListText += BaseSubject;
+  return std::make_unique<TArticleRec>(Number, ListText, "?", BaseSubject);
+}
+
+std::vector<int32_t> Numbers(const TArticleCollection& List) {
+  std::vector<int32_t> N;
+  for (int I = 0; I < List.Count(); ++I) N.push_back(List.Article(I)->Number);
+  return N;
+}
+
+// The subjects of the example, as StripReply leaves them.
+struct TPosted {
+  int32_t Number;
+  std::string Base;
+};
+const std::vector<TPosted> Example = {{10, "Hello"}, {11, "Other"}, {12, "Hello"}, {13, "Other"}};
+
+TEST(ArticleOrder, ThreadsStandInTheOrderOfTheirFirstArticle) {
+  struct TCase {
+    uint16_t Order;
+    std::vector<TPosted> Posted;
+    std::vector<int32_t> Listed;
+  };
+  const TCase Cases[] = {
+      // 10 'Hello', 11 'Other', 12 'Re: Hello', 13 'RE: Other' by thread.
+      {1, Example, {10, 12, 11, 13}},
+      // The same by number.
+      {0, Example, {10, 11, 12, 13}},
+      // Subjects differing in case are two threads.
+      {1, {{1, "hello"}, {2, "Hello"}, {3, "hello"}, {4, "Hello"}}, {1, 3, 2, 4}},
+      // 'Re: Re: Hello' keeps one prefix and so is a thread of its own.
+      {1, {{1, "Hello"}, {2, "Re: Hello"}, {3, "Hello"}}, {1, 3, 2}},
+      // Articles without a subject form one thread.
+      {1, {{1, ""}, {2, "A"}, {3, ""}, {4, "A"}, {5, ""}}, {1, 3, 5, 2, 4}},
+      // Any order value but 0 means by thread.
+      {7, Example, {10, 12, 11, 13}},
+      // By number, a number already listed is refused.
+      {0, {{5, "A"}, {3, "B"}, {5, "C"}}, {3, 5}},
+      // By thread, both are kept.
+      {1, {{5, "A"}, {3, "B"}, {5, "A"}}, {5, 5, 3}},
+  };
+  for (const TCase& C : Cases) {
+    TSortOrder Order(C.Order);
+    // One at a time, and all at once: the same list.
+    TArticleCollection One, All;
+    std::vector<std::unique_ptr<TArticleRec>> Batch;
+    for (const TPosted& P : C.Posted) {
+      One.Insert(Article(P.Number, P.Base));
+      Batch.push_back(Article(P.Number, P.Base));
+    }
+    All.InsertAll(std::move(Batch));
+    EXPECT_EQ(Numbers(One), C.Listed) << "order " << C.Order << ", first " << C.Posted[0].Number;
+    EXPECT_EQ(Numbers(All), C.Listed) << "order " << C.Order << ", first " << C.Posted[0].Number;
+  }
+}
+
+TEST(ArticleOrder, NumberOrderKeepsTheFirstOfTwoEqualNumbers) {
+  TSortOrder Order(0);
+  TArticleCollection List;
+  std::vector<std::unique_ptr<TArticleRec>> Batch;
+  Batch.push_back(Article(7, "first"));
+  Batch.push_back(Article(7, "second"));
+  List.InsertAll(std::move(Batch));
+  ASSERT_EQ(List.Count(), 1);
+  EXPECT_EQ(List.Article(0)->BaseSubject, "first");
+}
+
+TEST(ArticleOrder, SwitchingToNumbersAndBackGivesTheSameThreads) {
+  TSortOrder Order(1);
+  auto List = std::make_unique<TArticleCollection>();
+  for (const TPosted& P :
+       std::vector<TPosted>{{1, "a"}, {2, "b"}, {3, "a"}, {4, "c"}, {5, "b"}, {6, "a"}, {7, ""}, {8, "c"}})
+    List->Insert(Article(P.Number, P.Base));
+  const std::vector<int32_t> Threads = Numbers(*List);
+  ASSERT_EQ(Threads, (std::vector<int32_t>{1, 3, 6, 2, 5, 4, 8, 7}));
+
+  Order.Set(0);
+  List = news::ReorderArticles(*List, 50);
+  EXPECT_EQ(Numbers(*List), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(List->Limit(), 50);
+  Order.Set(1);
+  List = news::ReorderArticles(*List, List->Count());
+  EXPECT_EQ(Numbers(*List), Threads);
+}
+
+TEST(ArticleOrder, AllAtOnceMatchesOneAtATimeOnRandomLists) {
+  // The fast insertion of a whole fetch against the plain one, over lists
+  // with few and many threads, duplicate numbers and records already there.
+  std::mt19937 Random(20240611);
+  for (int Round = 0; Round < 200; ++Round) {
+    const uint16_t SortOrder = Round % 2;
+    TSortOrder Order(SortOrder);
+    const int Threads = 1 + static_cast<int>(Random() % 12);
+    const int Before = static_cast<int>(Random() % 5);
+    const int Count = static_cast<int>(Random() % 60);
+    TArticleCollection One, All;
+    std::vector<std::unique_ptr<TArticleRec>> Batch;
+    std::string Trace;
+    for (int I = 0; I < Before + Count; ++I) {
+      const int32_t Number = static_cast<int32_t>(Random() % 80);
+      const std::string Subject =
+          std::string("t") + std::to_string(Random() % static_cast<unsigned>(Threads));
+      Trace += std::to_string(Number) + ":" + Subject + " ";
+      One.Insert(Article(Number, Subject));
+      if (I < Before)
+        All.Insert(Article(Number, Subject));
+      else
+        Batch.push_back(Article(Number, Subject));
+    }
+    All.InsertAll(std::move(Batch));
+    ASSERT_EQ(One.Count(), All.Count()) << Trace;
+    for (int I = 0; I < One.Count(); ++I) {
+      ASSERT_EQ(One.Article(I)->Number, All.Article(I)->Number) << "order " << SortOrder << ": " << Trace;
+      ASSERT_EQ(One.Article(I)->BaseSubject, All.Article(I)->BaseSubject) << Trace;
+    }
+  }
+}
+
+TEST(ArticleRecord, StringsAreCutAndTheAuthorIsNeverEmpty) {
+  TArticleRec Rec(1, std::string(90, 'l'), "", std::string(90, 'b'));
+  EXPECT_EQ(Rec.ListText.size(), 75u);
+  EXPECT_EQ(Rec.BaseSubject.size(), 75u);
+  EXPECT_EQ(Rec.Author, "?");
+  EXPECT_EQ(TArticleRec(1, " 1 x", std::string(30, 'a'), "x").Author.size(), 25u);
+  EXPECT_FALSE(Rec.IsRead());
+  Rec.SetRead(true);
+  EXPECT_EQ(Rec.ListText[0], '*');
+  EXPECT_TRUE(Rec.IsRead());
+  Rec.SetRead(false);
+  EXPECT_EQ(Rec.ListText[0], ' ');
+}
+
+}  // namespace
