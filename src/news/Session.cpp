@@ -10,6 +10,7 @@
 #include "net/server/LogWindow.h"
 #include "net/server/ServerLine.h"
 #include "net/tcp/LineBuffer.h"
+#include "news/Capabilities.h"
 #include "news/SessionState.h"
 #include "ui/core/Program.h"
 #include "ui/core/View.h"
@@ -62,6 +63,7 @@ bool StartsWith(const std::string& Text, std::string_view Prefix) { return Text.
 void DropConnection() {
   net::TcpClose(Session.NewsConn);
   net::ResetLineBuffer();
+  Session.Capabilities = {};
 }
 
 // A read found the news connection closed: the user is told once; the
@@ -130,12 +132,23 @@ void Connect() {
   // that tells whether posting is allowed.
   net::ServerWriteLine("MODE READER", net::CommandLineFlags);
   std::string Mode;
-  if (net::ServerReadLine(Mode, false) == net::TReadOutcome::Closed) {
+  const net::TReadOutcome ModeRead = net::ServerReadLine(Mode, false);
+  if (ModeRead == net::TReadOutcome::Closed) {
     AbandonConnection();
     return;
   }
   if (!Mode.empty() && Mode[0] == '2') Posting = StartsWith(Mode, "200");
   Session.PostingAllowed = Posting;
+  // RFC 3977 5.2, asked in reader mode, whose list is the one that counts;
+  // a server without the command lists nothing. One that did not answer
+  // MODE READER at all is not asked: the user gave up on it once already.
+  if (ModeRead == net::TReadOutcome::Line) {
+    Session.Capabilities = AskCapabilities();
+    if (Session.ServerClosed) {
+      AbandonConnection();
+      return;
+    }
+  }
 
   Wait.Close();
   if (!Session.PostingAllowed)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "news/ArticleRec.h"
+#include "news/Capabilities.h"
 
 namespace config {
 class TGroupRec;
@@ -33,6 +34,8 @@ struct TSessionState {
   // The server closed the connection; the user was told, and an open
   // session ends at the event loop's next quiet moment (EndLostSession).
   bool ServerClosed = false;
+  // What the server listed at the last CAPABILITIES of this connection.
+  TCapabilities Capabilities;
 };
 inline TSessionState Session;
 

@@ -19,7 +19,8 @@ using articletest::PeerList;
 using articletest::TPeerReader;
 using config::TReadRange;
 
-// The peer's log lines that the reader sent, in order, after MODE READER.
+// The peer's log lines that the reader sent, in order, after MODE READER
+// and CAPABILITIES at connect.
 std::vector<std::string> Sent(const nettest::TNntpPeer& Peer) {
   std::vector<std::string> Lines;
   std::string Log = Peer.Log();
@@ -28,7 +29,8 @@ std::vector<std::string> Sent(const nettest::TNntpPeer& Peer) {
     size_t End = Log.find('\n', At);
     if (End == std::string::npos) End = Log.size();
     const std::string Line = Log.substr(At, End - At);
-    if (Line.rfind("C: ", 0) == 0 && Line != "C: MODE READER") Lines.push_back(Line.substr(3));
+    if (Line.rfind("C: ", 0) == 0 && Line != "C: MODE READER" && Line != "C: CAPABILITIES")
+      Lines.push_back(Line.substr(3));
     At = End + 1;
   }
   return Lines;

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -57,7 +58,8 @@ class TSessionApp : public nettest::TLoggedApp {
 };
 
 // A one-connection news server in a thread on a free port of 127.0.0.1:
-// sends Greeting, answers the first line with Reply, then keeps the
+// sends Greeting, answers the first line with Reply and every later one
+// as a server that does not know it (500), then keeps the
 // connection until the client closes it. Received holds what the client
 // sent.
 class TTwoLinePeer {
@@ -100,17 +102,19 @@ class TTwoLinePeer {
     if (Conn < 0) return;
     const std::string Hello = Greeting + "\r\n";
     send(Conn, Hello.data(), Hello.size(), MSG_NOSIGNAL);
-    bool Answered = false;
+    size_t Answered = 0;
     char Chunk[512];
     pollfd Read{Conn, POLLIN, 0};
     while (poll(&Read, 1, 5000) > 0) {
       ssize_t N = recv(Conn, Chunk, sizeof Chunk, 0);
       if (N <= 0) break;
       Received.append(Chunk, static_cast<size_t>(N));
-      if (!Answered && Received.find('\n') != std::string::npos) {
-        const std::string Answer = Reply + "\r\n";
+      // The first line gets Reply; any later one is not known here.
+      for (size_t Lines = static_cast<size_t>(std::count(Received.begin(), Received.end(), '\n'));
+           Answered < Lines; ++Answered) {
+        const std::string Answer =
+            (Answered == 0 ? Reply : std::string("500 command not recognized")) + "\r\n";
         send(Conn, Answer.data(), Answer.size(), MSG_NOSIGNAL);
-        Answered = true;
       }
     }
     close(Conn);

@@ -53,12 +53,16 @@ TEST_F(SessionInn, VerboseModeShowsEveryLineQuoted) {
   ASSERT_TRUE(news::Session.Connected);
   news::Disconnect();
   const std::vector<std::string> Lines = App.LogLines();
-  ASSERT_EQ(Lines.size(), 8u);
+  // The capability list comes between MODE READER and QUIT.
+  ASSERT_GE(Lines.size(), 11u);
   EXPECT_EQ(Lines[3].substr(0, 7), "R:\"200 ") << Lines[3];
   EXPECT_EQ(Lines[4], "S:\"MODE READER\"");
   EXPECT_EQ(Lines[5].substr(0, 7), "R:\"200 ") << Lines[5];
-  EXPECT_EQ(Lines[6], "--- Terminating session with news server...");
-  EXPECT_EQ(Lines[7], "S:\"QUIT\"");
+  EXPECT_EQ(Lines[6], "S:\"CAPABILITIES\"");
+  EXPECT_EQ(Lines[7].substr(0, 7), "R:\"101 ") << Lines[7];
+  EXPECT_EQ(Lines[Lines.size() - 3], "R:\".\"");
+  EXPECT_EQ(Lines[Lines.size() - 2], "--- Terminating session with news server...");
+  EXPECT_EQ(Lines.back(), "S:\"QUIT\"");
   for (const std::string& Line : {Lines[3], Lines[5]}) EXPECT_EQ(Line.back(), '"') << Line;
 }
 

@@ -112,7 +112,7 @@ TEST(SessionGreeting, ModeReaderAnswerDecidesPostingWhenItIsPositive) {
     EXPECT_TRUE(news::Session.Connected) << C.Greeting << " / " << C.ModeReply;
     EXPECT_EQ(news::Session.PostingAllowed, C.Posting) << C.Greeting << " / " << C.ModeReply;
     news::Disconnect();
-    EXPECT_EQ(Peer.Finish(), "MODE READER\r\nQUIT\r\n") << C.Greeting;
+    EXPECT_EQ(Peer.Finish(), "MODE READER\r\nCAPABILITIES\r\nQUIT\r\n") << C.Greeting;
     // The greeting alone is logged; the MODE READER answer is not (terse).
     EXPECT_TRUE(App.Logged(std::string("R:\"") + C.Greeting + "\"")) << C.Greeting;
     EXPECT_FALSE(App.Logged(std::string("R:\"") + C.ModeReply + "\"")) << C.ModeReply;
@@ -221,6 +221,8 @@ TEST(SessionConnect, VerboseModeShowsTheConversationQuoted) {
       "R:\"200 ravlok test peer ready - posting allowed\"",
       "S:\"MODE READER\"",
       "R:\"200 reader mode, posting allowed\"",
+      "S:\"CAPABILITIES\"",
+      "R:\"500 command not recognized\"",
       "--- Terminating session with news server...",
       "S:\"QUIT\"",
   };

@@ -132,6 +132,9 @@ def answer_then_hang_up(reset):
     hangs up at the next one without a word, with a reset when asked."""
 
     def handler(session, args):
+        # CAPABILITIES, which a client asks first, is not known here.
+        if session.verb == b"CAPABILITIES":
+            return line(UNKNOWN)
         session.answered = getattr(session, "answered", 0) + 1
         if session.answered == 1:
             return cmd_mode(session, args)
@@ -379,6 +382,7 @@ class Session:
         self.deadline = deadline
         self.pending = b""
         self.client_closed = False
+        self.verb = b""
 
     def send(self, data):
         parts = data.split(CRLF)
@@ -430,7 +434,8 @@ class Session:
             if then == "silent":
                 continue
             verb, _, args = text.strip().partition(b" ")
-            handler = commands.get(b"*") or commands.get(verb.upper())
+            verb = self.verb = verb.upper()
+            handler = commands.get(b"*") or commands.get(verb)
             reply = handler(self, args.strip()) if handler else line(UNKNOWN)
             if reply is None:
                 continue
