@@ -19,6 +19,9 @@ struct TLineBuffer {
   // received byte has been consumed.
   uint16_t LineHead = 0;
   uint16_t LineTail = 0;
+  // The last line handed back was the first MaxLineLength bytes of a longer
+  // one; its rest comes next.
+  bool LastLineCut = false;
 };
 
 extern TLineBuffer LineBuffer;
