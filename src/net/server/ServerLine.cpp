@@ -1,7 +1,7 @@
 #include "net/server/ServerLine.h"
 
-#include "net/server/LogWindow.h"
 #include "net/tcp/LineBuffer.h"
+#include "net/server/LogWindow.h"
 #include "net/tcp/TcpKernel.h"
 #include "sys/Halt.h"
 #include "ui/core/Program.h"
