@@ -12,6 +12,7 @@
 #include "net/server/LogWindow.h"
 #include "net/server/ServerLine.h"
 #include "news/NewsGroupsWindow.h"
+#include "news/Overview.h"
 #include "news/ReplyText.h"
 #include "news/SessionState.h"
 #include "sys/MemoryBudget.h"
@@ -26,6 +27,9 @@ constexpr int32_t EmptyFirst = std::numeric_limits<int32_t>::max();
 constexpr size_t MaxNumberText = 10;
 constexpr size_t MaxSubject = 75;
 constexpr size_t MaxRangeText = 21;
+// The longest overview or header line kept; a longer one is cut there
+// (and an overview line cut short of its counts is dropped).
+constexpr size_t MaxLongLine = 16384;
 
 // The fetch keeps more memory free than usual, for the list window that
 // follows it.
@@ -79,6 +83,24 @@ bool Failed(const std::string& Status) {
 
 void ErrorBox(const std::string& Text) { ui::MessageBox(Text, ui::mfError | ui::mfOKButton); }
 
+// The header line names Name (without case) right before its colon.
+bool HeaderIs(std::string_view line, std::string_view name) {
+  if (line.size() <= name.size() || line[name.size()] != ':') return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(line[i])) !=
+        std::tolower(static_cast<unsigned char>(name[i])))
+      return false;
+  return true;
+}
+
+// What follows the colon, without the blanks around it.
+std::string HeaderValue(std::string_view line) {
+  std::string value(line.substr(line.find(':') + 1));
+  TrimLeading(value);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+  return value;
+}
+
 class TFetch {
  public:
   explicit TFetch(config::TGroupRec& Group) : Group(Group) {}
@@ -89,7 +111,14 @@ class TFetch {
   void SubjectPass(const std::vector<TRequestRange>& Requests);
   void SubjectLine(const std::string& Line);
   void AuthorPass(const std::vector<TRequestRange>& Requests);
-  void HeadFallback();
+  // OVER (or XOVER) over the requests; the number of requests answered
+  // when one was refused, else all of them.
+  size_t OverviewPass(const std::vector<TRequestRange>& Requests);
+  void OverviewLine(const std::string& Line);
+  // XHDR MESSAGE-ID and XHDR REFERENCES over the requests, in the author
+  // pass's manner, for the reply trees.
+  void ThreadHeaderPass(const std::vector<TRequestRange>& Requests);
+  void HeadFallback(int32_t From);
   void AddArticle(int32_t N, int32_t J, std::string_view NumberText, std::string_view Subject,
                   std::string_view Author, std::string_view BaseSubject);
   void Publish();
@@ -100,6 +129,8 @@ class TFetch {
   // The next data line of a reply; false at its end, and when it was given
   // up.
   bool ReadDataLine(std::string& Line);
+  // The same for replies whose lines may be longer than 255 bytes.
+  bool ReadLongDataLine(std::string& Line);
 
   config::TGroupRec& Group;
   int32_t Low = 0;
@@ -134,6 +165,50 @@ bool TFetch::ReadDataLine(std::string& Line) {
     return false;
   }
   return Line != ".";
+}
+
+bool TFetch::ReadLongDataLine(std::string& Line) {
+  if (net::ServerReadLongLine(Line, MaxLongLine) != net::TReadOutcome::Line) {
+    GivenUp = true;
+    return false;
+  }
+  return Line != ".";
+}
+
+// The request's range as sent: Start-End, cut to 21 characters.
+std::string RangeText(const TRequestRange& Request) {
+  return (std::to_string(Request.Start) + "-" + std::to_string(Request.End)).substr(0, MaxRangeText);
+}
+
+// Records by number, the first in list order for a number listed twice
+// (possible in the thread orders).
+std::vector<std::pair<int32_t, TArticleRec*>> RecordsByNumber() {
+  std::vector<std::pair<int32_t, TArticleRec*>> byNumber;
+  if (Reading.Articles) {
+    byNumber.reserve(static_cast<size_t>(Reading.Articles->Count()));
+    for (int i = 0; i < Reading.Articles->Count(); ++i) {
+      TArticleRec* article = Reading.Articles->Article(i);
+      byNumber.emplace_back(article->Number, article);
+    }
+  }
+  std::stable_sort(byNumber.begin(), byNumber.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  return byNumber;
+}
+
+TArticleRec* FindRecord(const std::vector<std::pair<int32_t, TArticleRec*>>& byNumber, int32_t number) {
+  auto found = std::lower_bound(byNumber.begin(), byNumber.end(), number,
+                                [](const auto& entry, int32_t n) { return entry.first < n; });
+  return found != byNumber.end() && found->first == number ? found->second : nullptr;
+}
+
+// The server's overview command: OVER when its capabilities list it,
+// XOVER when they list only that; none once one was refused this run.
+const char* OverviewCommand() {
+  if (Reading.OverFailed) return nullptr;
+  if (Session.Capabilities.Has("OVER")) return "OVER";
+  if (Session.Capabilities.Has("XOVER")) return "XOVER";
+  return nullptr;
 }
 
 bool TFetch::SelectGroup() {
@@ -196,6 +271,79 @@ void TFetch::SubjectLine(const std::string& Line) {
   }
 }
 
+void TFetch::OverviewLine(const std::string& line) {
+  const std::optional<TOverviewLine> over = ParseOverviewLine(line);
+  if (over && !IsArticleRead(Group.Ranges, over->Number) && !OutOfMemory && Added < Limit) {
+    const std::string_view subject = over->Subject.substr(0, MaxSubject);
+    AddArticle(over->Number, over->Number, over->NumberText, subject,
+               ExtractAuthor("From: " + std::string(over->From)), StripReply(subject));
+    Fresh.back()->SetMessageId(over->MessageId);
+    Fresh.back()->SetReferences(over->References);
+  }
+  if (!OutOfMemory && ui::TProgram::LowMemory()) {
+    ErrorBox(OutOfMemoryText);
+    OutOfMemory = true;
+  }
+}
+
+size_t TFetch::OverviewPass(const std::vector<TRequestRange>& requests) {
+  const std::string command = OverviewCommand();
+  for (size_t i = 0; i < requests.size(); ++i) {
+    Send(command + " " + RangeText(requests[i]));
+    const std::string status = ReadStatus();
+    if (GivenUp) break;
+    // RFC 3977 8.3.2: no articles in that range, which is an answer.
+    if (status.compare(0, 3, "423") == 0) continue;
+    if (Failed(status)) {
+      Reading.OverFailed = true;
+      return i;
+    }
+    std::string line;
+    while (ReadLongDataLine(line)) {
+      OverviewLine(line);
+      Pacer.Beat();
+    }
+    if (GivenUp || Added >= Limit) break;
+  }
+  return requests.size();
+}
+
+void TFetch::ThreadHeaderPass(const std::vector<TRequestRange>& requests) {
+  const auto byNumber = RecordsByNumber();
+  for (const char* field : {"MESSAGE-ID", "REFERENCES"}) {
+    const bool isId = field[0] == 'M';
+    int32_t matched = 0;
+    for (const TRequestRange& request : requests) {
+      Send(std::string("XHDR ") + field + " " + RangeText(request));
+      if (Failed(ReadStatus())) {
+        if (GivenUp) return;
+        continue;
+      }
+      std::string line;
+      while (ReadLongDataLine(line)) {
+        const size_t blank = line.find(' ');
+        int32_t n = 0;
+        if (blank != std::string::npos && ReadNumber(std::string_view(line).substr(0, blank), n)) {
+          if (TArticleRec* article = FindRecord(byNumber, n)) {
+            const std::string_view value = std::string_view(line).substr(blank + 1);
+            if (!OutOfMemory) {
+              if (isId)
+                article->SetMessageId(value);
+              else
+                article->SetReferences(value);
+            }
+            ++matched;
+            if (ui::TProgram::LowMemory()) OutOfMemory = true;
+          }
+        }
+        Pacer.Beat();
+      }
+      if (GivenUp) return;
+      if (matched >= Limit) break;
+    }
+  }
+}
+
 void TFetch::SubjectPass(const std::vector<TRequestRange>& Requests) {
   for (const TRequestRange& Request : Requests) {
     Reading.XhdrTried = true;
@@ -213,18 +361,7 @@ void TFetch::SubjectPass(const std::vector<TRequestRange>& Requests) {
 }
 
 void TFetch::AuthorPass(const std::vector<TRequestRange>& Requests) {
-  // The records by number, the first in list order for a number listed
-  // twice (possible in thread order).
-  std::vector<std::pair<int32_t, TArticleRec*>> ByNumber;
-  if (Reading.Articles) {
-    ByNumber.reserve(static_cast<size_t>(Reading.Articles->Count()));
-    for (int I = 0; I < Reading.Articles->Count(); ++I) {
-      TArticleRec* Article = Reading.Articles->Article(I);
-      ByNumber.emplace_back(Article->Number, Article);
-    }
-  }
-  std::stable_sort(ByNumber.begin(), ByNumber.end(),
-                   [](const auto& A, const auto& B) { return A.first < B.first; });
+  const auto ByNumber = RecordsByNumber();
 
   Added = 0;
   for (const TRequestRange& Request : Requests) {
@@ -239,10 +376,8 @@ void TFetch::AuthorPass(const std::vector<TRequestRange>& Requests) {
       const size_t Blank = Line.find(' ');
       int32_t N = 0;
       if (Blank != std::string::npos && ReadNumber(std::string_view(Line).substr(0, Blank), N)) {
-        auto Found = std::lower_bound(ByNumber.begin(), ByNumber.end(), N,
-                                      [](const auto& Entry, int32_t Number) { return Entry.first < Number; });
-        if (Found != ByNumber.end() && Found->first == N) {
-          if (!OutOfMemory) Found->second->Author = ExtractAuthor("From: " + Line.substr(Blank + 1));
+        if (TArticleRec* Found = FindRecord(ByNumber, N)) {
+          if (!OutOfMemory) Found->Author = ExtractAuthor("From: " + Line.substr(Blank + 1));
           ++Added;
           config::ShowWaitCount(Added);
           if (ui::TProgram::LowMemory()) OutOfMemory = true;
@@ -254,15 +389,16 @@ void TFetch::AuthorPass(const std::vector<TRequestRange>& Requests) {
   }
 }
 
-void TFetch::HeadFallback() {
+void TFetch::HeadFallback(int32_t From) {
   if (High == 0) return;
-  for (int64_t J = Low; J <= High && !GivenUp && Added < Limit; ++J) {
+  for (int64_t J = From; J <= High && !GivenUp && Added < Limit; ++J) {
     const auto Number = static_cast<int32_t>(J);
     if (!IsArticleRead(Group.Ranges, Number)) {
       const std::string NumberText = std::to_string(Number);
       std::string Subject = "<No Subject>";
       std::string Author = "?";
       std::string BaseSubject;
+      std::string MessageId, References;
       Send("HEAD " + NumberText);
       const std::string Status = ReadStatus();
       // A 5xx reply has no header lines to read either.
@@ -272,8 +408,23 @@ void TFetch::HeadFallback() {
         size_t Position = std::min<size_t>(4, Status.size());
         if (const int32_t Reported = NextNumber(Status, Position); Reported > 0) N = Reported;
         std::string Line;
-        while (ReadDataLine(Line)) {
+        bool InReferences = false;
+        while (ReadLongDataLine(Line)) {
+          // RFC 5322 2.2.3: a line that begins with white space goes on
+          // with the header before it.
+          const bool Folded = !Line.empty() && (Line[0] == ' ' || Line[0] == '\t');
           TrimLeading(Line);
+          if (Folded && InReferences) {
+            References += ' ';
+            References += Line;
+            continue;
+          }
+          InReferences = false;
+          if (HeaderIs(Line, "Message-ID")) MessageId = HeaderValue(Line);
+          if (HeaderIs(Line, "References")) {
+            References = HeaderValue(Line);
+            InReferences = true;
+          }
           if (Line.size() <= 7) continue;
           for (size_t I = 0; I < 6; ++I)
             Line[I] = static_cast<char>(std::toupper(static_cast<unsigned char>(Line[I])));
@@ -292,7 +443,11 @@ void TFetch::HeadFallback() {
         return;
       }
       // A header cut short is no article either.
-      if (Ok && !GivenUp) AddArticle(N, Number, NumberText, Subject, Author, BaseSubject);
+      if (Ok && !GivenUp) {
+        AddArticle(N, Number, NumberText, Subject, Author, BaseSubject);
+        Fresh.back()->SetMessageId(MessageId);
+        Fresh.back()->SetReferences(References);
+      }
     }
     Pacer.Beat();
   }
@@ -309,15 +464,34 @@ bool TFetch::Run() {
   const bool Scanning = Reading.ScanningGroups;
   if (!Scanning) config::ShowWaitBox(FetchWaitText);
 
-  if ((!Reading.XhdrTried || Reading.XhdrWorks) && High != 0) {
-    const std::vector<TRequestRange> Requests = BuildRequestList(Group.Ranges, Low, High, Limit);
-    SubjectPass(Requests);
+  std::vector<TRequestRange> Requests;
+  if (High != 0) Requests = BuildRequestList(Group.Ranges, Low, High, Limit);
+  // The overview gives subjects, authors and the thread headers in one
+  // pass. When the server refuses it part way, the requests it did not
+  // answer go the old way.
+  bool Overview = false;
+  int32_t HeadFrom = Low;
+  if (High != 0 && OverviewCommand() != nullptr) {
+    Overview = true;
+    Requests.erase(Requests.begin(), Requests.begin() + static_cast<std::ptrdiff_t>(OverviewPass(Requests)));
+    if (!Requests.empty()) HeadFrom = Requests.front().Start;
     Publish();
-    if (!OutOfMemory && !GivenUp) AuthorPass(Requests);
   }
-  if (Reading.XhdrTried && !Reading.XhdrWorks && !GivenUp) {
-    HeadFallback();
-    Publish();
+  if (!Overview || !Requests.empty()) {
+    if ((!Reading.XhdrTried || Reading.XhdrWorks) && High != 0) {
+      SubjectPass(Requests);
+      Publish();
+      if (!OutOfMemory && !GivenUp) AuthorPass(Requests);
+      if (SortByReferences() && Reading.XhdrWorks && !OutOfMemory && !GivenUp) {
+        ThreadHeaderPass(Requests);
+        // The trees are known only now.
+        if (Reading.Articles) Reading.Articles->InsertAll({});
+      }
+    }
+    if (Reading.XhdrTried && !Reading.XhdrWorks && !GivenUp) {
+      HeadFallback(HeadFrom);
+      Publish();
+    }
   }
 
   Group.LastArticle = AnyAdded ? HighestAdded : High;

@@ -27,15 +27,16 @@ void TArticleRec::SetRead(bool Read) {
   ListText[0] = Read ? ReadMark : UnreadMark;
 }
 
-void TArticleRec::SetThreadHeaders(std::string_view Id, std::string_view Refs) {
-  MessageId = Cut(Id, MaxMessageId);
+void TArticleRec::SetMessageId(std::string_view Id) { MessageId = Cut(Id, MaxMessageId); }
+
+void TArticleRec::SetReferences(std::string_view Refs) {
   if (Refs.size() > MaxReferences) {
     // The closest ancestors stand last; a Message-ID cut in two is dropped.
     Refs = Refs.substr(Refs.size() - MaxReferences);
     const size_t Blank = Refs.find_first_of(" \t");
     Refs = Blank == std::string_view::npos ? std::string_view() : Refs.substr(Blank + 1);
   }
-  References = Refs;
+  References = std::string(Refs);
 }
 
 bool TArticleRec::HasReplySubject() const {

@@ -47,9 +47,10 @@ class TArticleRec : public ui::TObject {
   // Its depth in its reply tree while the list is sorted by References.
   int Depth = 0;
 
-  // Sets MessageId and References, cut to their limits (References keeps
+  // Set MessageId and References, cut to their limits (References keeps
   // whole Message-IDs from its end).
-  void SetThreadHeaders(std::string_view MessageId, std::string_view References);
+  void SetMessageId(std::string_view Id);
+  void SetReferences(std::string_view Refs);
   // The subject had a reply prefix (ListText shows it).
   bool HasReplySubject() const;
 
