@@ -147,7 +147,12 @@ void TArticleCollection::InsertAll(std::vector<std::unique_ptr<TArticleRec>> Ite
 
 std::unique_ptr<TArticleCollection> ReorderArticles(TArticleCollection& List, int Capacity) {
   auto Ordered = std::make_unique<TArticleCollection>(Capacity, 25);
-  Ordered->InsertAll(List.TakeAll());
+  // As fetched, in number order: so a thread's articles ascend also after
+  // the reply trees, which put a thread in another order.
+  std::vector<std::unique_ptr<TArticleRec>> Items = List.TakeAll();
+  std::stable_sort(Items.begin(), Items.end(),
+                   [](const auto& A, const auto& B) { return A->Number < B->Number; });
+  Ordered->InsertAll(std::move(Items));
   return Ordered;
 }
 
