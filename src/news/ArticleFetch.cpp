@@ -53,6 +53,8 @@ class TRaisedReserve {
 class TPacer {
  public:
   void Beat() {
+    // The clock itself is read only every few lines.
+    if (++Beats % 16 != 0) return;
     const auto Now = std::chrono::steady_clock::now();
     if (Now - Last < std::chrono::milliseconds(50)) return;
     Last = Now;
@@ -64,6 +66,7 @@ class TPacer {
 
  private:
   std::chrono::steady_clock::time_point Last = std::chrono::steady_clock::now();
+  unsigned Beats = 0;
 };
 
 // A decimal number of at most ten characters with an optional sign.
@@ -148,6 +151,7 @@ class TFetch {
   // in one step.
   std::vector<std::unique_ptr<TArticleRec>> Fresh;
   TPacer Pacer;
+  std::string FromLine;
 };
 
 std::string TFetch::ReadStatus() {
@@ -241,7 +245,14 @@ void TFetch::AddArticle(int32_t N, int32_t J, std::string_view NumberText, std::
   ListText += NumberText;
   ListText += ' ';
   ListText += Subject;
-  Fresh.push_back(std::make_unique<TArticleRec>(N, ListText, Author, BaseSubject));
+  // The record takes the texts over as they are (each within its limit
+  // already), rather than copies: a fetch of thousands makes many.
+  auto Article = std::make_unique<TArticleRec>(N, std::string_view(), "?", std::string_view());
+  ListText.resize(std::min(ListText.size(), MaxListText));
+  Article->ListText = std::move(ListText);
+  if (!Author.empty()) Article->Author.assign(Author.substr(0, MaxAuthor));
+  Article->BaseSubject.assign(BaseSubject.substr(0, MaxBaseSubject));
+  Fresh.push_back(std::move(Article));
   ++Added;
   HighestAdded = AnyAdded ? std::max(HighestAdded, J) : J;
   AnyAdded = true;
@@ -275,8 +286,11 @@ void TFetch::OverviewLine(const std::string& line) {
   const std::optional<TOverviewLine> over = ParseOverviewLine(line);
   if (over && !IsArticleRead(Group.Ranges, over->Number) && !OutOfMemory && Added < Limit) {
     const std::string_view subject = over->Subject.substr(0, MaxSubject);
-    AddArticle(over->Number, over->Number, over->NumberText, subject,
-               ExtractAuthor("From: " + std::string(over->From)), StripReply(subject));
+    // ExtractAuthor reads a header line; one buffer serves every article.
+    FromLine.assign("From: ");
+    FromLine.append(over->From);
+    AddArticle(over->Number, over->Number, over->NumberText, subject, ExtractAuthor(FromLine),
+               StripReply(subject));
     Fresh.back()->SetMessageId(over->MessageId);
     Fresh.back()->SetReferences(over->References);
   }
@@ -576,7 +590,7 @@ std::string StripReply(std::string_view Subject) {
 }
 
 std::string ExtractAuthor(std::string_view Line) {
-  std::string Text;
+  std::string_view Text;
   const size_t Open = Line.find('(');
   if (Open != std::string_view::npos && Line.size() > Open + 1 && Line[Open + 1] != ')') {
     // The comment: "addr (Name)" gives Name; no ")" leaves the rest.
@@ -589,7 +603,7 @@ std::string ExtractAuthor(std::string_view Line) {
   } else {
     Text = "?";
   }
-  std::string Author = Text.substr(0, MaxAuthor);
+  std::string Author(Text.substr(0, MaxAuthor));
   TrimLeading(Author);
   if (Author.empty()) Author.assign(1, ' ');
   return Author;

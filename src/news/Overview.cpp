@@ -43,8 +43,10 @@ bool IsExtraField(std::string_view field) {
 
 std::optional<TOverviewLine> ParseOverviewLine(std::string_view line) {
   // Servers replace these in header values; one that did not is not to be
-  // trusted with the rest of the line either.
-  if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) return std::nullopt;
+  // trusted with the rest of the line either. (Three fast scans for one
+  // byte each beat one look at every byte for any of three.)
+  for (char bad : {'\r', '\n', '\0'})
+    if (line.find(bad) != std::string_view::npos) return std::nullopt;
 
   std::array<std::string_view, DefaultFields> fields;
   size_t count = 0;

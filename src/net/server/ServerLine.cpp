@@ -38,7 +38,7 @@ TReadOutcome ReadPiece(std::string& Line, bool AlwaysLog) {
   Conversation.ReadAbandoned = false;
   // No line: "." stands in for the reply, so the caller's loop ends.
   auto NoLine = [&](TReadOutcome Outcome) {
-    Line = ".";
+    Line.assign(1, '.');
     Conversation.ReadAbandoned = true;
     if (AlwaysLog || Conversation.VerboseLog) LogTraffic("R:", Line);
     return Outcome;
@@ -83,7 +83,8 @@ TReadOutcome ServerReadLine(std::string& Line, bool AlwaysLog) {
 TReadOutcome ServerReadLongLine(std::string& Line, size_t MaxLength) {
   TReadOutcome Outcome = ReadPiece(Line, false);
   if (Line.size() > MaxLength) Line.resize(MaxLength);
-  std::string Piece;
+  // Kept from call to call: a long line costs no allocation for its rest.
+  static std::string Piece;
   while (Outcome == TReadOutcome::Line && LineBuffer.LastLineCut) {
     Outcome = ReadPiece(Piece, false);
     if (Outcome != TReadOutcome::Line) {

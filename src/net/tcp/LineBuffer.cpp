@@ -32,11 +32,15 @@ std::optional<TFoundLine> ScanForLine() {
       ++B.LineHead;
       continue;
     }
-    for (uint16_t I = 0; I < Count; ++I) {
-      if (Unread[I] == '\r')
-        return TFoundLine{I, static_cast<uint16_t>(I + 1 < Count && Unread[I + 1] == '\n' ? 2 : 1)};
-      if (Unread[I] == '\n') return TFoundLine{I, 1};
+    // The first CR or LF, found by two fast scans rather than a look at
+    // each byte: the LF first, then a CR before it.
+    const auto* Lf = static_cast<const char*>(std::memchr(Unread, '\n', Count));
+    const auto* Cr = static_cast<const char*>(std::memchr(Unread, '\r', Lf ? Lf - Unread : Count));
+    if (Cr) {
+      const auto I = static_cast<uint16_t>(Cr - Unread);
+      return TFoundLine{I, static_cast<uint16_t>(I + 1 < Count && Unread[I + 1] == '\n' ? 2 : 1)};
     }
+    if (Lf) return TFoundLine{static_cast<uint16_t>(Lf - Unread), 1};
     return std::nullopt;
   }
 }
