@@ -3,8 +3,9 @@
 # root and something is missing. As another user it only says what is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libbenchmark-dev python3 tmux)
+# libssl-dev: TLS to news servers; openssl: the tests' throw-away certificates.
+packages=(cmake ninja-build g++ pkg-config libncurses-dev libssl-dev libgtest-dev libgmock-dev
+          libbenchmark-dev python3 tmux openssl)
 if [ "${1:-}" = "--with-clang" ]; then packages+=(clang libclang-rt-dev); fi
 
 missing=()
