@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,15 +18,20 @@
 
 #include "config/Commands.h"
 #include "config/StoredState.h"
+#include "news/Login.h"
 #include "news/Session.h"
 #include "news/SessionState.h"
 #include "support/NetTestSupport.h"
+#include "support/ScopedEnv.h"
 #include "support/ServerLineFixture.h"
+#include "support/TempDir.h"
 
 namespace newstest {
 
 class TSessionApp : public nettest::TLoggedApp {
  public:
+  // HOME is an empty directory of the test's own, so no ~/.netrc of the
+  // machine's user is read.
   explicit TSessionApp(const std::string& Server) {
     config::Params = config::NewParams();
     config::Params.NewsServer.Set(Server);
@@ -43,8 +49,16 @@ class TSessionApp : public nettest::TLoggedApp {
       news::SetDisconnectCloser(Step, nullptr);
     if (news::Session.Connected) news::Disconnect();
     news::ClearSessionState();
+    news::SetLoopbackCountsAsRemote(false);
     config::Groups.reset();
     config::Params = config::NewParams();
+  }
+
+  // Writes Text as HOME's .netrc with the given permissions.
+  void WriteNetrc(const std::string& Text, mode_t Mode = 0600) const {
+    const std::string Path = Home.File(".netrc");
+    testing_support::WriteTestFile(Path, Text);
+    chmod(Path.c_str(), Mode);
   }
 
   // The queued broadcast cmNewsGroups, taken out of the pending slot.
@@ -54,12 +68,15 @@ class TSessionApp : public nettest::TLoggedApp {
     H.App->GetProgramEvent(Event);
     return Event.What == ui::evBroadcast && Event.Message.Command == config::cmNewsGroups;
   }
+
+  testing_support::TTempDir Home;
+  testing_support::TScopedEnv HomeEnv{"HOME", Home.Path()};
 };
 
 // A one-connection news server in a thread on a free port of 127.0.0.1:
-// sends Greeting, answers the first line with Reply, then keeps the
-// connection until the client closes it. Received holds what the client
-// sent.
+// sends Greeting, answers CAPABILITIES with 500 (an old server), the first
+// other line with Reply, then keeps the connection until the client closes
+// it. Received holds what the client sent.
 class TTwoLinePeer {
  public:
   TTwoLinePeer(std::string Greeting, std::string Reply) {
@@ -101,16 +118,18 @@ class TTwoLinePeer {
     const std::string Hello = Greeting + "\r\n";
     send(Conn, Hello.data(), Hello.size(), MSG_NOSIGNAL);
     bool Answered = false;
+    size_t Seen = 0;  // where the next line the client sent begins
     char Chunk[512];
     pollfd Read{Conn, POLLIN, 0};
     while (poll(&Read, 1, 5000) > 0) {
       ssize_t N = recv(Conn, Chunk, sizeof Chunk, 0);
       if (N <= 0) break;
       Received.append(Chunk, static_cast<size_t>(N));
-      if (!Answered && Received.find('\n') != std::string::npos) {
-        const std::string Answer = Reply + "\r\n";
+      for (size_t End; !Answered && (End = Received.find('\n', Seen)) != std::string::npos; Seen = End + 1) {
+        const bool Capabilities = Received.compare(Seen, 12, "CAPABILITIES") == 0;
+        const std::string Answer = (Capabilities ? std::string("500 what?") : Reply) + "\r\n";
         send(Conn, Answer.data(), Answer.size(), MSG_NOSIGNAL);
-        Answered = true;
+        Answered = !Capabilities;
       }
     }
     close(Conn);
