@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "support/ScopedEnv.h"
 #include "support/ServerLineFixture.h"
 #include "support/TempDir.h"
+#include "ui/core/Keys.h"
 
 namespace newstest {
 
@@ -71,6 +73,53 @@ class TSessionApp : public nettest::TLoggedApp {
 
   testing_support::TTempDir Home;
   testing_support::TScopedEnv HomeEnv{"HOME", Home.Path()};
+};
+
+// Answers what the program waits in (boxes, the login dialog): each time it
+// waits for input that is not queued, the next step sees the screen (kept
+// in Screens) and queues keys. With no step left the wait ends the test.
+class TScreenAnswers {
+ public:
+  using TStep = std::function<void(ui::TMemoryDriver&)>;
+  TScreenAnswers(testing_support::TUiHarness& H, std::vector<TStep> Steps) : H(H), Steps(std::move(Steps)) {
+    H.Driver.SetStarvedHandler([this] { return Answer(); });
+  }
+  ~TScreenAnswers() { H.Driver.SetStarvedHandler(nullptr); }
+
+  // Steps: one key; the user and password typed into the login dialog
+  // (focus on User) and Ok; a password alone (focus on Password) and Ok.
+  static TStep Press(uint16_t Key) {
+    return [Key](ui::TMemoryDriver& D) { D.PushKey(Key); };
+  }
+  static TStep Login(const std::string& User, const std::string& Password) {
+    return [=](ui::TMemoryDriver& D) {
+      D.PushText(User);
+      D.PushKey(ui::kbTab);
+      D.PushText(Password);
+      D.PushKey(ui::kbEnter);
+    };
+  }
+  static TStep PasswordOnly(const std::string& Password) {
+    return [=](ui::TMemoryDriver& D) {
+      D.PushText(Password);
+      D.PushKey(ui::kbEnter);
+    };
+  }
+
+  size_t Shown() const { return Screens.size(); }
+  std::vector<std::string> Screens;
+
+ private:
+  bool Answer() {
+    if (Next >= Steps.size()) return false;
+    Screens.push_back(H.Driver.ScreenText());
+    Steps[Next++](H.Driver);
+    return true;
+  }
+
+  testing_support::TUiHarness& H;
+  std::vector<TStep> Steps;
+  size_t Next = 0;
 };
 
 // A one-connection news server in a thread on a free port of 127.0.0.1:
