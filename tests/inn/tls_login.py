@@ -157,7 +157,9 @@ def write_inn_conf(scratch, run_dir, ca_dir):
     """The system's inn.conf with our run directory and TLS files."""
     with open("/etc/news/inn.conf") as f:
         kept = [l for l in f if not l.startswith(("pathrun:", "tlscapath:", "tlscertfile:", "tlskeyfile:",
-                                                  "tlscafile:"))]
+                                                  "tlscafile:", "nnrpdloadlimit:"))]
+    # A machine busy with other tests must not make nnrpd turn readers away.
+    kept += ["nnrpdloadlimit: 0\n"]
     kept += ["pathrun: %s\n" % run_dir, "tlscapath: %s\n" % ca_dir,
              "tlscertfile: %s/server.pem\n" % ca_dir, "tlskeyfile: %s/server.key\n" % ca_dir]
     path = os.path.join(scratch, "inn.conf")

@@ -186,10 +186,11 @@ TEST_F(SessionTlsInn, BothWaysConnectListReadAndPost) {
 TEST_F(SessionTlsInn, WrongPasswordGivesTheFailedLoginBox) {
   testing_support::TScopedEnv Authority("SSL_CERT_FILE", Inn.Authority);
   TSessionApp App("nntps://127.0.0.1:" + std::to_string(Inn.TlsPort));
-  TScreenAnswers Boxes(App.H, {TScreenAnswers::Press(ui::kbEnter)});  // the no-posting box
+  TScreenAnswers None(App.H, {});
   news::Connect();
   ASSERT_TRUE(news::Session.Connected);
   EXPECT_FALSE(news::Session.LoggedIn) << "no login known before the server asks";
+  EXPECT_EQ(None.Shown(), 0u);
   TScreenAnswers Steps(App.H,
                        {TScreenAnswers::Login(Inn.User, "wrong password"), TScreenAnswers::Press(ui::kbEnter),
                         TScreenAnswers::PasswordOnly(Inn.Password)});
@@ -208,11 +209,11 @@ TEST_F(SessionTlsInn, NetrcThatOthersCanReadIsRefusedWithTheMessage) {
   testing_support::TScopedEnv Authority("SSL_CERT_FILE", Inn.Authority);
   TSessionApp App("127.0.0.1:" + std::to_string(Inn.StartTlsPort));
   App.WriteNetrc(Netrc(), 0644);
-  TScreenAnswers Steps(App.H, {TScreenAnswers::Press(ui::kbEnter), TScreenAnswers::Press(ui::kbEnter)});
+  TScreenAnswers Steps(App.H, {TScreenAnswers::Press(ui::kbEnter)});
   news::Connect();
   ASSERT_TRUE(news::Session.Connected);
   EXPECT_FALSE(news::Session.LoggedIn);
-  ASSERT_GE(Steps.Shown(), 1u);
+  ASSERT_EQ(Steps.Shown(), 1u);
   EXPECT_TRUE(Contains(Steps.Screens[0], "Your ~/.netrc can be read by")) << Steps.Screens[0];
   EXPECT_TRUE(App.Logged("*** ~/.netrc can be read by other users; its passwords are not used"));
 }
