@@ -119,6 +119,21 @@ TEST(SessionGreeting, ModeReaderAnswerDecidesPostingWhenItIsPositive) {
   }
 }
 
+TEST(SessionConnect, ServerSilentAfterTheGreetingAsksOnceAndConnects) {
+  // As when only MODE READER went unanswered: one retry box, No, and the
+  // greeting decides.
+  TNntpPeer Peer("silent");
+  ASSERT_TRUE(Peer.Started);
+  TSessionApp App(Peer.Server());
+  nettest::TReadTimeout Timeout{300ms};
+  TRetryBoxScript Boxes(App.H, {ui::KeyCodeForChar('n')});
+  news::Connect();
+  EXPECT_EQ(Boxes.Shown, 1);
+  EXPECT_TRUE(news::Session.Connected);
+  EXPECT_TRUE(news::Session.PostingAllowed);
+  EXPECT_FALSE(news::Session.Capabilities.Known);
+}
+
 TEST(SessionConnect, WithGroupsEnablesTheGroupCommands) {
   TNntpPeer Peer("greet200");
   ASSERT_TRUE(Peer.Started);
