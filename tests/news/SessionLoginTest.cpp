@@ -294,6 +294,10 @@ TEST(Netrc, FindsTheHostsLogin) {
       {"a login without a password", "machine h login u", "h", TNetrcOutcome::NoEntry, "u", ""},
       {"a password without a login", "machine h password p", "h", TNetrcOutcome::NoEntry, "", ""},
       {"cut short after a keyword", "machine h login", "h", TNetrcOutcome::NoEntry, "", ""},
+      {"a quote that never closes", "machine h login u password \"p q", "h", TNetrcOutcome::Found, "u",
+       "p q"},
+      {"a macdef that never ends", "machine h login u password p macdef m\nmachine h", "h",
+       TNetrcOutcome::Found, "u", "p"},
       {"empty file", "", "h", TNetrcOutcome::NoEntry, "", ""},
   };
   testing_support::TTempDir Dir;
