@@ -110,7 +110,10 @@ bool LoginKnown() {
 
 bool LogIn() {
   if (Session.LoginDeclined) return false;
-  if (!MaySendInTheClear()) return Decline();
+  if (!MaySendInTheClear()) {
+    Progress("*** No password sent in the clear; not logged in");
+    return Decline();
+  }
 
   std::string user = Session.LoginUser;
   sys::TSecret password(Session.LoginPassword.View());
@@ -123,7 +126,10 @@ bool LogIn() {
   for (;;) {
     if (user.empty() || password.Empty()) {
       if (!Session.Connected) config::CloseWaitBox();
-      if (RunServerLogin(host, user, password) != ui::cmOK) return Decline();
+      if (RunServerLogin(host, user, password) != ui::cmOK) {
+        Progress("*** Login to news server cancelled");
+        return Decline();
+      }
     }
     if (HasLineBreak(user) || HasLineBreak(password.View())) {
       Ask("A line break cannot be part of a login.", ui::mfError | ui::mfOKButton);

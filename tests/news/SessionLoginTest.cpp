@@ -160,6 +160,7 @@ TEST_F(LoginTest, CancelEndsTheConnection) {
     EXPECT_EQ(Steps.Shown(), 1u);
     EXPECT_TRUE(Peer.WaitForLog("-- client closed"));
     EXPECT_EQ(Peer.Log().find("C: AUTHINFO"), std::string::npos) << Peer.Log();
+    EXPECT_TRUE(App.Logged("*** Login to news server cancelled"));
   }
   // In a session: the command fails at once, later 480s ask nothing more,
   // and the session ends once the command is done.
@@ -216,6 +217,7 @@ TEST_F(LoginTest, PasswordInTheClearToAnotherMachineIsAskedForOnceARun) {
     EXPECT_FALSE(news::Session.Connected);
     ASSERT_EQ(Steps.Shown(), 1u);
     EXPECT_TRUE(Contains(Steps.Screens[0], "not encrypted")) << Steps.Screens[0];
+    EXPECT_TRUE(App.Logged("*** No password sent in the clear; not logged in"));
     EXPECT_EQ(Peer.Log().find("C: AUTHINFO"), std::string::npos) << Peer.Log();
   }
   {
