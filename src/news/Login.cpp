@@ -170,7 +170,8 @@ bool LoginToRepeat(const std::string& reply) {
   if (LogIn()) return true;
   // A session that is up ends once the command that met the 480 is done;
   // a connect in progress drops its connection itself.
-  if (Session.Connected && Session.LoginDeclined && ui::TProgram::Application)
+  // A server that closed the connection ends the session on its own path.
+  if (Session.Connected && Session.LoginDeclined && !Session.ServerClosed && ui::TProgram::Application)
     ui::TProgram::Application->PutProgramEvent(ui::TEvent::Command(config::cmDisconnect));
   return false;
 }
