@@ -76,6 +76,22 @@ TEST_F(SessionTls, RefusedCertificateEndsTheConnectWithABoxSayingWhy) {
   }
 }
 
+TEST_F(SessionTls, EscDuringTheHandshakeGivesUpWithoutABox) {
+  TNntpPeer Peer("mute");
+  ASSERT_TRUE(Peer.Started);
+  TSessionApp App("nntps://" + Peer.Server());
+  nettest::TReadTimeout Long{30s};
+  int Calls = 0;
+  net::SetTcpWaitHook([&Calls] { return ++Calls >= 3; });
+  TScreenAnswers None(App.H, {});
+  news::Connect();
+  net::SetTcpWaitHook(nullptr);
+  EXPECT_FALSE(news::Session.Connected);
+  EXPECT_EQ(news::Session.NewsConn, 0);
+  EXPECT_EQ(None.Shown(), 0u);
+  EXPECT_TRUE(App.Logged("*** TLS with news server given up"));
+}
+
 TEST_F(SessionTls, StartTlsUpgradesBeforeReaderModeAndAsksTheCapabilitiesAgain) {
   TNntpPeer Peer("starttls", TTestCa::Get().Peer("server", false));
   ASSERT_TRUE(Peer.Started);

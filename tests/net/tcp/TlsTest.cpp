@@ -91,6 +91,25 @@ TEST_F(Tls, HandshakeThatNeverEndsTimesOut) {
   net::TcpClose(Handle);
 }
 
+TEST_F(Tls, HandshakeWaitIsGivenUpByTheWaitHook) {
+  // A peer that never answers the hello, a long time-out, and a hook that
+  // gives up at its third call (Esc, as the application sees it).
+  nettest::TReadTimeout Long{30s};
+  int Calls = 0;
+  net::SetTcpWaitHook([&Calls] { return ++Calls >= 3; });
+  TNntpPeer Peer("mute");
+  const uint16_t Handle = nettest::OpenTo("127.0.0.1", Peer.Port);
+  ASSERT_NE(Handle, 0);
+  const auto Start = std::chrono::steady_clock::now();
+  const net::TTlsResult Result = net::TcpStartTls(Handle, "127.0.0.1");
+  net::SetTcpWaitHook(nullptr);
+  EXPECT_EQ(Result.Failure, TTlsFailure::Abandoned) << Result.Detail;
+  EXPECT_EQ(net::KernelStatus, net::StatusAbandoned);
+  EXPECT_LT(std::chrono::steady_clock::now() - Start, 5s);
+  EXPECT_EQ(Calls, 3);
+  net::TcpClose(Handle);
+}
+
 // Reads a multi-line reply's lines up to ".", status line included.
 std::vector<std::string> ReadReply(uint16_t Handle) {
   std::vector<std::string> Lines;
