@@ -136,7 +136,7 @@ def cmd_authinfo(session, args):
     return line(b"501 Unknown AUTHINFO variant")
 
 
-def cmd_group(session, args):
+def cmd_group_selected(session, args):
     return line(b"211 3 1 3 " + args)
 
 
@@ -149,7 +149,7 @@ def cmd_article(session, args):
                      [b"From: a@example.net", b"Subject: First subject", b"", b"Body line", b".dotted"])
 
 
-def cmd_list(session, args):
+def cmd_list_two(session, args):
     return multiline(b"215 list of newsgroups follows", [b"ravlok.test 3 1 y", b"ravlok.other 0 1 n"])
 
 
@@ -174,10 +174,10 @@ MODERN_COMMANDS = {
     b"CAPABILITIES": cmd_capabilities,
     b"STARTTLS": cmd_starttls,
     b"AUTHINFO": cmd_authinfo,
-    b"GROUP": cmd_group,
+    b"GROUP": cmd_group_selected,
     b"XHDR": cmd_xhdr,
     b"ARTICLE": cmd_article,
-    b"LIST": cmd_list,
+    b"LIST": cmd_list_two,
     b"POST": cmd_post,
 }
 
@@ -380,7 +380,7 @@ def cmd_list_hangs_up(session, args):
 # GROUP replies by group name; any other name is "211 50 101 150".
 CATCHUP_REPLIES = {
     b"gone.group": b"411 no such group",
-    b"locked.group": b"480 authentication required",
+    b"locked.group": b"502 permission denied",
 }
 
 
