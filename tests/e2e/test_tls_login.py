@@ -1,7 +1,9 @@
 """End-to-end over TLS with a login: the real binary connects to INN's reader
 server on its TLS port (nntps://), started by tests/inn/tls_login.py with a
 throw-away authority, logs in from ~/.netrc without a dialog and says so in
-the connection log; a ~/.netrc that others can read is refused with a box."""
+the connection log; a ~/.netrc that others can read is refused with a box;
+without one, List All meets INN's 480 and the Server Login dialog asks, the
+password shown as asterisks."""
 import os
 import shlex
 import subprocess
@@ -57,10 +59,11 @@ class TlsLoginAgainstInn(unittest.TestCase):
         remove_workdir(self.dir)
 
     def start(self, netrc_mode):
-        path = os.path.join(self.home, ".netrc")
-        with open(path, "w") as f:
-            f.write('machine 127.0.0.1 login %s password "%s"\n' % (self.user, self.password))
-        os.chmod(path, netrc_mode)
+        if netrc_mode is not None:
+            path = os.path.join(self.home, ".netrc")
+            with open(path, "w") as f:
+                f.write('machine 127.0.0.1 login %s password "%s"\n' % (self.user, self.password))
+            os.chmod(path, netrc_mode)
         # The variables go on the command line: a tmux server that is already
         # running would not hand them on.
         command = "env HOME=%s SSL_CERT_FILE=%s %s" % (shlex.quote(self.home), shlex.quote(self.authority),
@@ -78,6 +81,27 @@ class TlsLoginAgainstInn(unittest.TestCase):
         log = t.wait_for("--- Logged in as " + self.user)
         self.assertIn("--- Connected with TLS 1.3 (TLS_", log)
         self.assertNotIn("Server Login", log)
+        self.assertNotIn(self.password, log)
+        t.keys("M-x")
+        self.assertEqual(t.wait_exit(), 0)
+
+    def test_login_dialog_when_the_server_asks(self):
+        t = self.start(None)
+        t.keys("C-Home")
+        t.wait_for(" News Groups ")
+        t.keys("C-NPage")
+        t.wait_for("Server Login")
+        t.keys(self.user, literal=True)
+        t.keys("Tab")
+        t.keys(self.password, literal=True)
+        dialog = t.wait_for("*" * len(self.password))
+        self.assertNotIn(self.password, dialog)
+        t.keys("Enter")
+        groups = t.wait_for(" Server Groups ")
+        self.assertIn("ravlok.demo", groups)
+        t.keys("Escape")
+        t.keys("M-1")
+        log = t.wait_for("--- Logged in as " + self.user)
         self.assertNotIn(self.password, log)
         t.keys("M-x")
         self.assertEqual(t.wait_exit(), 0)
