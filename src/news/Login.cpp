@@ -20,6 +20,10 @@ namespace {
 // The most of a server's reply that a box quotes.
 constexpr size_t QuotedReplyLength = 60;
 
+// The tone of a login dialog left without a user.
+constexpr int RefusedToneHz = 500;
+constexpr int RefusedToneMs = 300;
+
 bool LoopbackCountsAsRemote = false;
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -123,14 +127,21 @@ bool LogIn() {
     password = std::move(netrc.Password);
   }
   const std::string host = ServerHost();
+  bool ask = user.empty() || password.Empty();
   for (;;) {
-    if (user.empty() || password.Empty()) {
+    if (ask) {
       if (!Session.Connected) config::CloseWaitBox();
       if (RunServerLogin(host, user, password) != ui::cmOK) {
         Progress("*** Login to news server cancelled");
         return Decline();
       }
+      // No user, no login: the dialog again.
+      if (user.empty()) {
+        if (ui::TProgram::Application) ui::TProgram::Application->Tone(RefusedToneHz, RefusedToneMs);
+        continue;
+      }
     }
+    ask = true;
     if (HasLineBreak(user) || HasLineBreak(password.View())) {
       Ask("A line break cannot be part of a login.", ui::mfError | ui::mfOKButton);
       password.Clear();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ArticleListFixture.h"
 #include "ServerGroupsFixture.h"
 #include "news/CatchUp.h"
 #include "support/ScopedEnv.h"
@@ -64,6 +65,35 @@ TEST(LoginCommands, Reply480LogsInAndRepeatsTheCommand) {
     ASSERT_NE(Login, std::string::npos) << Log;
     EXPECT_NE(Log.find(Verb, Login), std::string::npos) << "sent again after the login:\n" << Log;
   }
+}
+
+TEST(LoginCommands, ArticleListLogsInWhenXhdrIsAnswered480) {
+  // GROUP is open to all; XHDR wants a login, typed into the dialog.
+  testing_support::TTempDir Home;
+  testing_support::TScopedEnv HomeEnv("HOME", Home.Path());
+  articletest::TPeerReader R("midfetch", {{"ravlok.test", {}}});
+  ASSERT_TRUE(R.App.Connected());
+  EXPECT_FALSE(news::Session.LoggedIn);
+  nettest::TReadTimeout Timeout{5s};
+  if (news::NewsGroupsList) news::NewsGroupsList->FocusItem(0);
+  R.App.H.Driver.PushCommand(config::cmArticleList);
+  std::string Dialog;
+  R.App.H.RunSteps({[&] {
+    Dialog = R.App.H.Driver.ScreenText();
+    R.App.H.Driver.PushText("ravlok");
+    R.App.H.Driver.PushKey(ui::kbTab);
+    R.App.H.Driver.PushText("open sesame");
+    R.App.H.Driver.PushKey(ui::kbEnter);
+  }});
+  EXPECT_TRUE(Contains(Dialog, "Server Login")) << Dialog;
+  EXPECT_TRUE(news::Session.LoggedIn);
+  EXPECT_EQ(R.App.Numbers(), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_TRUE(news::Reading.XhdrWorks);
+  const std::string Log = R.Peer.Log();
+  const size_t Refused = Log.find("C: XHDR SUBJECT 1-3\nS: 480");
+  ASSERT_NE(Refused, std::string::npos) << Log;
+  EXPECT_NE(Log.find("C: XHDR SUBJECT 1-3\nS: 221", Refused), std::string::npos) << Log;
+  EXPECT_EQ(Log.find("C: GROUP"), Log.rfind("C: GROUP")) << "GROUP once:\n" << Log;
 }
 
 }  // namespace
