@@ -59,6 +59,7 @@ void ResetLineBuffer() { LineBuffer.LineHead = LineBuffer.LineTail = 0; }
 int16_t TcpReadLine(uint16_t Handle, std::string& Line, uint32_t, uint16_t) {
   TLineBuffer& B = LineBuffer;
   NoLineReason = StatusOk;
+  B.LastLineCut = false;
   std::optional<TFoundLine> Found = ScanForLine();
   if (!Found) {
     // A line split across segments is waited for as a whole, within one
@@ -89,6 +90,7 @@ int16_t TcpReadLine(uint16_t Handle, std::string& Line, uint32_t, uint16_t) {
     }
   }
   if (Found->Length > MaxLineLength) *Found = TFoundLine{static_cast<uint16_t>(MaxLineLength), 0};
+  B.LastLineCut = Found->EndLength == 0;
   Line.assign(B.Data.data() + B.LineHead, Found->Length);
   B.LineHead += Found->Length + Found->EndLength;
   if (B.LineHead >= B.LineTail) ResetLineBuffer();
