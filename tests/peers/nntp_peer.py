@@ -540,6 +540,70 @@ SCENARIOS.update({
 })
 
 
+
+# --- Reading an article (ARTICLE) --------------------------------------------
+# The article these scenarios serve, whatever number is asked for; its body
+# has a dot-stuffed line so the dot rules are exercised on the way.
+def article_lines(number):
+    return [
+        b"Path: news.example.net!not-for-mail",
+        b"From: Ann Reader <ann@example.net>",
+        b"Newsgroups: ravlok.test.read.peer",
+        b"Subject: Article " + number,
+        b"Message-ID: <" + number + b"@peer.example.net>",
+        b"",
+        b"First body line of article " + number + b".",
+        b".A line that began with a dot.",
+        b"Last body line.",
+    ]
+
+
+def article_reply(number):
+    return multiline(b"220 " + number + b" <" + number + b"@peer.example.net> article", article_lines(number))
+
+
+def cmd_article_stale(first_stale):
+    """Lines an earlier, cut-short transfer left on the connection come first:
+    one beginning with first_stale, then a line of no reply, the end of that
+    earlier article, and an earlier reply for another number."""
+    def handler(session, args):
+        stale = (first_stale + b" of an earlier article" + CRLF + b"220 570 <570@peer.example.net> article" + CRLF
+                 + b"its last line" + CRLF + b"." + CRLF)
+        return Reply(stale + article_reply(args).data)
+    return handler
+
+
+def cmd_article_partial(close):
+    """The reply and the first half of the article, then silence or a hang-up."""
+    def handler(session, args):
+        lines = article_lines(args)[:7]
+        return Reply(b"220 " + args + b" <" + args + b"@peer.example.net> article" + CRLF
+                     + b"".join(l + CRLF for l in lines), close=close)
+    return handler
+
+
+SCENARIOS.update({
+    # ARTICLE answered with the whole article for any number.
+    "article": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
+                "commands": {b"ARTICLE": lambda session, args: article_reply(args)}},
+    # ARTICLE refused: no article with that number.
+    "article423": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
+                   "commands": {b"ARTICLE": lambda session, args: line(b"423 No article with that number")}},
+    # Stale lines of an earlier article before the reply; none begins with "4".
+    "articlestale": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
+                     "commands": {b"ARTICLE": cmd_article_stale(b"The rest")}},
+    # The same, but the first stale line begins with "4".
+    "articlestale4": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
+                      "commands": {b"ARTICLE": cmd_article_stale(b"4 lines")}},
+    # Half an article, then silence.
+    "articlesilent": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
+                      "commands": {b"ARTICLE": cmd_article_partial(close=False)}},
+    # Half an article, then the peer hangs up.
+    "articleclose": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
+                     "commands": {b"ARTICLE": cmd_article_partial(close=True)}},
+})
+
+
 class Log:
     def __init__(self, path):
         self.file = open(path, "ab", buffering=0) if path else None
