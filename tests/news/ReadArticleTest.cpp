@@ -263,42 +263,14 @@ std::string CrLfText(const std::vector<std::string>& Lines) {
   return T;
 }
 
-// The boxes and dialogs of the overflow, answered in turn: each step waits
-// for its text on the screen, then types.
 struct ReadArticleOverflow : ReadArticle {
-  struct TStep {
-    std::string Expect;
-    std::string Text;
-    std::vector<uint16_t> Keys = {};
-  };
-  void Script(std::vector<TStep> Steps) {
-    EXPECT_EQ(Next_, Script_.size()) << "every step of the last script was taken";
-    Script_ = std::move(Steps);
-    Next_ = 0;
-    App.H.Driver.SetStarvedHandler([this] {
-      if (Next_ >= Script_.size()) return false;
-      const TStep& S = Script_[Next_++];
-      Screens.push_back(App.H.Driver.ScreenText());
-      EXPECT_TRUE(App.H.Shows(S.Expect)) << "waits for \"" << S.Expect << "\"; screen:\n" << Screens.back();
-      App.H.Driver.PushText(S.Text);
-      for (uint16_t K : S.Keys) App.H.Driver.PushKey(K);
-      return true;
-    });
-  }
-  void TearDown() override {
-    EXPECT_EQ(Next_, Script_.size()) << "every step was taken";
-    App.H.Driver.SetStarvedHandler(nullptr);
-  }
+  void Script(std::vector<newstest::TScreenScript::TStep> Steps) { Dialogs.Set(std::move(Steps)); }
   // The big article, then the reply of the next command.
   void SendBig() { ASSERT_TRUE(Pair.Send(Reply57 + Wire(BigArticle()) + "223 the next reply\r\n")); }
 
-  // The box breaks the question after "space to".
-  const std::string Question = "load all data.  Save to File?";
-  std::vector<std::string> Screens;
-
- private:
-  std::vector<TStep> Script_;
-  size_t Next_ = 0;
+  newstest::TScreenScript Dialogs{App.H};
+  const std::string& Question = newstest::OverflowQuestion;
+  std::vector<std::string>& Screens = Dialogs.Screens;
 };
 
 TEST_F(ReadArticleOverflow, NoKeepsWhatFitAndReadsTheRestOff) {
