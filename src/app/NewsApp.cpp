@@ -12,8 +12,10 @@
 #include "net/server/ServerLine.h"
 #include "net/tcp/TcpKernel.h"
 #include "news/ArticleList.h"
+#include "news/ArticleWindow.h"
 #include "news/CatchUp.h"
 #include "news/NewsGroupsWindow.h"
+#include "news/ReadArticle.h"
 #include "news/ServerGroups.h"
 #include "news/Session.h"
 #include "news/SessionState.h"
@@ -100,6 +102,7 @@ void TNewsApp::Startup() {
   if (!signature.Ok()) ui::MessageBox(signature.Message, ui::mfError | ui::mfOKButton);
   LoadGroupStoreAtStartup();
   ui::EditorDialog = edit::EditorDialogHandler;
+  news::SetDisconnectCloser(news::TDisconnectStep::ArticleWindow, news::DestroyArticleWindow);
   MakeClipWindow();
   DisableCommands(EditorCommands);
   CloseWaitBox();
@@ -229,7 +232,7 @@ bool TNewsApp::RunCommand(uint16_t code) {
       {cmSaveList, &TNewsApp::SaveListCommand},
       {cmArticleList, &TNewsApp::ArticleListCommand},
       {cmNewsGroups, &TNewsApp::NewsGroupsCommand},
-      {cmRead, &TNewsApp::NotBuiltYet},
+      {cmRead, &TNewsApp::ReadCommand},
       {cmFollowUp, &TNewsApp::NotBuiltYet},
       {cmCompose, &TNewsApp::NotBuiltYet},
       {cmPost, &TNewsApp::NotBuiltYet},
@@ -237,9 +240,9 @@ bool TNewsApp::RunCommand(uint16_t code) {
       {cmReadAll, &TNewsApp::ReadAllCommand},
       {cmUnread, &TNewsApp::UnreadCommand},
       {cmUnreadAll, &TNewsApp::UnreadAllCommand},
-      {cmSaveArticle, &TNewsApp::NotBuiltYet},
-      {cmReadNext, &TNewsApp::NotBuiltYet},
-      {cmPrintArticle, &TNewsApp::NotBuiltYet},
+      {cmSaveArticle, &TNewsApp::SaveArticleCommand},
+      {cmReadNext, &TNewsApp::ReadNextCommand},
+      {cmPrintArticle, &TNewsApp::PrintArticleCommand},
       {cmEmail, &TNewsApp::NotBuiltYet},
       {cmAbout, &TNewsApp::AboutBox},
       {cmCalendar, &TNewsApp::CalendarWindow},
@@ -360,5 +363,10 @@ void TNewsApp::SkipCommand() { news::SkipArticle(); }
 void TNewsApp::ReadAllCommand() { news::MarkAllRead(); }
 void TNewsApp::UnreadCommand() { news::MarkUnread(); }
 void TNewsApp::UnreadAllCommand() { news::UnreadAll(); }
+
+void TNewsApp::ReadCommand() { news::ReadArticle({edit::Editing.BufferOverflow, edit::Editing.LastFileDir}); }
+void TNewsApp::SaveArticleCommand() { edit::SaveArticle(news::Reading.CurrentArticleWindow); }
+void TNewsApp::PrintArticleCommand() { edit::PrintArticle(news::Reading.CurrentArticleWindow); }
+void TNewsApp::ReadNextCommand() { news::ReadNextArticle(news::Reading.CurrentArticleWindow); }
 
 }  // namespace app

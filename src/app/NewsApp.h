@@ -79,6 +79,10 @@ class TNewsApp : public ui::TProgram {
   void ReadAllCommand();
   void UnreadCommand();
   void UnreadAllCommand();
+  void ReadCommand();
+  void SaveArticleCommand();
+  void PrintArticleCommand();
+  void ReadNextCommand();
   void NotBuiltYet();
 };
 

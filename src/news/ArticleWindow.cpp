@@ -1,6 +1,7 @@
 #include "news/ArticleWindow.h"
 
 #include "config/Commands.h"
+#include "news/ArticleList.h"
 #include "news/SessionState.h"
 #include "ui/core/Desktop.h"
 #include "ui/core/Program.h"
@@ -27,9 +28,15 @@ TArticleWindow::~TArticleWindow() {
   Reading.NewArticleWindow = false;
 }
 
-bool ListHoldsArticles() { return false; }
+bool ListHoldsArticles() { return Reading.Articles && Reading.Articles->Count() > 0; }
 
-void SetArticleListInput(bool) {}
+void SetArticleListInput(bool enabled) {
+  TArticleListDialog* list = Reading.ArticleListDialog;
+  if (!list) return;
+  list->SetState(ui::sfDisabled, !enabled);
+  // The list comes back to the front: the window that covered it is gone.
+  if (enabled) list->Select();
+}
 
 void DestroyArticleWindow() {
   TArticleWindow* window = Reading.CurrentArticleWindow;

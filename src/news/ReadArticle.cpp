@@ -14,6 +14,7 @@
 #include "config/WaitBox.h"
 #include "net/server/ServerLine.h"
 #include "net/tcp/LineBuffer.h"
+#include "news/ArticleList.h"
 #include "news/ArticleWindow.h"
 #include "news/SessionState.h"
 #include "sys/AtomicFile.h"
@@ -199,6 +200,15 @@ std::string EditorText(std::string_view piece, bool lineStart, bool cut) {
   // length; a cut one goes on in the next piece.
   if (!cut) text += "\r\n";
   return text;
+}
+
+void ReadArticle(TEditingShare share) {
+  const TArticleRec* article = FocusedArticle();
+  if (!article) return;
+  // Copies: loading may reach the list (a session that ends drops it).
+  const int32_t number = article->Number;
+  const std::string title = article->ListText;
+  LoadArticle(number, title, share);
 }
 
 bool LoadArticle(int32_t number, const std::string& title, TEditingShare share) {
