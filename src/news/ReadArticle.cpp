@@ -36,27 +36,32 @@ const ui::TCommandSet kListCommands{cmScanGroups, cmRead,   cmCompose,  cmSkip,
 const ui::TCommandSet kReadingCommands{cmFollowUp, cmSaveArticle, cmReadNext, cmPrintArticle};
 
 constexpr uint8_t SaveHistoryId = 101;
-// Loading paints the screen no more often than this, so the clock moves
-// while the text is not drawn line by line.
+// Between two received lines the idle step keeps the clock and the
+// free-memory figure moving; more often than this shows nothing new, and
+// the screen is painted still less often, so the text is not drawn line by
+// line.
+constexpr auto IdleInterval = std::chrono::milliseconds(50);
 constexpr auto PaintInterval = std::chrono::milliseconds(250);
 
 void ErrorBox(const std::string& text) { ui::MessageBox(text, ui::mfError | ui::mfOKButton); }
 
-// The application's idle step between two received lines: clock and
-// free-memory figure, now and then on the screen too.
+// The application's idle step between two received lines.
 class TIdleStep {
  public:
   void operator()() {
     ui::TProgram* app = ui::TProgram::Application;
     if (!app) return;
-    app->Idle();
     const auto now = std::chrono::steady_clock::now();
+    if (now - lastIdle_ < IdleInterval) return;
+    lastIdle_ = now;
+    app->Idle();
     if (now - lastPaint_ < PaintInterval) return;
     app->UpdateScreen();
     lastPaint_ = now;
   }
 
  private:
+  std::chrono::steady_clock::time_point lastIdle_{};
   std::chrono::steady_clock::time_point lastPaint_ = std::chrono::steady_clock::now();
 };
 
