@@ -197,6 +197,23 @@ TEST_F(ReadArticle, ClosingGivesTheListBackAndPostsTheSkipUnlessANewArticle) {
   }
 }
 
+TEST_F(ReadArticle, ADisconnectClosesTheWindowFirst) {
+  std::vector<std::string> Order;
+  news::SetDisconnectCloser(news::TDisconnectStep::ArticleWindow, [&] {
+    Order.push_back(App.Window() ? "article window open" : "no article window");
+    news::DestroyArticleWindow();
+  });
+  news::SetDisconnectCloser(news::TDisconnectStep::ArticleList, [&] {
+    Order.push_back(App.Window() ? "article window open" : "no article window");
+  });
+  ASSERT_TRUE(Pair.Send(Reply57 + "body\r\n.\r\n"));
+  ASSERT_TRUE(Load());
+  news::Disconnect();
+  EXPECT_EQ(Order, (std::vector<std::string>{"article window open", "no article window"}));
+  EXPECT_FALSE(news::Reading.ArticleWindowOpen);
+  EXPECT_FALSE(ui::TView::CommandEnabled(config::cmSaveArticle));
+}
+
 TEST_F(ReadArticle, ControlBytesAreDrawnAsGlyphsNeverAsControls) {
   // ESC [ 2 J clears a terminal, OSC 52 writes its clipboard, BEL rings;
   // 0x9B is the one-byte CSI of some terminals.
