@@ -601,6 +601,9 @@ SCENARIOS.update({
     # Half an article, then the peer hangs up.
     "articleclose": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
                      "commands": {b"ARTICLE": cmd_article_partial(close=True)}},
+    # The groups of the article list scenarios, and ARTICLE for any number.
+    "listread": {"greeting": GREET_200,
+                 "commands": {**LIST_COMMANDS, b"ARTICLE": lambda session, args: article_reply(args)}},
 })
 
 
