@@ -1,0 +1,143 @@
+"""End-to-end against the local INN, as a reader would: open a group, read
+its first article, close it (marked "*", the next one highlighted), read on
+with Alt-N; then read the article with escape sequences in its body and
+check that the raw terminal output never carries them. The articles come
+from tests/inn/reading.py."""
+import os
+import socket
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmux_session import TmuxSession, make_workdir, remove_workdir  # noqa: E402
+
+BINARY = os.environ.get("RAVLOK_BINARY", "")
+HERE = os.path.dirname(os.path.abspath(__file__))
+SETUP = os.path.join(HERE, "..", "inn", "reading.py")
+
+
+def inn_running():
+    try:
+        with socket.create_connection(("127.0.0.1", 119), timeout=2) as s:
+            return s.recv(3) == b"200"
+    except OSError:
+        return False
+
+
+def articles_posted():
+    """0 ready, 2 no server or no right to make the groups, else a failure."""
+    if not inn_running():
+        return 2
+    return subprocess.run([sys.executable, SETUP]).returncode
+
+
+@unittest.skipUnless(BINARY and os.path.exists(BINARY), "RAVLOK_BINARY not built")
+@unittest.skipUnless(inn_running(), "INN is not running on 127.0.0.1:119 (scripts/inn.sh start)")
+class ReadingAgainstInn(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        status = articles_posted()
+        if status == 2:
+            raise unittest.SkipTest("the reading test groups are missing and making them needs root")
+        if status != 0:
+            raise AssertionError("tests/inn/reading.py failed")
+
+    def setUp(self):
+        self.dir = make_workdir(prm_server="127.0.0.1")
+        self.raw = os.path.join(self.dir, "terminal.raw")
+        self.tmux = TmuxSession(BINARY, self.dir)
+        self.tmux.wait_for("--- Ready to Connect to news server.")
+
+    def tearDown(self):
+        self.tmux.close()
+        remove_workdir(self.dir)
+
+    def subscribe(self, name):
+        self.tmux.keys("C-IC")
+        self.tmux.wait_for("Group Name")
+        self.tmux.keys(name, literal=True)
+        self.tmux.keys("Enter")
+        self.tmux.wait_for(name)
+
+    def styled_row(self, text):
+        """The row holding text, with its colour sequences (capture -e)."""
+        out = subprocess.run(["tmux", "capture-pane", "-e", "-p", "-t", self.tmux.name], check=True,
+                             capture_output=True).stdout.decode("utf-8", "replace")
+        rows = [r for r in out.split("\n") if text in r]
+        self.assertEqual(len(rows), 1, out)
+        return rows[0]
+
+    def pipe_pane(self, on):
+        args = ["tmux", "pipe-pane", "-t", self.tmux.name]
+        if on:
+            args += ["-o", "cat >> '%s'" % self.raw]
+        subprocess.run(args, check=True)
+
+    def test_read_close_read_next_and_escapes_shown_not_obeyed(self):
+        t = self.tmux
+        t.keys("C-Home")
+        t.wait_for(" News Groups ")
+        self.subscribe("ravlok.test.read.plain")
+        self.subscribe("ravlok.test.read.edge")
+        # Sorted: edge first, plain second.
+        # Space chooses the focused group (Alt-E is the Edit menu's).
+        t.keys("Down")
+        t.keys("Space")
+        t.wait_for("First article to read")
+
+        # Enter reads the focused (first) article: header and body.
+        t.keys("Enter")
+        s = t.wait_for("The first article of the plain group.")
+        self.assertIn("Subject: First article to read", s)
+        self.assertIn("Newsgroups: ravlok.test.read.plain", s)
+        self.assertIn("F3 Close", s)
+
+        # F3: back to the list, the article marked, the next one highlighted.
+        t.keys("F3")
+        s = t.wait_gone("The first article of the plain group.")
+        t.wait_for("Second article to read")
+        first = [r for r in t.screen().split("\n") if "First article to read" in r][0]
+        self.assertRegex(first, r"\*\d+ First article to read")
+        second = self.styled_row("Second article to read")
+        third = self.styled_row("Third article to read")
+        self.assertNotEqual(second.split("Second")[0][-12:], third.split("Third")[0][-12:],
+                            "the second article is highlighted, the third not")
+
+        # Enter reads the second; Alt-N closes it and reads the third.
+        t.keys("Enter")
+        t.wait_for("The second article of the plain group.")
+        t.keys("M-n")
+        t.wait_for("The third article of the plain group.")
+        t.keys("F3")
+        s = t.wait_gone("The third article of the plain group.")
+        for subject in ("First", "Second", "Third"):
+            row = [r for r in t.screen().split("\n") if subject + " article to read" in r][0]
+            self.assertRegex(row, r"\*\d+ %s article to read" % subject)
+
+        # The edge group's last article holds ESC [ 2 J and OSC 52 and 0.
+        # F3 closes the list too (Alt-D is UnRead All's).
+        t.keys("F3")
+        t.wait_gone("Third article to read")
+        t.keys("Up")
+        t.keys("Space")
+        t.wait_for("Escape sequences")
+        t.keys("End")
+        self.pipe_pane(True)
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for("Clear the screen:")
+        time.sleep(0.5)
+        self.pipe_pane(False)
+        with open(self.raw, "rb") as f:
+            raw = f.read()
+        self.assertIn("Clear the screen: \u2190[2J".encode(), raw, "the escape is drawn as its glyph")
+        for sequence in (b"\x1b[2J", b"\x1b[H.", b"\x1b]52;", b"\x1b]0;pwned", b"\x07"):
+            self.assertNotIn(sequence, raw, "the article's %r reached the terminal" % sequence)
+        t.keys("M-x")
+        self.assertEqual(t.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
