@@ -15,6 +15,7 @@
 #include "news/SessionState.h"
 #include "support/AppHarness.h"
 #include "support/NetTestSupport.h"
+#include "support/ScreenScript.h"
 #include "sys/Printer.h"
 #include "ui/core/Desktop.h"
 #include "ui/core/Keys.h"
@@ -30,13 +31,6 @@ using testing_support::ReadTestFile;
 using testing_support::TAppHarness;
 using testing_support::TestFileExists;
 using testing_support::WriteTestFile;
-
-// One step of a modal conversation: once the screen shows Expect, type.
-struct TStep {
-  std::string Expect;
-  std::string Text;
-  std::vector<uint16_t> Keys = {};
-};
 
 // A stand-in for the printer spooler: an "lp" first on PATH that writes
 // what it is given to a file. PATH is put back afterwards.
@@ -61,9 +55,7 @@ class TStandInLp {
 struct Reading : testing::Test {
   nettest::TNntpPeer Peer{"article"};
   TAppHarness H;
-  std::vector<TStep> Steps;
-  size_t Next = 0;
-  std::vector<std::string> Screens;
+  testing_support::TScreenScript Dialogs{H.Driver};
   std::map<std::string, sys::TPrinterTarget> SavedPrinters = sys::PrinterTargets();
 
   void SetUp() override {
@@ -78,29 +70,14 @@ struct Reading : testing::Test {
     H.Run();
     ASSERT_NE(Window(), nullptr);
   }
-  void TearDown() override {
-    H.Driver.SetStarvedHandler(nullptr);
-    sys::PrinterTargets() = SavedPrinters;
-  }
+  void TearDown() override { sys::PrinterTargets() = SavedPrinters; }
   news::TArticleWindow* Window() const { return news::Reading.CurrentArticleWindow; }
   TFileEditor* Editor() const { return Window()->Editor; }
-  // Queues a script of modal steps, runs what is queued, and checks every
-  // step was taken.
-  void RunScript(std::vector<TStep> Script) {
-    Steps = std::move(Script);
-    Next = 0;
-    H.Driver.SetStarvedHandler([this] {
-      if (Next >= Steps.size()) return false;
-      const TStep& S = Steps[Next++];
-      Screens.push_back(H.Driver.ScreenText());
-      EXPECT_TRUE(H.Shows(S.Expect)) << "waits for \"" << S.Expect << "\"; screen:\n" << Screens.back();
-      H.Driver.PushText(S.Text);
-      for (uint16_t K : S.Keys) H.Driver.PushKey(K);
-      return true;
-    });
+  // Runs what is queued with a script of modal steps.
+  void RunScript(std::vector<testing_support::TScreenScript::TStep> Script) {
+    Dialogs.Set(std::move(Script));
     H.Run();
-    H.Driver.SetStarvedHandler(nullptr);
-    EXPECT_EQ(Next, Steps.size()) << "every step was taken";
+    EXPECT_TRUE(Dialogs.Done()) << "every step was taken";
   }
 };
 

@@ -4,37 +4,30 @@ with Alt-N; then read the article with escape sequences in its body and
 check that the raw terminal output never carries them. The articles come
 from tests/inn/reading.py."""
 import os
-import socket
 import subprocess
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from demo_inn import demo_inn_missing  # noqa: E402
 from tmux_session import TmuxSession, make_workdir, remove_workdir  # noqa: E402
 
 BINARY = os.environ.get("RAVLOK_BINARY", "")
+INN_MISSING = demo_inn_missing()
 HERE = os.path.dirname(os.path.abspath(__file__))
 SETUP = os.path.join(HERE, "..", "inn", "reading.py")
 
 
-def inn_running():
-    try:
-        with socket.create_connection(("127.0.0.1", 119), timeout=2) as s:
-            return s.recv(3) == b"200"
-    except OSError:
-        return False
-
-
 def articles_posted():
     """0 ready, 2 no server or no right to make the groups, else a failure."""
-    if not inn_running():
+    if INN_MISSING:
         return 2
     return subprocess.run([sys.executable, SETUP]).returncode
 
 
 @unittest.skipUnless(BINARY and os.path.exists(BINARY), "RAVLOK_BINARY not built")
-@unittest.skipUnless(inn_running(), "INN is not running on 127.0.0.1:119 (scripts/inn.sh start)")
+@unittest.skipIf(INN_MISSING, INN_MISSING)
 class ReadingAgainstInn(unittest.TestCase):
     @classmethod
     def setUpClass(cls):

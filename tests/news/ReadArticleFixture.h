@@ -11,6 +11,7 @@
 #include "edit/EditorDialogs.h"
 #include "news/ArticleWindow.h"
 #include "news/ReadArticle.h"
+#include "support/ScreenScript.h"
 #include "support/TempDir.h"
 #include "ui/editor/Editor.h"
 
@@ -60,43 +61,7 @@ class TReadingApp : public TSessionApp {
   ui::TEditorDialog SavedHook = ui::EditorDialog;
 };
 
-// Boxes and dialogs answered in turn: each time the program waits for input,
-// the next step checks that the screen shows its text, then types. A script
-// set while another one has steps left fails the test.
-class TScreenScript {
- public:
-  struct TStep {
-    std::string Expect;
-    std::string Text;
-    std::vector<uint16_t> Keys = {};
-  };
-  explicit TScreenScript(testing_support::TUiHarness& H) : H(H) {}
-  ~TScreenScript() {
-    EXPECT_EQ(Next, Steps.size()) << "every step was taken";
-    H.Driver.SetStarvedHandler(nullptr);
-  }
-  void Set(std::vector<TStep> NewSteps) {
-    EXPECT_EQ(Next, Steps.size()) << "every step of the last script was taken";
-    Steps = std::move(NewSteps);
-    Next = 0;
-    H.Driver.SetStarvedHandler([this] {
-      if (Next >= Steps.size()) return false;
-      const TStep& S = Steps[Next++];
-      Screens.push_back(H.Driver.ScreenText());
-      EXPECT_TRUE(H.Shows(S.Expect)) << "waits for \"" << S.Expect << "\"; screen:\n" << Screens.back();
-      H.Driver.PushText(S.Text);
-      for (uint16_t K : S.Keys) H.Driver.PushKey(K);
-      return true;
-    });
-  }
-  // The screen at each step.
-  std::vector<std::string> Screens;
-
- private:
-  testing_support::TUiHarness& H;
-  std::vector<TStep> Steps;
-  size_t Next = 0;
-};
+using TScreenScript = testing_support::TScreenScript;
 
 // The overflow question; the box breaks it after "space to".
 inline const std::string OverflowQuestion = "load all data.  Save to File?";

@@ -10,6 +10,7 @@
 
 #include "ReadArticleFixture.h"
 #include "edit/EditorDialogs.h"
+#include "support/DemoInn.h"
 #include "sys/Shell.h"
 
 // Reading the articles of tests/inn/reading.py from the real news server
@@ -48,13 +49,7 @@ std::vector<std::string> Numbered(int Count, size_t Width, const std::string& Pr
 class ReadArticleInn : public testing::Test {
  protected:
   void SetUp() override {
-    const auto Saved = net::TcpConnectTimeout();
-    net::SetTcpConnectTimeout(2s);
-    const uint16_t Probe = nettest::OpenTo("127.0.0.1", 119);
-    net::SetTcpConnectTimeout(Saved);
-    if (Probe == 0)
-      GTEST_SKIP() << "INN is not running on 127.0.0.1:119 (start it with scripts/inn.sh start)";
-    net::TcpClose(Probe);
+    if (const std::string Missing = nettest::DemoInnMissing(); !Missing.empty()) GTEST_SKIP() << Missing;
     const int Posted = PostTestArticles();
     if (Posted == 2) GTEST_SKIP() << "the reading test groups are missing and making them needs root";
     ASSERT_EQ(Posted, 0) << "tests/inn/reading.py failed";
@@ -147,7 +142,7 @@ TEST_F(ReadArticleInn, AnOverflowGoesWholeToAFileOrIsReadOff) {
   const std::string Other = Here.File("saved");
   ASSERT_EQ(mkdir(Other.c_str(), 0755), 0);
   Group("ravlok.test.read.big");
-  newstest::TScreenScript Dialogs(App.H);
+  newstest::TScreenScript Dialogs(App.H.Driver);
 
   // Yes, and a file in another directory: the whole article as CR LF lines.
   Dialogs.Set({{newstest::OverflowQuestion, "", {ui::kbAltY}}, {"Save to file", Other + "/BIG.TXT\r"}});

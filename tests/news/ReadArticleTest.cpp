@@ -285,7 +285,7 @@ struct ReadArticleOverflow : ReadArticle {
   // The big article, then the reply of the next command.
   void SendBig() { ASSERT_TRUE(Pair.Send(Reply57 + Wire(BigArticle()) + "223 the next reply\r\n")); }
 
-  newstest::TScreenScript Dialogs{App.H};
+  newstest::TScreenScript Dialogs{App.H.Driver};
   const std::string& Question = newstest::OverflowQuestion;
   std::vector<std::string>& Screens = Dialogs.Screens;
 };
