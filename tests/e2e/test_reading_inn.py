@@ -132,5 +132,58 @@ class ReadingAgainstInn(unittest.TestCase):
         self.assertEqual(t.wait_exit(), 0)
 
 
+    def test_an_article_too_big_for_the_window_goes_to_a_file_or_is_skipped(self):
+        t = self.tmux
+        saved = os.path.join(self.dir, "saved")
+        os.mkdir(saved)
+        t.keys("C-Home")
+        t.wait_for(" News Groups ")
+        self.subscribe("ravlok.test.read.big")
+        t.keys("Space")
+        t.wait_for("A body of 70,000 bytes")
+
+        # Yes, and a file in another directory: the whole article in it.
+        t.keys("Enter")
+        t.wait_for("Save to File?")
+        t.keys("M-y")
+        t.wait_for("Save to file")
+        t.keys(os.path.join(saved, "BIG.TXT"), literal=True)
+        t.keys("Enter")
+        t.wait_gone("Save to file")
+        t.wait_gone("Saving file, please wait...")
+        with open(os.path.join(saved, "BIG.TXT"), "rb") as f:
+            text = f.read()
+        head, _, body = text.partition(b"\r\n\r\n")
+        self.assertIn(b"Message-ID: <big.1@read.ravlok.example.net>", head)
+        lines = body.split(b"\r\n")
+        self.assertEqual(len(lines), 1001, "1,000 lines, each ended by CR LF")
+        self.assertTrue(lines[0].startswith(b"Overflow 0001 "))
+        self.assertTrue(lines[999].startswith(b"Overflow 1000 "))
+        self.assertEqual(lines[1000], b"")
+
+        # The next save dialog starts in that directory.
+        t.keys("M-v")
+        t.wait_for("Save file as")
+        t.wait_for(saved)
+        t.keys("Escape")
+        t.wait_gone("Save file as")
+
+        # No instead: the window keeps what fit, the next article reads well.
+        t.keys("F3")
+        t.wait_for("After the big one")
+        t.keys("Up")
+        t.keys("Enter")
+        t.wait_for("Save to File?")
+        t.keys("M-n")
+        t.wait_gone("Save to File?")
+        t.wait_for("Overflow 0001")
+        t.keys("F3")
+        t.wait_for("After the big one")
+        t.keys("Enter")
+        t.wait_for("The article after the big one.")
+        t.keys("M-x")
+        self.assertEqual(t.wait_exit(), 0)
+
+
 if __name__ == "__main__":
     unittest.main()
