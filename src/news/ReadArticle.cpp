@@ -97,23 +97,24 @@ class TTextReader {
   bool ended_ = false;
 };
 
-// The enabled state of the commands a reading window switches, to be put
-// back when the window cannot be made.
+// The enabled state of the commands in a set, to be put back when the
+// reading window cannot be made.
 class TCommandStates {
  public:
-  TCommandStates() {
-    for (uint16_t command : kCommands) saved_.emplace_back(command, ui::TView::CommandEnabled(command));
+  explicit TCommandStates(const ui::TCommandSet& commands) {
+    for (uint16_t command = 0; command < 256; ++command)
+      if (commands.Has(command)) {
+        (ui::TView::CommandEnabled(command) ? enabled_ : disabled_) += command;
+      }
   }
   void Restore() const {
-    for (const auto& [command, enabled] : saved_)
-      enabled ? ui::TView::EnableCommand(command) : ui::TView::DisableCommand(command);
+    ui::TView::EnableCommands(enabled_);
+    ui::TView::DisableCommands(disabled_);
   }
 
  private:
-  static constexpr uint16_t kCommands[] = {cmScanGroups,  cmRead,     cmCompose,     cmSkip,
-                                           cmReadAll,     cmUnread,   cmUnreadAll,   cmFollowUp,
-                                           cmSaveArticle, cmReadNext, cmPrintArticle};
-  std::vector<std::pair<uint16_t, bool>> saved_;
+  ui::TCommandSet enabled_;
+  ui::TCommandSet disabled_;
 };
 
 // The window is still there: a server read may have ended the session,
@@ -188,9 +189,9 @@ void SaveOverflow(TArticleWindow* window, TTextReader& reader, TEditingShare sha
 
 TReplyLine ClassifyReplyLine(std::string_view line, bool readAbandoned, std::string_view number) {
   if (readAbandoned || (!line.empty() && line[0] == '4')) return TReplyLine::Error;
-  // "220 N" and then a blank or nothing: the reply to an earlier request
-  // for article N0 (570 for 57) or a text line that happens to hold the
-  // number there is no start.
+  // Only "220 N" followed by a blank or the line's end starts the text: a
+  // stale "220 570" is no start for 57, nor is a text line that happens to
+  // hold the number at that place.
   if (line.size() >= 4 + number.size() && line.substr(0, 4) == "220 " &&
       line.substr(4, number.size()) == number &&
       (line.size() == 4 + number.size() || line[4 + number.size()] == ' '))
@@ -233,7 +234,9 @@ bool LoadArticle(int32_t number, const std::string& title, TEditingShare share) 
     if (kind == TReplyLine::Start) break;
   }
 
-  const TCommandStates before;
+  ui::TCommandSet switched = kListCommands;
+  switched += kReadingCommands;
+  const TCommandStates before(switched);
   ui::TView::DisableCommands(kListCommands);
   ui::TView::EnableCommands(kReadingCommands);
   SetArticleListInput(false);
@@ -266,10 +269,10 @@ bool LoadArticle(int32_t number, const std::string& title, TEditingShare share) 
   }
   if (!StillOpen(window)) return true;
   if (!share.BufferOverflow) {
-    std::string block;
-    for (int i = 0; i < 10; ++i) block += "\r\n";
-    window->Editor->InsertText(block, false);
-    window->Editor->InsertText(block.substr(0, 2 * (TrailingEmptyLines - 10)), false);
+    // A block of ten and one of nine.
+    const std::string ten = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
+    window->Editor->InsertText(ten, false);
+    window->Editor->InsertText(std::string_view(ten).substr(0, 2 * (TrailingEmptyLines - 10)), false);
   }
   window->Editor->ExecCommand(ui::cmTextStart);
   window->Editor->SetModified(false);
