@@ -52,8 +52,9 @@ TEST(ReadArticlePeer, LoadsWhatTheServerSendsAndReportsWhatItRefuses) {
       {"a stale line beginning with 4", "articlestale4", {{Refused, ui::kbEnter}}, false, {}},
       // Silence mid-article: retrying waits again, giving up keeps what came.
       {"silence", "articlesilent", {{Retry, ui::kbAltY}, {Retry, ui::kbAltN}}, true, Half},
-      // A hang-up mid-article: the same box, the same result.
-      {"a close", "articleclose", {{Retry, ui::kbAltN}}, true, Half},
+      // A hang-up mid-article: no retrying, the user is told, and the window
+      // keeps what came (the session ends after the command).
+      {"a close", "articleclose", {{"The news server closed the", ui::kbEnter}}, true, Half},
   };
   for (const TPeerCase& Case : Cases) {
     SCOPED_TRACE(Case.What);
