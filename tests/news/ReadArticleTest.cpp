@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -379,8 +380,7 @@ TEST_F(ReadArticleOverflow, AFileThatCannotBeMadeOrWrittenIsReportedAndLeavesNot
   sys::SetAtomicWriteFunction(nullptr);
   ASSERT_TRUE(Opened);
   EXPECT_NE(Screens.back().find("Error writing file"), std::string::npos);
-  EXPECT_FALSE(TestFileExists(Here.File("FULL.TXT")));
-  EXPECT_FALSE(TestFileExists(Here.File("FULL.TXT.tmp")));
+  EXPECT_TRUE(std::filesystem::is_empty(Here.Path())) << "neither the file nor a temporary one";
   EXPECT_EQ(config::WaitBox, nullptr);
   EXPECT_EQ(NextLine(), "223 the next reply");
 }

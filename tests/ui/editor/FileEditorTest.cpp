@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -141,7 +142,8 @@ TEST(FileEditorSave, KeepsPermissionsRefusesPipesAndNeverLeavesACutShortFile) {
     EXPECT_EQ(hook.Count(edWriteError), 2);
     EXPECT_EQ(hook.Count(edCreateError), 1) << "only the pipe's";
     EXPECT_FALSE(TestFileExists(dir.File("NEW.TXT")));
-    EXPECT_FALSE(TestFileExists(dir.File("NEW.TXT.tmp")));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+      EXPECT_EQ(entry.path().filename().string().rfind("NEW.TXT", 0), std::string::npos) << entry.path();
   }
 }
 
