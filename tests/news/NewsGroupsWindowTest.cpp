@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "NewsGroupsFixture.h"
-#include "ui/core/Window.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/ScrollBar.h"
+#include "ui/core/Window.h"
 
 using news::NewsGroupsList;
 using news::NewsGroupsWindow;
