@@ -328,6 +328,48 @@ SCENARIOS.update({
 })
 
 
+# --- Posting ---------------------------------------------------------------
+
+
+def post_command(first_reply, after_article):
+    """POST: first_reply (None: silence), then, after 340, the article's lines
+    are taken up to the line "." and after_article is sent (None: silence)."""
+
+    def take_line(session, text):
+        if text == b".":
+            session.collect = None
+            return line(after_article) if after_article is not None else None
+        return None
+
+    def handler(session, args):
+        if first_reply is None:
+            return None
+        if first_reply.startswith(b"340"):
+            session.collect = take_line
+        return line(first_reply)
+
+    return handler
+
+
+GREET_POSTING = b"200 ravlok test peer ready - posting allowed" + CRLF
+SEND_ARTICLE = b"340 send article to be posted. End with <CR-LF>.<CR-LF>"
+
+SCENARIOS.update({
+    # Takes the article and accepts it.
+    "post": {"greeting": GREET_POSTING,
+             "commands": {b"POST": post_command(SEND_ARTICLE, b"240 article posted ok")}},
+    # Refuses POST although the greeting allowed posting.
+    "post440": {"greeting": GREET_POSTING,
+                "commands": {b"POST": post_command(b"440 posting not permitted", None)}},
+    # Takes the article, then rejects it.
+    "post441": {"greeting": GREET_POSTING,
+                "commands": {b"POST": post_command(SEND_ARTICLE, b"441 435 duplicate article")}},
+    # Takes the article and never answers its final ".".
+    "postsilent": {"greeting": GREET_POSTING, "commands": {b"POST": post_command(SEND_ARTICLE, None)}},
+    # Never answers POST.
+    "postmute": {"greeting": GREET_POSTING, "commands": {b"POST": post_command(None, None)}},
+})
+
 # --- The server's group list (LIST) and catching up (GROUP) ---------------
 
 
@@ -707,6 +749,10 @@ class Session:
         self.pending_user = None
         self.user_ok = False
         self.verb = b""
+        # While set, every line the client sends goes to this handler
+        # (session, line) instead of being taken as a command: the text of
+        # a posted article.
+        self.collect = None
 
     def send(self, data):
         parts = data.split(CRLF)
@@ -768,13 +814,16 @@ class Session:
         for text in self.lines():
             if then == "silent":
                 continue
-            verb, _, args = text.strip().partition(b" ")
-            verb = self.verb = verb.upper()
-            handler = commands.get(b"*") or commands.get(verb)
-            if verb in self.scenario.get("login_required", ()) and not self.user_ok:
-                reply = line(b"480 Authentication required")
+            if self.collect is not None:
+                reply = self.collect(self, text)
             else:
-                reply = handler(self, args.strip()) if handler else line(UNKNOWN)
+                verb, _, args = text.strip().partition(b" ")
+                verb = self.verb = verb.upper()
+                handler = commands.get(b"*") or commands.get(verb)
+                if verb in self.scenario.get("login_required", ()) and not self.user_ok:
+                    reply = line(b"480 Authentication required")
+                else:
+                    reply = handler(self, args.strip()) if handler else line(UNKNOWN)
             if reply is None:
                 continue
             if reply.data:
