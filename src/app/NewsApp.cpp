@@ -3,10 +3,13 @@
 #include <cstdio>
 
 #include "app/MenuTree.h"
+#include "compose/FollowUp.h"
+#include "compose/PostArticle.h"
 #include "config/Commands.h"
 #include "config/SetupDialogs.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
+#include "edit/ClipboardCommands.h"
 #include "edit/EditorDialogs.h"
 #include "net/server/LogWindow.h"
 #include "net/server/ServerLine.h"
@@ -57,6 +60,12 @@ class TBannerLabel : public ui::TLabel {
   TBannerLabel(const TRect& bounds, std::string text) : TLabel(bounds, std::move(text), nullptr) {}
   ui::TPalette GetPalette() const override { return "\x01\x01\x01\x01"; }
 };
+
+// The composition is the editor of the article window.
+ui::TEditor* CompositionEditor() {
+  news::TArticleWindow* window = news::Reading.CurrentArticleWindow;
+  return window ? window->Editor : nullptr;
+}
 
 struct TRoute {
   uint16_t Code;
@@ -221,8 +230,8 @@ bool TNewsApp::RunCommand(uint16_t code) {
       {cmToggleLog, &TNewsApp::ToggleLog},
       {cmPreferences, &TNewsApp::PreferencesCommand},
       {cmShowClipboard, &TNewsApp::ShowClipboard},
-      {cmPasteFile, &TNewsApp::NotBuiltYet},
-      {cmRot13, &TNewsApp::NotBuiltYet},
+      {cmPasteFile, &TNewsApp::PasteFileCommand},
+      {cmRot13, &TNewsApp::Rot13Command},
       {cmSubscribe, &TNewsApp::SubscribeByNameCommand},
       {cmUnsubscribe, &TNewsApp::UnsubscribeCommand},
       {cmListAll, &TNewsApp::ListAllCommand},
@@ -233,9 +242,9 @@ bool TNewsApp::RunCommand(uint16_t code) {
       {cmArticleList, &TNewsApp::ArticleListCommand},
       {cmNewsGroups, &TNewsApp::NewsGroupsCommand},
       {cmRead, &TNewsApp::ReadCommand},
-      {cmFollowUp, &TNewsApp::NotBuiltYet},
-      {cmCompose, &TNewsApp::NotBuiltYet},
-      {cmPost, &TNewsApp::NotBuiltYet},
+      {cmFollowUp, &TNewsApp::FollowUpCommand},
+      {cmCompose, &TNewsApp::ComposeCommand},
+      {cmPost, &TNewsApp::PostCommand},
       {cmSkip, &TNewsApp::SkipCommand},
       {cmReadAll, &TNewsApp::ReadAllCommand},
       {cmUnread, &TNewsApp::UnreadCommand},
@@ -356,6 +365,12 @@ void TNewsApp::SaveListCommand() { news::SaveGroupList(); }
 void TNewsApp::CatchUpCommand() { news::CatchUpGroup(); }
 void TNewsApp::NewsGroupsCommand() { news::OpenNewsGroupsWindow(); }
 void TNewsApp::ConnectCommand() { news::Connect(); }
+void TNewsApp::FollowUpCommand() { compose::FollowUp(); }
+void TNewsApp::ComposeCommand() { compose::ComposeNew(); }
+
+void TNewsApp::PostCommand() { compose::PostArticle(CompositionEditor()); }
+void TNewsApp::PasteFileCommand() { edit::PasteFile(CompositionEditor()); }
+void TNewsApp::Rot13Command() { edit::Rot13Clipboard(); }
 void TNewsApp::DisconnectCommand() { news::Disconnect(); }
 void TNewsApp::ArticleListCommand() { news::OpenArticleList(); }
 void TNewsApp::ScanGroupsCommand() { news::ScanForUnread(); }

@@ -83,6 +83,11 @@ class TNewsApp : public ui::TProgram {
   void SaveArticleCommand();
   void PrintArticleCommand();
   void ReadNextCommand();
+  void FollowUpCommand();
+  void ComposeCommand();
+  void PostCommand();
+  void PasteFileCommand();
+  void Rot13Command();
   void NotBuiltYet();
 };
 

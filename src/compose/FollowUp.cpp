@@ -2,7 +2,15 @@
 
 #include <cctype>
 
+#include "config/Commands.h"
+#include "config/StoredState.h"
+#include "news/ArticleList.h"
+#include "news/ArticleWindow.h"
+#include "news/NewsGroupsWindow.h"
+#include "news/ReadArticle.h"
 #include "news/SessionState.h"
+#include "ui/core/Desktop.h"
+#include "ui/core/Program.h"
 #include "ui/editor/Editor.h"
 
 namespace compose {
@@ -16,8 +24,8 @@ constexpr size_t MaxReferences = 255;
 constexpr size_t MaxMailPart = 64;
 constexpr size_t MaxHeaderLine = 255;
 constexpr size_t MaxListLine = 80;
-// Reading appends this many empty lines after an article's text.
-constexpr int TrailingLines = 19;
+
+using namespace config;
 
 std::string Cut(std::string_view text, size_t max) { return std::string(text.substr(0, max)); }
 
@@ -63,11 +71,19 @@ void RemoveHeader(ui::TEditor& editor, news::TArticleState& reading) {
 
 // From the end of the text: each time the line above the cursor's goes.
 void RemoveTrailingLines(ui::TEditor& editor) {
-  for (int i = 0; i < TrailingLines; ++i) {
+  for (int i = 0; i < news::TrailingEmptyLines; ++i) {
     const size_t end = editor.TextLength();
     DeleteLineAt(editor, editor.PrevLine(end));
     editor.SetCurPtr(editor.TextLength());
   }
+}
+
+// The name of the group focused in the news-groups window, or empty.
+std::string FocusedGroupName() {
+  if (!news::NewsGroupsList || !Groups) return {};
+  const int item = news::NewsGroupsList->Focused;
+  if (item < 0 || item >= Groups->Count()) return {};
+  return Groups->Group(item)->Name;
 }
 
 }  // namespace
@@ -123,6 +139,61 @@ void QuoteArticle(ui::TEditor& editor, std::string_view listLine) {
   editor.SetCurPtr(editor.LineEnd(editor.CurPtr()));
   editor.InsertText("\r\n\r\n", false);
   editor.SetModified(false);
+}
+
+void FollowUp() {
+  news::TArticleWindow* window = news::Reading.CurrentArticleWindow;
+  if (!window || !window->Editor) return;
+  // The list line of the article being read; the window's title is the
+  // same line, should the list have gone.
+  const news::TArticleRec* article = news::FocusedArticle();
+  const std::string listLine = article ? article->ListText : window->Title;
+
+  ui::TView::DisableCommands({cmScanGroups, cmFollowUp, cmReadNext});
+  ui::TView::EnableCommands({cmPasteFile, cmPost, cmEmail});
+  news::Reading.FollowUpPrepared = true;
+  window->HelpCtx = hcComposing;
+  // Drawn once, when the follow-up is ready.
+  window->Editor->Hide();
+  window->MakeEditable();
+  QuoteArticle(*window->Editor, listLine);
+  window->Editor->Show();
+}
+
+void ComposeNew() {
+  ui::TProgram* app = ui::TProgram::Application;
+  news::TArticleState& reading = news::Reading;
+  if (!app || !app->Desktop || reading.ArticleWindowOpen) return;
+  reading.ComposeSubject.clear();
+  reading.ParentMessageId.clear();
+  reading.ParentReferences.clear();
+  reading.ParentFrom.clear();
+  reading.MailToUser.clear();
+  reading.MailToHost.clear();
+  reading.ComposeGroups = Cut(FocusedGroupName(), MaxGroups);
+
+  const ui::TCommandSet listCommands{cmScanGroups, cmRead,   cmFollowUp,  cmCompose, cmSkip,
+                                     cmReadAll,    cmUnread, cmUnreadAll, cmReadNext};
+  const ui::TCommandSet composingCommands{cmPasteFile, cmPost, cmSaveArticle, cmPrintArticle, cmEmail};
+  ui::TView::DisableCommands(listCommands);
+  ui::TView::EnableCommands(composingCommands);
+  news::SetArticleListInput(false);
+  auto made = app->ValidView(
+      std::make_unique<news::TArticleWindow>(app->Desktop->GetExtent(), "", 2, "New Article", false));
+  if (!made) {
+    // The out-of-memory box has been shown: the list is as it was.
+    ui::TView::DisableCommands(composingCommands);
+    ui::TView::EnableCommands({cmScanGroups, cmCompose});
+    if (news::ListHoldsArticles())
+      ui::TView::EnableCommands({cmRead, cmSkip, cmReadAll, cmUnread, cmUnreadAll});
+    news::SetArticleListInput(true);
+    return;
+  }
+  made->HelpCtx = hcComposing;
+  made->Editor->SetModified(false);
+  reading.CurrentArticleWindow = app->Desktop->Insert(std::move(made));
+  reading.ArticleWindowOpen = true;
+  reading.NewArticleWindow = true;
 }
 
 }  // namespace compose

@@ -38,4 +38,16 @@ std::string AttributionLine(std::string_view messageId, std::string_view from);
 // fresh line at the end after an empty one. The modified mark is cleared.
 void QuoteArticle(ui::TEditor& editor, std::string_view listLine);
 
+// Command cmFollowUp: turns the open reading window into a composition of
+// the follow-up (editable, blue, the composing status line), its subject
+// from the list line of the article being read, and switches the commands
+// to composing. Does nothing without an article window.
+void FollowUp();
+
+// Command cmCompose: opens an empty composition window, "New Article",
+// over the whole desktop for the group focused in the news-groups window,
+// switches the commands to composing and takes the article list's input
+// away while it is open. Does nothing while an article window is open.
+void ComposeNew();
+
 }  // namespace compose
