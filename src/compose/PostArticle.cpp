@@ -102,7 +102,7 @@ void PostArticle(const ui::TEditor* editor) {
   std::string reply;
   // Nothing more is sent when the answer never came: the server may not be
   // waiting for an article at all.
-  if (net::ServerReadLine(reply, false) == net::TReadOutcome::GivenUp) {
+  if (net::ServerReadLine(reply, false) != net::TReadOutcome::Line) {
     PostingFailed(NoReply);
     return;
   }
@@ -149,8 +149,9 @@ void PostArticle(const ui::TEditor* editor) {
   const net::TReadOutcome outcome = net::ServerReadLine(reply, false);
   net::TcpControl(news::Session.NewsConn, ControlNormal);
   config::CloseWaitBox();
-  // A reply given up on is no proof that the article arrived.
-  if (outcome == net::TReadOutcome::GivenUp)
+  // A reply given up on, or a connection gone, is no proof that the
+  // article arrived.
+  if (outcome != net::TReadOutcome::Line)
     PostingFailed(NoReply);
   else if (!Replied(reply, "240"))
     PostingFailed(reply);
