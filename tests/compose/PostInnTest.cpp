@@ -18,6 +18,7 @@
 #include "news/ReadArticle.h"
 #include "news/SessionState.h"
 #include "support/AppHarness.h"
+#include "support/DemoInn.h"
 #include "support/NetTestSupport.h"
 #include "support/ParamsSupport.h"
 #include "sys/Clock.h"
@@ -27,7 +28,8 @@
 // 127.0.0.1:119, through the whole program: read the parent, Alt-F, type
 // two paragraphs, Alt-O, Post; then the group is read again and the new
 // article checked header by header. Skipped when INN does not answer or
-// the test groups cannot be made (tests/inn/compose_post.py).
+// the test groups cannot be made (tests/inn/compose_post.py), or when
+// another server holds the port.
 namespace {
 
 using namespace std::chrono_literals;
@@ -78,13 +80,7 @@ std::vector<std::string> Ask(const std::string& command, bool multiLine) {
 class PostInn : public testing::Test {
  protected:
   void SetUp() override {
-    const auto saved = net::TcpConnectTimeout();
-    net::SetTcpConnectTimeout(2s);
-    const uint16_t probe = nettest::OpenTo("127.0.0.1", 119);
-    net::SetTcpConnectTimeout(saved);
-    if (probe == 0)
-      GTEST_SKIP() << "INN is not running on 127.0.0.1:119 (start it with scripts/inn.sh start)";
-    net::TcpClose(probe);
+    if (const std::string missing = nettest::DemoInnMissing(); !missing.empty()) GTEST_SKIP() << missing;
     std::string why;
     Parent = ParentNumber(why);
     if (Parent == 0) GTEST_SKIP() << "the test groups are not there: " << why;

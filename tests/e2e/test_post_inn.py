@@ -11,6 +11,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from demo_inn import demo_inn_missing  # noqa: E402
 from tmux_session import TmuxSession, make_workdir, remove_workdir  # noqa: E402
 
 BINARY = os.environ.get("RAVLOK_BINARY", "")
@@ -18,14 +19,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SETUP = os.path.join(HERE, "..", "inn", "compose_post.py")
 GROUP = "ravlok.test.post.e2e"
 PARENT = "<parent.e2e@post.ravlok.example.net>"
-
-
-def inn_running():
-    try:
-        with socket.create_connection(("127.0.0.1", 119), timeout=2) as s:
-            return s.recv(3) == b"200"
-    except OSError:
-        return False
+INN_MISSING = demo_inn_missing()
 
 
 def groups_ready():
@@ -90,7 +84,7 @@ class Nntp:
 
 
 @unittest.skipUnless(BINARY and os.path.exists(BINARY), "RAVLOK_BINARY not built")
-@unittest.skipUnless(inn_running(), "INN is not running on 127.0.0.1:119 (scripts/inn.sh start)")
+@unittest.skipIf(INN_MISSING, INN_MISSING)
 class PostAgainstInn(unittest.TestCase):
     def setUp(self):
         why = groups_ready()

@@ -15,7 +15,8 @@
 
 // Reading the articles of tests/inn/reading.py from the real news server
 // that scripts/inn.sh starts on 127.0.0.1:119. Skipped when it is not
-// running, or when the articles are not there and cannot be posted.
+// running or another server holds the port, or when the articles are not
+// there and cannot be posted.
 namespace {
 
 using namespace std::chrono_literals;
