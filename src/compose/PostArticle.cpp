@@ -28,7 +28,12 @@ constexpr uint32_t ControlFlush = 0xF000;
 constexpr uint32_t ControlNormal = 0x8000;
 
 constexpr const char* NewsreaderLine = "X-Newsreader: Ravlok (DOS) v1.0";
-constexpr const char* NoReply = "no reply from the server";
+// Why there is no reply to show: the user gave up waiting, or the server
+// hung up.
+std::string NoReply(net::TReadOutcome outcome) {
+  return outcome == net::TReadOutcome::Closed ? "the server closed the connection"
+                                              : "no reply from the server";
+}
 
 void ErrorBox(const std::string& text) { ui::MessageBox(text, ui::mfError | ui::mfOKButton); }
 
@@ -102,8 +107,9 @@ void PostArticle(const ui::TEditor* editor) {
   std::string reply;
   // Nothing more is sent when the answer never came: the server may not be
   // waiting for an article at all.
-  if (net::ServerReadLine(reply, false) != net::TReadOutcome::Line) {
-    PostingFailed(NoReply);
+  if (const net::TReadOutcome outcome = net::ServerReadLine(reply, false);
+      outcome != net::TReadOutcome::Line) {
+    PostingFailed(NoReply(outcome));
     return;
   }
   if (!Replied(reply, "340")) {
@@ -152,7 +158,7 @@ void PostArticle(const ui::TEditor* editor) {
   // A reply given up on, or a connection gone, is no proof that the
   // article arrived.
   if (outcome != net::TReadOutcome::Line)
-    PostingFailed(NoReply);
+    PostingFailed(NoReply(outcome));
   else if (!Replied(reply, "240"))
     PostingFailed(reply);
 }

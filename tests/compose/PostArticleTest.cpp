@@ -260,7 +260,8 @@ TEST(PostArticle, RefusalsAndSilenceAreReportedAndNothingMoreIsSent) {
   struct {
     const char* scenario;
     bool postingAllowed;
-    std::vector<uint16_t> keys;  // the dialog, the retry box, the message box
+    // The dialog, the retry box or the session's closed box, the message box.
+    std::vector<uint16_t> keys;
     const char* message;
     std::vector<std::string> sent;
     const char* what;
@@ -285,6 +286,18 @@ TEST(PostArticle, RefusalsAndSilenceAreReportedAndNothingMoreIsSent) {
        "Posting failed - Reason no reply from the server",
        {"POST", "Lines: 1", "Hello", "."},
        "no reply after the final dot, given up"},
+      {"posthangup",
+       true,
+       {ui::kbEnter, ui::kbEnter, ui::kbEnter},
+       "Posting failed - Reason the server closed the connection",
+       {"POST", "Lines: 1", "Hello", "."},
+       "the server hung up after the final dot"},
+      {"closeaftermode",
+       true,
+       {ui::kbEnter, ui::kbEnter},
+       "Posting failed - Reason the server closed the connection",
+       {"POST"},
+       "the server hung up at POST"},
       {"post", true, {ui::kbEsc}, nullptr, {"POST", "."}, "Cancel ends the article with a dot"},
   };
   for (const auto& row : rows) {
