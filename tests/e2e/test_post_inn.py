@@ -8,6 +8,7 @@ import re
 import socket
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -102,6 +103,17 @@ class PostAgainstInn(unittest.TestCase):
         self.tmux.close()
         remove_workdir(self.dir)
 
+    def wait_for_article(self, timeout=10.0):
+        end = time.time() + timeout
+        while time.time() < end:
+            server = Nntp()
+            head, _ = server.article_by(self.user)
+            server.close()
+            if head is not None:
+                return True
+            time.sleep(0.2)
+        return False
+
     def test_follow_up_posted_and_read_back(self):
         t = self.tmux
         t.wait_for("--- Ready to Connect to news server.")
@@ -135,6 +147,9 @@ class PostAgainstInn(unittest.TestCase):
         self.assertNotIn("Posting failed", s)
         self.assertIn("Second paragraph.", s, "the window stays with its text")
 
+        # The server files an article a moment after it took it.
+        self.assertTrue(self.wait_for_article(), "the follow-up did not reach the group")
+
         # The group read again: closing the follow-up marks the parent read,
         # Scan Groups opens the group anew, and the follow-up is its last
         # article.
@@ -142,7 +157,7 @@ class PostAgainstInn(unittest.TestCase):
         t.wait_gone("Alt-O Post")
         t.keys("M-b")
         t.wait_for("Re: Hello from the parent")
-        t.keys("End")
+        t.keys("C-NPage")  # the last article of the list
         t.keys("Enter")
         s = t.wait_for("X-Newsreader: Ravlok (DOS) v1.0")
         for line in ["Newsgroups: " + GROUP,
