@@ -367,7 +367,6 @@ void TNewsApp::NewsGroupsCommand() { news::OpenNewsGroupsWindow(); }
 void TNewsApp::ConnectCommand() { news::Connect(); }
 void TNewsApp::FollowUpCommand() { compose::FollowUp(); }
 void TNewsApp::ComposeCommand() { compose::ComposeNew(); }
-
 void TNewsApp::PostCommand() { compose::PostArticle(CompositionEditor()); }
 void TNewsApp::PasteFileCommand() { edit::PasteFile(CompositionEditor()); }
 void TNewsApp::Rot13Command() { edit::Rot13Clipboard(); }
