@@ -328,48 +328,6 @@ SCENARIOS.update({
 })
 
 
-# --- Posting ---------------------------------------------------------------
-
-
-def post_command(first_reply, after_article):
-    """POST: first_reply (None: silence), then, after 340, the article's lines
-    are taken up to the line "." and after_article is sent (None: silence)."""
-
-    def take_line(session, text):
-        if text == b".":
-            session.collect = None
-            return line(after_article) if after_article is not None else None
-        return None
-
-    def handler(session, args):
-        if first_reply is None:
-            return None
-        if first_reply.startswith(b"340"):
-            session.collect = take_line
-        return line(first_reply)
-
-    return handler
-
-
-GREET_POSTING = b"200 ravlok test peer ready - posting allowed" + CRLF
-SEND_ARTICLE = b"340 send article to be posted. End with <CR-LF>.<CR-LF>"
-
-SCENARIOS.update({
-    # Takes the article and accepts it.
-    "post": {"greeting": GREET_POSTING,
-             "commands": {b"POST": post_command(SEND_ARTICLE, b"240 article posted ok")}},
-    # Refuses POST although the greeting allowed posting.
-    "post440": {"greeting": GREET_POSTING,
-                "commands": {b"POST": post_command(b"440 posting not permitted", None)}},
-    # Takes the article, then rejects it.
-    "post441": {"greeting": GREET_POSTING,
-                "commands": {b"POST": post_command(SEND_ARTICLE, b"441 435 duplicate article")}},
-    # Takes the article and never answers its final ".".
-    "postsilent": {"greeting": GREET_POSTING, "commands": {b"POST": post_command(SEND_ARTICLE, None)}},
-    # Never answers POST.
-    "postmute": {"greeting": GREET_POSTING, "commands": {b"POST": post_command(None, None)}},
-})
-
 # --- The server's group list (LIST) and catching up (GROUP) ---------------
 
 
@@ -646,6 +604,68 @@ SCENARIOS.update({
     # The groups of the article list scenarios, and ARTICLE for any number.
     "listread": {"greeting": GREET_200,
                  "commands": {**LIST_COMMANDS, b"ARTICLE": lambda session, args: article_reply(args)}},
+})
+
+
+# --- Posting ---------------------------------------------------------------
+
+
+HANG_UP = object()
+
+
+def post_command(first_reply, after_article):
+    """POST: first_reply (None: silence), then, after 340, the article's lines
+    are taken up to the line "." and after_article is sent (None: silence,
+    HANG_UP: the connection is closed)."""
+
+    def take_line(session, text):
+        if text == b".":
+            session.collect = None
+            if after_article is HANG_UP:
+                return Reply(close=True)
+            return line(after_article) if after_article is not None else None
+        return None
+
+    def handler(session, args):
+        if first_reply is None:
+            return None
+        if first_reply.startswith(b"340"):
+            session.collect = take_line
+        return line(first_reply)
+
+    return handler
+
+
+GREET_POSTING = b"200 ravlok test peer ready - posting allowed" + CRLF
+SEND_ARTICLE = b"340 send article to be posted. End with <CR-LF>.<CR-LF>"
+
+SCENARIOS.update({
+    # Takes the article and accepts it.
+    "post": {"greeting": GREET_POSTING,
+             "commands": {b"POST": post_command(SEND_ARTICLE, b"240 article posted ok")}},
+    # Refuses POST although the greeting allowed posting.
+    "post440": {"greeting": GREET_POSTING,
+                "commands": {b"POST": post_command(b"440 posting not permitted", None)}},
+    # Takes the article, then rejects it.
+    "post441": {"greeting": GREET_POSTING,
+                "commands": {b"POST": post_command(SEND_ARTICLE, b"441 435 duplicate article")}},
+    # Takes the article and never answers its final ".".
+    "postsilent": {"greeting": GREET_POSTING, "commands": {b"POST": post_command(SEND_ARTICLE, None)}},
+    # Never answers POST.
+    "postmute": {"greeting": GREET_POSTING, "commands": {b"POST": post_command(None, None)}},
+    # Takes the article and hangs up instead of answering its final ".".
+    "posthangup": {"greeting": GREET_POSTING, "commands": {b"POST": post_command(SEND_ARTICLE, HANG_UP)}},
+})
+SCENARIOS.update({
+    # Serves any article (as "article" does) and takes a posted one.
+    "articlepost": {"greeting": GREET_POSTING,
+                    "commands": {b"ARTICLE": lambda session, args: article_reply(args),
+                                 b"POST": post_command(SEND_ARTICLE, b"240 article posted ok")}},
+})
+SCENARIOS.update({
+    # The article list's groups (as "articles" serves them), and POST.
+    "articlespost": {"greeting": GREET_POSTING,
+                     "commands": {**LIST_COMMANDS, b"POST": post_command(SEND_ARTICLE, b"240 article posted ok")}},
 })
 
 
