@@ -1,7 +1,10 @@
 #include "compose/MailArticle.h"
 
+#include <algorithm>
 #include <cctype>
+#include <span>
 
+#include "compose/ArticleText.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
 #include "net/server/LogWindow.h"
@@ -9,7 +12,9 @@
 #include "net/tcp/LineBuffer.h"
 #include "net/tcp/TcpKernel.h"
 #include "news/SessionState.h"
+#include "ui/core/Desktop.h"
 #include "ui/core/Program.h"
+#include "ui/editor/Editor.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/Dialog.h"
 #include "ui/widgets/InputLine.h"
@@ -24,7 +29,7 @@ namespace {
 constexpr uint32_t ControlNormal = 0x8000;
 constexpr uint32_t ControlFlush = 0xF000;
 
-constexpr size_t MaxHeaderLine = 255;
+constexpr const char* NewsreaderLine = "X-Newsreader: Ravlok (DOS) v1.0";
 
 // The dialogue blocks without returning to the event loop, so each log
 // line is put on the screen at once.
@@ -40,7 +45,8 @@ void Send(std::string_view text) { net::ServerWriteLine(text, net::TextLineFlags
 // after its code.
 bool SaysMoreFollows(std::string_view line) {
   return line.size() > 3 && line[3] == '-' && std::isdigit(static_cast<unsigned char>(line[0])) &&
-         std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2]));
+         std::isdigit(static_cast<unsigned char>(line[1])) &&
+         std::isdigit(static_cast<unsigned char>(line[2]));
 }
 
 bool HasCode(std::string_view line, std::string_view code) {
@@ -102,7 +108,7 @@ std::optional<std::string> Converse(const TMailConnection& mail, std::string_vie
   Send("DATA");
   if (auto failed = Expect(ReadMailReply(), "354")) return failed;
 
-  for (const std::string& line : text.Header) Send(std::string_view(line).substr(0, MaxHeaderLine));
+  for (const std::string& line : text.Header) Send(std::string_view(line).substr(0, MaxSentLine));
   Send("");
   for (const std::string& line : text.Lines) Send(line);
 
@@ -148,6 +154,23 @@ TMailRecord MailDefaults() {
   return record;
 }
 
+std::vector<std::string> MailHeader(std::string_view subject, const sys::TDateTime& when) {
+  const config::TNewsParams& params = config::Params;
+  std::string from = params.MailUser.Text() + "@" + params.MailHost.Text();
+  if (!params.UserName.Empty()) from += "  (" + params.UserName.Text() + ")";
+  return {
+      HeaderLine("From: ", from), HeaderLine("Subject: ", subject),
+      HeaderLine("Date: ", HeaderDate(when, params.TimeZone.Text())),
+      HeaderLine("Message-ID: ", LocalMessageId(when, params.MailUser.Text(), news::Session.LocalHostName)),
+      NewsreaderLine};
+}
+
+TMailText MailText(std::string_view subject, std::string_view body) {
+  const std::span<const std::string> signature(config::SignatureLines.data(),
+                                               static_cast<size_t>(std::max(config::SignatureCount, 0)));
+  return {MailHeader(subject, sys::LocalNow()), TextLines(body, signature)};
+}
+
 bool IsAddressPart(std::string_view part) {
   for (char c : part) {
     const auto b = static_cast<unsigned char>(c);
@@ -168,7 +191,8 @@ TMailReply ReadMailReply() {
   return reply;
 }
 
-std::optional<std::string> CheckMailReply(const TMailReply& reply, std::initializer_list<std::string_view> accepted) {
+std::optional<std::string> CheckMailReply(const TMailReply& reply,
+                                          std::initializer_list<std::string_view> accepted) {
   const std::string line = reply.GivenUp ? TimeoutReply : reply.Line;
   for (std::string_view code : accepted)
     if (HasCode(line, code)) return std::nullopt;
@@ -196,6 +220,20 @@ TMailResult SendMail(std::string_view user, std::string_view host, const TMailTe
   }
   if (failed) return Refuse(*failed);
   return {true, ""};
+}
+
+void MailArticle(ui::TEditor& editor) {
+  ui::TProgram* app = ui::TProgram::Application;
+  if (!app || !app->Desktop) return;
+  std::unique_ptr<ui::TDialog> dialog = app->ValidView(MakeMailDialog());
+  if (!dialog) return;
+  TMailRecord record = MailDefaults();
+  dialog->SetData(&record);
+  const uint16_t command = app->Desktop->ExecView(dialog.get());
+  app->Idle();
+  if (command != ui::cmOK) return;
+  dialog->GetData(&record);
+  SendMail(record.User.Text(), record.Host.Text(), MailText(record.Subject.Text(), editor.Text()));
 }
 
 }  // namespace compose

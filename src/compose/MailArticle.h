@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "config/NewsParams.h"
+#include "sys/Clock.h"
 
 namespace ui {
 class TDialog;
-}
+class TEditor;
+}  // namespace ui
 
 // Mailing the composition to one person (command cmEmail): the "EMail
 // Article" dialog, then the SMTP dialogue straight with the recipient's
@@ -62,6 +64,16 @@ struct TMailText {
   std::vector<std::string> Lines;
 };
 
+// The header of a mailed article (From, Subject, Date, Message-ID,
+// X-Newsreader), Date and Message-ID from the one clock reading when.
+// There is no To line: the envelope names the recipient.
+std::vector<std::string> MailHeader(std::string_view subject, const sys::TDateTime& when);
+
+// The whole message for subject and the composition's text: the header
+// above, then the body as the user wrote it and the signature block
+// (config::SignatureLines), as posting sends them.
+TMailText MailText(std::string_view subject, std::string_view body);
+
 // One SMTP reply, read to its last line (RFC 5321 4.2.1). Line is that
 // last line, or "." when the user gave up waiting (GivenUp).
 struct TMailReply {
@@ -81,7 +93,8 @@ TMailReply ReadMailReply();
 // reply given up on reads as TimeoutReply. Returns nothing when the code of
 // the last line is one of accepted (the dialogue goes on), otherwise the
 // error box's text, "Error " and the line.
-std::optional<std::string> CheckMailReply(const TMailReply& reply, std::initializer_list<std::string_view> accepted);
+std::optional<std::string> CheckMailReply(const TMailReply& reply,
+                                          std::initializer_list<std::string_view> accepted);
 
 // What one mailing came to. Message is what the error box said; empty
 // when the message was accepted.
@@ -96,5 +109,12 @@ struct TMailResult {
 // once the mail connection is closed. Needs config::Params and
 // news::Session (LocalHostName, NewsConn).
 TMailResult SendMail(std::string_view user, std::string_view host, const TMailText& text);
+
+// The mail command on the composition in editor: the dialog, filled from
+// MailDefaults, run modally on the desktop (then one idle pass); on Mail
+// the message is sent with SendMail. Nothing in the editor, the
+// composition fields or the enabled commands changes, so mailing may be
+// repeated.
+void MailArticle(ui::TEditor& editor);
 
 }  // namespace compose
