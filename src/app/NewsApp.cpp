@@ -4,6 +4,7 @@
 
 #include "app/MenuTree.h"
 #include "compose/FollowUp.h"
+#include "compose/MailArticle.h"
 #include "compose/PostArticle.h"
 #include "config/Commands.h"
 #include "config/SetupDialogs.h"
@@ -252,7 +253,7 @@ bool TNewsApp::RunCommand(uint16_t code) {
       {cmSaveArticle, &TNewsApp::SaveArticleCommand},
       {cmReadNext, &TNewsApp::ReadNextCommand},
       {cmPrintArticle, &TNewsApp::PrintArticleCommand},
-      {cmEmail, &TNewsApp::NotBuiltYet},
+      {cmEmail, &TNewsApp::MailCommand},
       {cmAbout, &TNewsApp::AboutBox},
       {cmCalendar, &TNewsApp::CalendarWindow},
       {cmDone, &TNewsApp::CloseListWindow},
@@ -368,6 +369,7 @@ void TNewsApp::ConnectCommand() { news::Connect(); }
 void TNewsApp::FollowUpCommand() { compose::FollowUp(); }
 void TNewsApp::ComposeCommand() { compose::ComposeNew(); }
 void TNewsApp::PostCommand() { compose::PostArticle(CompositionEditor()); }
+void TNewsApp::MailCommand() { compose::MailArticle(CompositionEditor()); }
 void TNewsApp::PasteFileCommand() { edit::PasteFile(CompositionEditor()); }
 void TNewsApp::Rot13Command() { edit::Rot13Clipboard(); }
 void TNewsApp::DisconnectCommand() { news::Disconnect(); }

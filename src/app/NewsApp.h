@@ -86,6 +86,7 @@ class TNewsApp : public ui::TProgram {
   void FollowUpCommand();
   void ComposeCommand();
   void PostCommand();
+  void MailCommand();
   void PasteFileCommand();
   void Rot13Command();
   void NotBuiltYet();

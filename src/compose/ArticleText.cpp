@@ -1,6 +1,9 @@
 #include "compose/ArticleText.h"
 
+#include <algorithm>
 #include <array>
+
+#include "config/StoredState.h"
 
 namespace compose {
 namespace {
@@ -95,6 +98,18 @@ std::string ReferencesLine(std::string_view parentMessageId, std::string_view pa
   }
   while (line.size() > 12 && line.back() == ' ') line.pop_back();
   return line;
+}
+
+std::string FromLine() {
+  const config::TNewsParams& p = config::Params;
+  std::string from = p.MailUser.Text() + "@" + p.MailHost.Text();
+  if (!p.UserName.Empty()) from += "  (" + p.UserName.Text() + ")";
+  return HeaderLine("From: ", from);
+}
+
+std::span<const std::string> SignatureBlock() {
+  return std::span(config::SignatureLines.data(),
+                   static_cast<size_t>(std::clamp(config::SignatureCount, 0, config::MaxSignatureLines)));
 }
 
 std::string DotStuffed(std::string_view line) {

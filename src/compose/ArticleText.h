@@ -38,6 +38,17 @@ std::string HeaderLine(std::string_view name, std::string_view value);
 // so that no id is ever sent cut short.
 std::string ReferencesLine(std::string_view parentMessageId, std::string_view parentReferences);
 
+// The author's From line, the same for posting and mailing: the user's
+// address from the parameter record, then two blanks and the name in
+// parentheses when one is set.
+std::string FromLine();
+
+inline constexpr const char* NewsreaderLine = "X-Newsreader: Ravlok (DOS) v1.0";
+
+// The loaded signature's lines (config::SignatureLines up to
+// SignatureCount), for TextLines.
+std::span<const std::string> SignatureBlock();
+
 // RFC 3977 3.1.1, RFC 5321 4.5.2: a line that begins with "." is sent with
 // one more "." in front.
 std::string DotStuffed(std::string_view line);

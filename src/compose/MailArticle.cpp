@@ -1,8 +1,6 @@
 #include "compose/MailArticle.h"
 
-#include <algorithm>
 #include <cctype>
-#include <span>
 
 #include "compose/ArticleText.h"
 #include "config/StoredState.h"
@@ -28,8 +26,6 @@ namespace {
 // TcpControl values around the end of the text; sockets ignore them.
 constexpr uint32_t ControlNormal = 0x8000;
 constexpr uint32_t ControlFlush = 0xF000;
-
-constexpr const char* NewsreaderLine = "X-Newsreader: Ravlok (DOS) v1.0";
 
 // The dialogue blocks without returning to the event loop, so each log
 // line is put on the screen at once.
@@ -156,19 +152,15 @@ TMailRecord MailDefaults() {
 
 std::vector<std::string> MailHeader(std::string_view subject, const sys::TDateTime& when) {
   const config::TNewsParams& params = config::Params;
-  std::string from = params.MailUser.Text() + "@" + params.MailHost.Text();
-  if (!params.UserName.Empty()) from += "  (" + params.UserName.Text() + ")";
   return {
-      HeaderLine("From: ", from), HeaderLine("Subject: ", subject),
+      FromLine(), HeaderLine("Subject: ", subject),
       HeaderLine("Date: ", HeaderDate(when, params.TimeZone.Text())),
       HeaderLine("Message-ID: ", LocalMessageId(when, params.MailUser.Text(), news::Session.LocalHostName)),
       NewsreaderLine};
 }
 
 TMailText MailText(std::string_view subject, std::string_view body) {
-  const std::span<const std::string> signature(config::SignatureLines.data(),
-                                               static_cast<size_t>(std::max(config::SignatureCount, 0)));
-  return {MailHeader(subject, sys::LocalNow()), TextLines(body, signature)};
+  return {MailHeader(subject, sys::LocalNow()), TextLines(body, SignatureBlock())};
 }
 
 bool IsAddressPart(std::string_view part) {
@@ -222,9 +214,9 @@ TMailResult SendMail(std::string_view user, std::string_view host, const TMailTe
   return {true, ""};
 }
 
-void MailArticle(ui::TEditor& editor) {
+void MailArticle(const ui::TEditor* editor) {
   ui::TProgram* app = ui::TProgram::Application;
-  if (!app || !app->Desktop) return;
+  if (!editor || !app || !app->Desktop) return;
   std::unique_ptr<ui::TDialog> dialog = app->ValidView(MakeMailDialog());
   if (!dialog) return;
   TMailRecord record = MailDefaults();
@@ -233,7 +225,7 @@ void MailArticle(ui::TEditor& editor) {
   app->Idle();
   if (command != ui::cmOK) return;
   dialog->GetData(&record);
-  SendMail(record.User.Text(), record.Host.Text(), MailText(record.Subject.Text(), editor.Text()));
+  SendMail(record.User.Text(), record.Host.Text(), MailText(record.Subject.Text(), editor->Text()));
 }
 
 }  // namespace compose

@@ -110,11 +110,11 @@ struct TMailResult {
 // news::Session (LocalHostName, NewsConn).
 TMailResult SendMail(std::string_view user, std::string_view host, const TMailText& text);
 
-// The mail command on the composition in editor: the dialog, filled from
+// Command cmEmail for the text of editor: the dialog, filled from
 // MailDefaults, run modally on the desktop (then one idle pass); on Mail
 // the message is sent with SendMail. Nothing in the editor, the
 // composition fields or the enabled commands changes, so mailing may be
-// repeated.
-void MailArticle(ui::TEditor& editor);
+// repeated. Does nothing without an editor.
+void MailArticle(const ui::TEditor* editor);
 
 }  // namespace compose

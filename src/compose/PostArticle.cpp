@@ -27,7 +27,6 @@ using ui::TRect;
 constexpr uint32_t ControlFlush = 0xF000;
 constexpr uint32_t ControlNormal = 0x8000;
 
-constexpr const char* NewsreaderLine = "X-Newsreader: Ravlok (DOS) v1.0";
 // Why there is no reply to show: the user gave up waiting, or the server
 // hung up.
 std::string NoReply(net::TReadOutcome outcome) {
@@ -49,13 +48,6 @@ void EndUnsent() {
   net::ServerWriteLine(".", net::CommandLineFlags);
   std::string reply;
   net::ServerReadLine(reply, false);
-}
-
-std::string FromLine() {
-  const config::TNewsParams& p = config::Params;
-  std::string from = p.MailUser.Text() + "@" + p.MailHost.Text();
-  if (!p.UserName.Empty()) from += "  (" + p.UserName.Text() + ")";
-  return HeaderLine("From: ", from);
 }
 
 }  // namespace
@@ -141,10 +133,7 @@ void PostArticle(const ui::TEditor* editor) {
     return;
   }
 
-  const std::vector<std::string> text = TextLines(
-      editor->Text(),
-      std::span(config::SignatureLines.data(),
-                static_cast<size_t>(std::clamp(config::SignatureCount, 0, config::MaxSignatureLines))));
+  const std::vector<std::string> text = TextLines(editor->Text(), SignatureBlock());
   for (const std::string& line : PostHeaderLines(fields, sys::LocalNow(), text.size()))
     net::ServerWriteLine(line, net::TextLineFlags);
   net::ServerWriteLine("", net::TextLineFlags);

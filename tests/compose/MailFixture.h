@@ -5,7 +5,7 @@
 // address of the test's own, and a port that refuses.
 //
 // Mail goes to port 25 of the host the user names, so each test that talks
-// SMTP takes an address 127.0.0.25..29 of its own; binding port 25 needs
+// SMTP takes an address 127.0.0.25..30 of its own; binding port 25 needs
 // root, and a test skips with the reason when it cannot.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -31,11 +31,12 @@
 
 namespace mailtest {
 
-// One address per test program, so that they can run side by side.
-inline constexpr const char* StoreAddress = "127.0.0.25";     // aiosmtpd, in-process tests
-inline constexpr const char* PeerAddress = "127.0.0.26";      // scripted SMTP peer
+// One address per test, so that they can run side by side.
+inline constexpr const char* StoreAddress = "127.0.0.25";     // aiosmtpd, the message as stored
+inline constexpr const char* PeerAddress = "127.0.0.26";      // scripted SMTP peer, the table of cases
 inline constexpr const char* RefuseAddress = "127.0.0.27";    // bound, not listening
-inline constexpr const char* AppStoreAddress = "127.0.0.29";  // aiosmtpd, whole-application test
+inline constexpr const char* AppStoreAddress = "127.0.0.29";  // aiosmtpd, the whole application
+inline constexpr const char* VerboseAddress = "127.0.0.30";   // scripted SMTP peer, the verbose log
 // 127.0.0.28 is the end-to-end run's (tests/e2e/test_mail.py).
 
 inline std::string ReadWhole(const std::string& path) {

@@ -129,7 +129,7 @@ TEST(SmtpDialogue, EachScriptedCaseEndsAsTheUserIsTold) {
 TEST(SmtpDialogue, VerboseLogShowsTheStepsAndEveryLineOfEachReply) {
   TNntpPeer news("greet200");
   ASSERT_TRUE(news.Started) << "the news peer could not listen";
-  TSmtpPeer peer("multiline", mailtest::PeerAddress);
+  TSmtpPeer peer("multiline", mailtest::VerboseAddress);
   if (!peer.Ready) GTEST_SKIP() << peer.Why;
   TMailSession app(news.Server());
   ASSERT_TRUE(app.Connect());
@@ -137,7 +137,7 @@ TEST(SmtpDialogue, VerboseLogShowsTheStepsAndEveryLineOfEachReply) {
   net::Conversation.VerboseLog = true;
   nettest::TReadTimeout timeout{5000ms};
 
-  ASSERT_TRUE(SendMail("bob", mailtest::PeerAddress, Plain).Sent);
+  ASSERT_TRUE(SendMail("bob", mailtest::VerboseAddress, Plain).Sent);
 
   std::vector<std::string> log = app.LogLines();
   log.erase(log.begin(), log.begin() + static_cast<long>(before));
@@ -155,7 +155,7 @@ TEST(SmtpDialogue, VerboseLogShowsTheStepsAndEveryLineOfEachReply) {
       "S:\"MAIL FROM:<ada@example.net>\"",
       "R:\"250-2.1.0 Sender\"",
       "R:\"250 2.1.0 ok\"",
-      "S:\"RCPT TO:<bob@127.0.0.26>\"",
+      std::string("S:\"RCPT TO:<bob@") + mailtest::VerboseAddress + ">\"",
       "R:\"250 2.1.5 Recipient ok\"",
       "S:\"DATA\"",
       "R:\"354 End data with <CR><LF>.<CR><LF>\"",
