@@ -83,6 +83,8 @@ TEST(SmtpDialogue, EachScriptedCaseEndsAsTheUserIsTold) {
       {"silentend", {No, Ok}, "Error 999 Timeout on read.", 10},
       // No greeting at all: the "." handed back is the line shown.
       {"mute", {No, Ok}, "Error .", 0},
+      // A line after the QUIT reply stays with the mail connection.
+      {"straylines", {}, "", 11},
       // A reply that never ends is cut short and fails.
       {"endless", {Ok}, "Error 250-more", 1},
   };

@@ -83,6 +83,9 @@ SCENARIOS = {
     "silentend": {"replies": {b".": None}},
     # Never says anything at all.
     "mute": {"greeting": None},
+    # More than was asked for after QUIT: the stray line must not reach the
+    # news conversation.
+    "straylines": {"replies": {b"QUIT": [b"221 2.0.0 Bye", b"250 a stray line after QUIT"]}},
     # A reply to HELO that never ends (1,100 lines "250-").
     "endless": {"replies": {b"HELO": [b"250-more"] * 1100 + [b"250 done"]}},
 }
