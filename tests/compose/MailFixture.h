@@ -46,6 +46,15 @@ inline std::string ReadWhole(const std::string& path) {
   return text.str();
 }
 
+// The lines a scripted peer's log (news or mail) says the client sent.
+inline std::vector<std::string> ClientLinesOf(const std::string& log) {
+  std::vector<std::string> lines;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("C: ", 0) == 0) lines.push_back(line.substr(3));
+  return lines;
+}
+
 // Why port 25 of host cannot be ours, or "" when it can (checked by
 // binding it for a moment).
 inline std::string Port25Unavailable(const std::string& host) {
@@ -96,13 +105,7 @@ class TSmtpPeer {
     return false;
   }
   // The lines the client sent, in order.
-  std::vector<std::string> ClientLines() const {
-    std::vector<std::string> lines;
-    std::istringstream in(Log());
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("C: ", 0) == 0) lines.push_back(line.substr(3));
-    return lines;
-  }
+  std::vector<std::string> ClientLines() const { return ClientLinesOf(Log()); }
 
   bool Ready = false;
   std::string Why;

@@ -14,6 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 using compose::SendMail;
 using compose::TMailText;
+using mailtest::ClientLinesOf;
 using mailtest::TMailSession;
 using mailtest::TSmtpPeer;
 using nettest::TNntpPeer;
@@ -121,6 +122,9 @@ TEST(SmtpDialogue, EachScriptedCaseEndsAsTheUserIsTold) {
     EXPECT_EQ(net::Conversation.CurrentConn, newsConn);
     EXPECT_EQ(news::Session.NewsConn, newsConn);
     EXPECT_EQ(TMailSession::NewsAnswer().substr(0, 4), "200 ");
+    // Nothing of the dialogue went to the news server.
+    for (const std::string& line : ClientLinesOf(news.Log()))
+      EXPECT_TRUE(line == "MODE READER" || line == "QUIT") << line;
     // Terse log: mailing writes nothing to it.
     EXPECT_EQ(app.LogLines(), logBefore);
     app.H.Run();
@@ -223,11 +227,8 @@ TEST(SmtpDialogue, NothingIsSentForAnAddressThatCannotBeUsed) {
   net::Conversation.VerboseLog = false;
   // The news server heard nothing of it.
   EXPECT_EQ(TMailSession::NewsAnswer().substr(0, 4), "200 ");
-  std::vector<std::string> heard;
-  std::istringstream in(news.Log());
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("C: ", 0) == 0) heard.push_back(line);
-  EXPECT_EQ(heard, (std::vector<std::string>{"C: MODE READER", "C: MODE READER"})) << news.Log();
+  EXPECT_EQ(ClientLinesOf(news.Log()), (std::vector<std::string>{"MODE READER", "MODE READER"}))
+      << news.Log();
 }
 
 TEST(SmtpDialogue, AHostThatRefusesTheConnection) {
