@@ -8,6 +8,7 @@
 #include "news/ArticleWindow.h"
 #include "news/SessionState.h"
 #include "support/AppHarness.h"
+#include "support/DemoInn.h"
 #include "sys/Clock.h"
 #include "ui/core/Keys.h"
 #include "ui/editor/Editor.h"
@@ -31,16 +32,6 @@ int PostTestArticles() {
   return status;
 }
 
-bool InnAnswers() {
-  const auto saved = net::TcpConnectTimeout();
-  net::SetTcpConnectTimeout(2s);
-  const uint16_t probe = nettest::OpenTo("127.0.0.1", 119);
-  net::SetTcpConnectTimeout(saved);
-  if (probe == 0) return false;
-  net::TcpClose(probe);
-  return true;
-}
-
 // The text after label on its screen row, up to the dialog's frame,
 // without the blanks around it.
 std::string FieldOnRow(const std::string& screen, const std::string& label) {
@@ -56,8 +47,7 @@ std::string FieldOnRow(const std::string& screen, const std::string& label) {
 const sys::TDateTime ThirdOfJanuary{2026, 1, 3, 9, 5, 7};
 
 TEST(MailArticle, AFollowUpMailedToItsAuthorArrivesAsWritten) {
-  if (!InnAnswers())
-    GTEST_SKIP() << "INN is not running on 127.0.0.1:119 (start it with scripts/inn.sh start)";
+  if (const std::string missing = nettest::DemoInnMissing(); !missing.empty()) GTEST_SKIP() << missing;
   const int posted = PostTestArticles();
   if (posted == 2) GTEST_SKIP() << "the mail test group is missing and making it needs root";
   ASSERT_EQ(posted, 0) << "tests/inn/mail.py failed";
@@ -66,7 +56,7 @@ TEST(MailArticle, AFollowUpMailedToItsAuthorArrivesAsWritten) {
 
   TAppHarness h;
   sys::TClockOverride clock([] { return ThirdOfJanuary; });
-  h.WriteCompleteParams("127.0.0.1");
+  h.WriteCompleteParams(std::string(nettest::DemoInnHost) + ":" + std::to_string(nettest::DemoInnPort));
   testing_support::WriteTestFile(h.Dir.File("RAVLOK.SIG"), "Ada\r\n.sig line\r\n");
   h.Start();
   std::string dialogScreen;

@@ -11,6 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from demo_inn import demo_inn_missing  # noqa: E402
 from tmux_session import TmuxSession, make_workdir, remove_workdir  # noqa: E402
 
 BINARY = os.environ.get("RAVLOK_BINARY", "")
@@ -18,14 +19,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..")
 MAIL_HOST = "127.0.0.28"
 GROUP = "ravlok.test.mail.list"
-
-
-def inn_running():
-    try:
-        with socket.create_connection(("127.0.0.1", 119), timeout=2) as s:
-            return s.recv(3) == b"200"
-    except OSError:
-        return False
+INN_MISSING = demo_inn_missing()
 
 
 def port25_unavailable():
@@ -49,7 +43,7 @@ def test_articles():
 
 
 @unittest.skipUnless(BINARY and os.path.exists(BINARY), "RAVLOK_BINARY not built")
-@unittest.skipUnless(inn_running(), "INN is not running on 127.0.0.1:119 (scripts/inn.sh start)")
+@unittest.skipIf(INN_MISSING, INN_MISSING)
 @unittest.skipIf(port25_unavailable(), port25_unavailable() or "")
 @unittest.skipUnless(os.path.isdir("/usr/lib/python3/dist-packages/aiosmtpd"),
                      "python3-aiosmtpd is not installed (scripts/deps.sh installs it)")
