@@ -124,7 +124,7 @@ TEST(SmtpDialogue, EachScriptedCaseEndsAsTheUserIsTold) {
     EXPECT_EQ(TMailSession::NewsAnswer().substr(0, 4), "200 ");
     // Nothing of the dialogue went to the news server.
     for (const std::string& line : ClientLinesOf(news.Log()))
-      EXPECT_TRUE(line == "MODE READER" || line == "QUIT") << line;
+      EXPECT_TRUE(line == "CAPABILITIES" || line == "MODE READER" || line == "QUIT") << line;
     // Terse log: mailing writes nothing to it.
     EXPECT_EQ(app.LogLines(), logBefore);
     app.H.Run();
@@ -227,7 +227,8 @@ TEST(SmtpDialogue, NothingIsSentForAnAddressThatCannotBeUsed) {
   net::Conversation.VerboseLog = false;
   // The news server heard nothing of it.
   EXPECT_EQ(TMailSession::NewsAnswer().substr(0, 4), "200 ");
-  EXPECT_EQ(ClientLinesOf(news.Log()), (std::vector<std::string>{"MODE READER", "MODE READER"}))
+  EXPECT_EQ(ClientLinesOf(news.Log()),
+            (std::vector<std::string>{"CAPABILITIES", "MODE READER", "MODE READER"}))
       << news.Log();
 }
 

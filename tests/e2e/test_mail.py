@@ -117,7 +117,7 @@ class MailAgainstInnAndAiosmtpd(unittest.TestCase):
         message = self.wait_for_message()
         t.wait_gone("EMail Article")
         head, _, body = message.partition(b"\r\n\r\n")
-        self.assertIn(b"From: demo@localhost  (Demo User)", head.split(b"\r\n"))
+        self.assertIn(b"From: demo@example.net  (Demo User)", head.split(b"\r\n"))
         self.assertIn(b"Subject: Mailed from tmux", head.split(b"\r\n"))
         self.assertIn(b"X-Newsreader: Ravlok (DOS) v1.0", head.split(b"\r\n"))
         self.assertFalse([l for l in head.split(b"\r\n") if l.lower().startswith(b"to:")])
