@@ -8,6 +8,7 @@
 #include "config/WaitBox.h"
 #include "net/server/ServerLine.h"
 #include "net/tcp/TcpKernel.h"
+#include "news/Login.h"
 #include "news/SessionState.h"
 #include "ui/core/Desktop.h"
 #include "ui/core/Program.h"
@@ -95,11 +96,10 @@ void PostArticle(const ui::TEditor* editor) {
     return;
   }
   net::Conversation.CurrentConn = news::Session.NewsConn;
-  net::ServerWriteLine("POST", net::CommandLineFlags);
   std::string reply;
   // Nothing more is sent when the answer never came: the server may not be
   // waiting for an article at all.
-  if (const net::TReadOutcome outcome = net::ServerReadLine(reply, false);
+  if (const net::TReadOutcome outcome = news::SendCommand("POST", reply);
       outcome != net::TReadOutcome::Line) {
     PostingFailed(NoReply(outcome));
     return;

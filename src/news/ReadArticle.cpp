@@ -16,6 +16,7 @@
 #include "net/tcp/LineBuffer.h"
 #include "news/ArticleList.h"
 #include "news/ArticleWindow.h"
+#include "news/Login.h"
 #include "news/SessionState.h"
 #include "sys/AtomicFile.h"
 #include "sys/Shell.h"
@@ -225,6 +226,12 @@ bool LoadArticle(int32_t number, const std::string& title, TEditingShare share) 
   for (;;) {
     std::string line;
     const net::TReadOutcome outcome = net::ServerReadLine(line, false);
+    // RFC 4643 2.1: a server may ask for a login first; the command is sent
+    // again after it.
+    if (outcome == net::TReadOutcome::Line && line.rfind("480", 0) == 0 && LoginToRepeat(line)) {
+      net::ServerWriteLine("ARTICLE " + n, net::CommandLineFlags);
+      continue;
+    }
     const TReplyLine kind =
         ClassifyReplyLine(line, outcome != net::TReadOutcome::Line || net::Conversation.ReadAbandoned, n);
     if (kind == TReplyLine::Error) {

@@ -256,6 +256,20 @@ TEST(PostArticle, SendsTheHeaderBlockTheTextAndTheSignature) {
   EXPECT_EQ(config::WaitBox, nullptr);
 }
 
+// POST answered 480: the login comes from ~/.netrc, POST is sent again and
+// the article goes.
+TEST(PostArticle, PostAnswered480IsSentAgainAfterTheLogin) {
+  Posting p("articlelogin", "Hi there");
+  ASSERT_TRUE(p.Started && p.Connected);
+  p.App.WriteNetrc("machine 127.0.0.1 login ravlok password \"open sesame\"\n");
+  p.Post({ui::kbEnter});
+  ASSERT_TRUE(p.Peer.WaitForLog("S: 240")) << p.Peer.Log();
+  const std::string log = p.Peer.Log();
+  EXPECT_NE(log.find("C: POST\nS: 480"), std::string::npos) << log;
+  EXPECT_NE(log.find("C: POST\nS: 340"), std::string::npos) << log;
+  EXPECT_FALSE(p.Saw("Posting failed"));
+}
+
 TEST(PostArticle, RefusalsAndSilenceAreReportedAndNothingMoreIsSent) {
   struct {
     const char* scenario;

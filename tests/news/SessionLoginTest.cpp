@@ -3,6 +3,8 @@
 #include "SessionFixture.h"
 #include "news/Login.h"
 #include "news/Netrc.h"
+#include "news/ReadArticle.h"
+#include "news/SessionState.h"
 #include "support/TlsTestSupport.h"
 
 // Logging in to the news server: from ~/.netrc, from the Server Login
@@ -125,6 +127,28 @@ TEST_F(LoginTest, LoginIn480MiddleOfAFetchRepeatsOnlyTheRefusedCommand) {
   EXPECT_NE(Log.find("C: XHDR Subject 1-3\nS: 480"), std::string::npos) << Log;
   EXPECT_NE(Log.find("S: 281 Authentication accepted\nC: CAPABILITIES"), std::string::npos) << Log;
   EXPECT_NE(Log.find("C: XHDR Subject 1-3\nS: 221"), std::string::npos) << Log;
+}
+
+// ARTICLE answered 480: the login comes from ~/.netrc and the article is
+// asked for again and read whole.
+TEST_F(LoginTest, ArticleAnswered480IsReadAfterTheLogin) {
+  TNntpPeer Peer("articlelogin");
+  ASSERT_TRUE(Peer.Started);
+  TSessionApp App(Peer.Server());
+  news::Connect();
+  ASSERT_TRUE(news::Session.Connected);
+  App.WriteNetrc(GoodNetrc);
+  TScreenAnswers None(App.H, {});
+  bool overflow = false;
+  std::string lastDir;
+  ASSERT_TRUE(news::LoadArticle(57, " 57 Article 57", {overflow, lastDir}));
+  ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr);
+  App.H.Run();
+  EXPECT_TRUE(App.H.Shows("First body line of article 57.")) << App.H.Driver.ScreenText();
+  EXPECT_EQ(None.Shown(), 0u) << "the login came from ~/.netrc";
+  const std::string Log = Peer.Log();
+  EXPECT_NE(Log.find("C: ARTICLE 57\nS: 480"), std::string::npos) << Log;
+  EXPECT_NE(Log.find("C: ARTICLE 57\nS: 220"), std::string::npos) << Log;
 }
 
 TEST_F(LoginTest, RefusedPasswordSaysSoAndOffersTheDialogAgain) {

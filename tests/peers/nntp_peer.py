@@ -663,6 +663,15 @@ SCENARIOS.update({
                                  b"POST": post_command(SEND_ARTICLE, b"240 article posted ok")}},
 })
 SCENARIOS.update({
+    # ARTICLE and POST want a login; both are served once it is given.
+    "articlelogin": {"greeting": GREET_POSTING,
+                     "capabilities": AUTH_CAPABILITIES,
+                     "users": USERS,
+                     "login_required": {b"ARTICLE", b"POST"},
+                     "commands": {b"ARTICLE": lambda session, args: article_reply(args),
+                                  b"POST": post_command(SEND_ARTICLE, b"240 article posted ok")}},
+})
+SCENARIOS.update({
     # The article list's groups (as "articles" serves them), and POST.
     "articlespost": {"greeting": GREET_POSTING,
                      "commands": {**LIST_COMMANDS, b"POST": post_command(SEND_ARTICLE, b"240 article posted ok")}},
