@@ -288,10 +288,6 @@ void TNewsApp::HandleProgramEvent(ui::TEvent& event) {
   if (RunCommand(event.Message.Command)) ClearEvent(event);
 }
 
-// The article, posting, mailing and editing commands have no routine of
-// their own yet; their codes are taken here so that they never reach a view.
-void TNewsApp::NotBuiltYet() {}
-
 void TNewsApp::ToggleLog() {
   auto* bar = dynamic_cast<ui::TMenuView*>(MenuBar);
   ui::TMenuItem* item = bar ? bar->HotKey(ui::kbAltL) : nullptr;

@@ -89,7 +89,6 @@ class TNewsApp : public ui::TProgram {
   void MailCommand();
   void PasteFileCommand();
   void Rot13Command();
-  void NotBuiltYet();
 };
 
 // The shell's application-wide values.
