@@ -12,11 +12,7 @@
 //
 // The INN benchmarks report an error when the server or the group is not
 // there; the merge runs without a server.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "PlainNntpClient.h"
 #include "app/NewsApp.h"
 #include "config/Commands.h"
 #include "config/GroupStore.h"
@@ -98,64 +95,9 @@ class TReader {
   std::filesystem::path Dir, Previous;
 };
 
-// A blocking client of its own: the same commands, the replies read to
-// their final "." through a large buffer, nothing kept.
-class TPlainClient {
- public:
-  TPlainClient() {
-    Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in A{};
-    A.sin_family = AF_INET;
-    A.sin_port = htons(119);
-    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(Fd, reinterpret_cast<sockaddr*>(&A), sizeof A) != 0) return;
-    Ok = Line().rfind("20", 0) == 0;
-    Send("MODE READER");
-    Line();
-  }
-  ~TPlainClient() {
-    if (Fd >= 0) {
-      Send("QUIT");
-      close(Fd);
-    }
-  }
-  void Send(const std::string& Text) {
-    const std::string Bytes = Text + "\r\n";
-    send(Fd, Bytes.data(), Bytes.size(), MSG_NOSIGNAL);
-  }
-  std::string Line() {
-    for (;;) {
-      const size_t End = Buffer.find('\n', Head);
-      if (End != std::string::npos) {
-        std::string L = Buffer.substr(Head, End - Head);
-        Head = End + 1;
-        if (!L.empty() && L.back() == '\r') L.pop_back();
-        return L;
-      }
-      Buffer.erase(0, Head);
-      Head = 0;
-      char Chunk[65536];
-      const ssize_t N = recv(Fd, Chunk, sizeof Chunk, 0);
-      if (N <= 0) return ".";
-      Buffer.append(Chunk, static_cast<size_t>(N));
-    }
-  }
-  // Status line and data lines to "."; the number of data lines.
-  size_t Reply() {
-    if (Line()[0] >= '4') return 0;
-    size_t Count = 0;
-    while (Line() != ".") ++Count;
-    return Count;
-  }
-  int Fd = -1;
-  bool Ok = false;
-  std::string Buffer;
-  size_t Head = 0;
-};
-
 void BM_PlainClient(benchmark::State& state) {
   if (!GroupReady()) return state.SkipWithError("INN or the big group is not there");
-  TPlainClient C;
+  bench::TPlainClient C;
   if (!C.Ok) return state.SkipWithError("INN does not answer");
   size_t Lines = 0;
   for (auto _ : state) {

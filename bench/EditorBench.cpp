@@ -7,9 +7,9 @@
 #include <string>
 
 #include "ui/core/Desktop.h"
-#include "ui/editor/EditWindow.h"
 #include "ui/core/Program.h"
 #include "ui/drivers/MemoryDriver.h"
+#include "ui/editor/EditWindow.h"
 
 namespace {
 

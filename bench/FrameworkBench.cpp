@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "ui/widgets/Button.h"
 #include "ui/core/Desktop.h"
+#include "ui/core/Program.h"
+#include "ui/drivers/MemoryDriver.h"
+#include "ui/widgets/Button.h"
 #include "ui/widgets/Dialog.h"
 #include "ui/widgets/InputLine.h"
 #include "ui/widgets/Label.h"
 #include "ui/widgets/ListBox.h"
-#include "ui/core/Program.h"
 #include "ui/widgets/ScrollBar.h"
 #include "ui/widgets/StaticText.h"
-#include "ui/drivers/MemoryDriver.h"
 
 namespace {
 

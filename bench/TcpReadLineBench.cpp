@@ -1,11 +1,19 @@
 // TcpReadLine over a 50 MB reply of 60-byte lines from a loopback peer,
-// against plain reads of the same bytes.
+// in the clear and over TLS, against plain reads of the same bytes. The TLS
+// peer is OpenSSL in a thread, with a certificate for 127.0.0.1 made at
+// start-up and trusted through SSL_CERT_FILE.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -71,6 +79,80 @@ const TReplyPeer& Peer() {
   return Instance;
 }
 
+// A self-signed certificate for 127.0.0.1 and the server context that
+// uses it; the certificate's file is what the client trusts.
+class TTlsServer {
+ public:
+  TTlsServer() {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509V3_CTX v3;
+    X509V3_set_ctx_nodb(&v3);
+    X509V3_set_ctx(&v3, cert, cert, nullptr, nullptr, 0);
+    for (const char* ext : {"subjectAltName=IP:127.0.0.1", "basicConstraints=critical,CA:TRUE"}) {
+      const std::string text = ext;
+      const size_t eq = text.find('=');
+      X509_EXTENSION* e =
+          X509V3_EXT_conf(nullptr, &v3, text.substr(0, eq).c_str(), text.substr(eq + 1).c_str());
+      X509_add_ext(cert, e, -1);
+      X509_EXTENSION_free(e);
+    }
+    X509_sign(cert, key, EVP_sha256());
+    char path[] = "/tmp/ravlok-bench-cert-XXXXXX";
+    const int fd = mkstemp(path);
+    CertFile = path;
+    FILE* out = fdopen(fd, "w");
+    PEM_write_X509(out, cert);
+    fclose(out);
+    setenv("SSL_CERT_FILE", CertFile.c_str(), 1);
+    Context = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_use_certificate(Context, cert);
+    SSL_CTX_use_PrivateKey(Context, key);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+  }
+  ~TTlsServer() {
+    SSL_CTX_free(Context);
+    unlink(CertFile.c_str());
+  }
+
+  // Accepts one client, runs the handshake and sends it the reply over TLS.
+  std::thread Serve(const TReplyPeer& plain) const {
+    return std::thread([this, &plain] {
+      int client = accept(plain.Fd, nullptr, nullptr);
+      if (client < 0) return;
+      SSL* ssl = SSL_new(Context);
+      SSL_set_fd(ssl, client);
+      if (SSL_accept(ssl) == 1) {
+        for (size_t sent = 0; sent < ReplyLines; sent += BlockLines) {
+          const size_t bytes = std::min(BlockLines, ReplyLines - sent) * LineBytes;
+          size_t written = 0;
+          if (SSL_write_ex(ssl, plain.Block.data(), bytes, &written) != 1) break;
+        }
+        SSL_shutdown(ssl);
+      }
+      SSL_free(ssl);
+      close(client);
+    });
+  }
+
+  std::string CertFile;
+  SSL_CTX* Context = nullptr;
+};
+
+const TTlsServer& TlsServer() {
+  static TTlsServer Instance;
+  return Instance;
+}
+
 uint16_t Connect() {
   net::TConnectAddress Request;
   if (!net::TcpResolveName("127.0.0.1", Request.HostAddress)) return 0;
@@ -99,6 +181,36 @@ void BM_TcpReadLine(benchmark::State& State) {
   State.SetBytesProcessed(static_cast<int64_t>(Lines * LineBytes));
 }
 BENCHMARK(BM_TcpReadLine)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same reply over TLS: the ratio of its time to BM_TcpReadLine's is
+// what TLS costs the line reader.
+void BM_TcpReadLineTls(benchmark::State& state) {
+  size_t lines = 0;
+  for (auto _ : state) {
+    std::thread sender = TlsServer().Serve(Peer());
+    const uint16_t handle = Connect();
+    net::ResetLineBuffer();
+    if (!net::TcpStartTls(handle, "127.0.0.1").Ok()) {
+      state.SkipWithError("TLS did not start");
+      net::TcpClose(handle);
+      sender.join();
+      break;
+    }
+    std::string line;
+    size_t got = 0;
+    while (got < ReplyLines && net::TcpReadLine(handle, line, 0, 0) == 0) {
+      if (line.size() != LineBytes - 2) break;
+      ++got;
+    }
+    net::TcpClose(handle);
+    sender.join();
+    if (got != ReplyLines) state.SkipWithError("reply lines lost");
+    lines += got;
+  }
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+  state.SetBytesProcessed(static_cast<int64_t>(lines * LineBytes));
+}
+BENCHMARK(BM_TcpReadLineTls)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same bytes through recv() into a buffer of the given size, no line splitting.
 void BM_PlainRead(benchmark::State& State) {

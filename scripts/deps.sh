@@ -3,8 +3,10 @@
 # root and something is missing. As another user it only says what is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libbenchmark-dev python3 tmux)
+# libssl-dev: TLS to news servers; openssl: the tests' throw-away certificates;
+# python3-aiosmtpd: the mail tests' SMTP server.
+packages=(cmake ninja-build g++ pkg-config libncurses-dev libssl-dev libgtest-dev libgmock-dev
+          libbenchmark-dev python3 python3-aiosmtpd tmux openssl)
 if [ "${1:-}" = "--with-clang" ]; then packages+=(clang libclang-rt-dev); fi
 
 missing=()

@@ -84,6 +84,8 @@ configure() {
   # Only an IPv4 socket on loopback: nothing outside this machine can reach it.
   set_conf bindaddress "$HOST"
   set_conf organization '"Ravlok demo news server"'
+  # A busy test machine must not turn readers away ("400 load at ...").
+  set_conf nnrpdloadlimit 0
   # Connections from this machine are readers, not feeding peers, so they get
   # the reader server straight away (MODE READER still works).
   cat >"$NEWSETC/incoming.conf" <<'EOF'

@@ -16,7 +16,7 @@ def record(server: str) -> bytes:
     r += field(b"Demo User", 40)
     r += field(b"Ravlok demo", 40)
     r += field(b"demo", 64)
-    r += field(b"localhost", 64)
+    r += field(b"example.net", 64)  # a domain, or the server refuses the From line
     r += field(b"UTC", 3)
     r += field(server.encode(), 64)
     r += (0).to_bytes(2, "little")  # list style: subject only

@@ -3,17 +3,23 @@
 #include <cstdio>
 
 #include "app/MenuTree.h"
+#include "compose/FollowUp.h"
+#include "compose/MailArticle.h"
+#include "compose/PostArticle.h"
 #include "config/Commands.h"
 #include "config/SetupDialogs.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
+#include "edit/ClipboardCommands.h"
 #include "edit/EditorDialogs.h"
 #include "net/server/LogWindow.h"
 #include "net/server/ServerLine.h"
 #include "net/tcp/TcpKernel.h"
 #include "news/ArticleList.h"
+#include "news/ArticleWindow.h"
 #include "news/CatchUp.h"
 #include "news/NewsGroupsWindow.h"
+#include "news/ReadArticle.h"
 #include "news/ServerGroups.h"
 #include "news/Session.h"
 #include "news/SessionState.h"
@@ -55,6 +61,12 @@ class TBannerLabel : public ui::TLabel {
   TBannerLabel(const TRect& bounds, std::string text) : TLabel(bounds, std::move(text), nullptr) {}
   ui::TPalette GetPalette() const override { return "\x01\x01\x01\x01"; }
 };
+
+// The composition is the editor of the article window.
+ui::TEditor* CompositionEditor() {
+  news::TArticleWindow* window = news::Reading.CurrentArticleWindow;
+  return window ? window->Editor : nullptr;
+}
 
 struct TRoute {
   uint16_t Code;
@@ -100,6 +112,7 @@ void TNewsApp::Startup() {
   if (!signature.Ok()) ui::MessageBox(signature.Message, ui::mfError | ui::mfOKButton);
   LoadGroupStoreAtStartup();
   ui::EditorDialog = edit::EditorDialogHandler;
+  news::SetDisconnectCloser(news::TDisconnectStep::ArticleWindow, news::DestroyArticleWindow);
   MakeClipWindow();
   DisableCommands(EditorCommands);
   CloseWaitBox();
@@ -218,8 +231,8 @@ bool TNewsApp::RunCommand(uint16_t code) {
       {cmToggleLog, &TNewsApp::ToggleLog},
       {cmPreferences, &TNewsApp::PreferencesCommand},
       {cmShowClipboard, &TNewsApp::ShowClipboard},
-      {cmPasteFile, &TNewsApp::NotBuiltYet},
-      {cmRot13, &TNewsApp::NotBuiltYet},
+      {cmPasteFile, &TNewsApp::PasteFileCommand},
+      {cmRot13, &TNewsApp::Rot13Command},
       {cmSubscribe, &TNewsApp::SubscribeByNameCommand},
       {cmUnsubscribe, &TNewsApp::UnsubscribeCommand},
       {cmListAll, &TNewsApp::ListAllCommand},
@@ -229,18 +242,18 @@ bool TNewsApp::RunCommand(uint16_t code) {
       {cmSaveList, &TNewsApp::SaveListCommand},
       {cmArticleList, &TNewsApp::ArticleListCommand},
       {cmNewsGroups, &TNewsApp::NewsGroupsCommand},
-      {cmRead, &TNewsApp::NotBuiltYet},
-      {cmFollowUp, &TNewsApp::NotBuiltYet},
-      {cmCompose, &TNewsApp::NotBuiltYet},
-      {cmPost, &TNewsApp::NotBuiltYet},
+      {cmRead, &TNewsApp::ReadCommand},
+      {cmFollowUp, &TNewsApp::FollowUpCommand},
+      {cmCompose, &TNewsApp::ComposeCommand},
+      {cmPost, &TNewsApp::PostCommand},
       {cmSkip, &TNewsApp::SkipCommand},
       {cmReadAll, &TNewsApp::ReadAllCommand},
       {cmUnread, &TNewsApp::UnreadCommand},
       {cmUnreadAll, &TNewsApp::UnreadAllCommand},
-      {cmSaveArticle, &TNewsApp::NotBuiltYet},
-      {cmReadNext, &TNewsApp::NotBuiltYet},
-      {cmPrintArticle, &TNewsApp::NotBuiltYet},
-      {cmEmail, &TNewsApp::NotBuiltYet},
+      {cmSaveArticle, &TNewsApp::SaveArticleCommand},
+      {cmReadNext, &TNewsApp::ReadNextCommand},
+      {cmPrintArticle, &TNewsApp::PrintArticleCommand},
+      {cmEmail, &TNewsApp::MailCommand},
       {cmAbout, &TNewsApp::AboutBox},
       {cmCalendar, &TNewsApp::CalendarWindow},
       {cmDone, &TNewsApp::CloseListWindow},
@@ -274,10 +287,6 @@ void TNewsApp::HandleProgramEvent(ui::TEvent& event) {
   }
   if (RunCommand(event.Message.Command)) ClearEvent(event);
 }
-
-// The article, posting, mailing and editing commands have no routine of
-// their own yet; their codes are taken here so that they never reach a view.
-void TNewsApp::NotBuiltYet() {}
 
 void TNewsApp::ToggleLog() {
   auto* bar = dynamic_cast<ui::TMenuView*>(MenuBar);
@@ -353,6 +362,12 @@ void TNewsApp::SaveListCommand() { news::SaveGroupList(); }
 void TNewsApp::CatchUpCommand() { news::CatchUpGroup(); }
 void TNewsApp::NewsGroupsCommand() { news::OpenNewsGroupsWindow(); }
 void TNewsApp::ConnectCommand() { news::Connect(); }
+void TNewsApp::FollowUpCommand() { compose::FollowUp(); }
+void TNewsApp::ComposeCommand() { compose::ComposeNew(); }
+void TNewsApp::PostCommand() { compose::PostArticle(CompositionEditor()); }
+void TNewsApp::MailCommand() { compose::MailArticle(CompositionEditor()); }
+void TNewsApp::PasteFileCommand() { edit::PasteFile(CompositionEditor()); }
+void TNewsApp::Rot13Command() { edit::Rot13Clipboard(); }
 void TNewsApp::DisconnectCommand() { news::Disconnect(); }
 void TNewsApp::ArticleListCommand() { news::OpenArticleList(); }
 void TNewsApp::ScanGroupsCommand() { news::ScanForUnread(); }
@@ -360,5 +375,10 @@ void TNewsApp::SkipCommand() { news::SkipArticle(); }
 void TNewsApp::ReadAllCommand() { news::MarkAllRead(); }
 void TNewsApp::UnreadCommand() { news::MarkUnread(); }
 void TNewsApp::UnreadAllCommand() { news::UnreadAll(); }
+
+void TNewsApp::ReadCommand() { news::ReadArticle({edit::Editing.BufferOverflow, edit::Editing.LastFileDir}); }
+void TNewsApp::SaveArticleCommand() { edit::SaveArticle(news::Reading.CurrentArticleWindow); }
+void TNewsApp::PrintArticleCommand() { edit::PrintArticle(news::Reading.CurrentArticleWindow); }
+void TNewsApp::ReadNextCommand() { news::ReadNextArticle(news::Reading.CurrentArticleWindow); }
 
 }  // namespace app

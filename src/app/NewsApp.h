@@ -79,7 +79,16 @@ class TNewsApp : public ui::TProgram {
   void ReadAllCommand();
   void UnreadCommand();
   void UnreadAllCommand();
-  void NotBuiltYet();
+  void ReadCommand();
+  void SaveArticleCommand();
+  void PrintArticleCommand();
+  void ReadNextCommand();
+  void FollowUpCommand();
+  void ComposeCommand();
+  void PostCommand();
+  void MailCommand();
+  void PasteFileCommand();
+  void Rot13Command();
 };
 
 // The shell's application-wide values.

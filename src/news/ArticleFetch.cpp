@@ -11,6 +11,7 @@
 #include "config/WaitBox.h"
 #include "net/server/LogWindow.h"
 #include "net/server/ServerLine.h"
+#include "news/Login.h"
 #include "news/NewsGroupsWindow.h"
 #include "news/Overview.h"
 #include "news/ReplyText.h"
@@ -126,9 +127,10 @@ class TFetch {
                   std::string_view Author, std::string_view BaseSubject);
   void Publish();
 
-  void Send(const std::string& Line) { net::ServerWriteLine(Line, net::CommandLineFlags); }
-  // The status line of a request; one given up reads as a failure.
-  std::string ReadStatus();
+  // Sends a request and hands back its status line; a 480 logs in and
+  // sends it again. One given up, or a login turned down (the session ends
+  // after the fetch), reads as a failure and asks nothing more.
+  std::string SendRequest(const std::string& Line);
   // The next data line of a reply; false at its end, and when it was given
   // up.
   bool ReadDataLine(std::string& Line);
@@ -154,13 +156,14 @@ class TFetch {
   std::string FromLine;
 };
 
-std::string TFetch::ReadStatus() {
-  std::string Line;
-  if (net::ServerReadLine(Line, false) != net::TReadOutcome::Line) {
+std::string TFetch::SendRequest(const std::string& Line) {
+  std::string Status;
+  if (SendCommand(Line, Status) != net::TReadOutcome::Line) {
     GivenUp = true;
     return "4";
   }
-  return Line;
+  if (Session.LoginDeclined) GivenUp = true;
+  return Status;
 }
 
 bool TFetch::ReadDataLine(std::string& Line) {
@@ -216,9 +219,8 @@ const char* OverviewCommand() {
 }
 
 bool TFetch::SelectGroup() {
-  Send("GROUP " + Group.Name);
   std::string Reply;
-  const bool Answered = net::ServerReadLine(Reply, false) == net::TReadOutcome::Line;
+  const bool Answered = SendCommand("GROUP " + Group.Name, Reply) == net::TReadOutcome::Line;
   const bool Scanning = Reading.ScanningGroups;
   auto Refuse = [Scanning](const std::string& Text) {
     ErrorBox(Text);
@@ -303,8 +305,7 @@ void TFetch::OverviewLine(const std::string& line) {
 size_t TFetch::OverviewPass(const std::vector<TRequestRange>& requests) {
   const std::string command = OverviewCommand();
   for (size_t i = 0; i < requests.size(); ++i) {
-    Send(command + " " + RangeText(requests[i]));
-    const std::string status = ReadStatus();
+    const std::string status = SendRequest(command + " " + RangeText(requests[i]));
     if (GivenUp) break;
     // RFC 3977 8.3.2: no articles in that range, which is an answer.
     if (status.compare(0, 3, "423") == 0) continue;
@@ -328,8 +329,7 @@ void TFetch::ThreadHeaderPass(const std::vector<TRequestRange>& requests) {
     const bool isId = field[0] == 'M';
     int32_t matched = 0;
     for (const TRequestRange& request : requests) {
-      Send(std::string("XHDR ") + field + " " + RangeText(request));
-      if (Failed(ReadStatus())) {
+      if (Failed(SendRequest(std::string("XHDR ") + field + " " + RangeText(request)))) {
         if (GivenUp) return;
         continue;
       }
@@ -361,9 +361,14 @@ void TFetch::ThreadHeaderPass(const std::vector<TRequestRange>& requests) {
 void TFetch::SubjectPass(const std::vector<TRequestRange>& Requests) {
   for (const TRequestRange& Request : Requests) {
     Reading.XhdrTried = true;
-    Send(("XHDR SUBJECT " + std::to_string(Request.Start) + "-" + std::to_string(Request.End))
-             .substr(0, 13 + MaxRangeText));
-    if (Failed(ReadStatus())) return;  // no XHDR here
+    const std::string Ask =
+        ("XHDR SUBJECT " + std::to_string(Request.Start) + "-" + std::to_string(Request.End))
+            .substr(0, 13 + MaxRangeText);
+    if (Failed(SendRequest(Ask))) {
+      // A login turned down says nothing about XHDR; otherwise there is none here.
+      if (Session.LoginDeclined) Reading.XhdrTried = false;
+      return;
+    }
     Reading.XhdrWorks = true;
     std::string Line;
     while (ReadDataLine(Line)) {
@@ -379,9 +384,9 @@ void TFetch::AuthorPass(const std::vector<TRequestRange>& Requests) {
 
   Added = 0;
   for (const TRequestRange& Request : Requests) {
-    Send(("XHDR FROM " + std::to_string(Request.Start) + "-" + std::to_string(Request.End))
-             .substr(0, 10 + MaxRangeText));
-    if (Failed(ReadStatus())) {
+    const std::string Ask = ("XHDR FROM " + std::to_string(Request.Start) + "-" + std::to_string(Request.End))
+                                .substr(0, 10 + MaxRangeText);
+    if (Failed(SendRequest(Ask))) {
       if (GivenUp) return;
       continue;
     }
@@ -413,8 +418,7 @@ void TFetch::HeadFallback(int32_t From) {
       std::string Author = "?";
       std::string BaseSubject;
       std::string MessageId, References;
-      Send("HEAD " + NumberText);
-      const std::string Status = ReadStatus();
+      const std::string Status = SendRequest("HEAD " + NumberText);
       // A 5xx reply has no header lines to read either.
       const bool Ok = !Failed(Status);
       int32_t N = Number;

@@ -6,6 +6,7 @@
 
 #include "config/StoredState.h"
 #include "net/server/ServerLine.h"
+#include "news/Login.h"
 #include "news/NewsGroupsWindow.h"
 #include "news/ReplyText.h"
 #include "ui/core/Desktop.h"
@@ -59,9 +60,9 @@ void CatchUpGroup() {
 
   std::string request = "GROUP " + group->Name;
   if (request.size() > MaxGroupLine) request.resize(MaxGroupLine);
-  net::ServerWriteLine(request, net::CommandLineFlags);
   std::string reply;
-  const net::TReadOutcome outcome = net::ServerReadLine(reply, false);
+  // A server that wants a login first gets it, and the GROUP again.
+  const net::TReadOutcome outcome = SendCommand(request, reply);
   // A server that hung up has been reported already; the session ends next.
   if (outcome == net::TReadOutcome::Closed) return;
   if (outcome != net::TReadOutcome::Line) reply = "411";

@@ -8,6 +8,7 @@
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
 #include "net/server/ServerLine.h"
+#include "news/Login.h"
 #include "news/NewsGroupsWindow.h"
 #include "news/ReplyText.h"
 #include "news/Session.h"
@@ -316,9 +317,9 @@ void ListAllGroups() {
   auto window = std::make_unique<TServerGroupsDialog>();
   if (NewsGroupsWindow) NewsGroupsWindow->SetState(ui::sfDisabled, true);
 
-  net::ServerWriteLine("LIST", net::CommandLineFlags);
   std::string line;
-  const net::TReadOutcome status = net::ServerReadLine(line, false);
+  // A server that wants a login first gets it, and the LIST again.
+  const net::TReadOutcome status = SendCommand("LIST", line);
   if (status == net::TReadOutcome::Line && !line.empty() && (line[0] == '4' || line[0] == '5')) {
     config::CloseWaitBox();
     ui::MessageBox("Server refused the group list: " + line, ui::mfError | ui::mfOKButton);

@@ -11,6 +11,7 @@
 #include "net/server/ServerLine.h"
 #include "net/tcp/LineBuffer.h"
 #include "news/Capabilities.h"
+#include "news/Login.h"
 #include "news/SessionState.h"
 #include "ui/core/Program.h"
 #include "ui/core/View.h"
@@ -26,15 +27,18 @@ namespace {
 constexpr uint32_t ControlNormal = 0x8000;
 constexpr uint32_t ControlClosing = 0x1000;
 
+// The most of a server's reply that a box quotes.
+constexpr size_t QuotedReplyLength = 60;
+
 std::array<std::function<void()>, 4>& Closers() {
-  static std::array<std::function<void()>, 4> Slots;
-  return Slots;
+  static std::array<std::function<void()>, 4> slots;
+  return slots;
 }
 
 // A connect blocks without returning to the event loop, so each step's log
 // line is put on the screen at once.
-void Progress(std::string_view Text) {
-  net::WriteLogLine(Text);
+void Progress(std::string_view text) {
+  net::WriteLogLine(text);
   if (ui::TProgram::Application) ui::TProgram::Application->UpdateScreen();
 }
 
@@ -44,32 +48,42 @@ class TConnectWait {
   TConnectWait() {
     if (config::WaitBox != nullptr) return;
     config::ShowWaitBox("Connecting to news server...");
-    Shown = config::WaitBox != nullptr;
+    shown_ = config::WaitBox != nullptr;
   }
   ~TConnectWait() { Close(); }
   void Close() {
-    if (Shown) config::CloseWaitBox();
-    Shown = false;
+    if (shown_) config::CloseWaitBox();
+    shown_ = false;
   }
 
  private:
-  bool Shown = false;
+  bool shown_ = false;
 };
 
-bool StartsWith(const std::string& Text, std::string_view Prefix) { return Text.rfind(Prefix, 0) == 0; }
+bool StartsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+
+// Forgets everything the session learnt and was told: the capabilities and
+// the login, its password wiped.
+void ForgetSession() {
+  Session.Capabilities = {};
+  Session.LoggedIn = false;
+  Session.LoginDeclined = false;
+  Session.LoginUser.clear();
+  Session.LoginPassword.Clear();
+}
 
 // The connection belongs to no session any more; bytes still buffered from
 // it must not be taken for the next connection's replies.
 void DropConnection() {
   net::TcpClose(Session.NewsConn);
   net::ResetLineBuffer();
-  Session.Capabilities = {};
+  ForgetSession();
 }
 
 // A read found the news connection closed: the user is told once; the
 // session itself ends later, outside the command that was reading.
-void OnServerClosed(uint16_t Conn) {
-  if (Conn == 0 || Conn != Session.NewsConn || Session.ServerClosed) return;
+void OnServerClosed(uint16_t conn) {
+  if (conn == 0 || conn != Session.NewsConn || Session.ServerClosed) return;
   Session.ServerClosed = true;
   ui::MessageBox("The news server closed the connection.", ui::mfError | ui::mfOKButton);
 }
@@ -82,24 +96,105 @@ void AbandonConnection() {
   net::Conversation.CurrentConn = 0;
 }
 
+// The server closed the connection during the connect (the user was told):
+// nothing more is asked of it.
+bool LostDuringConnect() {
+  if (!Session.ServerClosed) return false;
+  AbandonConnection();
+  return true;
+}
+
+// The reason a TLS start failed, as the box and the log say it.
+std::string TlsFailureText(const net::TTlsResult& result, const std::string& host) {
+  switch (result.Failure) {
+    case net::TTlsFailure::Expired:
+      return "The news server's certificate has expired.";
+    case net::TTlsFailure::NotYetValid:
+      return "The news server's certificate is not valid yet.";
+    case net::TTlsFailure::WrongName:
+      return "The news server's certificate is for another name than " + host + ".";
+    case net::TTlsFailure::UnknownIssuer:
+      return "The news server's certificate comes from an unknown issuer.";
+    case net::TTlsFailure::Untrusted:
+      return "The news server's certificate was refused: " + result.Detail + ".";
+    case net::TTlsFailure::Timeout:
+      return "The news server did not finish the TLS handshake in time.";
+    case net::TTlsFailure::Library:
+      return "TLS could not be set up: " + result.Detail + ".";
+    case net::TTlsFailure::Handshake:
+    case net::TTlsFailure::Abandoned:
+    case net::TTlsFailure::None:
+      break;
+  }
+  return "The TLS handshake with the news server failed: " + result.Detail + ".";
+}
+
+// Ends a connect that must not go on in the clear, with the reason in the
+// log and in a box.
+void RefuseConnect(TConnectWait& wait, const std::string& text) {
+  Progress("*** " + text);
+  AbandonConnection();
+  wait.Close();
+  ui::MessageBox(text + " The connection was closed.", ui::mfError | ui::mfOKButton);
+}
+
+// Starts TLS on the new connection; on failure the connect is refused.
+bool StartTls(TConnectWait& wait, const std::string& host) {
+  const net::TTlsResult result = net::TcpStartTls(Session.NewsConn, host);
+  if (result.Failure == net::TTlsFailure::Abandoned) {
+    // Esc, or the program is ending: no box, as for any wait given up.
+    Progress("*** TLS with news server given up");
+    AbandonConnection();
+    return false;
+  }
+  if (!result.Ok()) {
+    RefuseConnect(wait, TlsFailureText(result, host));
+    return false;
+  }
+  Progress("--- Connected with " + net::TcpTlsDescription(Session.NewsConn));
+  return true;
+}
+
+// RFC 4642: STARTTLS, the handshake, and the capabilities asked again. A
+// server that offers STARTTLS and then fails it gets no plain session,
+// with one exception: a server on this machine that declines before any
+// handshake (INN lists STARTTLS even when it has no certificate, and
+// answers 580) is used as it was before, since nobody else can listen in.
+bool UpgradeToTls(TConnectWait& wait, const std::string& host) {
+  net::ServerWriteLine("STARTTLS", net::CommandLineFlags);
+  std::string reply;
+  const bool answered = net::ServerReadLine(reply, false) == net::TReadOutcome::Line;
+  if (LostDuringConnect()) return false;
+  if (answered && (StartsWith(reply, "580") || StartsWith(reply, "502")) && NewsServerIsLocal()) return true;
+  if (!answered || !StartsWith(reply, "382")) {
+    RefuseConnect(wait, answered ? "The news server offers STARTTLS but refused it (" +
+                                       reply.substr(0, QuotedReplyLength) + ")."
+                                 : std::string("The news server did not answer STARTTLS."));
+    return false;
+  }
+  if (!StartTls(wait, host)) return false;
+  Session.Capabilities = AskCapabilities();
+  return true;
+}
+
 }  // namespace
 
-void SetDisconnectCloser(TDisconnectStep Step, std::function<void()> Closer) {
-  Closers()[static_cast<size_t>(Step)] = std::move(Closer);
+void SetDisconnectCloser(TDisconnectStep step, std::function<void()> closer) {
+  Closers()[static_cast<size_t>(step)] = std::move(closer);
 }
 
 void Connect() {
-  TConnectWait Wait;
+  TConnectWait wait;
   Session.ServerClosed = false;
   net::SetConnectionClosedHook(OnServerClosed);
   Progress("--- Attempting to resolve host name for news server...");
   // Setup refuses a bad port; a file edited by hand may still hold one.
-  const auto Server = config::ParseServerAddress(config::Params.NewsServer.Text());
-  if (!Server || !net::TcpResolveName(Server->Host, NewsServerAddress.HostAddress)) {
+  const auto server = config::ParseServerAddress(config::Params.NewsServer.Text());
+  if (!server || !net::TcpResolveName(server->Host, NewsServerAddress.HostAddress)) {
     Progress("*** Unable to resolve name of news server");
     return;
   }
-  NewsServerAddress.RemotePort = Server->Port;
+  NewsServerAddress.RemotePort = server->Port;
   NewsServerAddress.SecondPort = 0;
   NewsServerAddress.Protocol = 6;
 
@@ -110,47 +205,58 @@ void Connect() {
   }
   Session.NewsConn = net::KernelStatus;
   net::Conversation.CurrentConn = Session.NewsConn;
+  ForgetSession();
   net::TcpControl(Session.NewsConn, ControlNormal);
+  if (server->Tls && !StartTls(wait, server->Host)) return;
 
-  net::TTcpAddress Local = 0;
-  const bool HaveLocal = net::TcpGetLocalAddress(Session.NewsConn, Local);
+  net::TTcpAddress local = 0;
+  const bool haveLocal = net::TcpGetLocalAddress(Session.NewsConn, local);
   Progress("");
-  if (!HaveLocal || !net::TcpAddressToName(Local, Session.LocalHostName))
+  if (!haveLocal || !net::TcpAddressToName(local, Session.LocalHostName))
     Session.LocalHostName = config::Params.MailHost.Text();
 
-  std::string Greeting;
-  net::ServerReadLine(Greeting, true);
-  if (Greeting.size() <= 3 || Greeting[0] != '2') {
+  std::string greeting;
+  net::ServerReadLine(greeting, true);
+  if (greeting.size() <= 3 || greeting[0] != '2') {
     // Refused: the connection is of no further use.
     AbandonConnection();
     return;
   }
-  bool Posting = StartsWith(Greeting, "200");
+  bool posting = StartsWith(greeting, "200");
 
-  // RFC 3977 5.3: servers that switch modes (INN among them) answer reader
-  // commands only after MODE READER; its answer, when positive, is the one
-  // that tells whether posting is allowed.
-  net::ServerWriteLine("MODE READER", net::CommandLineFlags);
-  std::string Mode;
-  const net::TReadOutcome ModeRead = net::ServerReadLine(Mode, false);
-  if (ModeRead == net::TReadOutcome::Closed) {
-    AbandonConnection();
-    return;
-  }
-  if (!Mode.empty() && Mode[0] == '2') Posting = StartsWith(Mode, "200");
-  Session.PostingAllowed = Posting;
-  // RFC 3977 5.2, asked in reader mode, whose list is the one that counts;
-  // a server without the command lists nothing. One that did not answer
-  // MODE READER at all is not asked: the user gave up on it once already.
-  if (ModeRead == net::TReadOutcome::Line) {
-    Session.Capabilities = AskCapabilities();
-    if (Session.ServerClosed) {
+  // RFC 3977 5.2; a server without the command lists nothing. One that
+  // does not answer at all, given up on in the retry box, is taken as the
+  // greeting left it, as when it did not answer MODE READER: the user is
+  // asked once, not once per command.
+  Session.Capabilities = AskCapabilities();
+  if (LostDuringConnect()) return;
+  if (!net::Conversation.ReadAbandoned) {
+    if (!net::TcpIsEncrypted(Session.NewsConn) && Session.Capabilities.Has("STARTTLS") &&
+        !UpgradeToTls(wait, server->Host))
+      return;
+
+    // RFC 3977 5.3: servers that switch modes (INN among them) answer reader
+    // commands only after MODE READER; its answer, when positive, is the one
+    // that tells whether posting is allowed.
+    std::string mode;
+    SendCommand("MODE READER", mode);
+    if (LostDuringConnect()) return;
+    if (Session.LoginDeclined) {
       AbandonConnection();
       return;
     }
+    if (!mode.empty() && mode[0] == '2') posting = StartsWith(mode, "200");
+  }
+  Session.PostingAllowed = posting;
+  // The list of a server that switched modes is another one now.
+  if (Session.Capabilities.Has("MODE-READER")) Session.Capabilities = AskCapabilities();
+  if (LostDuringConnect()) return;
+  if (!Session.LoggedIn && Session.Capabilities.HasArgument("AUTHINFO", "USER") && LoginKnown() && !LogIn()) {
+    if (!LostDuringConnect()) AbandonConnection();
+    return;
   }
 
-  Wait.Close();
+  wait.Close();
   if (!Session.PostingAllowed)
     ui::MessageBox("Posting is not allowed from your address", ui::mfError | ui::mfOKButton);
 
@@ -168,8 +274,8 @@ void Disconnect() {
   net::ServerWriteLine("QUIT", net::CommandLineFlags);
   net::TcpControl(Session.NewsConn, ControlNormal);
   DropConnection();
-  for (const auto& Closer : Closers())
-    if (Closer) Closer();
+  for (const auto& closer : Closers())
+    if (closer) closer();
   ui::TView::DisableCommands({config::cmDisconnect, config::cmUnsubscribe, config::cmListAll,
                               config::cmScanGroups, config::cmCatchUp, config::cmArticleList});
   ui::TView::EnableCommands(config::ConnectCommands);
@@ -181,8 +287,8 @@ void EndLostSession() {
   Session.ServerClosed = false;
   if (!Session.Connected) return;
   Disconnect();
-  config::TStoreStatus Saved = config::SaveGroupStore();
-  if (!Saved.Ok()) ui::MessageBox(Saved.Message, ui::mfError | ui::mfOKButton);
+  config::TStoreStatus saved = config::SaveGroupStore();
+  if (!saved.Ok()) ui::MessageBox(saved.Message, ui::mfError | ui::mfOKButton);
 }
 
 }  // namespace news

@@ -12,15 +12,21 @@ namespace news {
 // The news server's address and port, as the last connect filled it.
 extern net::TConnectAddress NewsServerAddress;
 
-// Resolves config::Params.NewsServer, connects to its port (119 unless it names one), learns the local
-// host's name, reads the greeting and asks for reader mode. On success the
-// command sets switch to the connected state, Connected is set and the
-// broadcast cmNewsGroups is queued. Every step and failure is logged.
+// Resolves config::Params.NewsServer, connects to its port (119, or 563 for
+// nntps://, unless it names one) and, for nntps://, starts TLS; learns the
+// local host's name and reads the greeting. Then asks the capabilities,
+// upgrades a plain connection with STARTTLS when they offer it (a failed
+// upgrade or certificate ends the connect with a box saying why), asks for
+// reader mode, and logs in when the server takes AUTHINFO USER and a login
+// is known without asking. On success the command sets switch to the
+// connected state, Connected is set and the broadcast cmNewsGroups is
+// queued. Every step and failure is logged.
 void Connect();
 
-// Sends QUIT without waiting for the answer, closes the connection,
-// destroys the session's windows (see below), switches the command sets
-// back and clears Connected.
+// Sends QUIT without waiting for the answer, closes the connection, forgets
+// the session's capabilities and login (the password wiped), destroys the
+// session's windows (see below), switches the command sets back and clears
+// Connected.
 void Disconnect();
 
 // Ends a session whose server closed the connection, as Disconnect does

@@ -5,6 +5,7 @@
 
 #include "news/ArticleRec.h"
 #include "news/Capabilities.h"
+#include "sys/Secret.h"
 
 namespace config {
 class TGroupRec;
@@ -36,6 +37,20 @@ struct TSessionState {
   bool ServerClosed = false;
   // What the server listed at the last CAPABILITIES of this connection.
   TCapabilities Capabilities;
+  // AUTHINFO succeeded on this connection.
+  bool LoggedIn = false;
+  // The login of this connection as last entered or taken from ~/.netrc;
+  // kept for the session only and wiped on disconnect.
+  std::string LoginUser;
+  sys::TSecret LoginPassword;
+  // The user turned down a login (or it could not be done): further 480
+  // replies fail at once until the session ends.
+  bool LoginDeclined = false;
+  // The user agreed, once for the run, to send a password over a plain
+  // connection to a host that is not this machine.
+  bool ClearTextAgreed = false;
+  // The message about a ~/.netrc that others can read was shown this run.
+  bool NetrcWarned = false;
 };
 inline TSessionState Session;
 

@@ -93,37 +93,66 @@ std::string AtomicTempName(const std::string& path, int attempt) {
 void SetAtomicWriteFunction(TWriteFunction fn) { gWrite = fn; }
 
 TFileStatus WriteFileAtomic(const std::string& path, std::string_view data) {
+  TAtomicWriter writer;
+  TFileStatus status = writer.Open(path);
+  if (status.Ok()) status = writer.Write(data);
+  if (status.Ok()) status = writer.Commit();
+  return status;
+}
+
+TAtomicWriter::~TAtomicWriter() { Abandon(); }
+
+TFileStatus TAtomicWriter::Open(const std::string& path) {
+  Abandon();
   const std::string target = SaveTarget(path);
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < AtomicTempAttempts && fd < 0; ++attempt) {
-    temp = AtomicTempName(target, attempt);
+  for (int attempt = 0; attempt < AtomicTempAttempts && fd_ < 0; ++attempt) {
+    temp_ = AtomicTempName(target, attempt);
     // O_EXCL fails on any existing name, a symbolic link included, so the
     // file opened is always one this call made.
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return TFileStatus::FromErrno(errno);
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno != EEXIST) return TFileStatus::FromErrno(errno);
   }
-  if (fd < 0) return TFileStatus::FromErrno(EEXIST);
-
+  if (fd_ < 0) return TFileStatus::FromErrno(EEXIST);
+  path_ = target;
+  status_ = TFileStatus::Success();
   // Keep the permissions the user gave the old file.
   struct stat old;
-  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd_, old.st_mode & 07777);
+  return status_;
+}
 
-  TFileStatus status = WriteAll(fd, data);
-  if (status.Ok() && ::fsync(fd) != 0) status = TFileStatus::FromErrno(errno);
-  if (::close(fd) != 0 && status.Ok()) status = TFileStatus::FromErrno(errno);
-  if (status.Ok() && ::rename(temp.c_str(), target.c_str()) != 0) status = TFileStatus::FromErrno(errno);
+TFileStatus TAtomicWriter::Write(std::string_view data) {
+  if (fd_ < 0) return status_.Ok() ? TFileStatus::FromErrno(EBADF) : status_;
+  if (status_.Ok()) status_ = WriteAll(fd_, data);
+  return status_;
+}
+
+TFileStatus TAtomicWriter::Commit() {
+  if (fd_ < 0) return status_.Ok() ? TFileStatus::FromErrno(EBADF) : status_;
+  TFileStatus status = status_;
+  if (status.Ok() && ::fsync(fd_) != 0) status = TFileStatus::FromErrno(errno);
+  if (::close(fd_) != 0 && status.Ok()) status = TFileStatus::FromErrno(errno);
+  fd_ = -1;
+  if (status.Ok() && ::rename(temp_.c_str(), path_.c_str()) != 0) status = TFileStatus::FromErrno(errno);
   if (!status.Ok()) {
-    ::unlink(temp.c_str());
+    ::unlink(temp_.c_str());
+    status_ = status;
     return status;
   }
   // Make the rename itself durable; the data is safe either way.
-  int dir = ::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir = ::open(DirectoryOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
   return status;
+}
+
+void TAtomicWriter::Abandon() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  ::unlink(temp_.c_str());
 }
 
 int RemoveStaleTemporaries(const std::string& path) {

@@ -22,6 +22,33 @@ namespace sys {
 // replaced by the new file: nothing is ever renamed over a device.
 TFileStatus WriteFileAtomic(const std::string& path, std::string_view data);
 
+// The same, for a file whose contents come in pieces (the rest of an
+// article read off the network): Open makes the temporary file, Write adds
+// to it, Commit puts it in place of the file path names (as above). A
+// writer that goes without a successful Commit removes its temporary file,
+// so the file keeps what it held.
+class TAtomicWriter {
+ public:
+  TAtomicWriter() = default;
+  ~TAtomicWriter();
+  TAtomicWriter(const TAtomicWriter&) = delete;
+  TAtomicWriter& operator=(const TAtomicWriter&) = delete;
+
+  TFileStatus Open(const std::string& path);
+  // After a failure further writes do nothing and give that failure again.
+  TFileStatus Write(std::string_view data);
+  TFileStatus Commit();
+  // Removes the temporary file; the file stays as it was.
+  void Abandon();
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  std::string path_;
+  std::string temp_;
+  int fd_ = -1;
+  TFileStatus status_;
+};
+
 // The file a save of path writes, as above.
 std::string SaveTarget(const std::string& path);
 

@@ -19,8 +19,8 @@ using articletest::PeerList;
 using articletest::TPeerReader;
 using config::TReadRange;
 
-// The peer's log lines that the reader sent, in order, after MODE READER
-// and CAPABILITIES at connect.
+// The peer's log lines that the reader sent, in order, after the connect's
+// CAPABILITIES and MODE READER.
 std::vector<std::string> Sent(const nettest::TNntpPeer& Peer) {
   std::vector<std::string> Lines;
   std::string Log = Peer.Log();
@@ -130,13 +130,15 @@ TEST(ArticleFetch, AGroupTheServerRefusesOpensNothingAndKeepsTheGroup) {
   struct TCase {
     const char* Scenario;
     const char* Name;
+    bool Login;                    // the Server Login dialog comes first
     std::vector<std::string> Box;  // the message box's text, as it wraps
   };
   const TCase Cases[] = {
       // The server does not carry the group.
-      {"articles", "ravlok.peer.gone", {"Server does not have this group!"}},
-      // It wants a login first: the reply is shown, not read as numbers.
-      {"group480", PeerList, {"Server refused the group: 480", "authentication required"}},
+      {"articles", "ravlok.peer.gone", false, {"Server does not have this group!"}},
+      // It wants a login first, and the user cancels it: the reply is
+      // shown, not read as numbers.
+      {"group480", PeerList, true, {"Server refused the group: 480", "authentication required"}},
   };
   for (const TCase& C : Cases) {
     const std::vector<TReadRange> Read = {{1, 10}};
@@ -145,11 +147,18 @@ TEST(ArticleFetch, AGroupTheServerRefusesOpensNothingAndKeepsTheGroup) {
     G->FirstArticle = 5;
     G->LastArticle = 7;
     std::string Screen;
-    R.App.H.Driver.PushCommand(config::cmArticleList);
-    R.App.H.RunSteps({[&] {
+    std::vector<std::function<void()>> Steps;
+    if (C.Login)
+      Steps.push_back([&] {
+        EXPECT_NE(R.App.H.Driver.ScreenText().find("Server Login"), std::string::npos);
+        R.App.H.Driver.PushKey(ui::kbEsc);
+      });
+    Steps.push_back([&] {
       Screen = R.App.H.Driver.ScreenText();
       R.App.H.Driver.PushKey(ui::kbEnter);
-    }});
+    });
+    R.App.H.Driver.PushCommand(config::cmArticleList);
+    R.App.H.RunSteps(Steps);
     for (const std::string& Part : C.Box)
       EXPECT_NE(Screen.find(Part), std::string::npos) << Part << "\n" << Screen;
     EXPECT_FALSE(news::Reading.ArticleListOpen) << C.Scenario;

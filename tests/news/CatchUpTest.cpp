@@ -187,8 +187,8 @@ TEST(CatchUp, AGroupTheServerDoesNotGiveChangesNothing) {
   };
   const TCase cases[] = {
       {"411", "gone.group", {"Server does not have this group!"}, false},
-      // The box wraps after "480".
-      {"480", "locked.group", {"Server refused the group: 480", "authentication required"}, false},
+      // The box wraps after "502".
+      {"502", "locked.group", {"Server refused the group: 502", "permission denied"}, false},
       // No answer: No in the read box counts as 411.
       {"no answer", "mute.group", {"Server does not have this group!"}, true},
   };

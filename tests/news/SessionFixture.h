@@ -8,25 +8,32 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "config/Commands.h"
 #include "config/StoredState.h"
+#include "news/Login.h"
 #include "news/Session.h"
 #include "news/SessionState.h"
 #include "support/NetTestSupport.h"
+#include "support/ScopedEnv.h"
 #include "support/ServerLineFixture.h"
+#include "support/TempDir.h"
+#include "ui/core/Keys.h"
 
 namespace newstest {
 
 class TSessionApp : public nettest::TLoggedApp {
  public:
+  // HOME is an empty directory of the test's own, so no ~/.netrc of the
+  // machine's user is read.
   explicit TSessionApp(const std::string& Server) {
     config::Params = config::NewParams();
     config::Params.NewsServer.Set(Server);
@@ -44,8 +51,16 @@ class TSessionApp : public nettest::TLoggedApp {
       news::SetDisconnectCloser(Step, nullptr);
     if (news::Session.Connected) news::Disconnect();
     news::ClearSessionState();
+    news::SetLoopbackCountsAsRemote(false);
     config::Groups.reset();
     config::Params = config::NewParams();
+  }
+
+  // Writes Text as HOME's .netrc with the given permissions.
+  void WriteNetrc(const std::string& Text, mode_t Mode = 0600) const {
+    const std::string Path = Home.File(".netrc");
+    testing_support::WriteTestFile(Path, Text);
+    chmod(Path.c_str(), Mode);
   }
 
   // The queued broadcast cmNewsGroups, taken out of the pending slot.
@@ -55,13 +70,62 @@ class TSessionApp : public nettest::TLoggedApp {
     H.App->GetProgramEvent(Event);
     return Event.What == ui::evBroadcast && Event.Message.Command == config::cmNewsGroups;
   }
+
+  testing_support::TTempDir Home;
+  testing_support::TScopedEnv HomeEnv{"HOME", Home.Path()};
+};
+
+// Answers what the program waits in (boxes, the login dialog): each time it
+// waits for input that is not queued, the next step sees the screen (kept
+// in Screens) and queues keys. With no step left the wait ends the test.
+class TScreenAnswers {
+ public:
+  using TStep = std::function<void(ui::TMemoryDriver&)>;
+  TScreenAnswers(testing_support::TUiHarness& H, std::vector<TStep> Steps) : H(H), Steps(std::move(Steps)) {
+    H.Driver.SetStarvedHandler([this] { return Answer(); });
+  }
+  ~TScreenAnswers() { H.Driver.SetStarvedHandler(nullptr); }
+
+  // Steps: one key; the user and password typed into the login dialog
+  // (focus on User) and Ok; a password alone (focus on Password) and Ok.
+  static TStep Press(uint16_t Key) {
+    return [Key](ui::TMemoryDriver& D) { D.PushKey(Key); };
+  }
+  static TStep Login(const std::string& User, const std::string& Password) {
+    return [=](ui::TMemoryDriver& D) {
+      D.PushText(User);
+      D.PushKey(ui::kbTab);
+      D.PushText(Password);
+      D.PushKey(ui::kbEnter);
+    };
+  }
+  static TStep PasswordOnly(const std::string& Password) {
+    return [=](ui::TMemoryDriver& D) {
+      D.PushText(Password);
+      D.PushKey(ui::kbEnter);
+    };
+  }
+
+  size_t Shown() const { return Screens.size(); }
+  std::vector<std::string> Screens;
+
+ private:
+  bool Answer() {
+    if (Next >= Steps.size()) return false;
+    Screens.push_back(H.Driver.ScreenText());
+    Steps[Next++](H.Driver);
+    return true;
+  }
+
+  testing_support::TUiHarness& H;
+  std::vector<TStep> Steps;
+  size_t Next = 0;
 };
 
 // A one-connection news server in a thread on a free port of 127.0.0.1:
-// sends Greeting, answers the first line with Reply and every later one
-// as a server that does not know it (500), then keeps the
-// connection until the client closes it. Received holds what the client
-// sent.
+// sends Greeting, answers CAPABILITIES with 500 (an old server), the first
+// other line with Reply, then keeps the connection until the client closes
+// it. Received holds what the client sent.
 class TTwoLinePeer {
  public:
   TTwoLinePeer(std::string Greeting, std::string Reply) {
@@ -102,19 +166,19 @@ class TTwoLinePeer {
     if (Conn < 0) return;
     const std::string Hello = Greeting + "\r\n";
     send(Conn, Hello.data(), Hello.size(), MSG_NOSIGNAL);
-    size_t Answered = 0;
+    bool Answered = false;
+    size_t Seen = 0;  // where the next line the client sent begins
     char Chunk[512];
     pollfd Read{Conn, POLLIN, 0};
     while (poll(&Read, 1, 5000) > 0) {
       ssize_t N = recv(Conn, Chunk, sizeof Chunk, 0);
       if (N <= 0) break;
       Received.append(Chunk, static_cast<size_t>(N));
-      // The first line gets Reply; any later one is not known here.
-      for (size_t Lines = static_cast<size_t>(std::count(Received.begin(), Received.end(), '\n'));
-           Answered < Lines; ++Answered) {
-        const std::string Answer =
-            (Answered == 0 ? Reply : std::string("500 command not recognized")) + "\r\n";
+      for (size_t End; !Answered && (End = Received.find('\n', Seen)) != std::string::npos; Seen = End + 1) {
+        const bool Capabilities = Received.compare(Seen, 12, "CAPABILITIES") == 0;
+        const std::string Answer = (Capabilities ? std::string("500 what?") : Reply) + "\r\n";
         send(Conn, Answer.data(), Answer.size(), MSG_NOSIGNAL);
+        Answered = !Capabilities;
       }
     }
     close(Conn);

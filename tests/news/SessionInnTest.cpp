@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "SessionFixture.h"
 #include "support/DemoInn.h"
 
@@ -53,17 +55,35 @@ TEST_F(SessionInn, VerboseModeShowsEveryLineQuoted) {
   ASSERT_TRUE(news::Session.Connected);
   news::Disconnect();
   const std::vector<std::string> Lines = App.LogLines();
-  // The capability list comes between MODE READER and QUIT.
-  ASSERT_GE(Lines.size(), 11u);
-  EXPECT_EQ(Lines[3].substr(0, 7), "R:\"200 ") << Lines[3];
-  EXPECT_EQ(Lines[4], "S:\"MODE READER\"");
-  EXPECT_EQ(Lines[5].substr(0, 7), "R:\"200 ") << Lines[5];
-  EXPECT_EQ(Lines[6], "S:\"CAPABILITIES\"");
-  EXPECT_EQ(Lines[7].substr(0, 7), "R:\"101 ") << Lines[7];
-  EXPECT_EQ(Lines[Lines.size() - 3], "R:\".\"");
-  EXPECT_EQ(Lines[Lines.size() - 2], "--- Terminating session with news server...");
-  EXPECT_EQ(Lines.back(), "S:\"QUIT\"");
-  for (const std::string& Line : {Lines[3], Lines[5]}) EXPECT_EQ(Line.back(), '"') << Line;
+  ASSERT_GE(Lines.size(), 14u);
+  std::string Joined;
+  for (const std::string& Line : Lines) Joined += Line + "\n";
+  EXPECT_EQ(Lines[3].substr(0, 7), "R:\"200 ") << Joined;
+  EXPECT_EQ(Lines[4], "S:\"CAPABILITIES\"") << Joined;
+  EXPECT_EQ(Lines[5], "R:\"101 Capability list:\"") << Joined;
+  EXPECT_EQ(Lines[6], "R:\"VERSION 2\"") << Joined;
+  // INN lists STARTTLS even without a certificate and then answers 580; on
+  // this machine the session goes on as before.
+  const auto At = [&](const std::string& Line) {
+    return std::find(Lines.begin(), Lines.end(), Line) - Lines.begin();
+  };
+  const auto End = At("R:\".\"");
+  const auto StartTls = At("S:\"STARTTLS\"");
+  const auto Mode = At("S:\"MODE READER\"");
+  ASSERT_LT(End, Mode) << Joined;
+  if (news::Session.Capabilities.Has("STARTTLS")) {
+    ASSERT_EQ(StartTls, End + 1) << Joined;
+    EXPECT_EQ(Lines[StartTls + 1].substr(0, 7), "R:\"580 ") << Joined;
+  }
+  EXPECT_EQ(Lines[Mode + 1].substr(0, 7), "R:\"200 ") << Joined;
+  EXPECT_EQ(Lines[Mode + 2], "--- Terminating session with news server...") << Joined;
+  EXPECT_EQ(Lines[Mode + 3], "S:\"QUIT\"") << Joined;
+  EXPECT_EQ(Lines.size(), static_cast<size_t>(Mode + 4)) << Joined;
+  for (const std::string& Line : Lines) {
+    if (Line.rfind("R:", 0) == 0) {
+      EXPECT_EQ(Line.back(), '"') << Line;
+    }
+  }
 }
 
 }  // namespace

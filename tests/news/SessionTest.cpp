@@ -99,7 +99,7 @@ TEST(SessionGreeting, ModeReaderAnswerDecidesPostingWhenItIsPositive) {
       {"201 hello", "200", true},
       // Any other answer leaves the greeting's decision.
       {"200 hello", "500 what?", true},
-      {"201 hello", "480 authentication required", false},
+      {"201 hello", "503 not supported", false},
       {"200 hello", "", true},
   };
   for (const TCase& C : Cases) {
@@ -112,11 +112,26 @@ TEST(SessionGreeting, ModeReaderAnswerDecidesPostingWhenItIsPositive) {
     EXPECT_TRUE(news::Session.Connected) << C.Greeting << " / " << C.ModeReply;
     EXPECT_EQ(news::Session.PostingAllowed, C.Posting) << C.Greeting << " / " << C.ModeReply;
     news::Disconnect();
-    EXPECT_EQ(Peer.Finish(), "MODE READER\r\nCAPABILITIES\r\nQUIT\r\n") << C.Greeting;
+    EXPECT_EQ(Peer.Finish(), "CAPABILITIES\r\nMODE READER\r\nQUIT\r\n") << C.Greeting;
     // The greeting alone is logged; the MODE READER answer is not (terse).
     EXPECT_TRUE(App.Logged(std::string("R:\"") + C.Greeting + "\"")) << C.Greeting;
     EXPECT_FALSE(App.Logged(std::string("R:\"") + C.ModeReply + "\"")) << C.ModeReply;
   }
+}
+
+TEST(SessionConnect, ServerSilentAfterTheGreetingAsksOnceAndConnects) {
+  // As when only MODE READER went unanswered: one retry box, No, and the
+  // greeting decides.
+  TNntpPeer Peer("silent");
+  ASSERT_TRUE(Peer.Started);
+  TSessionApp App(Peer.Server());
+  nettest::TReadTimeout Timeout{300ms};
+  TRetryBoxScript Boxes(App.H, {ui::KeyCodeForChar('n')});
+  news::Connect();
+  EXPECT_EQ(Boxes.Shown, 1);
+  EXPECT_TRUE(news::Session.Connected);
+  EXPECT_TRUE(news::Session.PostingAllowed);
+  EXPECT_FALSE(news::Session.Capabilities.Known);
 }
 
 TEST(SessionConnect, WithGroupsEnablesTheGroupCommands) {
@@ -219,10 +234,11 @@ TEST(SessionConnect, VerboseModeShowsTheConversationQuoted) {
       "--- Attempting to connect to news server...",
       "",
       "R:\"200 ravlok test peer ready - posting allowed\"",
-      "S:\"MODE READER\"",
-      "R:\"200 reader mode, posting allowed\"",
+      // An old server without the command lists no capabilities.
       "S:\"CAPABILITIES\"",
       "R:\"500 command not recognized\"",
+      "S:\"MODE READER\"",
+      "R:\"200 reader mode, posting allowed\"",
       "--- Terminating session with news server...",
       "S:\"QUIT\"",
   };

@@ -2,6 +2,7 @@
 """A scripted NNTP server for tests, on loopback only.
 
     nntp_peer.py SCENARIO [--log FILE] [--host 127.0.0.1] [--port 0] [--lifetime 60]
+                 [--tls-cert PEM --tls-key KEY [--implicit-tls]] [--capture FILE]
     nntp_peer.py --list
 
 Prints the port it listens on as its first line of standard output, then
@@ -15,6 +16,12 @@ The log file gets one line per event, flushed at once:
                           as it was sent, without a line end)
     -- client closed      the client closed its end
     -- peer closed        the peer closed the connection
+    -- tls started        a TLS handshake succeeded (-- tls failed: why)
+
+With --tls-cert and --tls-key the peer can speak TLS: at once on every
+connection with --implicit-tls (NNTPS), or after STARTTLS in the scenarios
+that offer it. --capture appends every byte the client sent, as it came over
+the wire (encrypted where TLS runs), to FILE.
 
 Scenarios are rows of the SCENARIOS table below: a greeting, what happens after
 it, and replies to commands keyed by the command verb. New commands (GROUP,
@@ -25,6 +32,7 @@ import argparse
 import ipaddress
 import select
 import socket
+import ssl
 import struct
 import sys
 import time
@@ -64,11 +72,113 @@ def cmd_quit(session, args):
     return Reply(b"205 bye" + CRLF, close=True)
 
 
+def cmd_capabilities(session, args):
+    """RFC 3977 5.2; the list changes with TLS and a login (RFC 4642, 4643)."""
+    labels = session.scenario.get("capabilities")
+    if labels is None:
+        return line(UNKNOWN)
+    shown = []
+    for label in labels:
+        if label == b"STARTTLS" and session.wire.tls:
+            continue
+        if label.startswith(b"AUTHINFO") and (session.user_ok or
+                                              (session.scenario.get("auth_needs_tls") and not session.wire.tls)):
+            continue
+        shown.append(label)
+    return multiline(b"101 Capability list:", shown)
+
+
+def cmd_starttls(session, args):
+    how = session.scenario.get("starttls")
+    if how is None:
+        return line(UNKNOWN)
+    if session.wire.tls or session.user_ok:
+        return line(b"502 STARTTLS not allowed now")
+    if how == "580":
+        return line(b"580 Can not initiate TLS negotiation")
+    if how == "cut":
+        # Takes the client's hello, answers with the start of a server hello
+        # and hangs up in the middle of it.
+        session.send(b"382 Continue with TLS negotiation" + CRLF)
+        session.wire.raw_recv(5.0)
+        session.wire.conn.sendall(b"\x16\x03\x03\x00\x7a\x02\x00\x00\x76\x03\x03")
+        session.log.write(b"-- tls cut")
+        return Reply(close=True)
+    reply = b"382 Continue with TLS negotiation" + CRLF
+    if how == "inject":
+        # RFC 7457 2.2: lines sent in the clear right behind the 382 that a
+        # careless client reads as the first replies over TLS.
+        reply += b"281 injected login" + CRLF + b"101 injected" + CRLF + b"." + CRLF
+    session.send(reply)
+    if not session.start_tls():
+        return Reply(close=True)
+    return None
+
+
+def cmd_authinfo(session, args):
+    """RFC 4643 2.3: USER then PASS."""
+    kind, _, value = args.partition(b" ")
+    kind = kind.upper()
+    users = session.scenario.get("users", {})
+    if session.user_ok:
+        return line(b"502 Already authenticated")
+    if kind == b"USER":
+        session.pending_user = value
+        return line(b"381 Enter password")
+    if kind == b"PASS":
+        if session.pending_user is None:
+            return line(b"482 Authentication commands issued out of sequence")
+        user, session.pending_user = session.pending_user, None
+        if users.get(user) == value:
+            session.user_ok = True
+            return line(b"281 Authentication accepted")
+        return line(b"481 Authentication failed")
+    return line(b"501 Unknown AUTHINFO variant")
+
+
+def cmd_group_selected(session, args):
+    return line(b"211 3 1 3 " + args)
+
+
+def cmd_xhdr(session, args):
+    return multiline(b"221 Header follows", [b"1 First subject", b"2 Second subject", b"3 Third subject"])
+
+
+def cmd_article(session, args):
+    return multiline(b"220 " + (args or b"1") + b" <1@peer> article",
+                     [b"From: a@example.net", b"Subject: First subject", b"", b"Body line", b".dotted"])
+
+
+def cmd_list_two(session, args):
+    return multiline(b"215 list of newsgroups follows", [b"ravlok.test 3 1 y", b"ravlok.other 0 1 n"])
+
+
+def cmd_post(session, args):
+    """RFC 3977 6.3.1: 340, the article up to ".", then 240."""
+    session.send(b"340 Send article" + CRLF)
+    for text in session.lines():
+        if text == b".":
+            return line(b"240 Article received")
+    return None
+
+
 # Replies shared by every scenario, keyed by the upper-case verb. A handler
 # takes (session, argument bytes) and returns a Reply, or None for silence.
 COMMANDS = {
     b"MODE": cmd_mode,
     b"QUIT": cmd_quit,
+}
+
+# Commands only the scenarios with a "capabilities" row answer.
+MODERN_COMMANDS = {
+    b"CAPABILITIES": cmd_capabilities,
+    b"STARTTLS": cmd_starttls,
+    b"AUTHINFO": cmd_authinfo,
+    b"GROUP": cmd_group_selected,
+    b"XHDR": cmd_xhdr,
+    b"ARTICLE": cmd_article,
+    b"LIST": cmd_list_two,
+    b"POST": cmd_post,
 }
 
 UNKNOWN = b"500 command not recognized"
@@ -79,6 +189,17 @@ CONTROL_TEXT = b"\x00nul \x01soh \x07bel \x08bs \x1b[2J\x1b]0;pwned\x07 \x0e\x7f
 # "then" ("serve" answers commands, "silent" logs them and never answers,
 # "close" hangs up), "mode_reader" (status line for MODE READER) and optional
 # "commands" that replace entries of COMMANDS for this scenario.
+#
+# Rows with "capabilities" (the labels CAPABILITIES lists) also answer the
+# MODERN_COMMANDS. "starttls": how STARTTLS goes ("ok"; "580" refused; "cut"
+# the handshake is cut off; "inject" lines in the clear behind the 382).
+# "users": logins that work (user: password); "login_required": verbs
+# answered 480 until a login succeeded; "auth_needs_tls": AUTHINFO is listed
+# and taken only over TLS.
+AUTH_CAPABILITIES = [b"VERSION 2", b"READER", b"POST", b"AUTHINFO USER"]
+USERS = {b"ravlok": b"open sesame"}
+READER_VERBS = {b"GROUP", b"XHDR", b"ARTICLE", b"LIST", b"POST"}
+
 SCENARIOS = {
     # A server that allows posting.
     "greet200": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF},
@@ -114,6 +235,60 @@ SCENARIOS = {
     },
     # A 10,000-byte greeting with no line end, then ordinary replies.
     "longgreeting": {"greeting": b"200 " + b"x" * 9996},
+    # A server of today: capabilities, a login for everything a reader does.
+    "login": {
+        "greeting": b"200 ravlok test peer ready - login please" + CRLF,
+        "capabilities": AUTH_CAPABILITIES,
+        "users": USERS,
+        "login_required": READER_VERBS,
+    },
+    # Wants a login before anything, MODE READER included.
+    "loginfirst": {
+        "greeting": b"200 ravlok test peer ready - login first" + CRLF,
+        "capabilities": AUTH_CAPABILITIES,
+        "users": USERS,
+        "login_required": READER_VERBS | {b"MODE"},
+    },
+    # Answers CAPABILITIES and needs no login.
+    "capsonly": {
+        "greeting": b"200 ravlok test peer ready" + CRLF,
+        "capabilities": [b"VERSION 2", b"READER", b"POST", b"LIST ACTIVE NEWSGROUPS"],
+    },
+    # GROUP is open to all, but XHDR, ARTICLE and POST want a login: the 480
+    # comes in the middle of fetching a group.
+    "midfetch": {
+        "greeting": b"200 ravlok test peer ready" + CRLF,
+        "capabilities": AUTH_CAPABILITIES,
+        "users": USERS,
+        "login_required": {b"XHDR", b"ARTICLE", b"POST"},
+    },
+    # STARTTLS offered and working; AUTHINFO only over TLS; a login for all.
+    "starttls": {
+        "greeting": b"200 ravlok test peer ready - STARTTLS offered" + CRLF,
+        "capabilities": [b"VERSION 2", b"READER", b"POST", b"STARTTLS", b"AUTHINFO USER"],
+        "starttls": "ok",
+        "users": USERS,
+        "login_required": READER_VERBS,
+        "auth_needs_tls": True,
+    },
+    # STARTTLS offered, then refused with 580.
+    "starttls580": {
+        "greeting": b"200 ravlok test peer ready" + CRLF,
+        "capabilities": [b"VERSION 2", b"READER", b"STARTTLS"],
+        "starttls": "580",
+    },
+    # STARTTLS offered, 382, then the handshake is cut off.
+    "starttlscut": {
+        "greeting": b"200 ravlok test peer ready" + CRLF,
+        "capabilities": [b"VERSION 2", b"READER", b"STARTTLS"],
+        "starttls": "cut",
+    },
+    # STARTTLS with plain-text lines injected behind the 382.
+    "starttlsinject": {
+        "greeting": b"200 ravlok test peer ready" + CRLF,
+        "capabilities": [b"VERSION 2", b"READER", b"STARTTLS"],
+        "starttls": "inject",
+    },
     # Bytes above 127 (code page 437 art and UTF-8) in greeting and replies.
     "highbytes": {
         "greeting": b"200 caf\xe9 \xc3\xa9t\xc3\xa9 \x80\x9b\xff ready" + CRLF,
@@ -205,7 +380,7 @@ def cmd_list_hangs_up(session, args):
 # GROUP replies by group name; any other name is "211 50 101 150".
 CATCHUP_REPLIES = {
     b"gone.group": b"411 no such group",
-    b"locked.group": b"480 authentication required",
+    b"locked.group": b"502 permission denied",
 }
 
 
@@ -550,6 +725,143 @@ SCENARIOS.update({
 })
 
 
+# --- Reading an article (ARTICLE) --------------------------------------------
+# The article these scenarios serve, whatever number is asked for; its body
+# has a dot-stuffed line so the dot rules are exercised on the way.
+def article_lines(number):
+    return [
+        b"Path: news.example.net!not-for-mail",
+        b"From: Ann Reader <ann@example.net>",
+        b"Newsgroups: ravlok.test.read.peer",
+        b"Subject: Article " + number,
+        b"Message-ID: <" + number + b"@peer.example.net>",
+        b"",
+        b"First body line of article " + number + b".",
+        b".A line that began with a dot.",
+        b"Last body line.",
+    ]
+
+
+def article_reply(number):
+    return multiline(b"220 " + number + b" <" + number + b"@peer.example.net> article", article_lines(number))
+
+
+def cmd_article_stale(first_stale):
+    """Lines an earlier, cut-short transfer left on the connection come first:
+    one beginning with first_stale, then a line of no reply, the end of that
+    earlier article, and an earlier reply for another number."""
+    def handler(session, args):
+        stale = (first_stale + b" of an earlier article" + CRLF + b"220 570 <570@peer.example.net> article" + CRLF
+                 + b"its last line" + CRLF + b"." + CRLF)
+        return Reply(stale + article_reply(args).data)
+    return handler
+
+
+def cmd_article_partial(close):
+    """The reply and the first half of the article, then silence or a hang-up."""
+    def handler(session, args):
+        lines = article_lines(args)[:7]
+        return Reply(b"220 " + args + b" <" + args + b"@peer.example.net> article" + CRLF
+                     + b"".join(l + CRLF for l in lines), close=close)
+    return handler
+
+
+SCENARIOS.update({
+    # ARTICLE answered with the whole article for any number.
+    "article": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
+                "commands": {b"ARTICLE": lambda session, args: article_reply(args)}},
+    # ARTICLE refused: no article with that number.
+    "article423": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
+                   "commands": {b"ARTICLE": lambda session, args: line(b"423 No article with that number")}},
+    # Stale lines of an earlier article before the reply; none begins with "4".
+    "articlestale": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
+                     "commands": {b"ARTICLE": cmd_article_stale(b"The rest")}},
+    # The same, but the first stale line begins with "4".
+    "articlestale4": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
+                      "commands": {b"ARTICLE": cmd_article_stale(b"4 lines")}},
+    # Half an article, then silence.
+    "articlesilent": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
+                      "commands": {b"ARTICLE": cmd_article_partial(close=False)}},
+    # Half an article, then the peer hangs up.
+    "articleclose": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
+                     "commands": {b"ARTICLE": cmd_article_partial(close=True)}},
+    # The groups of the article list scenarios, and ARTICLE for any number.
+    "listread": {"greeting": GREET_200,
+                 "commands": {**LIST_COMMANDS, b"ARTICLE": lambda session, args: article_reply(args)}},
+})
+
+
+# --- Posting ---------------------------------------------------------------
+
+
+HANG_UP = object()
+
+
+def post_command(first_reply, after_article):
+    """POST: first_reply (None: silence), then, after 340, the article's lines
+    are taken up to the line "." and after_article is sent (None: silence,
+    HANG_UP: the connection is closed)."""
+
+    def take_line(session, text):
+        if text == b".":
+            session.collect = None
+            if after_article is HANG_UP:
+                return Reply(close=True)
+            return line(after_article) if after_article is not None else None
+        return None
+
+    def handler(session, args):
+        if first_reply is None:
+            return None
+        if first_reply.startswith(b"340"):
+            session.collect = take_line
+        return line(first_reply)
+
+    return handler
+
+
+GREET_POSTING = b"200 ravlok test peer ready - posting allowed" + CRLF
+SEND_ARTICLE = b"340 send article to be posted. End with <CR-LF>.<CR-LF>"
+
+SCENARIOS.update({
+    # Takes the article and accepts it.
+    "post": {"greeting": GREET_POSTING,
+             "commands": {b"POST": post_command(SEND_ARTICLE, b"240 article posted ok")}},
+    # Refuses POST although the greeting allowed posting.
+    "post440": {"greeting": GREET_POSTING,
+                "commands": {b"POST": post_command(b"440 posting not permitted", None)}},
+    # Takes the article, then rejects it.
+    "post441": {"greeting": GREET_POSTING,
+                "commands": {b"POST": post_command(SEND_ARTICLE, b"441 435 duplicate article")}},
+    # Takes the article and never answers its final ".".
+    "postsilent": {"greeting": GREET_POSTING, "commands": {b"POST": post_command(SEND_ARTICLE, None)}},
+    # Never answers POST.
+    "postmute": {"greeting": GREET_POSTING, "commands": {b"POST": post_command(None, None)}},
+    # Takes the article and hangs up instead of answering its final ".".
+    "posthangup": {"greeting": GREET_POSTING, "commands": {b"POST": post_command(SEND_ARTICLE, HANG_UP)}},
+})
+SCENARIOS.update({
+    # Serves any article (as "article" does) and takes a posted one.
+    "articlepost": {"greeting": GREET_POSTING,
+                    "commands": {b"ARTICLE": lambda session, args: article_reply(args),
+                                 b"POST": post_command(SEND_ARTICLE, b"240 article posted ok")}},
+})
+SCENARIOS.update({
+    # ARTICLE and POST want a login; both are served once it is given.
+    "articlelogin": {"greeting": GREET_POSTING,
+                     "capabilities": AUTH_CAPABILITIES,
+                     "users": USERS,
+                     "login_required": {b"ARTICLE", b"POST"},
+                     "commands": {b"ARTICLE": lambda session, args: article_reply(args),
+                                  b"POST": post_command(SEND_ARTICLE, b"240 article posted ok")}},
+})
+SCENARIOS.update({
+    # The article list's groups (as "articles" serves them), and POST.
+    "articlespost": {"greeting": GREET_POSTING,
+                     "commands": {**LIST_COMMANDS, b"POST": post_command(SEND_ARTICLE, b"240 article posted ok")}},
+})
+
+
 class Log:
     def __init__(self, path):
         self.file = open(path, "ab", buffering=0) if path else None
@@ -559,15 +871,101 @@ class Log:
             self.file.write(data + b"\n")
 
 
-class Session:
-    def __init__(self, conn, scenario, log, deadline):
+class Wire:
+    """The connection's bytes, in the clear or through TLS (an SSLObject over
+    memory buffers, so every raw byte can be captured)."""
+
+    def __init__(self, conn, capture):
         self.conn = conn
+        self.capture = capture
+        self.tls = None
+        self.incoming = None
+        self.outgoing = None
+
+    def raw_recv(self, wait):
+        ready, _, _ = select.select([self.conn], [], [], max(wait, 0))
+        if not ready:
+            return None
+        try:
+            data = self.conn.recv(65536)
+        except OSError:
+            data = b""
+        if data and self.capture:
+            self.capture.write(data)
+        return data
+
+    def flush(self):
+        data = self.outgoing.read()
+        if data:
+            self.conn.sendall(data)
+
+    def start_tls(self, context, deadline):
+        """Runs the server handshake; the failure's text, or None."""
+        self.incoming, self.outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+        tls = context.wrap_bio(self.incoming, self.outgoing, server_side=True)
+        while True:
+            try:
+                tls.do_handshake()
+                self.flush()
+                self.tls = tls
+                return None
+            except ssl.SSLWantReadError:
+                self.flush()
+                data = self.raw_recv(deadline - time.monotonic())
+                if not data:
+                    return "the client went away"
+                self.incoming.write(data)
+            except ssl.SSLError as e:
+                try:
+                    self.flush()
+                except OSError:
+                    pass
+                return str(e)
+
+    def buffered(self):
+        return self.tls is not None and (self.tls.pending() > 0 or self.incoming.pending > 0)
+
+    def recv(self, wait):
+        """Plain bytes, b"" when the client closed, None after wait seconds."""
+        if self.tls is None:
+            return self.raw_recv(wait)
+        while True:
+            try:
+                return self.tls.read(65536)
+            except ssl.SSLWantReadError:
+                data = self.raw_recv(wait)
+                if not data:
+                    return data
+                self.incoming.write(data)
+            except (ssl.SSLZeroReturnError, ssl.SSLEOFError):
+                return b""
+            except ssl.SSLError:
+                return b""
+
+    def sendall(self, data):
+        if self.tls is None:
+            self.conn.sendall(data)
+        else:
+            self.tls.write(data)
+            self.flush()
+
+
+class Session:
+    def __init__(self, conn, scenario, log, deadline, tls_context=None, capture=None):
+        self.wire = Wire(conn, capture)
         self.scenario = scenario
         self.log = log
         self.deadline = deadline
+        self.tls_context = tls_context
         self.pending = b""
         self.client_closed = False
+        self.pending_user = None
+        self.user_ok = False
         self.verb = b""
+        # While set, every line the client sends goes to this handler
+        # (session, line) instead of being taken as a command: the text of
+        # a posted article.
+        self.collect = None
 
     def send(self, data):
         parts = data.split(CRLF)
@@ -575,7 +973,18 @@ class Session:
             parts.pop()
         for part in parts:
             self.log.write(b"S: " + part)
-        self.conn.sendall(data)
+        self.wire.sendall(data)
+
+    def start_tls(self):
+        if self.tls_context is None:
+            self.log.write(b"-- tls failed: the peer has no certificate (--tls-cert)")
+            return False
+        failure = self.wire.start_tls(self.tls_context, self.deadline)
+        if failure:
+            self.log.write(b"-- tls failed: " + failure.encode())
+            return False
+        self.log.write(b"-- tls started")
+        return True
 
     def lines(self):
         """Yields the client's lines until it closes or the lifetime ends."""
@@ -590,13 +999,9 @@ class Session:
             left = self.deadline - time.monotonic()
             if left <= 0:
                 return
-            ready, _, _ = select.select([self.conn], [], [], left)
-            if not ready:
+            data = self.wire.recv(left)
+            if data is None:
                 return
-            try:
-                data = self.conn.recv(65536)
-            except OSError:
-                data = b""
             if not data:
                 if self.pending:
                     self.log.write(b"C: " + self.pending)
@@ -605,8 +1010,10 @@ class Session:
                 return
             self.pending += data
 
-    def play(self):
+    def play(self, implicit_tls):
         self.log.write(b"-- connect")
+        if implicit_tls and not self.start_tls():
+            return
         greeting = self.scenario.get("greeting")
         if greeting:
             self.send(greeting)
@@ -614,14 +1021,22 @@ class Session:
         if then == "close":
             return
         commands = dict(COMMANDS)
+        if "capabilities" in self.scenario:
+            commands.update(MODERN_COMMANDS)
         commands.update(self.scenario.get("commands", {}))
         for text in self.lines():
             if then == "silent":
                 continue
-            verb, _, args = text.strip().partition(b" ")
-            verb = self.verb = verb.upper()
-            handler = commands.get(b"*") or commands.get(verb)
-            reply = handler(self, args.strip()) if handler else line(UNKNOWN)
+            if self.collect is not None:
+                reply = self.collect(self, text)
+            else:
+                verb, _, args = text.strip().partition(b" ")
+                verb = self.verb = verb.upper()
+                handler = commands.get(b"*") or commands.get(verb)
+                if verb in self.scenario.get("login_required", ()) and not self.user_ok:
+                    reply = line(b"480 Authentication required")
+                else:
+                    reply = handler(self, args.strip()) if handler else line(UNKNOWN)
             if reply is None:
                 continue
             if reply.data:
@@ -629,7 +1044,7 @@ class Session:
             if reply.close:
                 if reply.reset:
                     # A zero linger makes the close send a reset.
-                    self.conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                    self.wire.conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                 return
 
 
@@ -648,6 +1063,10 @@ def main():
     parser.add_argument("--port", type=int, default=0, help="port (0: a free one)")
     parser.add_argument("--lifetime", type=float, default=60.0, help="seconds before the peer ends")
     parser.add_argument("--list", action="store_true", help="list the scenarios and end")
+    parser.add_argument("--tls-cert", help="certificate (PEM) for TLS")
+    parser.add_argument("--tls-key", help="its private key (PEM)")
+    parser.add_argument("--implicit-tls", action="store_true", help="TLS from the first byte (NNTPS)")
+    parser.add_argument("--capture", help="file that gets the raw bytes the client sent")
     options = parser.parse_args()
 
     if options.list:
@@ -666,6 +1085,14 @@ def main():
     server.listen(4)
     print(server.getsockname()[1], flush=True)
 
+    tls_context = None
+    if options.tls_cert:
+        tls_context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls_context.load_cert_chain(options.tls_cert, options.tls_key)
+    elif options.implicit_tls:
+        parser.error("--implicit-tls needs --tls-cert and --tls-key")
+    capture = open(options.capture, "ab", buffering=0) if options.capture else None
+
     log = Log(options.log)
     deadline = time.monotonic() + options.lifetime
     scenario = SCENARIOS[options.scenario]
@@ -678,10 +1105,10 @@ def main():
             break
         conn, _ = server.accept()
         with conn:
-            session = Session(conn, scenario, log, deadline)
+            session = Session(conn, scenario, log, deadline, tls_context, capture)
             try:
-                session.play()
-            except OSError:
+                session.play(options.implicit_tls)
+            except (OSError, ssl.SSLError):
                 pass
             if not session.client_closed:
                 log.write(b"-- peer closed")

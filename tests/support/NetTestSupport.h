@@ -139,17 +139,28 @@ class TLoopbackListener {
   std::vector<int> Accepted;
 };
 
+// How the scripted peer speaks TLS, and whether it captures the raw bytes.
+struct TPeerTls {
+  // Certificate and key files (PEM); none: no TLS at all.
+  std::string Cert;
+  std::string Key;
+  // TLS from the first byte (NNTPS); otherwise only after STARTTLS.
+  bool Implicit = false;
+};
+
 // The scripted NNTP peer (tests/peers/nntp_peer.py) playing one scenario,
 // as a child process listening on a free port of Host (127.0.0.1 unless
 // given); it reports the port once it listens.
 class TNntpPeer {
  public:
   explicit TNntpPeer(const std::string& Scenario, double LifetimeSeconds = 30, const std::string& Host = "")
-      : Host(Host.empty() ? "127.0.0.1" : Host) {
-    char Template[] = "/tmp/ravlok-peer-XXXXXX";
-    int LogFd = mkstemp(Template);
-    if (LogFd >= 0) close(LogFd);
-    LogPath = Template;
+      : TNntpPeer(Scenario, TPeerTls{}, LifetimeSeconds, Host) {}
+  // With TLS; every byte the client sends is captured (see Captured()).
+  TNntpPeer(const std::string& Scenario, const TPeerTls& Tls, double LifetimeSeconds = 30,
+            const std::string& Host = "")
+      : Host(Host.empty() ? "127.0.0.1" : Host), Tls(Tls) {
+    LogPath = TempFile();
+    CapturePath = TempFile();
     Start(Scenario, LifetimeSeconds);
   }
   // The peer as Session Setup writes a news server: "host:port".
@@ -159,17 +170,15 @@ class TNntpPeer {
   ~TNntpPeer() {
     Stop();
     unlink(LogPath.c_str());
+    unlink(CapturePath.c_str());
   }
   TNntpPeer(const TNntpPeer&) = delete;
   TNntpPeer& operator=(const TNntpPeer&) = delete;
 
   // What the peer logged so far ("C: " lines are what the client sent).
-  std::string Log() const {
-    std::ifstream In(LogPath, std::ios::binary);
-    std::stringstream Text;
-    Text << In.rdbuf();
-    return Text.str();
-  }
+  std::string Log() const { return Slurp(LogPath); }
+  // The raw bytes the client sent, as they came over the wire.
+  std::string Captured() const { return Slurp(CapturePath); }
   // Waits up to a few seconds for Entry to show up in the log.
   bool WaitForLog(const std::string& Entry) const {
     for (int I = 0; I < 100; ++I) {
@@ -181,11 +190,25 @@ class TNntpPeer {
 
   pid_t Pid = -1;
   std::string Host;
+  TPeerTls Tls;
   uint16_t Port = 0;
   bool Started = false;
   std::string LogPath;
+  std::string CapturePath;
 
  private:
+  static std::string TempFile() {
+    char Template[] = "/tmp/ravlok-peer-XXXXXX";
+    int Fd = mkstemp(Template);
+    if (Fd >= 0) close(Fd);
+    return Template;
+  }
+  static std::string Slurp(const std::string& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    std::stringstream Text;
+    Text << In.rdbuf();
+    return Text.str();
+  }
   void Start(const std::string& Scenario, double LifetimeSeconds) {
     int Out[2];
     if (pipe2(Out, O_CLOEXEC) != 0) return;
@@ -195,7 +218,9 @@ class TNntpPeer {
     std::string Script = std::string(RAVLOK_SOURCE_DIR) + "/tests/peers/nntp_peer.py";
     std::vector<std::string> Args = {
         "python3", Script, Scenario, "--log", LogPath, "--lifetime", std::to_string(LifetimeSeconds)};
-    Args.insert(Args.end(), {"--host", Host});
+    Args.insert(Args.end(), {"--host", Host, "--capture", CapturePath});
+    if (!Tls.Cert.empty()) Args.insert(Args.end(), {"--tls-cert", Tls.Cert, "--tls-key", Tls.Key});
+    if (Tls.Implicit) Args.push_back("--implicit-tls");
     std::vector<char*> Argv;
     for (std::string& Arg : Args) Argv.push_back(Arg.data());
     Argv.push_back(nullptr);

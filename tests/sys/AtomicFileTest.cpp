@@ -117,6 +117,46 @@ TEST(AtomicFileTest, ReportsAMissingDirectoryAndKeepsPermissions) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+TEST(AtomicFileTest, AWriterInPiecesReplacesTheFileOnlyWhenCommitted) {
+  TTempDir dir;
+  WriteTestFile("DATA", "old");
+  {
+    // Pieces go in; nothing shows at the name until the commit.
+    sys::TAtomicWriter writer;
+    ASSERT_TRUE(writer.Open("DATA").Ok());
+    EXPECT_TRUE(writer.Write("one ").Ok());
+    EXPECT_TRUE(writer.Write("two").Ok());
+    EXPECT_EQ(ReadTestFile("DATA"), "old");
+    ASSERT_TRUE(writer.Commit().Ok());
+    EXPECT_EQ(ReadTestFile("DATA"), "one two");
+  }
+  EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+  {
+    // A writer that goes uncommitted leaves the old file and no temporary one.
+    sys::TAtomicWriter writer;
+    ASSERT_TRUE(writer.Open("DATA").Ok());
+    writer.Write("never");
+  }
+  EXPECT_EQ(ReadTestFile("DATA"), "one two");
+  EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+  {
+    // After a full disk further pieces are refused with the same reason,
+    // and the commit fails and cleans up.
+    sys::TAtomicWriter writer;
+    ASSERT_TRUE(writer.Open("DATA").Ok());
+    TWriteHookGuard failing(3);
+    EXPECT_EQ(writer.Write("12345").Errno, ENOSPC);
+    EXPECT_EQ(writer.Write("6").Errno, ENOSPC);
+    EXPECT_EQ(writer.Commit().Errno, ENOSPC);
+  }
+  EXPECT_EQ(ReadTestFile("DATA"), "one two");
+  EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+  // A directory that is not there fails at Open.
+  sys::TAtomicWriter writer;
+  EXPECT_EQ(writer.Open("no/such/DATA").Errno, ENOENT);
+  EXPECT_FALSE(writer.Write("x").Ok());
+}
+
 TEST(FileReadTest, ReadsAtMostOneByteBeyondTheLimit) {
   TTempDir dir;
   WriteTestFile("F", std::string(50000, 'q'));

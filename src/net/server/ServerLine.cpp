@@ -108,4 +108,16 @@ void ServerWriteLine(std::string_view Text, uint16_t Flags) {
   if (Conversation.VerboseLog) LogTraffic("S:", Text);
 }
 
+void ServerWriteSecretLine(std::string_view Command, const sys::TSecret& Secret, uint16_t Flags) {
+  if (Secret.View().find_first_of("\r\n") != std::string_view::npos) {
+    WriteLogLine("*** Line break in a secret for the server; it was not sent");
+    return;
+  }
+  sys::TSecret Line(Command);
+  Line.Append(" ");
+  Line.Append(Secret.View());
+  TcpWriteLine(Conversation.CurrentConn, Line.View(), Flags);
+  if (Conversation.VerboseLog) LogTraffic("S:", std::string(Command) + " " + SecretMask);
+}
+
 }  // namespace net

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "sys/Secret.h"
+
 // Reading and writing one line of a conversation with a server (news or
 // mail), with the retry box when no line comes and the verbose log.
 namespace net {
@@ -70,5 +72,13 @@ TReadOutcome ServerReadLongLine(std::string& Line, size_t MaxLength);
 // the cut is noted in the log. With VerboseLog the line is logged as
 // S:"...".
 void ServerWriteLine(std::string_view Text, uint16_t Flags);
+
+// Sends Command, a blank and Secret as one line (built and sent without a
+// std::string copy that outlives the call) and logs it, with VerboseLog,
+// as S:"Command ********": the secret never reaches the log. Secret must
+// hold no CR or LF; one that does is not sent at all.
+void ServerWriteSecretLine(std::string_view Command, const sys::TSecret& Secret, uint16_t Flags);
+
+inline constexpr const char* SecretMask = "********";
 
 }  // namespace net

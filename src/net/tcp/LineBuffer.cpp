@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "net/tcp/TcpKernel.h"
+#include "sys/Secret.h"
 
 namespace net {
 
@@ -62,6 +63,7 @@ void ResetLineBuffer() { LineBuffer.LineHead = LineBuffer.LineTail = 0; }
 int16_t TcpReadLine(uint16_t Handle, std::string& Line, uint32_t, uint16_t) {
   TLineBuffer& B = LineBuffer;
   NoLineReason = StatusOk;
+  B.LastLineCut = false;
   std::optional<TFoundLine> Found = ScanForLine();
   if (!Found) {
     // A line split across segments is waited for as a whole, within one
@@ -100,13 +102,16 @@ int16_t TcpReadLine(uint16_t Handle, std::string& Line, uint32_t, uint16_t) {
 }
 
 int16_t TcpWriteLine(uint16_t Handle, std::string_view Text, uint16_t Flags) {
-  // One send for text and line end: the same bytes in one segment, so the
-  // line end never waits behind the text for an acknowledgement.
+  // One send for text and line end: the same bytes in one segment (one TLS
+  // record), so the line end never waits behind the text for an
+  // acknowledgement. The copy is wiped: the line may carry a password.
   std::string Bytes;
   Bytes.reserve(Text.size() + 2);
   Bytes.append(Text);
   Bytes.append("\r\n");
-  return TcpWrite(Handle, Bytes.data(), Bytes.size(), Flags) ? 0 : -1;
+  const bool Sent = TcpWrite(Handle, Bytes.data(), Bytes.size(), Flags);
+  sys::Wipe(Bytes);
+  return Sent ? 0 : -1;
 }
 
 }  // namespace net

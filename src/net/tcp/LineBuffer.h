@@ -19,8 +19,9 @@ struct TLineBuffer {
   // received byte has been consumed.
   uint16_t LineHead = 0;
   uint16_t LineTail = 0;
-  // The last line handed back was the first MaxLineLength bytes of a longer
-  // one; its rest comes next.
+  // The line handed back last was cut at MaxLineLength: it is the start of a
+  // longer line, whose rest comes from the next call. False after a line
+  // that ended on the wire and after a call that handed back nothing.
   bool LastLineCut = false;
 };
 

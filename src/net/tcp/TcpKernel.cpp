@@ -1,5 +1,6 @@
 #include "net/tcp/TcpKernel.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "net/tcp/LineBuffer.h"
+#include "net/tcp/TlsSession.h"
 #include "sys/EndSignal.h"
 
 namespace net {
@@ -55,11 +57,15 @@ constexpr size_t AddressSlots = 256;
 std::array<TAddressEntry, AddressSlots> AddressTable;
 TTcpAddress NextToken = 1;
 
-std::array<int, MaxHandles + 1> Sockets = [] {
-  std::array<int, MaxHandles + 1> Table;
-  Table.fill(-1);
-  return Table;
-}();
+// An open connection: its socket and, once TcpStartTls succeeded, the TLS
+// session that reads and writes on it.
+struct TConnection {
+  int Fd = -1;
+  std::unique_ptr<detail::TTlsSession> Tls;
+};
+// Never destroyed: a session still open at exit must not be freed after
+// the TLS library has cleaned up behind its own exit handler.
+std::array<TConnection, MaxHandles + 1>& Connections = *new std::array<TConnection, MaxHandles + 1>;
 
 bool Fail(uint16_t Status) {
   KernelStatus = Status;
@@ -88,9 +94,14 @@ const TAddressEntry* FindAddress(TTcpAddress Token) {
   return Slot.Token == Token ? &Slot : nullptr;
 }
 
+TConnection* ConnectionOf(uint16_t Handle) {
+  if (Handle == 0 || Handle > MaxHandles || Connections[Handle].Fd < 0) return nullptr;
+  return &Connections[Handle];
+}
+
 int SocketOf(uint16_t Handle) {
-  if (Handle == 0 || Handle > MaxHandles) return -1;
-  return Sockets[Handle];
+  const TConnection* Connection = ConnectionOf(Handle);
+  return Connection ? Connection->Fd : -1;
 }
 
 bool MakeNonBlocking(int Fd) {
@@ -109,22 +120,8 @@ int MillisecondsLeft(Clock::time_point Deadline) {
 // A wait is given up when the program is ending or the hook says so.
 bool GiveUp() { return sys::EndSignalReceived() != 0 || (WaitHook && WaitHook()); }
 
-enum class TWait { Ready, TimedOut, Failed, Abandoned };
-
-// Waits until Fd is ready for Events or Deadline passes, in slices between
-// which the wait hook runs.
-TWait WaitFor(int Fd, short Events, Clock::time_point Deadline) {
-  if (sys::EndSignalReceived()) return TWait::Abandoned;
-  for (;;) {
-    const int Left = MillisecondsLeft(Deadline);
-    pollfd Poll{Fd, Events, 0};
-    int Ready = poll(&Poll, 1, std::min(Left, static_cast<int>(WaitSlice.count())));
-    if (Ready > 0) return TWait::Ready;
-    if (Ready < 0 && errno != EINTR) return TWait::Failed;
-    if (GiveUp()) return TWait::Abandoned;
-    if (Ready == 0 && Left <= WaitSlice.count()) return TWait::TimedOut;
-  }
-}
+using detail::TWait;
+using detail::WaitFor;
 
 // Connects Fd within Deadline.
 TWait ConnectWithin(int Fd, const TSocketAddress& Address, Clock::time_point Deadline) {
@@ -220,8 +217,8 @@ void SetPort(TSocketAddress& Address, uint16_t Port) {
 
 bool AddHandle(int Fd) {
   for (uint16_t Handle = 1; Handle <= MaxHandles; ++Handle) {
-    if (Sockets[Handle] < 0) {
-      Sockets[Handle] = Fd;
+    if (Connections[Handle].Fd < 0) {
+      Connections[Handle].Fd = Fd;
       KernelStatus = Handle;
       return true;
     }
@@ -230,7 +227,29 @@ bool AddHandle(int Fd) {
   return Fail(StatusNoHandles);
 }
 
+bool IsLoopback(const sockaddr_storage& Storage) {
+  if (Storage.ss_family == AF_INET)
+    return (ntohl(reinterpret_cast<const sockaddr_in*>(&Storage)->sin_addr.s_addr) >> 24) == 127;
+  if (Storage.ss_family != AF_INET6) return false;
+  const in6_addr& Address = reinterpret_cast<const sockaddr_in6*>(&Storage)->sin6_addr;
+  if (IN6_IS_ADDR_LOOPBACK(&Address)) return true;
+  return IN6_IS_ADDR_V4MAPPED(&Address) && Address.s6_addr[12] == 127;
+}
+
 }  // namespace
+
+TWait detail::WaitFor(int Fd, short Events, Clock::time_point Deadline) {
+  if (sys::EndSignalReceived()) return TWait::Abandoned;
+  for (;;) {
+    const int Left = MillisecondsLeft(Deadline);
+    pollfd Poll{Fd, Events, 0};
+    int Ready = poll(&Poll, 1, std::min(Left, static_cast<int>(WaitSlice.count())));
+    if (Ready > 0) return TWait::Ready;
+    if (Ready < 0 && errno != EINTR) return TWait::Failed;
+    if (GiveUp()) return TWait::Abandoned;
+    if (Ready == 0 && Left <= WaitSlice.count()) return TWait::TimedOut;
+  }
+}
 
 void TcpFindKernel() {
   KernelStatus = 0;
@@ -327,9 +346,14 @@ bool TcpControl(uint16_t Handle, uint32_t) {
 }
 
 bool detail::TcpReadUntil(uint16_t Handle, char* Buffer, uint16_t& Count, Clock::time_point Deadline) {
-  int Fd = SocketOf(Handle);
-  if (Fd < 0) return Fail(StatusBadHandle);
+  TConnection* Connection = ConnectionOf(Handle);
+  if (Connection == nullptr) return Fail(StatusBadHandle);
   if (Count == 0) return Fail(StatusIoError);
+  if (Connection->Tls) {
+    uint16_t Status = StatusOk;
+    return Connection->Tls->Read(Buffer, Count, Deadline, Status) ? Succeed() : Fail(Status);
+  }
+  const int Fd = Connection->Fd;
   for (;;) {
     ssize_t Received = recv(Fd, Buffer, Count, 0);
     if (Received > 0) {
@@ -353,9 +377,14 @@ bool TcpRead(uint16_t Handle, char* Buffer, uint16_t& Count, uint32_t, uint16_t)
 }
 
 bool TcpWrite(uint16_t Handle, const char* Data, size_t Count, uint16_t) {
-  int Fd = SocketOf(Handle);
-  if (Fd < 0) return Fail(StatusBadHandle);
+  TConnection* Connection = ConnectionOf(Handle);
+  if (Connection == nullptr) return Fail(StatusBadHandle);
   Clock::time_point Deadline = Clock::now() + ReadTimeout;
+  if (Connection->Tls) {
+    uint16_t Status = StatusOk;
+    return Connection->Tls->Write(Data, Count, Deadline, Status) ? Succeed() : Fail(Status);
+  }
+  const int Fd = Connection->Fd;
   size_t Sent = 0;
   while (Sent < Count) {
     ssize_t Done = send(Fd, Data + Sent, Count - Sent, MSG_NOSIGNAL);
@@ -375,11 +404,52 @@ bool TcpWrite(uint16_t Handle, const char* Data, size_t Count, uint16_t) {
 }
 
 bool TcpClose(uint16_t Handle) {
-  int Fd = SocketOf(Handle);
-  if (Fd < 0) return Fail(StatusBadHandle);
-  Sockets[Handle] = -1;
-  close(Fd);
+  TConnection* Connection = ConnectionOf(Handle);
+  if (Connection == nullptr) return Fail(StatusBadHandle);
+  Connection->Tls.reset();
+  close(Connection->Fd);
+  Connection->Fd = -1;
   return Succeed();
+}
+
+TTlsResult TcpStartTls(uint16_t Handle, const std::string& HostName) {
+  TConnection* Connection = ConnectionOf(Handle);
+  if (Connection == nullptr) {
+    KernelStatus = StatusBadHandle;
+    return {TTlsFailure::Handshake, "the connection is not open"};
+  }
+  if (Connection->Tls) {
+    KernelStatus = StatusTlsFailed;
+    return {TTlsFailure::Handshake, "TLS is already running on the connection"};
+  }
+  // RFC 4642 / RFC 7457: nothing that arrived in the clear may be read as if
+  // it had come over TLS (an attacker can append "replies" to the 382).
+  ResetLineBuffer();
+  TTlsResult Result;
+  Connection->Tls = detail::TTlsSession::Start(Connection->Fd, HostName, Clock::now() + ReadTimeout, Result);
+  KernelStatus = Connection->Tls                            ? StatusOk
+                 : Result.Failure == TTlsFailure::Abandoned ? StatusAbandoned
+                                                            : StatusTlsFailed;
+  return Result;
+}
+
+std::string TcpTlsDescription(uint16_t Handle) {
+  const TConnection* Connection = ConnectionOf(Handle);
+  return Connection && Connection->Tls ? Connection->Tls->Description() : std::string();
+}
+
+bool TcpIsEncrypted(uint16_t Handle) {
+  const TConnection* Connection = ConnectionOf(Handle);
+  return Connection && Connection->Tls;
+}
+
+bool TcpPeerIsLoopback(uint16_t Handle) {
+  const int Fd = SocketOf(Handle);
+  if (Fd < 0) return false;
+  sockaddr_storage Peer{};
+  socklen_t Length = sizeof Peer;
+  if (getpeername(Fd, reinterpret_cast<sockaddr*>(&Peer), &Length) != 0) return false;
+  return IsLoopback(Peer);
 }
 
 void SetTcpWaitHook(TWaitHook Hook) { WaitHook = std::move(Hook); }

@@ -28,6 +28,7 @@ constexpr uint16_t StatusClosed = 6;         // the peer closed the connection
 constexpr uint16_t StatusIoError = 7;        // any other socket error
 constexpr uint16_t StatusNoHandles = 8;      // too many connections open
 constexpr uint16_t StatusAbandoned = 9;      // the wait was given up (Esc, or the program is ending)
+constexpr uint16_t StatusTlsFailed = 10;     // TLS could not start, or broke
 constexpr uint16_t StatusNoLine = 19;        // TcpReadLine: no line to hand back
 
 // An opaque host address. It names an entry in the transport's own table of
@@ -91,8 +92,53 @@ bool TcpRead(uint16_t Handle, char* Buffer, uint16_t& Count, uint32_t Extra, uin
 // ignored.
 bool TcpWrite(uint16_t Handle, const char* Data, size_t Count, uint16_t Flags);
 
-// Closes the connection; the handle becomes free for reuse.
+// Closes the connection (a TLS one says so to the peer first, without
+// waiting); the handle becomes free for reuse.
 bool TcpClose(uint16_t Handle);
+
+// Why TcpStartTls failed.
+enum class TTlsFailure {
+  None,
+  Expired,        // the server's certificate has expired
+  NotYetValid,    // ... is not valid yet
+  WrongName,      // ... names another host
+  UnknownIssuer,  // ... comes from an authority the trust store does not hold
+  Untrusted,      // ... fails another check (Detail says which)
+  Handshake,      // the peer broke off or spoke no TLS
+  Timeout,        // the handshake did not end within the read time-out
+  Abandoned,      // the wait was given up (Esc, or the program is ending)
+  Library,        // the TLS library could not be set up
+};
+
+struct TTlsResult {
+  TTlsFailure Failure = TTlsFailure::None;
+  std::string Detail;  // the library's own words, for the log
+  bool Ok() const { return Failure == TTlsFailure::None; }
+};
+
+// Runs a TLS client handshake on an open connection, within the read
+// time-out and with the wait hook running, and from then on TcpRead,
+// TcpWrite and the line reader go through TLS on it. The server's
+// certificate chain is checked against the system's trust store
+// (SSL_CERT_FILE and SSL_CERT_DIR point elsewhere) and its name against
+// HostName (a DNS name or a literal IPv4/IPv6 address). TLS 1.2 is the
+// oldest version taken. Bytes that the line buffer holds are dropped first:
+// whatever came before the handshake came in the clear and must not pass
+// for encrypted replies. On failure the connection is useless and the
+// caller closes it; KernelStatus is StatusTlsFailed (StatusAbandoned when
+// the wait was given up).
+TTlsResult TcpStartTls(uint16_t Handle, const std::string& HostName);
+
+// "TLS 1.3 (TLS_AES_256_GCM_SHA384)" for a connection that runs TLS, empty
+// for a plain one.
+std::string TcpTlsDescription(uint16_t Handle);
+
+// The connection runs TLS.
+bool TcpIsEncrypted(uint16_t Handle);
+
+// The peer of the connection is a loopback address (127.0.0.0/8 or ::1,
+// also as an IPv4-mapped IPv6 address).
+bool TcpPeerIsLoopback(uint16_t Handle);
 
 // What runs about every WaitSlice while an operation waits for the network
 // (a name lookup, a connect, a read, a send): the application keeps its
@@ -117,6 +163,12 @@ namespace detail {
 // TcpRead otherwise.
 bool TcpReadUntil(uint16_t Handle, char* Buffer, uint16_t& Count,
                   std::chrono::steady_clock::time_point Deadline);
+
+// How a wait for a socket ended, and the wait itself: until Fd is ready for
+// Events or Deadline passes, in slices between which the wait hook runs.
+// The TLS layer waits on the same terms as the plain transport.
+enum class TWait { Ready, TimedOut, Failed, Abandoned };
+TWait WaitFor(int Fd, short Events, std::chrono::steady_clock::time_point Deadline);
 }  // namespace detail
 
 }  // namespace net

@@ -32,7 +32,6 @@ TProgram::TProgram(TScreenDriver& driver) : TGroup(TRect(0, 0, 0, 0)), driver_(d
   Options = 0;
   TheTopView = nullptr;
   CurCommandSet = DefaultCommands();
-  WithheldCommands = TCommandSet();
   CommandSetChanged = false;
   NeedsRedraw = true;
 }

@@ -22,7 +22,6 @@ TCommandSet TView::DefaultCommands() {
 
 TCommandSet TView::CurCommandSet = TView::DefaultCommands();
 bool TView::CommandSetChanged = false;
-TCommandSet TView::WithheldCommands;
 TView* TView::TheTopView = nullptr;
 TPaintContext* CurrentPaint = nullptr;
 
@@ -417,14 +416,7 @@ void TView::DragView(TEvent& event, uint8_t mode, TRect limits, TPoint minSize, 
   SetState(sfDragging, false);
 }
 
-bool TView::CommandEnabled(uint16_t command) {
-  return command > 255 || (CurCommandSet.Has(command) && !WithheldCommands.Has(command));
-}
-
-void TView::WithholdCommands(const TCommandSet& commands) {
-  WithheldCommands = commands;
-  CommandSetChanged = true;
-}
+bool TView::CommandEnabled(uint16_t command) { return command > 255 || CurCommandSet.Has(command); }
 
 void TView::EnableCommands(const TCommandSet& commands) {
   TCommandSet before = CurCommandSet;

@@ -175,10 +175,6 @@ class TView {
   static void SetCommands(const TCommandSet& commands);
   // True once since the enabled set last changed; the idle pass uses it.
   static bool TakeCommandSetChanged();
-  // Commands that stay disabled whatever is enabled later (a program's
-  // commands that have no routine yet); the enabled set is kept as if they
-  // were not withheld.
-  static void WithholdCommands(const TCommandSet& commands);
 
   // The innermost modal view, or the application.
   static TView* TopView();
@@ -201,7 +197,6 @@ class TView {
   // window turns on. A new application starts from this set.
   static TCommandSet DefaultCommands();
   static TCommandSet CurCommandSet;
-  static TCommandSet WithheldCommands;
   static bool CommandSetChanged;
   static TView* TheTopView;
 };

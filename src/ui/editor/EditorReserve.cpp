@@ -49,9 +49,6 @@ bool TEditorReserve::Resize(TEditorBuffer* share, size_t capacity) {
 TEditorBuffer::TEditorBuffer(TEditorReserve& reserve) : reserve_(&reserve) { reserve_->Attach(this); }
 TEditorBuffer::~TEditorBuffer() { reserve_->Detach(this); }
 
-char* TEditorBuffer::Data() { return reserve_->block_.get() + offset_; }
-const char* TEditorBuffer::Data() const { return reserve_->block_.get() + offset_; }
-
 bool TEditorBuffer::Resize(size_t capacity) { return reserve_->Resize(this, capacity); }
 
 }  // namespace ui

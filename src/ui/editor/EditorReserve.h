@@ -53,8 +53,9 @@ class TEditorBuffer {
   TEditorBuffer(const TEditorBuffer&) = delete;
   TEditorBuffer& operator=(const TEditorBuffer&) = delete;
 
-  char* Data();
-  const char* Data() const;
+  // Inline: the editor reads its text byte by byte through these.
+  char* Data() { return reserve_->block_.get() + offset_; }
+  const char* Data() const { return reserve_->block_.get() + offset_; }
   size_t Capacity() const { return capacity_; }
   // Makes the share exactly `capacity` bytes, keeping its first bytes.
   // False, with nothing changed, when it would pass MaxBufferSize or the

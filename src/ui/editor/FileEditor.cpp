@@ -147,10 +147,17 @@ bool TFileEditor::SaveFile() {
     }
   }
   // Written beside the old file and renamed over it, keeping its
-  // permissions: a full disk never leaves a cut-short file behind.
-  sys::TFileStatus written = sys::WriteFileAtomic(FileName, Text());
-  if (!written.Ok()) {
+  // permissions: a full disk never leaves a cut-short file behind. Once the
+  // new file exists, a failure is one of writing, whatever was there.
+  sys::TAtomicWriter writer;
+  if (!writer.Open(FileName).Ok()) {
     EditorDialog(exists ? edWriteError : edCreateError, &FileName);
+    return false;
+  }
+  sys::TFileStatus written = writer.Write(Text());
+  if (written.Ok()) written = writer.Commit();
+  if (!written.Ok()) {
+    EditorDialog(edWriteError, &FileName);
     return false;
   }
   SetModified(false);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sys/Secret.h"
 #include "ui/core/Group.h"
 
 namespace ui {
@@ -15,10 +16,23 @@ bool IsWordChar(char c) { return c != ' '; }
 
 }  // namespace
 
-TInputLine::TInputLine(const TRect& bounds, int maxLen)
-    : TView(bounds), MaxLen(std::clamp(maxLen, 0, kMaxRecordLen)) {
+TInputLine::TInputLine(const TRect& bounds, int maxLen, uint16_t inputOptions)
+    : TView(bounds), MaxLen(std::clamp(maxLen, 0, kMaxRecordLen)), InputOptions(inputOptions) {
   State |= sfCursorVis;
   Options |= ofSelectable | ofFirstClick;
+  // Room for the longest text up front: typing never reallocates, so no
+  // part of a secret is left behind in freed memory.
+  if (Masked()) Data.reserve(static_cast<size_t>(MaxLen) + 1);
+}
+
+TInputLine::~TInputLine() {
+  if (Masked()) WipeData();
+}
+
+void TInputLine::WipeData() {
+  sys::Wipe(Data);
+  CurPos = FirstPos = SelStart = SelEnd = 0;
+  anchor_ = 0;
 }
 
 TPalette TInputLine::GetPalette() const {
@@ -40,8 +54,12 @@ void TInputLine::Draw() {
   TDrawBuffer b;
   b.MoveChar(0, U' ', color, Size.x);
   int room = std::max(0, Size.x - 2);
-  if (FirstPos < static_cast<int>(Data.size()))
-    b.MoveStr(1, std::string_view(Data).substr(static_cast<size_t>(FirstPos)), color, room);
+  if (FirstPos < static_cast<int>(Data.size())) {
+    if (Masked())
+      b.MoveChar(1, U'*', color, std::min(room, static_cast<int>(Data.size()) - FirstPos));
+    else
+      b.MoveStr(1, std::string_view(Data).substr(static_cast<size_t>(FirstPos)), color, room);
+  }
   if (CanScroll(1)) b.MoveChar(Size.x - 1, kRightArrow, MapColor(4), 1);
   if (focused) {
     if (CanScroll(-1)) b.MoveChar(0, kLeftArrow, MapColor(4), 1);
@@ -92,6 +110,7 @@ void TInputLine::GetData(void* rec) {
 void TInputLine::SetData(const void* rec) {
   const auto* p = static_cast<const unsigned char*>(rec);
   size_t n = std::min(static_cast<size_t>(p[0]), static_cast<size_t>(MaxLen));
+  if (Masked()) sys::Wipe(Data.data(), Data.size());
   Data.assign(reinterpret_cast<const char*>(p + 1), n);
   SelectAll(true);
 }
@@ -185,6 +204,10 @@ void TInputLine::HandleEvent(TEvent& event) {
       MoveCursor(len, shift);
       break;
     case kbCtrlLeft: {
+      if (Masked()) {
+        MoveCursor(0, shift);
+        break;
+      }
       int p = CurPos;
       while (p > 0 && !IsWordChar(Data[static_cast<size_t>(p - 1)])) --p;
       while (p > 0 && IsWordChar(Data[static_cast<size_t>(p - 1)])) --p;
@@ -192,6 +215,10 @@ void TInputLine::HandleEvent(TEvent& event) {
       break;
     }
     case kbCtrlRight: {
+      if (Masked()) {
+        MoveCursor(len, shift);
+        break;
+      }
       int p = CurPos;
       while (p < len && IsWordChar(Data[static_cast<size_t>(p)])) ++p;
       while (p < len && !IsWordChar(Data[static_cast<size_t>(p)])) ++p;

@@ -14,9 +14,20 @@ namespace ui {
 //
 // Record layout: MaxLen + 1 bytes, a length byte followed by the
 // characters, the unused tail zero.
+//
+// With ioMasked the field is for a secret such as a password: every
+// character shows as "*", the word moves jump to the ends (they would tell
+// where the blanks are), the text never moves to new storage while typed
+// (so no stray copy is left on the heap) and its storage is wiped when the
+// view goes or the text is replaced.
+enum : uint16_t {
+  ioMasked = 0x0001,
+};
+
 class TInputLine : public TView {
  public:
-  TInputLine(const TRect& bounds, int maxLen);
+  TInputLine(const TRect& bounds, int maxLen, uint16_t inputOptions = 0);
+  ~TInputLine() override;
 
   void Draw() override;
   void HandleEvent(TEvent& event) override;
@@ -30,6 +41,10 @@ class TInputLine : public TView {
   // start).
   void SelectAll(bool enable);
   bool HasSelection() const { return SelStart < SelEnd; }
+  bool Masked() const { return (InputOptions & ioMasked) != 0; }
+  // Wipes the text's storage and empties it (for a masked field, after
+  // its text has been taken).
+  void WipeData();
 
   // The text and the editing state; a dialog may set them directly and
   // call DrawView.
@@ -39,6 +54,7 @@ class TInputLine : public TView {
   int FirstPos = 0;  // first character shown
   int SelStart = 0;  // selection [SelStart, SelEnd)
   int SelEnd = 0;
+  uint16_t InputOptions;
 
  private:
   bool CanScroll(int delta) const;

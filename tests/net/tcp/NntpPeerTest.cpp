@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "support/NetTestSupport.h"
+#include "support/TlsTestSupport.h"
 
 // The transport against the scripted NNTP peer: whole conversations over a
 // real loopback connection, with the peer's odd replies.
@@ -97,35 +98,50 @@ std::vector<TPeerCase> Cases() {
 
 void PrintTo(const TPeerCase& Case, std::ostream* Out) { *Out << Case.Scenario; }
 
-class NntpPeerConversation : public testing::TestWithParam<TPeerCase> {};
-
-TEST_P(NntpPeerConversation, LinesArriveAsSent) {
-  const TPeerCase& Case = GetParam();
-  nettest::TReadTimeout Timeout(800ms);
-  nettest::TNntpPeer Peer(Case.Scenario);
-  ASSERT_NE(Peer.Port, 0) << "the peer did not start";
-  const uint16_t Handle = nettest::OpenTo("127.0.0.1", Peer.Port);
-  ASSERT_NE(Handle, 0);
-  for (const TExchange& Exchange : Case.Exchanges) {
-    if (!Exchange.Command.empty()) {
-      ASSERT_EQ(net::TcpWriteLine(Handle, Exchange.Command, 16), 0);
+class NntpPeerConversation : public testing::TestWithParam<TPeerCase> {
+ protected:
+  // The conversation of the case, in the clear or, with Tls, over TLS from
+  // the first byte: the line reader must hand back the same lines.
+  void Converse(bool Tls) {
+    const TPeerCase& Case = GetParam();
+    nettest::TReadTimeout Timeout(800ms);
+    nettest::TTrustTestCa Trust;
+    if (Tls && !nettest::TTestCa::Get().Ready())
+      GTEST_SKIP() << "no test certificates (is openssl installed?)";
+    nettest::TNntpPeer Peer(Case.Scenario,
+                            Tls ? nettest::TTestCa::Get().Peer("server", true) : nettest::TPeerTls{});
+    ASSERT_NE(Peer.Port, 0) << "the peer did not start";
+    const uint16_t Handle = nettest::OpenTo("127.0.0.1", Peer.Port);
+    ASSERT_NE(Handle, 0);
+    if (Tls) {
+      const net::TTlsResult Started = net::TcpStartTls(Handle, "127.0.0.1");
+      ASSERT_TRUE(Started.Ok()) << Started.Detail;
     }
-    for (size_t I = 0; I < Exchange.Replies.size(); ++I) {
-      SCOPED_TRACE(Exchange.Command + " reply " + std::to_string(I));
-      std::string Line = "(none)";
-      const int16_t Result = net::TcpReadLine(Handle, Line, 0, 0);
-      if (Exchange.Replies[I]) {
-        ASSERT_EQ(Result, 0);
-        EXPECT_EQ(Line, *Exchange.Replies[I]);
-      } else {
-        EXPECT_EQ(Result, -1) << "got: " << Line;
-        EXPECT_EQ(net::KernelStatus, net::StatusNoLine);
+    for (const TExchange& Exchange : Case.Exchanges) {
+      if (!Exchange.Command.empty()) {
+        ASSERT_EQ(net::TcpWriteLine(Handle, Exchange.Command, 16), 0);
+      }
+      for (size_t I = 0; I < Exchange.Replies.size(); ++I) {
+        SCOPED_TRACE(Exchange.Command + " reply " + std::to_string(I));
+        std::string Line = "(none)";
+        const int16_t Result = net::TcpReadLine(Handle, Line, 0, 0);
+        if (Exchange.Replies[I]) {
+          ASSERT_EQ(Result, 0);
+          EXPECT_EQ(Line, *Exchange.Replies[I]);
+        } else {
+          EXPECT_EQ(Result, -1) << "got: " << Line;
+          EXPECT_EQ(net::KernelStatus, net::StatusNoLine);
+        }
       }
     }
+    net::TcpClose(Handle);
+    for (const std::string& Entry : Case.Logged) EXPECT_TRUE(Peer.WaitForLog(Entry + "\n")) << Entry;
   }
-  net::TcpClose(Handle);
-  for (const std::string& Entry : Case.Logged) EXPECT_TRUE(Peer.WaitForLog(Entry + "\n")) << Entry;
-}
+};
+
+TEST_P(NntpPeerConversation, LinesArriveAsSent) { Converse(false); }
+
+TEST_P(NntpPeerConversation, LinesArriveAsSentOverTls) { Converse(true); }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, NntpPeerConversation, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<TPeerCase>& Info) {

@@ -146,6 +146,27 @@ TEST_F(TcpReadLineBuffer, SeveralLinesFromOneReadNeedNoFurtherRead) {
   EXPECT_EQ(Line, "four");
 }
 
+TEST_F(TcpReadLineBuffer, SaysWhenALineWasCutAndItsRestFollows) {
+  // A 300-character line, one of exactly 255, and 2100 bytes with no line
+  // end that fill the buffer; then silence.
+  ASSERT_TRUE(Pair.Send(Repeat('a', 300) + "\r\n" + Repeat('b', 255) + "\r\n" + Repeat('c', 2100)));
+  const std::vector<std::pair<size_t, bool>> Expected = {
+      {255, true},   // the start of the 300-character line
+      {45, false},   // its rest, ended on the wire
+      {255, false},  // exactly 255 characters: whole
+      {255, true},   // the full buffer's start
+  };
+  for (const auto& [Length, Cut] : Expected) {
+    ASSERT_EQ(net::TcpReadLine(Pair.Handle, Line, 0, 0), 0);
+    EXPECT_EQ(Line.size(), Length);
+    EXPECT_EQ(net::LineBuffer.LastLineCut, Cut) << Line.substr(0, 1) << " x " << Length;
+  }
+  Pair.ClosePeer();
+  while (net::TcpReadLine(Pair.Handle, Line, 0, 0) == 0) {
+  }
+  EXPECT_FALSE(net::LineBuffer.LastLineCut) << "no line handed back";
+}
+
 TEST_F(TcpReadLineBuffer, ClosedPeerEmptiesTheBuffer) {
   ASSERT_TRUE(Pair.Send("cut mid-li"));
   Pair.ClosePeer();

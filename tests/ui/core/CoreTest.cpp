@@ -235,21 +235,3 @@ TEST(Mouse, DoubleClickComesFromTimingAndAHeldButtonRepeats) {
 }
 
 }  // namespace
-
-namespace {
-
-// A withheld command stays disabled through every later enabling, and comes
-// back with the enabled set as it would have been once it is released.
-TEST(Commands, WithheldCommandsStayDisabledUntilReleased) {
-  TUiHarness h;
-  ui::TView::DisableCommands({150, 151});
-  ui::TView::WithholdCommands({150});
-  ui::TView::EnableCommands({150, 151});
-  EXPECT_FALSE(ui::TView::CommandEnabled(150));
-  EXPECT_TRUE(ui::TView::CommandEnabled(151));
-  ui::TView::WithholdCommands({});
-  EXPECT_TRUE(ui::TView::CommandEnabled(150));
-  ui::TView::DisableCommands({150, 151});
-}
-
-}  // namespace

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -127,6 +128,22 @@ TEST(FileEditorSave, KeepsPermissionsRefusesPipesAndNeverLeavesACutShortFile) {
     EditorFlags = savedFlags;
     EXPECT_EQ(hook.Count(edWriteError), 1);
     EXPECT_EQ(ReadTestFile(dir.File("KEEP.TXT")), "the old text");
+  }
+  {
+    // A new file that fails part-way is a write error too, and leaves nothing.
+    sys::SetAtomicWriteFunction([](int, const void*, std::size_t) -> ssize_t {
+      errno = ENOSPC;
+      return -1;
+    });
+    auto e = MakeFileEditor(dir.File("NEW.TXT"));
+    e->InsertText("new", false);
+    EXPECT_FALSE(e->Save());
+    sys::SetAtomicWriteFunction(nullptr);
+    EXPECT_EQ(hook.Count(edWriteError), 2);
+    EXPECT_EQ(hook.Count(edCreateError), 1) << "only the pipe's";
+    EXPECT_FALSE(TestFileExists(dir.File("NEW.TXT")));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+      EXPECT_EQ(entry.path().filename().string().rfind("NEW.TXT", 0), std::string::npos) << entry.path();
   }
 }
 

@@ -122,4 +122,35 @@ TEST(InputLine, MouseDragSelectsAndClickPlacesTheCursor) {
   EXPECT_FALSE(line->HasSelection());
 }
 
+TEST(InputLine, MaskedFieldShowsAsterisksAndKeepsTheText) {
+  TUiHarness h;
+  auto* d = h.App->Desktop->Insert(std::make_unique<TDialog>(TRect(0, 0, 40, 8), "Secret"));
+  // Eight columns: six characters visible between the arrow cells.
+  auto* line = d->Insert(std::make_unique<TInputLine>(TRect(2, 2, 10, 3), 64, ioMasked));
+  const char* storage = line->Data.data();
+  h.Driver.PushText("pa ss");
+  h.Run();
+  const TPoint p = At(line, 0, 0);
+  std::string row = h.Row(p.y);
+  EXPECT_EQ(line->Data, "pa ss");
+  EXPECT_NE(row.find(" *****  "), std::string::npos) << row;
+  EXPECT_EQ(row.find("pa"), std::string::npos) << row;
+  // The word moves do not tell where the blank is: Ctrl-Left goes to the start.
+  h.Driver.PushKey(kbCtrlLeft);
+  h.Driver.PushText("x");
+  h.Run();
+  EXPECT_EQ(line->Data, "xpa ss");
+  // Longer than the view: it scrolls, still masked.
+  h.Driver.PushKey(kbEnd);
+  h.Driver.PushText("word1234");
+  h.Run();
+  row = h.Row(p.y);
+  EXPECT_NE(row.find("◄******"), std::string::npos) << row;
+  EXPECT_EQ(row.find("word"), std::string::npos) << row;
+  EXPECT_EQ(line->Data.data(), storage) << "typing never moved the text to new storage";
+  line->WipeData();
+  EXPECT_TRUE(line->Data.empty());
+  EXPECT_EQ(std::string(storage, 14).find_first_not_of('\0'), std::string::npos) << "the old text is wiped";
+}
+
 }  // namespace

@@ -1,0 +1,142 @@
+#include "compose/ArticleText.h"
+
+#include <algorithm>
+#include <array>
+
+#include "config/StoredState.h"
+
+namespace compose {
+namespace {
+
+constexpr std::array<const char*, 7> DayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr std::array<const char*, 12> MonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// 0 = Sunday, for a date of the Gregorian calendar.
+int DayOfWeek(int year, int month, int day) {
+  static constexpr int offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  if (month < 3) year -= 1;
+  int dow = (year + year / 4 - year / 100 + year / 400 + offsets[(month - 1) % 12] + day) % 7;
+  return dow < 0 ? dow + 7 : dow;
+}
+
+std::string TwoDigits(int value) {
+  std::string text = std::to_string(value);
+  return text.size() < 2 ? "0" + text : text;
+}
+
+std::string CutLine(std::string line) {
+  if (line.size() > MaxSentLine) line.resize(MaxSentLine);
+  return line;
+}
+
+// Where a piece of a long line ends: at MaxSentLine, or just before a
+// UTF-8 sequence that would otherwise be torn across two lines.
+size_t PieceEnd(std::string_view line) {
+  if (line.size() <= MaxSentLine) return line.size();
+  size_t cut = MaxSentLine;
+  for (int back = 0; back < 3 && cut > 1; ++back) {
+    const auto byte = static_cast<unsigned char>(line[cut]);
+    if ((byte & 0xC0) != 0x80) break;
+    --cut;
+  }
+  return static_cast<unsigned char>(line[cut]) >= 0xC0 ? cut : MaxSentLine;
+}
+
+void AddTextLine(std::vector<std::string>& lines, std::string_view line) {
+  do {
+    const size_t end = PieceEnd(line);
+    lines.push_back(DotStuffed(line.substr(0, end)));
+    line.remove_prefix(end);
+  } while (!line.empty());
+}
+
+}  // namespace
+
+std::string HeaderDate(const sys::TDateTime& when, std::string_view timeZone) {
+  const int month = when.Month >= 1 && when.Month <= 12 ? when.Month : 1;
+  std::string text = DayNames[static_cast<size_t>(DayOfWeek(when.Year, month, when.Day))];
+  text += ", " + TwoDigits(when.Day) + " " + MonthNames[static_cast<size_t>(month - 1)] + " ";
+  text += std::to_string(when.Year) + "  " + TwoDigits(when.Hour) + ":" + TwoDigits(when.Minute) + " ";
+  text += timeZone;
+  return text;
+}
+
+std::string LocalMessageId(const sys::TDateTime& when, std::string_view mailUser,
+                           std::string_view localHostName) {
+  std::string id = "<" + std::to_string(when.Year);
+  for (int part : {when.Month, when.Day, when.Hour, when.Minute, when.Second}) id += TwoDigits(part);
+  id += ".";
+  id += mailUser;
+  id += "@";
+  id += localHostName;
+  id += ">";
+  return id;
+}
+
+std::string HeaderValue(std::string_view value) {
+  std::string text(value);
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
+  return text;
+}
+
+std::string HeaderLine(std::string_view name, std::string_view value) {
+  return CutLine(std::string(name) + HeaderValue(value));
+}
+
+std::string ReferencesLine(std::string_view parentMessageId, std::string_view parentReferences) {
+  std::string line = "References: " + HeaderValue(parentMessageId) + " " + HeaderValue(parentReferences);
+  if (line.size() <= MaxSentLine) return line;
+  // An id that reaches past the cut is left out whole, with the blanks
+  // before it.
+  const bool cutInsideId = line[MaxSentLine] != ' ';
+  line.resize(MaxSentLine);
+  if (cutInsideId) {
+    const size_t blank = line.rfind(' ');
+    if (blank != std::string::npos && blank >= 12) line.resize(blank);
+  }
+  while (line.size() > 12 && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+std::string FromLine() {
+  const config::TNewsParams& p = config::Params;
+  std::string from = p.MailUser.Text() + "@" + p.MailHost.Text();
+  if (!p.UserName.Empty()) from += "  (" + p.UserName.Text() + ")";
+  return HeaderLine("From: ", from);
+}
+
+std::span<const std::string> SignatureBlock() {
+  return std::span(config::SignatureLines.data(),
+                   static_cast<size_t>(std::clamp(config::SignatureCount, 0, config::MaxSignatureLines)));
+}
+
+std::string DotStuffed(std::string_view line) {
+  std::string sent;
+  if (!line.empty() && line.front() == '.') sent += '.';
+  sent += line;
+  return sent;
+}
+
+std::vector<std::string> TextLines(std::string_view text, std::span<const std::string> signature) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      AddTextLine(lines, text.substr(start));
+      break;
+    }
+    AddTextLine(lines, text.substr(start, end - start));
+    start = end + 1;
+    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+  }
+  if (!signature.empty()) {
+    lines.emplace_back();
+    for (const std::string& line : signature) AddTextLine(lines, line);
+  }
+  return lines;
+}
+
+}  // namespace compose

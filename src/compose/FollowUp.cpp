@@ -1,0 +1,199 @@
+#include "compose/FollowUp.h"
+
+#include <cctype>
+
+#include "config/Commands.h"
+#include "config/StoredState.h"
+#include "news/ArticleList.h"
+#include "news/ArticleWindow.h"
+#include "news/NewsGroupsWindow.h"
+#include "news/ReadArticle.h"
+#include "news/SessionState.h"
+#include "ui/core/Desktop.h"
+#include "ui/core/Program.h"
+#include "ui/editor/Editor.h"
+
+namespace compose {
+namespace {
+
+constexpr size_t MaxSubject = 80;
+constexpr size_t MaxGroups = 255;
+constexpr size_t MaxMessageId = 80;
+constexpr size_t MaxFrom = 80;
+constexpr size_t MaxReferences = 255;
+constexpr size_t MaxMailPart = 64;
+constexpr size_t MaxHeaderLine = 255;
+constexpr size_t MaxListLine = 80;
+
+using namespace config;
+
+std::string Cut(std::string_view text, size_t max) { return std::string(text.substr(0, max)); }
+
+std::string Upper(std::string_view text) {
+  std::string up(text);
+  for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return up;
+}
+
+// A header name matches in any case when a colon and exactly one blank
+// follow it.
+bool IsHeader(std::string_view line, std::string_view nameColonBlank) {
+  return Upper(line.substr(0, nameColonBlank.size())) == nameColonBlank;
+}
+
+void TakeParentHeader(std::string_view line, news::TArticleState& reading) {
+  if (IsHeader(line, "REFERENCES: "))
+    reading.ParentReferences = Cut(" " + std::string(line.substr(12)), MaxReferences);
+  else if (IsHeader(line, "MESSAGE-ID: "))
+    reading.ParentMessageId = Cut(line.substr(12), MaxMessageId);
+  else if (IsHeader(line, "NEWSGROUPS: "))
+    reading.ComposeGroups = Cut(line.substr(12), MaxGroups);
+  else if (IsHeader(line, "FROM: "))
+    reading.ParentFrom = Cut(line.substr(6), MaxFrom);
+}
+
+void DeleteLineAt(ui::TEditor& editor, size_t pos) {
+  const size_t start = editor.LineStart(pos);
+  editor.DeleteRange(start, editor.NextLine(start), false);
+}
+
+// Takes the header lines out from the top of the text, up to and with the
+// first empty line; the last line of the text (no line end after it) stays.
+void RemoveHeader(ui::TEditor& editor, news::TArticleState& reading) {
+  editor.SetCurPtr(0);
+  while (editor.LineEnd(0) < editor.TextLength()) {
+    const std::string line = Cut(editor.GetText(0, editor.LineEnd(0)), MaxHeaderLine);
+    TakeParentHeader(line, reading);
+    DeleteLineAt(editor, 0);
+    if (line.empty()) break;
+  }
+}
+
+// From the end of the text: each time the line above the cursor's goes.
+void RemoveTrailingLines(ui::TEditor& editor) {
+  for (int i = 0; i < news::TrailingEmptyLines; ++i) {
+    const size_t end = editor.TextLength();
+    DeleteLineAt(editor, editor.PrevLine(end));
+    editor.SetCurPtr(editor.TextLength());
+  }
+}
+
+// The name of the group focused in the news-groups window, or empty.
+std::string FocusedGroupName() {
+  if (!news::NewsGroupsList || !Groups) return {};
+  const int item = news::NewsGroupsList->Focused;
+  if (item < 0 || item >= Groups->Count()) return {};
+  return Groups->Group(item)->Name;
+}
+
+}  // namespace
+
+std::string FollowUpSubject(std::string_view listLine) {
+  listLine = listLine.substr(0, MaxListLine);
+  std::string subject;
+  const size_t blank = listLine.size() > 1 ? listLine.find(' ', 1) : std::string_view::npos;
+  if (blank != std::string_view::npos) subject = listLine.substr(blank + 1);
+  if (Upper(std::string_view(subject).substr(0, 4)) != "RE: ") subject = "Re: " + subject;
+  return Cut(subject, MaxSubject);
+}
+
+TMailAddress MailAddressOf(std::string_view from) {
+  TMailAddress address;
+  const size_t at = from.find('@');
+  if (at == std::string_view::npos) return address;
+  const size_t before = from.substr(0, at).find_last_of(" <");
+  const size_t userStart = before == std::string_view::npos ? 0 : before + 1;
+  address.User = Cut(from.substr(userStart, at - userStart), MaxMailPart);
+  const std::string_view rest = from.substr(at + 1);
+  address.Host = Cut(rest.substr(0, rest.find_first_of(" >")), MaxMailPart);
+  return address;
+}
+
+std::string AttributionLine(std::string_view messageId, std::string_view from) {
+  return "In Article " + std::string(messageId) + " \"" + std::string(from) + "\" says:";
+}
+
+void QuoteArticle(ui::TEditor& editor, std::string_view listLine) {
+  news::TArticleState& reading = news::Reading;
+  reading.ComposeSubject = FollowUpSubject(listLine);
+  reading.ParentMessageId.clear();
+  reading.ParentReferences.clear();
+  reading.ParentFrom.clear();
+  reading.ComposeGroups.clear();
+
+  RemoveHeader(editor, reading);
+  RemoveTrailingLines(editor);
+
+  const TMailAddress author = MailAddressOf(reading.ParentFrom);
+  reading.MailToUser = author.User;
+  reading.MailToHost = author.Host;
+
+  editor.SetCurPtr(0);
+  editor.InsertText(AttributionLine(reading.ParentMessageId, reading.ParentFrom) + "\r\n", false);
+  // Every line below the attribution, the empty last one too.
+  const int quoted = editor.LineCount() - 1;
+  for (int i = 0; i < quoted; ++i) {
+    editor.InsertText("> ", false);
+    editor.SetCurPtr(editor.NextLine(editor.CurPtr()));
+  }
+  editor.SetCurPtr(editor.LineEnd(editor.CurPtr()));
+  editor.InsertText("\r\n\r\n", false);
+  editor.SetModified(false);
+}
+
+void FollowUp() {
+  news::TArticleWindow* window = news::Reading.CurrentArticleWindow;
+  if (!window || !window->Editor) return;
+  // The list line of the article being read; the window's title is the
+  // same line, should the list have gone.
+  const news::TArticleRec* article = news::FocusedArticle();
+  const std::string listLine = article ? article->ListText : window->Title;
+
+  ui::TView::DisableCommands({cmScanGroups, cmFollowUp, cmReadNext});
+  ui::TView::EnableCommands({cmPasteFile, cmPost, cmEmail});
+  news::Reading.FollowUpPrepared = true;
+  window->HelpCtx = hcComposing;
+  // Drawn once, when the follow-up is ready.
+  window->Editor->Hide();
+  window->MakeEditable();
+  QuoteArticle(*window->Editor, listLine);
+  window->Editor->Show();
+}
+
+void ComposeNew() {
+  ui::TProgram* app = ui::TProgram::Application;
+  news::TArticleState& reading = news::Reading;
+  if (!app || !app->Desktop || reading.ArticleWindowOpen) return;
+  reading.ComposeSubject.clear();
+  reading.ParentMessageId.clear();
+  reading.ParentReferences.clear();
+  reading.ParentFrom.clear();
+  reading.MailToUser.clear();
+  reading.MailToHost.clear();
+  reading.ComposeGroups = Cut(FocusedGroupName(), MaxGroups);
+
+  const ui::TCommandSet listCommands{cmScanGroups, cmRead,   cmFollowUp,  cmCompose, cmSkip,
+                                     cmReadAll,    cmUnread, cmUnreadAll, cmReadNext};
+  const ui::TCommandSet composingCommands{cmPasteFile, cmPost, cmSaveArticle, cmPrintArticle, cmEmail};
+  ui::TView::DisableCommands(listCommands);
+  ui::TView::EnableCommands(composingCommands);
+  news::SetArticleListInput(false);
+  auto made = app->ValidView(
+      std::make_unique<news::TArticleWindow>(app->Desktop->GetExtent(), "", 2, "New Article", false));
+  if (!made) {
+    // The out-of-memory box has been shown: the list is as it was.
+    ui::TView::DisableCommands(composingCommands);
+    ui::TView::EnableCommands({cmScanGroups, cmCompose});
+    if (news::ListHoldsArticles())
+      ui::TView::EnableCommands({cmRead, cmSkip, cmReadAll, cmUnread, cmUnreadAll});
+    news::SetArticleListInput(true);
+    return;
+  }
+  made->HelpCtx = hcComposing;
+  made->Editor->SetModified(false);
+  reading.CurrentArticleWindow = app->Desktop->Insert(std::move(made));
+  reading.ArticleWindowOpen = true;
+  reading.NewArticleWindow = true;
+}
+
+}  // namespace compose

@@ -1,0 +1,292 @@
+#include "news/ReadArticle.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "config/Commands.h"
+#include "config/StoredState.h"
+#include "config/WaitBox.h"
+#include "net/server/ServerLine.h"
+#include "net/tcp/LineBuffer.h"
+#include "news/ArticleList.h"
+#include "news/ArticleWindow.h"
+#include "news/Login.h"
+#include "news/SessionState.h"
+#include "sys/AtomicFile.h"
+#include "sys/Shell.h"
+#include "ui/core/Desktop.h"
+#include "ui/core/Program.h"
+#include "ui/editor/FileEditor.h"
+#include "ui/widgets/FileDialog.h"
+#include "ui/widgets/MsgBox.h"
+
+namespace news {
+namespace {
+
+using namespace config;
+
+// What opening a reading window switches off, and on.
+const ui::TCommandSet kListCommands{cmScanGroups, cmRead,   cmCompose,  cmSkip,
+                                    cmReadAll,    cmUnread, cmUnreadAll};
+const ui::TCommandSet kReadingCommands{cmFollowUp, cmSaveArticle, cmReadNext, cmPrintArticle};
+
+constexpr uint8_t SaveHistoryId = 101;
+// Between two received lines the idle step keeps the clock and the
+// free-memory figure moving; more often than this shows nothing new, and
+// the screen is painted still less often, so the text is not drawn line by
+// line.
+constexpr auto IdleInterval = std::chrono::milliseconds(50);
+constexpr auto PaintInterval = std::chrono::milliseconds(250);
+
+void ErrorBox(const std::string& text) { ui::MessageBox(text, ui::mfError | ui::mfOKButton); }
+
+// The application's idle step between two received lines.
+class TIdleStep {
+ public:
+  void operator()() {
+    ui::TProgram* app = ui::TProgram::Application;
+    if (!app) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastIdle_ < IdleInterval) return;
+    lastIdle_ = now;
+    app->Idle();
+    if (now - lastPaint_ < PaintInterval) return;
+    app->UpdateScreen();
+    lastPaint_ = now;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point lastIdle_{};
+  std::chrono::steady_clock::time_point lastPaint_ = std::chrono::steady_clock::now();
+};
+
+// The text of an article as it comes off the connection, one piece at a
+// time, each already in the form the editor takes.
+class TTextReader {
+ public:
+  // False at the end of the text: the line ".", a read the user gave up,
+  // or a connection that closed.
+  bool Next() {
+    if (ended_) return false;
+    std::string piece;
+    const net::TReadOutcome outcome = net::ServerReadLine(piece, false);
+    const bool cut = net::LineBuffer.LastLineCut;
+    if (outcome != net::TReadOutcome::Line || EndsText(piece, lineStart_)) {
+      ended_ = true;
+      return false;
+    }
+    Text = EditorText(piece, lineStart_, cut);
+    lineStart_ = !cut;
+    return true;
+  }
+  // Reads the rest of the text off the connection, so that the next
+  // command does not take it for its replies.
+  void Drain(TIdleStep& idle) {
+    while (Next()) idle();
+  }
+
+  std::string Text;
+
+ private:
+  bool lineStart_ = true;
+  bool ended_ = false;
+};
+
+// The enabled state of the commands in a set, to be put back when the
+// reading window cannot be made.
+class TCommandStates {
+ public:
+  explicit TCommandStates(const ui::TCommandSet& commands) {
+    for (uint16_t command = 0; command < 256; ++command)
+      if (commands.Has(command)) {
+        (ui::TView::CommandEnabled(command) ? enabled_ : disabled_) += command;
+      }
+  }
+  void Restore() const {
+    ui::TView::EnableCommands(enabled_);
+    ui::TView::DisableCommands(disabled_);
+  }
+
+ private:
+  ui::TCommandSet enabled_;
+  ui::TCommandSet disabled_;
+};
+
+// The window is still there: a server read may have ended the session,
+// and the session's end destroys the window.
+bool StillOpen(const TArticleWindow* window) { return Reading.CurrentArticleWindow == window; }
+
+// Asks for the overflow file's name in the file dialog; empty when nothing
+// is to be written (Cancel, or No to replacing).
+std::string ChooseOverflowFile(TEditingShare share) {
+  ui::TProgram* app = ui::TProgram::Application;
+  auto dialog = app->ValidView(
+      std::make_unique<ui::TFileDialog>("*.*", "Save to file", "~N~ame", ui::fdOKButton, SaveHistoryId));
+  if (!dialog || app->Desktop->ExecView(dialog.get()) == ui::cmCancel) return {};
+  std::string name = dialog->GetFileName();
+  share.LastFileDir = std::filesystem::path(name).parent_path().string();
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) == 0 &&
+      ui::MessageBox("File exists.  Replace it?", ui::mfWarning | ui::mfYesButton | ui::mfNoButton) !=
+          ui::cmYes)
+    return {};
+  return name;
+}
+
+// Writes the text that fit, the piece that did not, and the rest of the
+// article off the connection into the file `name`. The file appears whole
+// or not at all.
+void WriteOverflow(const std::string& name, const TArticleWindow* window, const std::string& misfit,
+                   TTextReader& reader, TIdleStep& idle) {
+  // Only a regular file is replaced: a pipe would block the program and a
+  // device would take the text raw.
+  sys::TFileStatus status;
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    status = sys::TFileStatus::FromErrno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  sys::TAtomicWriter writer;
+  if (status.Ok()) status = writer.Open(name);
+  if (!status.Ok()) {
+    ErrorBox("Could not open file, RC=" + std::to_string(status.Errno));
+    return;
+  }
+  ShowWaitBox("Saving file, please wait...");
+  writer.Write(window->Editor->Text());
+  writer.Write(misfit);
+  // A write that failed stops the writing, not the reading: the rest of
+  // the article still comes off the connection.
+  while (reader.Next()) {
+    writer.Write(reader.Text);
+    idle();
+  }
+  status = writer.Commit();
+  CloseWaitBox();
+  if (!status.Ok()) ErrorBox("Error writing file " + name + ".");
+}
+
+// The text did not fit into the editor: offers to write the whole article
+// to a file. Either way the rest of the article is read off the connection.
+void SaveOverflow(TArticleWindow* window, TTextReader& reader, TEditingShare share, TIdleStep& idle) {
+  const std::string misfit = reader.Text;
+  if (ui::MessageBox("Not enough edit buffer space to load all data.  Save to File?",
+                     ui::mfConfirmation | ui::mfYesButton | ui::mfNoButton) == ui::cmYes) {
+    const std::string noted = sys::CurrentDirectory();
+    std::string why;
+    if (!share.LastFileDir.empty()) sys::ChangeDirectory(share.LastFileDir, why);
+    const std::string name = ChooseOverflowFile(share);
+    if (!name.empty()) WriteOverflow(name, window, misfit, reader, idle);
+    if (!noted.empty()) sys::ChangeDirectory(noted, why);
+  }
+  reader.Drain(idle);
+}
+
+}  // namespace
+
+TReplyLine ClassifyReplyLine(std::string_view line, bool readAbandoned, std::string_view number) {
+  if (readAbandoned || (!line.empty() && line[0] == '4')) return TReplyLine::Error;
+  // Only "220 N" followed by a blank or the line's end starts the text: a
+  // stale "220 570" is no start for 57, nor is a text line that happens to
+  // hold the number at that place.
+  if (line.size() >= 4 + number.size() && line.substr(0, 4) == "220 " &&
+      line.substr(4, number.size()) == number &&
+      (line.size() == 4 + number.size() || line[4 + number.size()] == ' '))
+    return TReplyLine::Start;
+  return TReplyLine::Stale;
+}
+
+std::string EditorText(std::string_view piece, bool lineStart, bool cut) {
+  if (lineStart && piece.substr(0, 2) == "..") piece.remove_prefix(1);
+  std::string text(piece);
+  // A line that ended on the wire ends its editor line whatever its
+  // length; a cut one goes on in the next piece.
+  if (!cut) text += "\r\n";
+  return text;
+}
+
+void ReadArticle(TEditingShare share) {
+  const TArticleRec* article = FocusedArticle();
+  if (!article) return;
+  // Copies: loading may reach the list (a session that ends drops it).
+  const int32_t number = article->Number;
+  const std::string title = article->ListText;
+  LoadArticle(number, title, share);
+}
+
+bool LoadArticle(int32_t number, const std::string& title, TEditingShare share) {
+  ui::TProgram* app = ui::TProgram::Application;
+  if (!app || !app->Desktop) return false;
+  const std::string n = std::to_string(number);
+  net::ServerWriteLine("ARTICLE " + n, net::CommandLineFlags);
+  for (;;) {
+    std::string line;
+    const net::TReadOutcome outcome = net::ServerReadLine(line, false);
+    // RFC 4643 2.1: a server may ask for a login first; the command is sent
+    // again after it.
+    if (outcome == net::TReadOutcome::Line && line.rfind("480", 0) == 0 && LoginToRepeat(line)) {
+      net::ServerWriteLine("ARTICLE " + n, net::CommandLineFlags);
+      continue;
+    }
+    const TReplyLine kind =
+        ClassifyReplyLine(line, outcome != net::TReadOutcome::Line || net::Conversation.ReadAbandoned, n);
+    if (kind == TReplyLine::Error) {
+      ErrorBox("Error reading article text");
+      return false;
+    }
+    if (kind == TReplyLine::Start) break;
+  }
+
+  ui::TCommandSet switched = kListCommands;
+  switched += kReadingCommands;
+  const TCommandStates before(switched);
+  ui::TView::DisableCommands(kListCommands);
+  ui::TView::EnableCommands(kReadingCommands);
+  SetArticleListInput(false);
+  TIdleStep idle;
+  TTextReader reader;
+  auto made = app->ValidView(std::make_unique<TArticleWindow>(app->Desktop->GetExtent(), "", 2, title, true));
+  if (!made) {
+    // The out-of-memory box has been shown; everything goes back as it
+    // was, and the text is read off the connection.
+    before.Restore();
+    SetArticleListInput(true);
+    reader.Drain(idle);
+    return false;
+  }
+  made->HelpCtx = hcReading;
+  TArticleWindow* window = app->Desktop->Insert(std::move(made));
+  // Drawn once, when the whole text is in.
+  window->Editor->Hide();
+  share.BufferOverflow = false;
+  Reading.ArticleWindowOpen = true;
+  Reading.CurrentArticleWindow = window;
+
+  while (reader.Next() && StillOpen(window)) {
+    idle();
+    if (!window->Editor->InsertText(reader.Text, false) || share.BufferOverflow) {
+      share.BufferOverflow = true;
+      SaveOverflow(window, reader, share, idle);
+      break;
+    }
+  }
+  if (!StillOpen(window)) return true;
+  if (!share.BufferOverflow) {
+    // A block of ten and one of nine.
+    const std::string ten = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
+    window->Editor->InsertText(ten, false);
+    window->Editor->InsertText(std::string_view(ten).substr(0, 2 * (TrailingEmptyLines - 10)), false);
+  }
+  window->Editor->ExecCommand(ui::cmTextStart);
+  window->Editor->SetModified(false);
+  window->Editor->Show();
+  Reading.MailToUser = Params.MailUser.Text();
+  Reading.MailToHost = Params.MailHost.Text();
+  return true;
+}
+
+}  // namespace news

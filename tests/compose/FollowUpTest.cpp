@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "compose/FollowUp.h"
+#include "news/SessionState.h"
+#include "ui/editor/Editor.h"
+
+using namespace compose;
+
+namespace {
+
+const std::string Trailing = [] {
+  std::string s;
+  for (int i = 0; i < 19; ++i) s += "\r\n";
+  return s;
+}();
+
+// An editor holding an article as reading leaves it.
+std::unique_ptr<ui::TEditor> Loaded(const std::string& article) {
+  auto editor = std::make_unique<ui::TEditor>(ui::TRect(0, 0, 80, 20), nullptr, nullptr, nullptr);
+  editor->SetText(article + Trailing);
+  editor->SetModified(true);
+  return editor;
+}
+
+struct TReadingReset {
+  TReadingReset() { news::Reading = {}; }
+  ~TReadingReset() { news::Reading = {}; }
+};
+
+TEST(FollowUp, SubjectComesFromTheListLine) {
+  struct {
+    std::string listLine;
+    std::string subject;
+    const char* what;
+  } rows[] = {
+      {" 12 Re: hello", "Re: hello", "Re: kept"},
+      {"*12 RE: hello", "RE: hello", "RE: kept as written"},
+      {" 12 re: hello", "re: hello", "re: kept as written"},
+      {" 12 Reply", "Re: Reply", "Re without colon and blank is no reply mark"},
+      {" 12 Re:hello", "Re: Re:hello", "no blank after the colon"},
+      {" 12 ", "Re: ", "an empty subject"},
+      {" 12", "Re: ", "no blank after the number"},
+      {" 7 two  blanks", "Re: two  blanks", "only the first blank after the number splits"},
+      {" 12 " + std::string(90, 's'), "Re: " + std::string(76, 's'),
+       "the list line is taken to 80, then cut to 80"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(FollowUpSubject(row.listLine), row.subject) << row.what;
+}
+
+TEST(FollowUp, RecipientIsTheAddressInTheFromValue) {
+  struct {
+    const char* from;
+    const char* user;
+    const char* host;
+    const char* what;
+  } rows[] = {
+      {"ann@example.net", "ann", "example.net", "the bare address"},
+      {"Ann Reader <ann@example.net>", "ann", "example.net", "name and address in angle brackets"},
+      {"ann@example.net (Ann Reader)", "ann", "example.net", "address and name in parentheses"},
+      {"Ann Reader", "", "", "no @: no recipient"},
+      {"", "", "", "no From header"},
+      {"<ann@example.net>", "ann", "example.net", "angle brackets alone"},
+  };
+  for (const auto& row : rows) {
+    const TMailAddress a = MailAddressOf(row.from);
+    EXPECT_EQ(a.User, row.user) << row.what;
+    EXPECT_EQ(a.Host, row.host) << row.what;
+  }
+  const TMailAddress longOne = MailAddressOf(std::string(70, 'u') + "@" + std::string(70, 'h'));
+  EXPECT_EQ(longOne.User, std::string(64, 'u'));
+  EXPECT_EQ(longOne.Host, std::string(64, 'h'));
+}
+
+TEST(FollowUp, ReferenceHeadersMatchInAnyCaseWithOneBlankAfterTheColon) {
+  struct {
+    std::string header;
+    std::string messageId, references, groups, from;
+    const char* what;
+  } rows[] = {
+      {"Message-ID: <a@x>", "<a@x>", "", "", "", "the usual form"},
+      {"message-id: <a@x>", "<a@x>", "", "", "", "lower case"},
+      {"Message-Id: <a@x>", "<a@x>", "", "", "", "mixed case"},
+      {"Message-ID:<a@x>", "", "", "", "", "no blank after the colon: not taken"},
+      {"Message-ID:  <a@x>", " <a@x>", "", "", "", "two blanks: the second is part of the value"},
+      {"References: <r@x> <s@x>", "", " <r@x> <s@x>", "", "", "references get a blank in front"},
+      {"NEWSGROUPS: comp.misc,alt.test", "", "", "comp.misc,alt.test", "", "newsgroups"},
+      {"from: Ann <ann@x.net>", "", "", "", "Ann <ann@x.net>", "from"},
+      {"X-From: Ann <ann@x.net>", "", "", "", "", "a header that only ends in From is not From"},
+      {"Message-ID: <a@x>\r\nMessage-ID: <b@x>", "<b@x>", "", "", "",
+       "a header twice leaves the later value"},
+      {"References: <r@x>\r\n <s@x>", "", " <r@x>", "", "", "a continuation line contributes nothing"},
+      {"Message-ID: <" + std::string(100, 'm') + ">", "<" + std::string(79, 'm'), "", "", "",
+       "cut to the field's length"},
+  };
+  for (const auto& row : rows) {
+    TReadingReset reset;
+    auto editor = Loaded("Subject: s\r\n" + row.header + "\r\n\r\nbody\r\n");
+    QuoteArticle(*editor, " 1 s");
+    EXPECT_EQ(news::Reading.ParentMessageId, row.messageId) << row.what;
+    EXPECT_EQ(news::Reading.ParentReferences, row.references) << row.what;
+    EXPECT_EQ(news::Reading.ComposeGroups, row.groups) << row.what;
+    EXPECT_EQ(news::Reading.ParentFrom, row.from) << row.what;
+  }
+}
+
+TEST(FollowUp, ArticleBecomesAQuotedReplyWithTheCursorOnAFreshLine) {
+  const std::string attribution = "In Article <hi@x.net> \"Ann <ann@x.net>\" says:";
+  struct {
+    std::string article;
+    std::string reply;
+    const char* what;
+  } rows[] = {
+      {"From: Ann <ann@x.net>\r\nMessage-ID: <hi@x.net>\r\n\r\nHi\r\nBye\r\n",
+       attribution + "\r\n> Hi\r\n> Bye\r\n> \r\n\r\n", "the Hi and Bye example: six lines"},
+      {"From: Ann <ann@x.net>\r\nMessage-ID: <hi@x.net>\r\n\r\n", attribution + "\r\n> \r\n\r\n",
+       "an empty body"},
+      {"Subject: none\r\n\r\nText\r\n", "In Article  \"\" says:\r\n> Text\r\n> \r\n\r\n",
+       "no Message-ID or From: empty parts"},
+      {"From: Ann <ann@x.net>\r\nMessage-ID: <hi@x.net>\r\n\r\n\r\nafter a blank\r\n",
+       attribution + "\r\n> \r\n> after a blank\r\n> \r\n\r\n", "empty body lines are quoted too"},
+  };
+  for (const auto& row : rows) {
+    TReadingReset reset;
+    auto editor = Loaded(row.article);
+    QuoteArticle(*editor, " 5 subject");
+    EXPECT_EQ(editor->Text(), row.reply) << row.what;
+    EXPECT_EQ(editor->CurPtr(), editor->TextLength()) << row.what;
+    EXPECT_FALSE(editor->Modified) << row.what;
+  }
+}
+
+TEST(FollowUp, FillsTheCompositionFields) {
+  TReadingReset reset;
+  news::Reading.MailToUser = "me";
+  news::Reading.MailToHost = "my.host";
+  auto editor = Loaded(
+      "Path: a!b\r\nFrom: bob@example.net (Bob)\r\nNewsgroups: ravlok.test\r\nSubject: Hello\r\n"
+      "Message-ID: <p@example.net>\r\nReferences: <r@example.net>\r\n\r\nText\r\n");
+  QuoteArticle(*editor, "*42 Hello");
+  EXPECT_EQ(news::Reading.ComposeSubject, "Re: Hello");
+  EXPECT_EQ(news::Reading.ComposeGroups, "ravlok.test");
+  EXPECT_EQ(news::Reading.ParentMessageId, "<p@example.net>");
+  EXPECT_EQ(news::Reading.ParentFrom, "bob@example.net (Bob)");
+  EXPECT_EQ(news::Reading.ParentReferences, " <r@example.net>");
+  EXPECT_EQ(news::Reading.MailToUser, "bob");
+  EXPECT_EQ(news::Reading.MailToHost, "example.net");
+
+  // The next follow-up forgets what the last one found.
+  auto bare = Loaded("Subject: x\r\n\r\nText\r\n");
+  QuoteArticle(*bare, " 43 x");
+  EXPECT_EQ(news::Reading.ComposeGroups, "");
+  EXPECT_EQ(news::Reading.ParentMessageId, "");
+  EXPECT_EQ(news::Reading.ParentReferences, "");
+  EXPECT_EQ(news::Reading.ParentFrom, "");
+  EXPECT_EQ(news::Reading.MailToUser, "");
+  EXPECT_EQ(news::Reading.MailToHost, "");
+}
+
+TEST(FollowUp, TextsThatAreNotAsReadingLeavesThem) {
+  TReadingReset reset;
+  // No empty line after the header: everything up to the first empty line
+  // goes, here the first of the trailing lines.
+  auto noBlank = Loaded("From: a@b\r\nbody one\r\nbody two\r\n");
+  QuoteArticle(*noBlank, " 1 s");
+  EXPECT_EQ(news::Reading.ParentFrom, "a@b");
+  EXPECT_EQ(noBlank->Text(), "In Article  \"a@b\" says:\r\n> \r\n\r\n");
+
+  // An article that did not fit (no trailing lines): its last 19 lines go.
+  std::string text = "Subject: big\r\n\r\n";
+  for (int i = 1; i <= 25; ++i) text += "line " + std::to_string(i) + "\r\n";
+  auto cut = std::make_unique<ui::TEditor>(ui::TRect(0, 0, 80, 20), nullptr, nullptr, nullptr);
+  cut->SetText(text);
+  QuoteArticle(*cut, " 1 big");
+  std::string expected = "In Article  \"\" says:\r\n";
+  for (int i = 1; i <= 6; ++i) expected += "> line " + std::to_string(i) + "\r\n";
+  EXPECT_EQ(cut->Text(), expected + "> \r\n\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "MailFixture.h"
+#include "compose/MailArticle.h"
+#include "sys/Clock.h"
+
+// Mail as a real SMTP server (aiosmtpd) stores it: the header, the body as
+// the user wrote it and the signature, and the envelope.
+namespace {
+
+using namespace std::chrono_literals;
+using mailtest::TMailSession;
+using mailtest::TSmtpStore;
+
+const sys::TDateTime ThirdOfJanuary{2026, 1, 3, 9, 5, 7};
+
+TEST(MailStore, TheMessageArrivesAsWrittenWithItsHeaderAndSignature) {
+  TSmtpStore store(mailtest::StoreAddress);
+  if (!store.Ready) GTEST_SKIP() << store.Why;
+  nettest::TNntpPeer news("greet200");
+  ASSERT_TRUE(news.Started) << "the news peer could not listen";
+  TMailSession app(news.Server());
+  ASSERT_TRUE(app.Connect());
+  nettest::TReadTimeout timeout{5000ms};
+  sys::TClockOverride clock([] { return ThirdOfJanuary; });
+  config::SignatureLines[0] = "Ada";
+  config::SignatureLines[1] = "";
+  config::SignatureLines[2] = ".plan: engines";
+  config::SignatureCount = 3;
+  const std::string host = news::Session.LocalHostName;
+
+  // Paragraphs, a line of one dot, one of two, and a last line without
+  // its Enter.
+  const std::string body = "Hello Bob,\r\n\r\nSecond paragraph.\r\n.\r\n..two\r\nNo line end";
+  const compose::TMailResult result =
+      compose::SendMail("bob", mailtest::StoreAddress, compose::MailText("Re: Engines", body));
+  EXPECT_TRUE(result.Sent) << result.Message;
+
+  EXPECT_EQ(store.Message(1),
+            "From: ada@example.net  (Ada Lovelace)\r\n"
+            "Subject: Re: Engines\r\n"
+            "Date: Sat, 03 Jan 2026  09:05 GMT\r\n"
+            "Message-ID: <20260103090507.ada@" +
+                host +
+                ">\r\n"
+                "X-Newsreader: Ravlok (DOS) v1.0\r\n"
+                "\r\n"
+                "Hello Bob,\r\n"
+                "\r\n"
+                "Second paragraph.\r\n"
+                ".\r\n"
+                "..two\r\n"
+                "No line end\r\n"
+                "\r\n"
+                "Ada\r\n"
+                "\r\n"
+                ".plan: engines\r\n");
+  EXPECT_EQ(store.Envelope(1), "{\"helo\": \"" + host +
+                                   "\", \"mail_from\": \"ada@example.net\", \"rcpt_tos\": "
+                                   "[\"bob@127.0.0.25\"]}");
+
+  // Mailing again works, now without a name and without a signature.
+  config::Params.UserName.Set("");
+  config::SignatureCount = 0;
+  EXPECT_TRUE(compose::SendMail("carol", mailtest::StoreAddress, compose::MailText("Second", "Hi\r\n")).Sent);
+  const std::string second = store.Message(2);
+  EXPECT_EQ(second.substr(0, second.find("\r\n")), "From: ada@example.net");
+  EXPECT_EQ(second.substr(second.find("\r\n\r\n")), "\r\n\r\nHi\r\n");
+  EXPECT_EQ(store.Count(), 2);
+
+  EXPECT_EQ(net::Conversation.CurrentConn, news::Session.NewsConn);
+  EXPECT_EQ(TMailSession::NewsAnswer().substr(0, 4), "200 ");
+}
+
+}  // namespace

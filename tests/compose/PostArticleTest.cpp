@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compose/PostArticle.h"
+#include "config/StoredState.h"
+#include "config/WaitBox.h"
+#include "news/SessionFixture.h"
+#include "news/SessionState.h"
+#include "ui/core/Desktop.h"
+#include "ui/core/Keys.h"
+#include "ui/editor/EditWindow.h"
+#include "ui/widgets/Button.h"
+#include "ui/widgets/Dialog.h"
+#include "ui/widgets/InputLine.h"
+#include "ui/widgets/Label.h"
+
+// Posting against the scripted news peer: what goes over the wire, and
+// what the user sees when the server refuses or falls silent.
+namespace {
+
+using namespace std::chrono_literals;
+using compose::TPostDialogRec;
+using nettest::TNntpPeer;
+
+std::vector<std::string> Split(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+// What the client sent after the session was set up (MODE READER).
+std::vector<std::string> SentAfterModeReader(const TNntpPeer& peer) {
+  std::vector<std::string> sent;
+  bool on = false;
+  for (const std::string& l : Split(peer.Log())) {
+    if (l.rfind("C: ", 0) != 0) continue;
+    if (on) sent.push_back(l.substr(3));
+    if (l == "C: MODE READER") on = true;
+  }
+  return sent;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\n";
+  return s;
+}
+
+void SetSignature(const std::vector<std::string>& lines) {
+  config::SignatureCount = static_cast<int>(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) config::SignatureLines[i] = lines[i];
+}
+
+// A session with the scripted peer, a composition window holding Text,
+// and the parameter record of a user.
+class Posting {
+ public:
+  explicit Posting(const std::string& scenario, const std::string& text = "Hello\r\n")
+      : Peer(scenario), App((Started = Peer.Started, Peer.Server())) {
+    config::Params.UserName.Set("Ada Lovelace");
+    config::Params.Organization.Set("Analytical Engines");
+    config::Params.MailUser.Set("ada");
+    config::Params.TimeZone.Set("GMT");
+    SetSignature({});
+    news::Connect();
+    Connected = news::Session.Connected;
+    // Queued broadcasts and boxes of connecting are not part of the test.
+    App.TakeNewsGroupsBroadcast();
+    news::Session.LocalHostName = "pc.example.net";
+    Window = App.H.App->Desktop->Insert(
+        std::make_unique<ui::TEditWindow>(ui::TRect(0, 0, 80, 22), "", 2, "New Article", false));
+    Window->Editor->SetText(text);
+    news::Reading.ComposeGroups = "ravlok.test";
+    news::Reading.ComposeSubject = "A subject";
+  }
+  ~Posting() {
+    App.H.Driver.SetStarvedHandler(nullptr);
+    SetSignature({});
+  }
+
+  // Runs the command; each time it waits for a key, the screen is kept
+  // and the next key goes in. Keys left over are not pressed.
+  void Post(std::vector<uint16_t> keys) {
+    size_t next = 0;
+    App.H.Driver.SetStarvedHandler([&] {
+      if (next >= keys.size()) return false;
+      App.H.App->UpdateScreen();
+      Screens.push_back(App.H.Driver.ScreenText());
+      App.H.Driver.PushKey(keys[next++]);
+      return true;
+    });
+    compose::PostArticle(Window->Editor);
+    App.H.Driver.SetStarvedHandler(nullptr);
+    KeysUsed = next;
+  }
+  // Whether a screen showed text, also wrapped inside a box.
+  bool Saw(const std::string& text) const {
+    for (const auto& s : Screens)
+      if (s.find(text) != std::string::npos || BoxText(s).find(text) != std::string::npos) return true;
+    return false;
+  }
+  // The words inside the double frame of a box, one blank between lines.
+  static std::string BoxText(const std::string& screen) {
+    const std::string bar = "\u2551";
+    std::string words;
+    for (const std::string& row : Split(screen)) {
+      const size_t a = row.find(bar), b = row.rfind(bar);
+      if (a == std::string::npos || a == b) continue;
+      std::string inner = row.substr(a + bar.size(), b - a - bar.size());
+      const size_t first = inner.find_first_not_of(' ');
+      if (first == std::string::npos) continue;
+      inner = inner.substr(first, inner.find_last_not_of(' ') - first + 1);
+      words += (words.empty() ? "" : " ") + inner;
+    }
+    return words;
+  }
+
+  bool Started = false;
+  TNntpPeer Peer;
+  newstest::TSessionApp App;
+  nettest::TReadTimeout Timeout{3000ms};
+  bool Connected = false;
+  ui::TEditWindow* Window = nullptr;
+  std::vector<std::string> Screens;
+  size_t KeysUsed = 0;
+};
+
+const uint16_t No = ui::KeyCodeForChar('n');
+
+TEST(PostArticle, HeaderBlockInItsOrder) {
+  config::Params = config::NewParams();
+  config::Params.UserName.Set("Ada Lovelace");
+  config::Params.Organization.Set("Analytical Engines");
+  config::Params.MailUser.Set("ada");
+  config::Params.MailHost.Set("example.net");
+  config::Params.TimeZone.Set("EST");
+  news::Session.LocalHostName = "pc.example.net";
+  TPostDialogRec fields{};
+  fields.Distribution.Set("world");
+  fields.Groups.Set("ravlok.test,alt.test");
+  fields.Subject.Set("Re: hello");
+  const sys::TDateTime when{2026, 1, 3, 9, 5, 7};
+
+  news::Reading = {};
+  news::Reading.ParentMessageId = "<p@x.net>";
+  news::Reading.ParentReferences = " <r@x.net>";
+  EXPECT_EQ(Joined(compose::PostHeaderLines(fields, when, 7)),
+            "Path: pc.example.net\n"
+            "Newsgroups: ravlok.test,alt.test\n"
+            "From: ada@example.net  (Ada Lovelace)\n"
+            "References: <p@x.net>  <r@x.net>\n"
+            "Subject: Re: hello\n"
+            "Date: Sat, 03 Jan 2026  09:05 EST\n"
+            "Organization: Analytical Engines\n"
+            "Message-ID: <20260103090507.ada@pc.example.net>\n"
+            "Distribution: world\n"
+            "X-Newsreader: Ravlok (DOS) v1.0\n"
+            "Lines: 7\n");
+
+  // No parent: no References; no name: the bare address; empty
+  // organization and distribution still go.
+  news::Reading = {};
+  config::Params.UserName.Set("");
+  config::Params.Organization.Set("");
+  fields.Distribution.Set("");
+  const auto lines = compose::PostHeaderLines(fields, when, 0);
+  ASSERT_EQ(lines.size(), 10u) << Joined(lines);
+  EXPECT_EQ(lines[2], "From: ada@example.net");
+  EXPECT_EQ(lines[3], "Subject: Re: hello");
+  EXPECT_EQ(lines[5], "Organization: ");
+  EXPECT_EQ(lines[7], "Distribution: ");
+  EXPECT_EQ(lines[9], "Lines: 0");
+  config::Params = config::NewParams();
+  news::Reading = {};
+}
+
+TEST(PostArticle, DialogLayoutFocusAndTabOrder) {
+  testing_support::TUiHarness h;
+  auto dialog = compose::CreatePostDialog();
+  EXPECT_EQ(dialog->GetBounds(), ui::TRect(5, 6, 73, 17));
+  std::vector<ui::TInputLine*> inputs;
+  std::vector<ui::TButton*> buttons;
+  for (ui::TView* v : dialog->Children()) {
+    if (auto* i = dynamic_cast<ui::TInputLine*>(v)) inputs.push_back(i);
+    if (auto* b = dynamic_cast<ui::TButton*>(v)) buttons.push_back(b);
+  }
+  ASSERT_EQ(inputs.size(), 3u);
+  ASSERT_EQ(buttons.size(), 2u);
+  // Insertion order: Distribution, Groups, the buttons, Subject.
+  EXPECT_EQ(inputs[0]->GetBounds(), ui::TRect(18, 4, 34, 5));
+  EXPECT_EQ(inputs[0]->MaxLen, 15);
+  EXPECT_EQ(inputs[1]->GetBounds(), ui::TRect(18, 6, 63, 7));
+  EXPECT_EQ(inputs[1]->MaxLen, 128);
+  EXPECT_EQ(inputs[2]->GetBounds(), ui::TRect(18, 2, 63, 3));
+  EXPECT_EQ(inputs[2]->MaxLen, 80);
+  EXPECT_EQ(buttons[0]->GetBounds(), ui::TRect(20, 8, 30, 10));
+  EXPECT_EQ(buttons[0]->Command, ui::cmOK);
+  EXPECT_TRUE(buttons[0]->AmDefault);
+  EXPECT_EQ(buttons[1]->GetBounds(), ui::TRect(40, 8, 52, 10));
+  EXPECT_EQ(buttons[1]->Command, ui::cmCancel);
+
+  TPostDialogRec rec{};
+  rec.Distribution.Set("world");
+  rec.Groups.Set("ravlok.test");
+  rec.Subject.Set("Re: hi");
+  dialog->SetData(&rec);
+  EXPECT_EQ(inputs[0]->Data, "world");
+  EXPECT_EQ(inputs[1]->Data, "ravlok.test");
+  EXPECT_EQ(inputs[2]->Data, "Re: hi");
+
+  ui::TDialog* shown = h.App->Desktop->Insert(std::move(dialog));
+  h.Run();
+  EXPECT_TRUE(h.Shows("Post Article"));
+  EXPECT_TRUE(h.Shows("     Subject"));
+  EXPECT_TRUE(h.Shows("Distribution"));
+  EXPECT_TRUE(h.Shows("      Groups"));
+  const std::vector<ui::TView*> order{inputs[2], inputs[0], inputs[1], buttons[0], buttons[1], inputs[2]};
+  for (size_t i = 0; i < order.size(); ++i) {
+    EXPECT_EQ(shown->Current, order[i]) << "after " << i << " tabs";
+    h.Driver.PushKey(ui::kbTab);
+    h.Run();
+  }
+}
+
+TEST(PostArticle, SendsTheHeaderBlockTheTextAndTheSignature) {
+  Posting p("post", "Hi there\r\n\r\n.\r\n..dots\r\nlast line without Enter");
+  ASSERT_TRUE(p.Started && p.Connected);
+  SetSignature({"-- ", ".Ada", ""});
+  const std::string before = p.Window->Editor->Text();
+  p.Post({ui::kbEnter});
+  ASSERT_TRUE(p.Peer.WaitForLog("S: 240"));
+  const std::vector<std::string> sent = SentAfterModeReader(p.Peer);
+  ASSERT_GE(sent.size(), 13u) << Joined(sent);
+  EXPECT_EQ(sent[0], "POST");
+  EXPECT_EQ(sent[1], "Path: pc.example.net");
+  EXPECT_EQ(sent[2], "Newsgroups: ravlok.test");
+  EXPECT_EQ(sent[3], "From: ada@mail.example.net  (Ada Lovelace)");
+  EXPECT_EQ(sent[4], "Subject: A subject");
+  EXPECT_EQ(sent[5].rfind("Date: ", 0), 0u);
+  EXPECT_EQ(sent[6], "Organization: Analytical Engines");
+  EXPECT_EQ(sent[7].rfind("Message-ID: <", 0), 0u);
+  EXPECT_NE(sent[7].find(".ada@pc.example.net>"), std::string::npos) << sent[7];
+  EXPECT_EQ(sent[8], "Distribution: world");
+  EXPECT_EQ(sent[9], "X-Newsreader: Ravlok (DOS) v1.0");
+  EXPECT_EQ(sent[10], "Lines: 9") << "five text lines, the separator, three signature lines";
+  const std::vector<std::string> rest(sent.begin() + 11, sent.end());
+  EXPECT_EQ(Joined(rest), Joined({"", "Hi there", "", "..", "...dots", "last line without Enter", "", "-- ",
+                                  "..Ada", "", "."}));
+  EXPECT_FALSE(p.Saw("Posting failed")) << "no message on success";
+  EXPECT_EQ(p.KeysUsed, 1u);
+  EXPECT_EQ(p.Window->Editor->Text(), before);
+  EXPECT_EQ(config::WaitBox, nullptr);
+}
+
+// POST answered 480: the login comes from ~/.netrc, POST is sent again and
+// the article goes.
+TEST(PostArticle, PostAnswered480IsSentAgainAfterTheLogin) {
+  Posting p("articlelogin", "Hi there");
+  ASSERT_TRUE(p.Started && p.Connected);
+  p.App.WriteNetrc("machine 127.0.0.1 login ravlok password \"open sesame\"\n");
+  p.Post({ui::kbEnter});
+  ASSERT_TRUE(p.Peer.WaitForLog("S: 240")) << p.Peer.Log();
+  const std::string log = p.Peer.Log();
+  EXPECT_NE(log.find("C: POST\nS: 480"), std::string::npos) << log;
+  EXPECT_NE(log.find("C: POST\nS: 340"), std::string::npos) << log;
+  EXPECT_FALSE(p.Saw("Posting failed"));
+}
+
+TEST(PostArticle, RefusalsAndSilenceAreReportedAndNothingMoreIsSent) {
+  struct {
+    const char* scenario;
+    bool postingAllowed;
+    // The dialog, the retry box or the session's closed box, the message box.
+    std::vector<uint16_t> keys;
+    const char* message;
+    std::vector<std::string> sent;
+    const char* what;
+  } rows[] = {
+      {"post440", true, {ui::kbEnter}, "You are not allowed to post", {"POST"}, "POST refused with 440"},
+      {"post", false, {ui::kbEnter}, "You are not allowed to post", {}, "the greeting allowed no posting"},
+      {"postmute",
+       true,
+       {No, ui::kbEnter},
+       "Posting failed - Reason no reply from the server",
+       {"POST"},
+       "no reply to POST, given up"},
+      {"post441",
+       true,
+       {ui::kbEnter, ui::kbEnter},
+       "Posting failed - Reason 441 435 duplicate article",
+       {"POST", "Lines: 1", "Hello", "."},
+       "the article rejected"},
+      {"postsilent",
+       true,
+       {ui::kbEnter, No, ui::kbEnter},
+       "Posting failed - Reason no reply from the server",
+       {"POST", "Lines: 1", "Hello", "."},
+       "no reply after the final dot, given up"},
+      {"posthangup",
+       true,
+       {ui::kbEnter, ui::kbEnter, ui::kbEnter},
+       "Posting failed - Reason the server closed the connection",
+       {"POST", "Lines: 1", "Hello", "."},
+       "the server hung up after the final dot"},
+      {"closeaftermode",
+       true,
+       {ui::kbEnter, ui::kbEnter},
+       "Posting failed - Reason the server closed the connection",
+       {"POST"},
+       "the server hung up at POST"},
+      {"post", true, {ui::kbEsc}, nullptr, {"POST", "."}, "Cancel ends the article with a dot"},
+  };
+  for (const auto& row : rows) {
+    Posting p(row.scenario);
+    ASSERT_TRUE(p.Started && p.Connected) << row.what;
+    nettest::TReadTimeout quick{300ms};
+    news::Session.PostingAllowed = row.postingAllowed;
+    p.Post(row.keys);
+    EXPECT_EQ(p.KeysUsed, row.keys.size()) << row.what;
+    if (row.message) {
+      EXPECT_TRUE(p.Saw(row.message)) << row.what << "\n" << (p.Screens.empty() ? "" : p.Screens.back());
+    } else {
+      EXPECT_FALSE(p.Saw("Posting failed") || p.Saw("not allowed")) << row.what;
+    }
+    EXPECT_EQ(p.Window->Editor->Text(), "Hello\r\n") << row.what;
+    EXPECT_EQ(config::WaitBox, nullptr) << row.what;
+    // Of an article sent, only its Lines header, text and end are compared;
+    // otherwise everything sent is.
+    const bool article = row.sent.size() > 2;
+    std::vector<std::string> sent;
+    for (const std::string& l : SentAfterModeReader(p.Peer))
+      if (!article || l == "POST" || l == "." || l == "Hello" || l.rfind("Lines:", 0) == 0) sent.push_back(l);
+    EXPECT_EQ(Joined(sent), Joined(row.sent)) << row.what;
+  }
+}
+
+TEST(PostArticle, EmptyGroupsEndsTheArticleUnsent) {
+  Posting p("post");
+  ASSERT_TRUE(p.Started && p.Connected);
+  news::Reading.ComposeGroups = "";
+  p.Post({ui::kbEnter});
+  ASSERT_TRUE(p.Peer.WaitForLog("C: ."));
+  EXPECT_EQ(Joined(SentAfterModeReader(p.Peer)), Joined({"POST", "."}));
+  EXPECT_EQ(config::WaitBox, nullptr);
+}
+
+}  // namespace

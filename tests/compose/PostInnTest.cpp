@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compose/ArticleText.h"
+#include "config/Commands.h"
+#include "config/NewsParams.h"
+#include "config/Signature.h"
+#include "config/WaitBox.h"
+#include "edit/EditorDialogs.h"
+#include "net/server/ServerLine.h"
+#include "news/ArticleWindow.h"
+#include "news/ReadArticle.h"
+#include "news/SessionState.h"
+#include "support/AppHarness.h"
+#include "support/DemoInn.h"
+#include "support/NetTestSupport.h"
+#include "support/ParamsSupport.h"
+#include "sys/Clock.h"
+#include "ui/core/Keys.h"
+
+// A follow-up posted to the real news server that scripts/inn.sh starts on
+// 127.0.0.1:119, through the whole program: read the parent, Alt-F, type
+// two paragraphs, Alt-O, Post; then the group is read again and the new
+// article checked header by header. Skipped when INN does not answer or
+// the test groups cannot be made (tests/inn/compose_post.py), or when
+// another server holds the port.
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::TAppHarness;
+
+constexpr const char* Group = "ravlok.test.post.inproc";
+constexpr const char* ParentId = "<parent.inproc@post.ravlok.example.net>";
+
+// Runs the set-up script; the number of the group's parent, or 0 with the
+// reason in why.
+int ParentNumber(std::string& why) {
+  const std::string script = std::string(RAVLOK_SOURCE_DIR) + "/tests/inn/compose_post.py 2>&1";
+  FILE* out = popen(("/usr/bin/python3 " + script).c_str(), "r");
+  if (!out) return 0;
+  std::string text;
+  char chunk[256];
+  while (size_t n = fread(chunk, 1, sizeof chunk, out)) text.append(chunk, n);
+  const int rc = pclose(out);
+  std::istringstream lines(text);
+  for (std::string group, number, id; lines >> group >> number >> id;)
+    if (rc == 0 && group == Group && id == ParentId) return std::stoi(number);
+  why = text;
+  return 0;
+}
+
+std::vector<std::string> EditorLines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  for (size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2)
+    out.push_back(text.substr(from, at - from));
+  out.push_back(text.substr(from));
+  return out;
+}
+
+// Sends a command over the program's news connection and reads the reply
+// line and, for a multi-line reply, its lines up to ".".
+std::vector<std::string> Ask(const std::string& command, bool multiLine) {
+  net::ServerWriteLine(command, net::CommandLineFlags);
+  std::vector<std::string> lines;
+  std::string line;
+  net::ServerReadLine(line, false);
+  lines.push_back(line);
+  if (!multiLine || line.empty() || line[0] != '2') return lines;
+  while (net::ServerReadLine(line, false) == net::TReadOutcome::Line && line != ".") lines.push_back(line);
+  return lines;
+}
+
+class PostInn : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string missing = nettest::DemoInnMissing(); !missing.empty()) GTEST_SKIP() << missing;
+    std::string why;
+    Parent = ParentNumber(why);
+    if (Parent == 0) GTEST_SKIP() << "the test groups are not there: " << why;
+  }
+
+  int Parent = 0;
+  nettest::TReadTimeout Timeout{10s};
+};
+
+TEST_F(PostInn, FollowUpTypedAndPostedArrivesWithEveryHeader) {
+  // A clock reading in UTC with a time zone to match, so that the server
+  // takes the date; and a user name of this run, so that the Message-ID is
+  // new and known.
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  const sys::TDateTime when{utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                            utc.tm_hour,        utc.tm_min,     utc.tm_sec};
+  sys::TClockOverride clock([when] { return when; });
+  const std::string user = "post" + std::to_string(getpid()) + "x" + std::to_string(now % 100000);
+
+  TAppHarness h(100, 40);
+  config::TNewsParams p = testing_support::FilledParams();
+  p.NewsServer.Set("127.0.0.1");
+  p.MailUser.Set(user);
+  p.TimeZone.Set("GMT");
+  testing_support::WriteTestFile(h.Dir.File("RAVLOK.PRM"), testing_support::ParamBytes(p));
+  testing_support::WriteTestFile(h.Dir.File(config::SignatureFileName), "-- \r\nAda\r\n");
+  h.Start();
+  h.Driver.PushCommand(config::cmConnect);
+  h.Run();
+  ASSERT_TRUE(news::Session.Connected);
+  ASSERT_TRUE(news::Session.PostingAllowed);
+  ASSERT_EQ(Ask(std::string("GROUP ") + Group, false)[0].substr(0, 3), "211");
+
+  const news::TEditingShare share{edit::Editing.BufferOverflow, edit::Editing.LastFileDir};
+  ASSERT_TRUE(news::LoadArticle(Parent, " " + std::to_string(Parent) + " Hello from the parent", share));
+  h.Run();
+
+  h.Driver.PushKey(ui::kbAltF);
+  h.Run();
+  ASSERT_TRUE(news::Reading.FollowUpPrepared);
+  EXPECT_TRUE(h.StatusRow().find("Alt-O") != std::string::npos) << h.StatusRow();
+  h.Driver.PushText("First paragraph, line one.\rline two.\r\rSecond paragraph.\r.\r");
+  std::vector<std::string> screens;
+  h.RunSteps({[&] { h.Driver.PushKey(ui::kbAltO); },
+              [&] {
+                screens.push_back(h.Driver.ScreenText());
+                h.Driver.PushKey(ui::kbEnter);
+              }});
+  ASSERT_FALSE(screens.empty());
+  EXPECT_NE(screens[0].find("Post Article"), std::string::npos) << screens[0];
+  EXPECT_NE(screens[0].find("Re: Hello from the parent"), std::string::npos) << screens[0];
+  EXPECT_FALSE(h.Shows("Posting failed")) << h.Driver.ScreenText();
+  EXPECT_FALSE(h.Shows("not allowed")) << h.Driver.ScreenText();
+  EXPECT_EQ(config::WaitBox, nullptr);
+  news::TArticleWindow* composition = news::Reading.CurrentArticleWindow;
+  ASSERT_NE(composition, nullptr) << "the window stays open after posting";
+
+  // The group read again: the new article is there under its number.
+  const std::string id = compose::LocalMessageId(when, user, news::Session.LocalHostName);
+  const auto group = Ask(std::string("GROUP ") + Group, false);
+  std::istringstream counts(group[0]);
+  std::string code, count, low, high;
+  counts >> code >> count >> low >> high;
+  int number = 0;
+  for (const std::string& line : Ask("XHDR Message-ID " + low + "-" + high, true))
+    if (line.size() > id.size() && line.substr(line.size() - id.size()) == id) number = std::stoi(line);
+  ASSERT_NE(number, 0) << id << " is not in " << Group;
+
+  h.Driver.PushKey(ui::kbF3);
+  h.Run();
+  ASSERT_EQ(news::Reading.CurrentArticleWindow, nullptr);
+  ASSERT_TRUE(news::LoadArticle(number, " " + std::to_string(number) + " Re: Hello from the parent", share));
+  const std::vector<std::string> lines = EditorLines(news::Reading.CurrentArticleWindow->Editor->Text());
+  const auto blank = std::find(lines.begin(), lines.end(), "");
+  ASSERT_NE(blank, lines.end());
+  const std::vector<std::string> head(lines.begin(), blank);
+  std::vector<std::string> body(blank + 1, lines.end() - news::TrailingEmptyLines - 1);
+
+  auto header = [&](const std::string& name) {
+    for (const std::string& l : head)
+      if (l.rfind(name + ": ", 0) == 0) return l.substr(name.size() + 2);
+    return std::string("(missing)");
+  };
+  EXPECT_EQ(header("Newsgroups"), Group);
+  EXPECT_EQ(header("From"), user + "@example.net  (Ada Lovelace)");
+  EXPECT_EQ(header("References"), std::string(ParentId) + "  <root@post.ravlok.example.net>");
+  EXPECT_EQ(header("Subject"), "Re: Hello from the parent");
+  EXPECT_EQ(header("Date"), compose::HeaderDate(when, "GMT"));
+  EXPECT_EQ(header("Organization"), "Analytical Engines");
+  EXPECT_EQ(header("Message-ID"), id);
+  EXPECT_EQ(header("Distribution"), "world");
+  EXPECT_EQ(header("X-Newsreader"), "Ravlok (DOS) v1.0");
+  EXPECT_EQ(header("Lines"), "15");
+  EXPECT_EQ(body, (std::vector<std::string>{
+                      std::string("In Article ") + ParentId + " \"Parent Poster <parent@example.net>\" says:",
+                      "> The parent's first paragraph.",
+                      "> ",
+                      "> .",
+                      "> The parent's last line.",
+                      "> ",
+                      "",
+                      "First paragraph, line one.",
+                      "line two.",
+                      "",
+                      "Second paragraph.",
+                      ".",
+                      "",
+                      "-- ",
+                      "Ada",
+                  }));
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+"""End-to-end against the local INN server: read the parent article of
+ravlok.test.post.e2e, follow it up with two paragraphs, post it with Alt-O,
+then read the group again in the program and find the follow-up there; the
+server's copy carries every header, the empty line between the paragraphs,
+the lone dot line and the signature."""
+import os
+import re
+import socket
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from demo_inn import demo_inn_missing  # noqa: E402
+from tmux_session import TmuxSession, make_workdir, remove_workdir  # noqa: E402
+
+BINARY = os.environ.get("RAVLOK_BINARY", "")
+HERE = os.path.dirname(os.path.abspath(__file__))
+SETUP = os.path.join(HERE, "..", "inn", "compose_post.py")
+GROUP = "ravlok.test.post.e2e"
+PARENT = "<parent.e2e@post.ravlok.example.net>"
+INN_MISSING = demo_inn_missing()
+
+
+def groups_ready():
+    """Runs the set-up script; None when the groups are there, else why not."""
+    done = subprocess.run(["/usr/bin/python3", SETUP], capture_output=True, text=True)
+    return None if done.returncode == 0 else done.stdout + done.stderr
+
+
+def field(text, size):
+    text = text[:size]
+    return bytes([len(text)]) + text + b"\0" * (size - len(text))
+
+
+def params(user):
+    """A RAVLOK.PRM for a user of this run, so the follow-up can be found."""
+    r = bytearray(b"Ravlok" + bytes([0, 1]))
+    r += field(b"Ada Lovelace", 40) + field(b"Analytical Engines", 40)
+    r += field(user.encode(), 64) + field(b"example.net", 64) + field(b"UTC", 3)
+    r += field(b"127.0.0.1", 64)
+    r += (0).to_bytes(2, "little") * 3 + field(b"0", 5) + (0).to_bytes(2, "little")
+    return bytes(r) + b"\0" * (1024 - len(r))
+
+
+class Nntp:
+    def __init__(self):
+        self.sock = socket.create_connection(("127.0.0.1", 119), timeout=10)
+        self.file = self.sock.makefile("rb")
+        self.line()
+        self.command("MODE READER")
+
+    def line(self):
+        return self.file.readline().rstrip(b"\r\n").decode("latin-1")
+
+    def command(self, text):
+        self.sock.sendall(text.encode() + b"\r\n")
+        return self.line()
+
+    def lines(self):
+        out = []
+        while True:
+            text = self.line()
+            if text == ".":
+                return out
+            out.append(text[1:] if text.startswith("..") else text)
+
+    def article_by(self, user):
+        """The head and body lines of the article whose Message-ID names user."""
+        reply = self.command("GROUP " + GROUP).split()
+        if self.command("XHDR Message-ID %s-%s" % (reply[2], reply[3])).startswith("221"):
+            for entry in self.lines():
+                number, _, value = entry.partition(" ")
+                if ("." + user + "@") in value:
+                    if self.command("ARTICLE " + number).startswith("220"):
+                        text = self.lines()
+                        cut = text.index("")
+                        return text[:cut], text[cut + 1:]
+        return None, None
+
+    def close(self):
+        self.command("QUIT")
+        self.sock.close()
+
+
+@unittest.skipUnless(BINARY and os.path.exists(BINARY), "RAVLOK_BINARY not built")
+@unittest.skipIf(INN_MISSING, INN_MISSING)
+class PostAgainstInn(unittest.TestCase):
+    def setUp(self):
+        why = groups_ready()
+        if why is not None:
+            self.skipTest("the test groups are not there: " + why)
+        self.dir = make_workdir()
+        self.user = "e2e%d" % os.getpid()
+        with open(os.path.join(self.dir, "RAVLOK.PRM"), "wb") as f:
+            f.write(params(self.user))
+        with open(os.path.join(self.dir, "RAVLOK.SIG"), "wb") as f:
+            f.write(b"-- \r\nAda\r\n")
+        self.tmux = TmuxSession(BINARY, self.dir, cols=100, rows=40)
+
+    def tearDown(self):
+        self.tmux.close()
+        remove_workdir(self.dir)
+
+    def wait_for_article(self, timeout=10.0):
+        end = time.time() + timeout
+        while time.time() < end:
+            server = Nntp()
+            head, _ = server.article_by(self.user)
+            server.close()
+            if head is not None:
+                return True
+            time.sleep(0.2)
+        return False
+
+    def test_follow_up_posted_and_read_back(self):
+        t = self.tmux
+        t.wait_for("--- Ready to Connect to news server.")
+        t.keys("C-Home")
+        t.wait_for(" News Groups ")
+        t.keys("C-IC")
+        t.wait_for("Group Name")
+        t.keys(GROUP, literal=True)
+        t.keys("Enter")
+        t.wait_for(GROUP)
+        t.keys("Enter")  # Select
+        t.wait_for("1 Hello from the parent")
+        t.keys("Enter")  # Read the first article, the parent
+        t.wait_for("The parent's first paragraph.")
+
+        t.keys("M-f")
+        t.wait_for('In Article %s "Parent Poster <parent@example.net>" says:' % PARENT)
+        self.assertIn("Alt-O Post", t.screen())
+        for text in ["First paragraph.", "", "Second paragraph.", "."]:
+            if text:
+                t.keys(text, literal=True)
+            t.keys("Enter")
+        t.keys("M-o")
+        dialog = t.wait_for("Post Article")
+        self.assertIn("Re: Hello from the parent", dialog)
+        self.assertIn("world", dialog)
+        self.assertIn(GROUP, dialog)
+        t.keys("Enter")
+        s = t.wait_gone("Post Article")
+        s = t.wait_gone("Article is being sent...")
+        self.assertNotIn("Posting failed", s)
+        self.assertIn("Second paragraph.", s, "the window stays with its text")
+
+        # The server files an article a moment after it took it.
+        self.assertTrue(self.wait_for_article(), "the follow-up did not reach the group")
+
+        # The group read again: closing the follow-up marks the parent read,
+        # Scan Groups opens the group anew, and the follow-up is its last
+        # article.
+        t.keys("F3")
+        t.wait_gone("Alt-O Post")
+        t.keys("M-b")
+        t.wait_for("Re: Hello from the parent")
+        t.keys("C-NPage")  # the last article of the list
+        t.keys("Enter")
+        s = t.wait_for("X-Newsreader: Ravlok (DOS) v1.0")
+        for line in ["Newsgroups: " + GROUP,
+                     "From: %s@example.net  (Ada Lovelace)" % self.user,
+                     "References: %s  <root@post.ravlok.example.net>" % PARENT,
+                     "Subject: Re: Hello from the parent",
+                     "Organization: Analytical Engines",
+                     "Distribution: world",
+                     "Lines: 14"]:
+            self.assertIn(line, s)
+        self.assertRegex(s, r"Message-ID: <\d{14}\.%s@[^>]+>" % self.user)
+        self.assertRegex(s, r"Date: \w{3}, \d\d \w{3} \d{4}  \d\d:\d\d UTC")
+        t.keys("M-x")
+        self.assertEqual(t.wait_exit(), 0)
+
+        server = Nntp()
+        head, body = server.article_by(self.user)
+        server.close()
+        self.assertIsNotNone(head, "the follow-up is not on the server")
+        self.assertEqual(body, [
+            'In Article %s "Parent Poster <parent@example.net>" says:' % PARENT,
+            "> The parent's first paragraph.",
+            "> ",
+            "> .",
+            "> The parent's last line.",
+            "> ",
+            "",
+            "First paragraph.",
+            "",
+            "Second paragraph.",
+            ".",
+            "",
+            "-- ",
+            "Ada",
+        ])
+        headers = {h.split(": ", 1)[0]: h.split(": ", 1)[1] for h in head if ": " in h and not h[0].isspace()}
+        self.assertEqual(headers["Subject"], "Re: Hello from the parent")
+        self.assertEqual(headers["Lines"], "14")
+        self.assertTrue(re.match(r"<\d{14}\.%s@" % self.user, headers["Message-ID"]), headers["Message-ID"])
+
+
+if __name__ == "__main__":
+    unittest.main()

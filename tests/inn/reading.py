@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""Test articles for reading, on the local INN (127.0.0.1:119).
+
+    tests/inn/reading.py [--host 127.0.0.1] [--port 119]
+
+Makes the groups ravlok.test.read.* (ctlinnd newgroup, as root) and posts
+each article below once, by NNTP POST; an article whose Message-ID the
+server already has is left alone, so running it again changes nothing.
+Exits 0 when every group and article is there, 2 when the server does not
+answer or a group is missing and this is not root, 1 on any other failure.
+Standard library only.
+"""
+
+import argparse
+import email.utils
+import os
+import socket
+import subprocess
+import sys
+
+CTLINND = "/usr/lib/news/bin/ctlinnd"
+CRLF = b"\r\n"
+
+PLAIN = "ravlok.test.read.plain"
+EDGE = "ravlok.test.read.edge"
+BIG = "ravlok.test.read.big"
+BENCH = "ravlok.test.read.bench"
+GROUPS = [PLAIN, EDGE, BIG, BENCH]
+
+
+def numbered(count, width, prefix):
+    """count lines of exactly width characters, numbered so none is alike."""
+    lines = []
+    for i in range(1, count + 1):
+        head = "%s %04d " % (prefix, i)
+        lines.append((head + "abcdefghij" * (width // 10 + 1))[:width].encode())
+    return lines
+
+
+def big_body():
+    # 1,000 lines of 68 characters and CR LF: 70,000 bytes.
+    return numbered(1000, 68, "Overflow")
+
+
+def bench_body():
+    # 60,000 bytes: 1,000 lines of 58 characters and CR LF.
+    return numbered(1000, 58, "Bench")
+
+
+# Each article: Message-ID, group, subject, body lines (as the reader shows
+# them; the posting doubles leading dots). Bytes, so any byte can be posted.
+ARTICLES = [
+    ("<plain.1@read.ravlok.example.net>", PLAIN, "First article to read",
+     [b"The first article of the plain group.", b"", b"It has two paragraphs."]),
+    ("<plain.2@read.ravlok.example.net>", PLAIN, "Second article to read",
+     [b"The second article of the plain group."]),
+    ("<plain.3@read.ravlok.example.net>", PLAIN, "Third article to read",
+     [b"The third article of the plain group."]),
+    ("<dots.1@read.ravlok.example.net>", EDGE, "Dot-stuffed lines",
+     [b"Lines that begin with dots follow.", b".", b"..", b"...", b".single dot before text",
+      b"..two dots before text", b"The end."]),
+    ("<long.1@read.ravlok.example.net>", EDGE, "Long lines",
+     [b"A" * 254, b"B" * 255, b"C" * 1000, b"After the long lines."]),
+    ("<high.1@read.ravlok.example.net>", EDGE, "Bytes above 127",
+     [b"Latin-1: caf\xe9 na\xefve", b"UTF-8: caf\xc3\xa9 \xe2\x82\xac", b"PC art: \xb0\xb1\xb2\xdb"]),
+    ("<escape.1@read.ravlok.example.net>", EDGE, "Escape sequences",
+     [b"Clear the screen: \x1b[2J and home \x1b[H.",
+      b"Set the clipboard: \x1b]52;c;cmF2bG9rIHdhcyBoZXJl\x07 done.",
+      b"Retitle: \x1b]0;pwned\x07 bell \x07 end."]),
+    ("<big.1@read.ravlok.example.net>", BIG, "A body of 70,000 bytes", big_body()),
+    ("<big.2@read.ravlok.example.net>", BIG, "After the big one",
+     [b"The article after the big one."]),
+    ("<bench.1@read.ravlok.example.net>", BENCH, "A body of 60,000 bytes", bench_body()),
+]
+
+
+class Server:
+    def __init__(self, host, port):
+        self.sock = socket.create_connection((host, port), timeout=20)
+        self.file = self.sock.makefile("rb")
+        greeting = self.line()
+        if not greeting.startswith(b"20"):
+            raise RuntimeError("greeting %r" % greeting)
+        self.command(b"MODE READER")
+
+    def line(self):
+        text = self.file.readline()
+        if not text:
+            raise RuntimeError("the server closed the connection")
+        return text.rstrip(b"\r\n")
+
+    def command(self, text):
+        self.sock.sendall(text + CRLF)
+        return self.line()
+
+    def groups(self):
+        if not self.command(b"LIST ACTIVE ravlok.test.read.*").startswith(b"215"):
+            return set()
+        names = set()
+        while True:
+            text = self.line()
+            if text == b".":
+                return names
+            names.add(text.split(b" ")[0].decode())
+
+    def has(self, message_id):
+        return self.command(b"STAT " + message_id.encode()).startswith(b"223")
+
+    def post(self, message_id, group, subject, body):
+        reply = self.command(b"POST")
+        if not reply.startswith(b"340"):
+            raise RuntimeError("POST: %r" % reply)
+        head = [
+            b"From: Ravlok Reading Tests <reading@example.net>",
+            b"Newsgroups: " + group.encode(),
+            b"Subject: " + subject.encode(),
+            b"Message-ID: " + message_id.encode(),
+            b"Date: " + email.utils.formatdate(usegmt=True).encode(),
+            b"",
+        ]
+        # RFC 3977 3.1.1: a line that begins with "." is sent with one more.
+        text = b"".join((b"." + l if l.startswith(b".") else l) + CRLF for l in head + body)
+        self.sock.sendall(text + b"." + CRLF)
+        reply = self.line()
+        if not reply.startswith(b"240"):
+            raise RuntimeError("posting %s: %r" % (message_id, reply))
+
+    def close(self):
+        try:
+            self.command(b"QUIT")
+        except (OSError, RuntimeError):
+            pass
+        self.sock.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Posts the reading tests' articles to INN.")
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=119)
+    options = parser.parse_args()
+    try:
+        server = Server(options.host, options.port)
+    except (OSError, RuntimeError) as e:
+        print("reading.py: no news server on %s:%d (%s)" % (options.host, options.port, e), file=sys.stderr)
+        return 2
+    try:
+        missing = [g for g in GROUPS if g not in server.groups()]
+        if missing:
+            if os.geteuid() != 0:
+                print("reading.py: groups %s are missing; making them needs root" % ", ".join(missing),
+                      file=sys.stderr)
+                return 2
+            for group in missing:
+                subprocess.run([CTLINND, "-s", "newgroup", group, "y", "news"], check=True)
+            # The reader server sees new groups on a fresh connection.
+            server.close()
+            server = Server(options.host, options.port)
+        for message_id, group, subject, body in ARTICLES:
+            if not server.has(message_id):
+                server.post(message_id, group, subject, body)
+        return 0
+    except (OSError, RuntimeError, subprocess.CalledProcessError) as e:
+        print("reading.py: %s" % e, file=sys.stderr)
+        return 1
+    finally:
+        server.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

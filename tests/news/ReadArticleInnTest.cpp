@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ReadArticleFixture.h"
+#include "edit/EditorDialogs.h"
+#include "support/DemoInn.h"
+#include "sys/Shell.h"
+
+// Reading the articles of tests/inn/reading.py from the real news server
+// that scripts/inn.sh starts on 127.0.0.1:119. Skipped when it is not
+// running or another server holds the port, or when the articles are not
+// there and cannot be posted.
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::ReadTestFile;
+using testing_support::TTempDir;
+
+// Runs the set-up script once per test program: 0 ready, 2 no server or
+// not allowed to make the groups, anything else a failure.
+int PostTestArticles() {
+  static const int Status = [] {
+    const std::string Command = "python3 " + std::string(RAVLOK_SOURCE_DIR) + "/tests/inn/reading.py";
+    const int Raw = std::system(Command.c_str());
+    return WIFEXITED(Raw) ? WEXITSTATUS(Raw) : 1;
+  }();
+  return Status;
+}
+
+// The numbered lines the set-up script posts as a body.
+std::vector<std::string> Numbered(int Count, size_t Width, const std::string& Prefix) {
+  std::vector<std::string> Lines;
+  for (int I = 1; I <= Count; ++I) {
+    char Head[32];
+    std::snprintf(Head, sizeof Head, "%s %04d ", Prefix.c_str(), I);
+    std::string Line = Head;
+    while (Line.size() < Width) Line += "abcdefghij";
+    Lines.push_back(Line.substr(0, Width));
+  }
+  return Lines;
+}
+
+class ReadArticleInn : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string Missing = nettest::DemoInnMissing(); !Missing.empty()) GTEST_SKIP() << Missing;
+    const int Posted = PostTestArticles();
+    if (Posted == 2) GTEST_SKIP() << "the reading test groups are missing and making them needs root";
+    ASSERT_EQ(Posted, 0) << "tests/inn/reading.py failed";
+    news::Connect();
+    ASSERT_TRUE(news::Session.Connected);
+    ASSERT_TRUE(App.TakeNewsGroupsBroadcast());
+  }
+
+  // Selects the group and learns the numbers of its articles by Message-ID.
+  void Group(const std::string& Name) {
+    std::string Line;
+    net::ServerWriteLine("GROUP " + Name, net::CommandLineFlags);
+    net::ServerReadLine(Line, false);
+    ASSERT_EQ(Line.substr(0, 4), "211 ") << Line;
+    net::ServerWriteLine("XHDR Message-ID 1-", net::CommandLineFlags);
+    net::ServerReadLine(Line, false);
+    ASSERT_EQ(Line.substr(0, 3), "221") << Line;
+    for (net::ServerReadLine(Line, false); Line != "."; net::ServerReadLine(Line, false)) {
+      const size_t Blank = Line.find(' ');
+      Numbers[Line.substr(Blank + 1)] = std::stoi(Line.substr(0, Blank));
+    }
+  }
+  bool Load(const std::string& MessageId) {
+    EXPECT_TRUE(Numbers.count(MessageId)) << MessageId;
+    return news::LoadArticle(Numbers[MessageId], " " + MessageId, App.Share());
+  }
+  void CloseWindow() {
+    news::DestroyArticleWindow();
+    ui::TEvent Pending;
+    if (App.H.App->HasPendingEvent()) App.H.App->GetProgramEvent(Pending);
+  }
+  // The article's body: its lines after the first empty one.
+  std::vector<std::string> Body() const {
+    std::vector<std::string> Lines = App.ArticleLines();
+    auto Blank = std::find(Lines.begin(), Lines.end(), "");
+    return Blank == Lines.end() ? std::vector<std::string>{}
+                                : std::vector<std::string>(Blank + 1, Lines.end());
+  }
+
+  newstest::TReadingApp App{"127.0.0.1"};
+  nettest::TReadTimeout Timeout{10s};
+  std::map<std::string, int> Numbers;
+};
+
+TEST_F(ReadArticleInn, EdgeArticlesReadAsTheyWerePosted) {
+  Group("ravlok.test.read.edge");
+  struct TCase {
+    const char* MessageId;
+    std::vector<std::string> Body;
+  };
+  const TCase Cases[] = {
+      // Dot-stuffed on the wire, shown as posted.
+      {"<dots.1@read.ravlok.example.net>",
+       {"Lines that begin with dots follow.", ".", "..", "...", ".single dot before text",
+        "..two dots before text", "The end."}},
+      // 254, 255 and 1,000 characters: each its own line, whole.
+      {"<long.1@read.ravlok.example.net>",
+       {std::string(254, 'A'), std::string(255, 'B'), std::string(1000, 'C'), "After the long lines."}},
+      // Bytes above 127 stay the bytes they were.
+      {"<high.1@read.ravlok.example.net>",
+       {"Latin-1: caf\xe9 na\xefve", "UTF-8: caf\xc3\xa9 \xe2\x82\xac", "PC art: \xb0\xb1\xb2\xdb"}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.MessageId);
+    ASSERT_TRUE(Load(Case.MessageId));
+    EXPECT_EQ(Body(), Case.Body);
+    const std::vector<std::string> Lines = App.ArticleLines();
+    EXPECT_NE(std::find(Lines.begin(), Lines.end(), std::string("Message-ID: ") + Case.MessageId),
+              Lines.end());
+    CloseWindow();
+  }
+}
+
+TEST_F(ReadArticleInn, EscapeSequencesAreShownNotObeyed) {
+  Group("ravlok.test.read.edge");
+  ASSERT_TRUE(Load("<escape.1@read.ravlok.example.net>"));
+  EXPECT_EQ(Body()[0], "Clear the screen: \x1b[2J and home \x1b[H.");
+  App.H.Run();
+  const ui::TPoint Size = App.H.Driver.Size();
+  for (int Y = 0; Y < Size.y; ++Y)
+    for (int X = 0; X < Size.x; ++X) {
+      const char32_t C = App.H.Driver.CellAt(X, Y).Ch;
+      ASSERT_TRUE(C >= 0x20 && !(C >= 0x7F && C <= 0x9F)) << X << "," << Y << ": " << int(C);
+    }
+  EXPECT_TRUE(App.H.Shows("Clear the screen: \u2190[2J and home \u2190[H."));
+}
+
+TEST_F(ReadArticleInn, AnOverflowGoesWholeToAFileOrIsReadOff) {
+  TTempDir Here;
+  const std::string Other = Here.File("saved");
+  ASSERT_EQ(mkdir(Other.c_str(), 0755), 0);
+  Group("ravlok.test.read.big");
+  newstest::TScreenScript Dialogs(App.H.Driver);
+
+  // Yes, and a file in another directory: the whole article as CR LF lines.
+  Dialogs.Set({{newstest::OverflowQuestion, "", {ui::kbAltY}}, {"Save to file", Other + "/BIG.TXT\r"}});
+  ASSERT_TRUE(Load("<big.1@read.ravlok.example.net>"));
+  EXPECT_TRUE(edit::Editing.BufferOverflow);
+  const std::string File = ReadTestFile(Other + "/BIG.TXT");
+  const size_t Separator = File.find("\r\n\r\n");
+  ASSERT_NE(Separator, std::string::npos);
+  EXPECT_NE(File.substr(0, Separator).find("Message-ID: <big.1@read.ravlok.example.net>\r\n"),
+            std::string::npos);
+  std::string Posted;
+  for (const std::string& Line : Numbered(1000, 68, "Overflow")) Posted += Line + "\r\n";
+  EXPECT_TRUE(File.substr(Separator + 4) == Posted)
+      << "the body, " << File.size() - Separator - 4 << " bytes";
+  EXPECT_EQ(File.compare(0, App.Window()->Editor->TextLength(), App.Window()->Editor->Text()), 0)
+      << "the window holds the start of the same text";
+  EXPECT_EQ(sys::CurrentDirectory(), Here.Path());
+
+  // The next save dialog starts where that file went.
+  Dialogs.Set({{"Save file as", "", {ui::kbEsc}}});
+  edit::SaveArticle(App.Window());
+  EXPECT_NE(Dialogs.Screens.back().find(Other), std::string::npos) << Dialogs.Screens.back();
+  EXPECT_EQ(sys::CurrentDirectory(), Here.Path());
+  CloseWindow();
+
+  // No: the window keeps what fit, and the next article reads correctly.
+  Dialogs.Set({{newstest::OverflowQuestion, "", {ui::kbAltN}}});
+  ASSERT_TRUE(Load("<big.1@read.ravlok.example.net>"));
+  EXPECT_EQ(App.Window()->Editor->Text().compare(0, 100, File, 0, 100), 0);
+  CloseWindow();
+  ASSERT_TRUE(Load("<big.2@read.ravlok.example.net>"));
+  EXPECT_EQ(Body(), std::vector<std::string>{"The article after the big one."});
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ReadArticleFixture.h"
+
+// Reading against the scripted news peer: refusals, lines an earlier
+// article left behind, and a server that stops mid-article.
+namespace {
+
+using namespace std::chrono_literals;
+
+// The article every scenario of the peer serves (tests/peers/nntp_peer.py).
+std::vector<std::string> PeerArticle(const std::string& Number) {
+  return {"Path: news.example.net!not-for-mail",
+          "From: Ann Reader <ann@example.net>",
+          "Newsgroups: ravlok.test.read.peer",
+          "Subject: Article " + Number,
+          "Message-ID: <" + Number + "@peer.example.net>",
+          "",
+          "First body line of article " + Number + ".",
+          ".A line that began with a dot.",
+          "Last body line."};
+}
+
+struct TBox {
+  std::string Expect;  // a text the box shows
+  uint16_t Key;        // the key that answers it
+};
+
+struct TPeerCase {
+  const char* What;
+  const char* Scenario;
+  std::vector<TBox> Boxes;          // every box that comes up, in order
+  bool Window;                      // an article window was opened
+  std::vector<std::string> Editor;  // then its article lines
+};
+
+const std::string Retry = "Retry?";
+const std::string Refused = "Error reading article text";
+
+TEST(ReadArticlePeer, LoadsWhatTheServerSendsAndReportsWhatItRefuses) {
+  const std::vector<std::string> Whole = PeerArticle("57");
+  const std::vector<std::string> Half(Whole.begin(), Whole.begin() + 7);
+  const TPeerCase Cases[] = {
+      // 423: refused at once, without waiting for a time-out.
+      {"no such article", "article423", {{Refused, ui::kbEnter}}, false, {}},
+      // The end of an earlier article and a reply for 570 go by unread.
+      {"stale lines", "articlestale", {}, true, Whole},
+      // A stale line that begins with "4" reads as a refusal.
+      {"a stale line beginning with 4", "articlestale4", {{Refused, ui::kbEnter}}, false, {}},
+      // Silence mid-article: retrying waits again, giving up keeps what came.
+      {"silence", "articlesilent", {{Retry, ui::kbAltY}, {Retry, ui::kbAltN}}, true, Half},
+      // A hang-up mid-article: no retrying, the user is told, and the window
+      // keeps what came (the session ends after the command).
+      {"a close", "articleclose", {{"The news server closed the", ui::kbEnter}}, true, Half},
+  };
+  for (const TPeerCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    nettest::TNntpPeer Peer(Case.Scenario);
+    ASSERT_TRUE(Peer.Started);
+    newstest::TReadingApp App(Peer.Server());
+    nettest::TReadTimeout Timeout(300ms);
+    news::Connect();
+    ASSERT_TRUE(news::Session.Connected);
+    ASSERT_TRUE(App.TakeNewsGroupsBroadcast());
+    ui::TView::EnableCommands({config::cmRead, config::cmSkip});
+
+    size_t Shown = 0;
+    App.H.Driver.SetStarvedHandler([&] {
+      if (Shown >= Case.Boxes.size()) return false;
+      const TBox& Box = Case.Boxes[Shown++];
+      EXPECT_TRUE(App.H.Shows(Box.Expect)) << "box " << Shown << ":\n" << App.H.Driver.ScreenText();
+      App.H.Driver.PushKey(Box.Key);
+      return true;
+    });
+    const bool Opened = news::LoadArticle(57, " 57 Article 57", App.Share());
+    App.H.Driver.SetStarvedHandler(nullptr);
+    EXPECT_EQ(Shown, Case.Boxes.size());
+    EXPECT_TRUE(Peer.WaitForLog("C: ARTICLE 57"));
+    EXPECT_EQ(Opened, Case.Window);
+    if (Case.Window) {
+      EXPECT_EQ(App.ArticleLines(), Case.Editor);
+    } else {
+      EXPECT_EQ(App.Window(), nullptr);
+      EXPECT_FALSE(news::Reading.ArticleWindowOpen);
+      EXPECT_TRUE(ui::TView::CommandEnabled(config::cmRead)) << "the list stays as it was";
+      EXPECT_FALSE(ui::TView::CommandEnabled(config::cmSaveArticle));
+    }
+  }
+}
+
+}  // namespace
