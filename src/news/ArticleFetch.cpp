@@ -109,6 +109,8 @@ class TFetch {
  public:
   explicit TFetch(config::TGroupRec& Group) : Group(Group) {}
   bool Run();
+  // Asks for the Message-IDs and References of the listed articles.
+  void RunThreadHeaders();
 
  private:
   bool SelectGroup();
@@ -517,7 +519,44 @@ bool TFetch::Run() {
   return true;
 }
 
+void TFetch::RunThreadHeaders() {
+  // Spans of the listed numbers, short gaps carried as the list's requests
+  // carry them, at most as many requests as a fetch sends.
+  std::vector<int32_t> numbers;
+  for (int i = 0; i < Reading.Articles->Count(); ++i) numbers.push_back(Reading.Articles->Article(i)->Number);
+  std::sort(numbers.begin(), numbers.end());
+  std::vector<TRequestRange> requests;
+  for (int32_t n : numbers) {
+    if (!requests.empty() && (int64_t{n} - requests.back().End <= MinSpanGap + 1 ||
+                              requests.size() == static_cast<size_t>(MaxRequestRanges)))
+      requests.back().End = std::max(requests.back().End, n);
+    else
+      requests.push_back({n, n});
+  }
+  TRaisedReserve reserve;
+  Limit = static_cast<int32_t>(numbers.size());
+  config::ShowWaitBox(FetchWaitText);
+  // The server may have another group selected since the list came.
+  std::string reply;
+  if (SendCommand("GROUP " + Group.Name, reply) == net::TReadOutcome::Line && reply.compare(0, 3, "211") == 0)
+    ThreadHeaderPass(requests);
+  config::CloseWaitBox();
+}
+
 }  // namespace
+
+bool ListLacksThreadHeaders() {
+  if (!Reading.Articles || Reading.Articles->Count() == 0) return false;
+  for (int i = 0; i < Reading.Articles->Count(); ++i)
+    if (!Reading.Articles->Article(i)->MessageId.empty()) return false;
+  return true;
+}
+
+void FetchThreadHeaders() {
+  if (!Session.Connected || !Reading.ArticleListGroup || !ListLacksThreadHeaders()) return;
+  if (Reading.XhdrTried && !Reading.XhdrWorks) return;
+  TFetch(*Reading.ArticleListGroup).RunThreadHeaders();
+}
 
 config::TGroupRec* FocusedGroup() {
   if (!NewsGroupsList || !config::Groups) return nullptr;

@@ -401,6 +401,11 @@ void ReadNextArticle(ui::TView* ReadingWindow) {
 
 void ResortArticles(int Capacity) {
   if (!Reading.Articles) return;
+  // A list that came without the thread headers gets them now, so that
+  // its trees are the ones a fetch in this order would give.
+  if (SortByReferences()) FetchThreadHeaders();
+  // The session may have ended while the server was waited for.
+  if (!Reading.Articles) return;
   Reading.Articles = ReorderArticles(*Reading.Articles, Capacity);
   if (Reading.ArticleListBox) Reading.ArticleListBox->ShowArticles();
 }

@@ -260,4 +260,24 @@ TEST(OverviewFetch, ClosingATreeMergesItsMarksInNumberOrder) {
   EXPECT_EQ(a.StoredRanges(Threads), (std::vector<TReadRange>{{1, 2}, {4, 4}, {6, 6}}));
 }
 
+TEST(OverviewFetch, AListFetchedWithoutThreadHeadersGetsThemWhenSortedByReferences) {
+  TPeerReader r("threads", {{Threads, {{3, 3}}}});
+  auto& a = r.App;
+  a.Open();
+  ASSERT_EQ(a.Numbers(), (std::vector<int32_t>{1, 2, 4, 5, 6, 7, 8}));
+  ChooseSortOrder(a, config::SortOrderReferences);
+  // 3 was read: 7 and 8 hang under nothing listed and 8 joins 7 by its
+  // subject.
+  EXPECT_EQ(a.Numbers(), (std::vector<int32_t>{1, 2, 4, 6, 5, 7, 8}));
+  EXPECT_EQ(a.ListRow(3), " 6       Re: Plans for the weekend");
+  EXPECT_EQ(a.ListRow(6), " 8   Re: Lost keys");
+  EXPECT_EQ(a.Focused(), 0);
+  // Once known, the headers are not asked for again.
+  ChooseSortOrder(a, config::SortOrderThread);
+  ChooseSortOrder(a, config::SortOrderReferences);
+  EXPECT_EQ(Sent(r.Peer), (std::vector<std::string>{"GROUP ravlok.peer.threads", "XHDR SUBJECT 1-8",
+                                                    "XHDR FROM 1-8", "GROUP ravlok.peer.threads",
+                                                    "XHDR MESSAGE-ID 1-8", "XHDR REFERENCES 1-8"}));
+}
+
 }  // namespace
