@@ -1,8 +1,7 @@
 """End-to-end against the local INN server: the reply chain of
 ravlok.test.over.chain, fetched with OVER, stands as a tree sorted by
 References, each reply indented two columns per level; Alt-P switches to
-number order and back, and the list starts from its first article each
-time."""
+number order, where nothing is indented."""
 import os
 import re
 import subprocess
