@@ -126,7 +126,7 @@ class TFetch {
   void ThreadHeaderPass(const std::vector<TRequestRange>& Requests);
   void HeadFallback(int32_t From);
   void AddArticle(int32_t N, int32_t J, std::string_view NumberText, std::string_view Subject,
-                  std::string_view Author, std::string_view BaseSubject);
+                  std::string Author, std::string BaseSubject);
   void Publish();
 
   // Sends a request and hands back its status line; a 480 logs in and
@@ -242,7 +242,7 @@ bool TFetch::SelectGroup() {
 }
 
 void TFetch::AddArticle(int32_t N, int32_t J, std::string_view NumberText, std::string_view Subject,
-                        std::string_view Author, std::string_view BaseSubject) {
+                        std::string Author, std::string BaseSubject) {
   std::string ListText;
   ListText.reserve(2 + NumberText.size() + Subject.size());
   ListText += UnreadMark;
@@ -254,8 +254,12 @@ void TFetch::AddArticle(int32_t N, int32_t J, std::string_view NumberText, std::
   auto Article = std::make_unique<TArticleRec>(N, std::string_view(), "?", std::string_view());
   ListText.resize(std::min(ListText.size(), MaxListText));
   Article->ListText = std::move(ListText);
-  if (!Author.empty()) Article->Author.assign(Author.substr(0, MaxAuthor));
-  Article->BaseSubject.assign(BaseSubject.substr(0, MaxBaseSubject));
+  if (!Author.empty()) {
+    Author.resize(std::min(Author.size(), MaxAuthor));
+    Article->Author = std::move(Author);
+  }
+  BaseSubject.resize(std::min(BaseSubject.size(), MaxBaseSubject));
+  Article->BaseSubject = std::move(BaseSubject);
   Fresh.push_back(std::move(Article));
   ++Added;
   HighestAdded = AnyAdded ? std::max(HighestAdded, J) : J;
@@ -464,7 +468,7 @@ void TFetch::HeadFallback(int32_t From) {
       }
       // A header cut short is no article either.
       if (Ok && !GivenUp) {
-        AddArticle(N, Number, NumberText, Subject, Author, BaseSubject);
+        AddArticle(N, Number, NumberText, Subject, std::move(Author), std::move(BaseSubject));
         Fresh.back()->SetMessageId(MessageId);
         Fresh.back()->SetReferences(References);
       }
@@ -486,6 +490,11 @@ bool TFetch::Run() {
 
   std::vector<TRequestRange> Requests;
   if (High != 0) Requests = BuildRequestList(Group.Ranges, Low, High, Limit);
+  // Room for the list at once: growing it by steps moves it again and
+  // again, and large blocks make the allocator tidy up each time.
+  int64_t Asked = 0;
+  for (const TRequestRange& Request : Requests) Asked += int64_t{Request.End} - Request.Start + 1;
+  Fresh.reserve(static_cast<size_t>(std::clamp<int64_t>(Asked, 0, std::clamp<int64_t>(Limit, 0, 32768))));
   // The overview gives subjects, authors and the thread headers in one
   // pass. When the server refuses it part way, the requests it did not
   // answer go the old way.

@@ -124,9 +124,10 @@ void TArticleCollection::InsertAll(std::vector<std::unique_ptr<TArticleRec>> Ite
       Ordered.push_back(std::move(All[Place.Item]));
     }
   } else if (SortByNumber()) {
-    // Ascending numbers; of equal numbers the first inserted stays.
-    std::stable_sort(All.begin(), All.end(),
-                     [](const auto& A, const auto& B) { return A->Number < B->Number; });
+    // Ascending numbers; of equal numbers the first inserted stays. A
+    // fetch hands them over in order already, which is cheap to see.
+    const auto ByNumber = [](const auto& A, const auto& B) { return A->Number < B->Number; };
+    if (!std::is_sorted(All.begin(), All.end(), ByNumber)) std::stable_sort(All.begin(), All.end(), ByNumber);
     for (auto& Item : All)
       if (Ordered.empty() || Ordered.back()->Number != Item->Number) Ordered.push_back(std::move(Item));
   } else {
@@ -150,8 +151,9 @@ std::unique_ptr<TArticleCollection> ReorderArticles(TArticleCollection& List, in
   // As fetched, in number order: so a thread's articles ascend also after
   // the reply trees, which put a thread in another order.
   std::vector<std::unique_ptr<TArticleRec>> Items = List.TakeAll();
-  std::stable_sort(Items.begin(), Items.end(),
-                   [](const auto& A, const auto& B) { return A->Number < B->Number; });
+  const auto ByNumber = [](const auto& A, const auto& B) { return A->Number < B->Number; };
+  if (!std::is_sorted(Items.begin(), Items.end(), ByNumber))
+    std::stable_sort(Items.begin(), Items.end(), ByNumber);
   Ordered->InsertAll(std::move(Items));
   return Ordered;
 }
