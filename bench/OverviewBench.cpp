@@ -250,10 +250,11 @@ void BM_ResortIntoReferences30000(benchmark::State& state) {
   auto list = std::make_unique<news::TArticleCollection>(50, 25);
   std::vector<std::unique_ptr<news::TArticleRec>> records;
   for (int i = 0; i < BigCount; ++i) {
-    std::string subject = s.Refs[i].empty() ? std::string() : std::string("Re: ");
-    subject += s.Subjects[i];
-    auto a = std::make_unique<news::TArticleRec>(i + 1, " " + std::to_string(i + 1) + " " + subject,
-                                                 "Someone", s.Subjects[i]);
+    std::string text(1, ' ');
+    text += std::to_string(i + 1);
+    text += s.Refs[i].empty() ? " " : " Re: ";
+    text += s.Subjects[i];
+    auto a = std::make_unique<news::TArticleRec>(i + 1, text, "Someone", s.Subjects[i]);
     a->SetMessageId(s.Ids[i]);
     a->SetReferences(s.Refs[i]);
     records.push_back(std::move(a));
