@@ -83,7 +83,8 @@ class TTextReader {
       ended_ = true;
       return false;
     }
-    Text = EditorText(piece_, lineStart_, cut);
+    Text.clear();
+    AppendEditorText(Text, piece_, lineStart_, cut);
     lineStart_ = !cut;
     return true;
   }
@@ -203,12 +204,17 @@ TReplyLine ClassifyReplyLine(std::string_view line, bool readAbandoned, std::str
   return TReplyLine::Stale;
 }
 
-std::string EditorText(std::string_view piece, bool lineStart, bool cut) {
+void AppendEditorText(std::string& text, std::string_view piece, bool lineStart, bool cut) {
   if (lineStart && piece.substr(0, 2) == "..") piece.remove_prefix(1);
-  std::string text(piece);
+  text += piece;
   // A line that ended on the wire ends its editor line whatever its
   // length; a cut one goes on in the next piece.
   if (!cut) text += "\r\n";
+}
+
+std::string EditorText(std::string_view piece, bool lineStart, bool cut) {
+  std::string text;
+  AppendEditorText(text, piece, lineStart, cut);
   return text;
 }
 
