@@ -147,7 +147,6 @@ TEST(OverviewFetch, ARefusedOverSendsTheRestOfTheRunToXhdr) {
   r.App.Open();
   const std::vector<std::string> first = Listed(false);
   r.App.Command(config::cmDone);
-  r.App.Command(config::cmUnreadAll);  // nothing open: no effect
   r.App.Open();
   EXPECT_EQ(Listed(false), first) << "the second list is the same";
   r.App.Command(config::cmDone);
@@ -167,6 +166,19 @@ TEST(OverviewFetch, OverRefusedPartWayListsTheRestWithXhdr) {
   EXPECT_EQ(partly.Sent, (std::vector<std::string>{"GROUP ravlok.peer.list", "OVER 3001-3015",
                                                    "OVER 3016-3030", "XHDR SUBJECT 3016-3030",
                                                    "XHDR FROM 3016-3030", "XHDR FROM 3031-3040"}));
+}
+
+TEST(OverviewFetch, ARangeWithNoArticlesIsAnAnswerNotARefusal) {
+  // A limit of 10 cuts 1-105 into eleven requests; those from 11 to 99
+  // are answered 423, and the list goes on after them.
+  const TFetched gap = Fetch("over", "ravlok.peer.gap", {}, config::SortOrderNumber, "10");
+  std::vector<std::string> want = {"GROUP ravlok.peer.gap"};
+  for (int start = 1; start <= 101; start += 10)
+    want.push_back("OVER " + std::to_string(start) + "-" + std::to_string(start == 101 ? 105 : start + 9));
+  EXPECT_EQ(gap.Sent, want);
+  std::vector<int> numbers;
+  for (const std::string& row : gap.Rows) numbers.push_back(std::stoi(row));
+  EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5, 100, 101, 102, 103, 104}));
 }
 
 TEST(OverviewFetch, LinesThatAreNotOverviewAreDropped) {

@@ -583,6 +583,9 @@ THREAD_ARTICLES = {
 THREAD_GROUPS = {
     b"ravlok.peer.list": {n: (s, f, list_group_references()[n]) for n, (s, f) in LIST_GROUPS[b"ravlok.peer.list"].items()},
     b"ravlok.peer.threads": THREAD_ARTICLES,
+    # 1..5 and 100..105: the ranges between hold nothing.
+    b"ravlok.peer.gap": {n: (b"Gap article %d" % n, b"gap@example.net (Gap)", b"")
+                         for n in list(range(1, 6)) + list(range(100, 106))},
     b"ravlok.peer.empty": {},
 }
 
