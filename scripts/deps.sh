@@ -4,9 +4,10 @@
 set -euo pipefail
 
 # libssl-dev: TLS to news servers; openssl: the tests' throw-away certificates;
-# python3-aiosmtpd: the mail tests' SMTP server.
+# python3-aiosmtpd: the mail tests' SMTP server; libgmime-3.0-dev: MIME
+# articles, encoded words and charsets.
 packages=(cmake ninja-build g++ pkg-config libncurses-dev libssl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev python3 python3-aiosmtpd tmux openssl)
+          libbenchmark-dev libgmime-3.0-dev python3 python3-aiosmtpd tmux openssl)
 if [ "${1:-}" = "--with-clang" ]; then packages+=(clang libclang-rt-dev); fi
 
 missing=()

@@ -1,0 +1,183 @@
+#include "mime/Charset.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+
+#include "mime/GMimeUse.h"
+
+namespace mime {
+namespace {
+
+constexpr std::string_view Replacement = "\xEF\xBF\xBD";  // U+FFFD
+
+std::string Lower(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '"') continue;
+    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return out;
+}
+
+bool Among(std::string_view name, std::initializer_list<std::string_view> names) {
+  for (std::string_view n : names)
+    if (name == n) return true;
+  return false;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// Charsets that claim no more than ASCII: 8-bit text under them is as
+// good as undeclared.
+bool IsAsciiName(std::string_view name) {
+  return name.empty() || Among(name, {"us-ascii", "ascii", "ansi_x3.4-1968", "us", "iso646-us", "csascii",
+                                      "iso-ir-6", "x-unknown", "unknown-8bit", "unknown"});
+}
+
+bool IsUtf8Name(std::string_view name) { return name == "utf-8" || name == "utf8"; }
+
+bool IsLatin1Name(std::string_view name) {
+  return Among(name, {"iso-8859-1", "iso8859-1", "iso_8859-1", "iso_8859-1:1987", "latin1", "latin-1", "l1",
+                      "iso-ir-100", "csisolatin1", "ibm819", "cp819"});
+}
+
+// Charsets in which an ASCII byte always stands for itself, so ASCII text
+// needs no conversion. Not so in UTF-7, UTF-16 or the ISO-2022 family.
+bool KeepsAscii(std::string_view name) {
+  return IsAsciiName(name) || IsUtf8Name(name) || IsLatin1Name(name) || StartsWith(name, "iso-8859-") ||
+         StartsWith(name, "iso8859-") || StartsWith(name, "windows-") || StartsWith(name, "cp125") ||
+         StartsWith(name, "koi8");
+}
+
+// Runs the converter over all of `bytes`; what it cannot read becomes
+// U+FFFD, one per byte it skips.
+std::string Convert(iconv_t cd, std::string_view bytes) {
+  std::string out(bytes.size() + bytes.size() / 2 + 16, '\0');
+  size_t used = 0;
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size();
+  auto room = [&](size_t need) {
+    if (out.size() - used < need) out.resize(out.size() * 2 + need);
+  };
+  while (true) {
+    char* to = out.data() + used;
+    size_t toLeft = out.size() - used;
+    const size_t rc =
+        inLeft > 0 ? iconv(cd, &in, &inLeft, &to, &toLeft) : iconv(cd, nullptr, nullptr, &to, &toLeft);
+    const int err = errno;
+    used = static_cast<size_t>(to - out.data());
+    if (rc != static_cast<size_t>(-1)) {
+      if (inLeft == 0 && in != nullptr) {
+        in = nullptr;  // one more round puts a stateful charset back to its start
+        continue;
+      }
+      break;
+    }
+    if (err == E2BIG) {
+      room(64);
+      continue;
+    }
+    room(Replacement.size());
+    out.replace(used, Replacement.size(), Replacement);
+    used += Replacement.size();
+    if (err == EILSEQ && inLeft > 0) {
+      ++in;
+      --inLeft;
+      continue;
+    }
+    // A sequence cut short at the end of the text (EINVAL), or a failure
+    // the converter does not explain: the rest is lost as one character.
+    if (in == nullptr) break;
+    inLeft = 0;
+  }
+  out.resize(used);
+  return out;
+}
+
+// Converts with the system converter under the name GMime knows the
+// charset by; false when the converter does not know it.
+bool ConvertFrom(std::string_view charset, std::string_view bytes, std::string& out) {
+  detail::UseGMime();
+  const std::string name(charset);
+  const char* iconvName = g_mime_charset_iconv_name(name.c_str());
+  if (!iconvName) return false;
+  iconv_t cd = iconv_open("UTF-8", iconvName);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  out = Convert(cd, bytes);
+  iconv_close(cd);
+  return true;
+}
+
+std::string Undeclared(std::string_view bytes) {
+  if (IsUtf8(bytes)) return std::string(bytes);
+  std::string out;
+  ConvertFrom("windows-1252", bytes, out);
+  return out;
+}
+
+}  // namespace
+
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+bool IsUtf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t i = 0;
+  while (i < n) {
+    // Eight ASCII bytes at a time: most text is mostly ASCII.
+    while (i + 8 <= n) {
+      uint64_t word = 0;
+      for (int k = 0; k < 8; ++k) word |= static_cast<uint64_t>(p[i + k]) << (8 * k);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t need;
+    unsigned char lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+      need = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      need = 2;
+      if (b == 0xE0) lo = 0xA0;  // overlong
+      if (b == 0xED) hi = 0x9F;  // surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      need = 3;
+      if (b == 0xF0) lo = 0x90;  // overlong
+      if (b == 0xF4) hi = 0x8F;  // past U+10FFFF
+    } else {
+      return false;
+    }
+    if (i + need >= n) return false;
+    if (p[i + 1] < lo || p[i + 1] > hi) return false;
+    for (size_t k = 2; k <= need; ++k)
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+    i += need + 1;
+  }
+  return true;
+}
+
+std::string ToUtf8(std::string_view bytes, std::string_view charset) {
+  const std::string name = Lower(charset);
+  if (IsAscii(bytes) && KeepsAscii(name)) return std::string(bytes);
+  if (IsAsciiName(name)) return Undeclared(bytes);
+  if (IsUtf8Name(name) && IsUtf8(bytes)) return std::string(bytes);
+  std::string out;
+  if (ConvertFrom(IsLatin1Name(name) ? "windows-1252" : std::string_view(name), bytes, out)) return out;
+  return Undeclared(bytes);
+}
+
+}  // namespace mime
