@@ -13,6 +13,60 @@ namespace {
 
 constexpr std::string_view Replacement = "\xEF\xBF\xBD";  // U+FFFD
 
+// The length of the well-formed UTF-8 sequence at p[i], or 0. In
+// `prefix` the bytes from i that begin such a sequence (at least 1), so a
+// sequence cut short counts as one bad character (Unicode's "maximal
+// subpart").
+size_t SequenceAt(const unsigned char* p, size_t n, size_t i, size_t* prefix = nullptr) {
+  if (prefix) *prefix = 1;
+  const unsigned char b = p[i];
+  if (b < 0x80) return 1;
+  size_t need;
+  unsigned char lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
+  if (b >= 0xC2 && b <= 0xDF) {
+    need = 1;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    need = 2;
+    if (b == 0xE0) lo = 0xA0;  // overlong
+    if (b == 0xED) hi = 0x9F;  // surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    need = 3;
+    if (b == 0xF0) lo = 0x90;  // overlong
+    if (b == 0xF4) hi = 0x8F;  // past U+10FFFF
+  } else {
+    return 0;
+  }
+  size_t k = 1;
+  for (; k <= need && i + k < n; ++k) {
+    const unsigned char c = p[i + k];
+    if (k == 1 ? (c < lo || c > hi) : (c & 0xC0) != 0x80) break;
+  }
+  if (k > need) return need + 1;
+  if (prefix) *prefix = k;
+  return 0;
+}
+
+// UTF-8 with every byte that is not part of a well-formed sequence turned
+// into U+FFFD. The system converter lets some through (glibc takes F5..F7
+// leads), so its output passes here too.
+std::string WellFormed(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::string out;
+  out.reserve(bytes.size() + 16);
+  for (size_t i = 0; i < bytes.size();) {
+    size_t bad = 1;
+    const size_t n = SequenceAt(p, bytes.size(), i, &bad);
+    if (n == 0) {
+      out += Replacement;
+      i += bad;
+    } else {
+      out.append(bytes.data() + i, n);
+      i += n;
+    }
+  }
+  return out;
+}
+
 std::string Lower(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -110,6 +164,7 @@ bool ConvertFrom(std::string_view charset, std::string_view bytes, std::string& 
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   out = Convert(cd, bytes);
   iconv_close(cd);
+  if (!IsUtf8(out)) out = WellFormed(out);
   return true;
 }
 
@@ -141,31 +196,9 @@ bool IsUtf8(std::string_view bytes) {
       i += 8;
     }
     if (i >= n) break;
-    const unsigned char b = p[i];
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t need;
-    unsigned char lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2;
-      if (b == 0xE0) lo = 0xA0;  // overlong
-      if (b == 0xED) hi = 0x9F;  // surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3;
-      if (b == 0xF0) lo = 0x90;  // overlong
-      if (b == 0xF4) hi = 0x8F;  // past U+10FFFF
-    } else {
-      return false;
-    }
-    if (i + need >= n) return false;
-    if (p[i + 1] < lo || p[i + 1] > hi) return false;
-    for (size_t k = 2; k <= need; ++k)
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-    i += need + 1;
+    const size_t len = SequenceAt(p, n, i);
+    if (len == 0) return false;
+    i += len;
   }
   return true;
 }
@@ -174,7 +207,7 @@ std::string ToUtf8(std::string_view bytes, std::string_view charset) {
   const std::string name = Lower(charset);
   if (IsAscii(bytes) && KeepsAscii(name)) return std::string(bytes);
   if (IsAsciiName(name)) return Undeclared(bytes);
-  if (IsUtf8Name(name) && IsUtf8(bytes)) return std::string(bytes);
+  if (IsUtf8Name(name)) return IsUtf8(bytes) ? std::string(bytes) : WellFormed(bytes);
   std::string out;
   if (ConvertFrom(IsLatin1Name(name) ? "windows-1252" : std::string_view(name), bytes, out)) return out;
   return Undeclared(bytes);

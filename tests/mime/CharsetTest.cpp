@@ -62,6 +62,8 @@ TEST(Charset, DeclaredAndUndeclaredTextBecomesUtf8) {
        "\xE6\x97\xA5\xE6\x9C\xAC"},
       {"UTF-7 is not ASCII though its bytes are", "+AOk-", "utf-7", "\xC3\xA9"},
       {"declared UTF-8 with a bad byte", "caf\xE9!", "utf-8", "caf\xEF\xBF\xBD!"},
+      {"declared UTF-8 with a lead byte past U+10FFFF, which the system converter lets through",
+       "a\xF5\x90\x90\x90z", "utf-8", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz"},
       {"declared UTF-8 cut short at the end", "ab\xE6\x97", "UTF-8", "ab\xEF\xBF\xBD"},
       {"Windows-1252 byte with no character", "a\x81z", "windows-1252", "a\xEF\xBF\xBDz"},
       {"unknown charset is taken as undeclared", "caf\xE9", "x-no-such-charset", "caf\xC3\xA9"},
