@@ -6,12 +6,18 @@
 namespace ui {
 
 // One screen cell: a Unicode character and a PC colour attribute
-// (foreground in the low nibble, background in the high nibble).
+// (foreground in the low nibble, background in the high nibble), with the
+// combining mark drawn over the character, if any. A wide character fills
+// its cell and the next, which holds WideCharTail.
 struct TCell {
   char32_t Ch = U' ';
   uint8_t Attr = 0x07;
+  char32_t Mark = 0;
   friend bool operator==(const TCell&, const TCell&) = default;
 };
+
+// The right half of a wide character.
+constexpr char32_t WideCharTail = 0xFFFFFFFF;
 
 // Two attributes for text with highlighted parts: Lo for plain, Hi for the
 // characters between tildes.
@@ -23,7 +29,8 @@ struct TAttrPair {
 constexpr int MaxViewWidth = 512;
 
 // A row of cells that a view fills before writing it to the screen. Text
-// arguments are PC (code page 437) byte strings.
+// arguments are byte strings shown as TextCells.h says: UTF-8 under a
+// UTF-8 locale, PC (code page 437) glyphs otherwise.
 class TDrawBuffer {
  public:
   TDrawBuffer() = default;
@@ -33,7 +40,8 @@ class TDrawBuffer {
   // Sets the attribute only of count cells.
   void PutAttribute(int indent, uint8_t attr, int count = 1);
   void PutChar(int indent, char32_t ch);
-  // Writes bytes as their PC glyphs; returns the number of cells written.
+  // Writes the characters of bytes into at most maxWidth cells; returns
+  // the number of cells written.
   int MoveStr(int indent, std::string_view bytes, uint8_t attr, int maxWidth = MaxViewWidth);
   // As MoveStr, but '~' toggles between the Lo and Hi attributes and is
   // itself not shown.
@@ -48,6 +56,9 @@ class TDrawBuffer {
  private:
   // On the stack: views make one for nearly every row they draw.
   std::array<TCell, MaxViewWidth> cells_{};
+  // Puts one character at cell indent + n, counting cells in n; false when
+  // it does not fit.
+  bool PutText(int indent, int& n, std::string_view bytes, size_t& pos, uint8_t attr, int maxWidth);
 };
 
 // Number of visible cells of a text with tildes ("~A~bout" is 5).

@@ -40,6 +40,10 @@ struct TMouseEvent {
 struct TKeyDownEvent {
   uint16_t KeyCode = 0;
   uint16_t ControlKeyState = 0;
+  // The character typed, as the terminal sent it, when it is not ASCII:
+  // KeyCode then holds its PC byte, or kbOtherChar when the PC set has
+  // none. Views that take UTF-8 text use this.
+  char32_t Unicode = 0;
   unsigned char CharCode() const { return static_cast<unsigned char>(KeyCode & 0xFF); }
   unsigned char ScanCode() const { return static_cast<unsigned char>(KeyCode >> 8); }
 };

@@ -315,10 +315,16 @@ void TKeyDecoder::Step(unsigned char b, std::vector<TEvent>& out) {
       cp_ = (cp_ << 6) | (b & 0x3F);
       if (--utf8Need_ > 0) return;
       state_ = TState::Ground;
-      if (cp_ >= cpMin_ && cp_ <= 0x10FFFF && (cp_ < 0xD800 || cp_ > 0xDFFF)) {
-        int pc = ByteOfGlyph(cp_);
-        // Glyphs of the PC's control bytes are no typed characters.
-        if (pc >= 0x20 && pc != 0x7F) Emit(TEvent::Key(KeyCodeForChar(static_cast<unsigned char>(pc))), out);
+      // C1 controls are no typed characters, nor are the glyphs of the
+      // PC's control bytes.
+      if (cp_ >= cpMin_ && cp_ <= 0x10FFFF && (cp_ < 0xD800 || cp_ > 0xDFFF) && cp_ >= 0xA0) {
+        const int pc = ByteOfGlyph(cp_);
+        if (pc < 0 || (pc >= 0x20 && pc != 0x7F)) {
+          TEvent key = TEvent::Key(pc < 0 ? static_cast<uint16_t>(kbOtherChar)
+                                          : KeyCodeForChar(static_cast<unsigned char>(pc)));
+          key.KeyDown.Unicode = cp_;
+          Emit(key, out);
+        }
       }
       return;
   }

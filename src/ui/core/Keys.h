@@ -90,6 +90,9 @@ enum : uint16_t {
   kbAlt9 = 0x8000,
   kbAlt0 = 0x8100,
   kbAltSpace = 0x0200,
+  // A typed character that the PC set lacks (TKeyDownEvent::Unicode says
+  // which); no PC key has this code.
+  kbOtherChar = 0xFF00,
 };
 
 // Shift-state bits carried with each key event.

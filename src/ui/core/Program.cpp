@@ -7,6 +7,7 @@
 #include "ui/core/Desktop.h"
 #include "ui/core/Menus.h"
 #include "ui/core/StatusLine.h"
+#include "ui/core/TextCells.h"
 
 namespace ui {
 namespace {
@@ -23,6 +24,7 @@ bool TProgram::NeedsRedraw = true;
 
 TProgram::TProgram(TScreenDriver& driver) : TGroup(TRect(0, 0, 0, 0)), driver_(driver) {
   Application = this;
+  Utf8Text = driver_.Utf8();
   TPoint s = ScreenSize();
   SetBounds(TRect(0, 0, s.x, s.y));
   back_.Resize(s.x, s.y);
@@ -224,6 +226,22 @@ void TProgram::Layout() {
   NeedsRedraw = true;
 }
 
+void TProgram::MendWideChars() {
+  // A view that covers or clips half of a wide character leaves the other
+  // half alone; it shows as a blank.
+  for (int y = 0; y < back_.Height(); ++y) {
+    const int w = back_.Width();
+    for (int x = 0; x < w; ++x) {
+      TCell& c = back_.At(x, y);
+      if (c.Ch == WideCharTail) {
+        if (x == 0 || CharWidth(back_.At(x - 1, y).Ch) != 2) c = TCell{U' ', c.Attr};
+      } else if (c.Ch >= 0x1100 && CharWidth(c.Ch) == 2) {
+        if (x + 1 >= w || back_.At(x + 1, y).Ch != WideCharTail) c = TCell{U' ', c.Attr};
+      }
+    }
+  }
+}
+
 void TProgram::UpdateScreen() {
   CheckResize();
   if (!NeedsRedraw && !forceFull_) return;
@@ -234,6 +252,7 @@ void TProgram::UpdateScreen() {
   CurrentPaint = &ctx;
   Draw();
   CurrentPaint = saved;
+  MendWideChars();
 
   for (int y = 0; y < back_.Height(); ++y) {
     int x = 0;
@@ -243,8 +262,11 @@ void TProgram::UpdateScreen() {
         ++x;
         continue;
       }
-      int start = x;
-      while (x < w && (forceFull_ || !(back_.At(x, y) == front_.At(x, y)))) {
+      // A wide character goes to the driver whole, both its cells.
+      int start = x > 0 && back_.At(x, y).Ch == WideCharTail ? x - 1 : x;
+      x = start;
+      while (x < w &&
+             (forceFull_ || !(back_.At(x, y) == front_.At(x, y)) || back_.At(x, y).Ch == WideCharTail)) {
         front_.At(x, y) = back_.At(x, y);
         ++x;
       }

@@ -93,6 +93,8 @@ class TProgram : public TGroup {
   TPoint ScreenSize() const;
   void CheckResize();
   void Layout();
+  // Blanks the half of a wide character whose other half was drawn over.
+  void MendWideChars();
 
   TScreenDriver& driver_;
   TScreenBuffer back_;

@@ -39,6 +39,9 @@ class TScreenDriver {
   // Asks for 43/50 lines (true) or 25 lines (false); Size() tells the result.
   virtual void SetTallMode(bool tall) = 0;
   virtual bool HasColor() const = 0;
+  // True when the terminal takes UTF-8: text is then shown as UTF-8 (see
+  // TextCells.h), wide characters in two cells.
+  virtual bool Utf8() const { return false; }
   // Milliseconds from an arbitrary start, for double clicks and repeats.
   virtual uint64_t TicksMs() = 0;
   // Called when a loop needs input and the driver can give none (a test

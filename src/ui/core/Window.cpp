@@ -1,6 +1,7 @@
 #include "ui/core/Window.h"
 
 #include "ui/core/Program.h"
+#include "ui/core/TextCells.h"
 
 namespace ui {
 namespace {
@@ -60,12 +61,13 @@ void TFrame::Draw() {
     int room = right - left - 2;
     if (room > 0) {
       const std::string& t = w->GetTitle(room);
-      int len = std::min<int>(static_cast<int>(t.size()), room);
+      const std::string_view shown = std::string_view(t).substr(0, ColumnsToBytes(t, room));
+      int len = TextWidth(shown);
       if (len > 0) {
         int x = (Size.x - len) / 2;
         if (x - 1 < left) x = left + 1;
         b.PutChar(x - 1, U' ');
-        b.MoveStr(x, std::string_view(t).substr(0, static_cast<size_t>(len)), frameAttr);
+        b.MoveStr(x, shown, frameAttr);
         b.PutChar(x + len, U' ');
       }
     }

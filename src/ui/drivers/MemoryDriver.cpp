@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "ui/core/Glyphs.h"
+#include "ui/core/KeyDecoder.h"
 #include "ui/core/Keys.h"
 
 namespace ui {
@@ -56,7 +57,25 @@ void TMemoryDriver::InputStarved() {
 }
 
 void TMemoryDriver::PushText(std::string_view text) {
-  for (unsigned char c : text) PushKey(KeyCodeForChar(c));
+  TKeyDecoder decoder;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      PushKey(KeyCodeForChar(c));
+      continue;
+    }
+    std::vector<TEvent> events;
+    size_t end = i + 1;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80 && end - i < 4) ++end;
+    decoder.Feed(text.substr(i, end - i), ticks_, events);
+    if (events.size() == 1 && !decoder.Waiting()) {
+      PushEvent(events.front());
+      i = end - 1;
+    } else {
+      decoder.Reset();
+      PushKey(KeyCodeForChar(c));
+    }
+  }
 }
 
 void TMemoryDriver::PushClick(TPoint where, bool doubleClick) {
@@ -75,7 +94,12 @@ void TMemoryDriver::Resize(int cols, int rows) {
 std::string TMemoryDriver::RowText(int y) const {
   std::string s;
   if (y < 0 || y >= screen_.Height()) return s;
-  for (int x = 0; x < screen_.Width(); ++x) s += Utf8Of(screen_.At(x, y).Ch);
+  for (int x = 0; x < screen_.Width(); ++x) {
+    const TCell& c = screen_.At(x, y);
+    if (c.Ch == WideCharTail) continue;
+    s += Utf8Of(c.Ch);
+    if (c.Mark) s += Utf8Of(c.Mark);
+  }
   return s;
 }
 

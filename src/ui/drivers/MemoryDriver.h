@@ -38,13 +38,19 @@ class TMemoryDriver : public TScreenDriver {
   void Resume() override { suspended_ = false; }
   void SetTallMode(bool tall) override { Resize(screen_.Width(), tall ? 50 : 25); }
   bool HasColor() const override { return color_; }
+  // A UTF-8 terminal unless a test says otherwise; the program reads it
+  // when it starts.
+  bool Utf8() const override { return utf8_; }
+  void SetUtf8(bool utf8) { utf8_ = utf8; }
   uint64_t TicksMs() override { return ticks_; }
   void InputStarved() override;
 
   // --- Script --------------------------------------------------------------
   void PushEvent(const TEvent& event) { queue_.push_back(event); }
   void PushKey(uint16_t keyCode, uint16_t shift = 0) { PushEvent(TEvent::Key(keyCode, shift)); }
-  // Each byte as the key that types it ('\r' is Enter).
+  // Each character as the key that types it ('\r' is Enter): a UTF-8
+  // sequence as the terminal's decoder hands it over, any other byte as
+  // the PC key of that byte.
   void PushText(std::string_view text);
   void PushClick(TPoint where, bool doubleClick = false);
   void PushCommand(uint16_t command) { PushEvent(TEvent::Command(command)); }
@@ -64,7 +70,8 @@ class TMemoryDriver : public TScreenDriver {
   void SetColor(bool color) { color_ = color; }
 
   // --- Read-back -----------------------------------------------------------
-  // A row as UTF-8 text, trailing blanks kept.
+  // A row as UTF-8 text, trailing blanks kept; a wide character once, a
+  // combining mark after its character.
   std::string RowText(int y) const;
   // Every row joined with '\n'.
   std::string ScreenText() const;
@@ -89,6 +96,7 @@ class TMemoryDriver : public TScreenDriver {
   TPoint cursor_;
   bool cursorVisible_ = false;
   bool color_ = true;
+  bool utf8_ = true;
   bool suspended_ = false;
   int suspends_ = 0;
   int flushes_ = 0;

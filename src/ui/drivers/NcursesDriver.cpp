@@ -396,7 +396,7 @@ void TNcursesDriver::TeachKeys() {
 // program in its left part.
 TPoint TNcursesDriver::Size() const { return {std::min(COLS, MaxViewWidth), LINES}; }
 
-wchar_t TNcursesDriver::Visible(char32_t ch) const {
+wchar_t TNcursesDriver::Visible(char32_t ch, bool wide) const {
   // The PC's own glyphs stand in for control codes, C0 and C1 alike.
   if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F)) ch = GlyphOf(static_cast<unsigned char>(ch));
   if (ch < 0x7F) return static_cast<wchar_t>(ch);
@@ -408,9 +408,9 @@ wchar_t TNcursesDriver::Visible(char32_t ch) const {
     if (std::wcrtomb(buf, static_cast<wchar_t>(ch), &st) == static_cast<size_t>(-1)) return L'?';
     return static_cast<wchar_t>(ch);
   }
-  // One cell per character: wide and combining characters would shift the
-  // rest of the row.
-  if (wcwidth(static_cast<wchar_t>(ch)) != 1) return L'?';
+  // A character must fill exactly the cells the framework gave it, or the
+  // rest of the row would shift.
+  if (wcwidth(static_cast<wchar_t>(ch)) != (wide ? 2 : 1)) return L'?';
   return static_cast<wchar_t>(ch);
 }
 
@@ -446,15 +446,35 @@ void TNcursesDriver::WriteCells(int x, int y, const TCell* cells, int count) {
   if (count <= 0) return;
   static thread_local std::vector<cchar_t> row;
   row.resize(static_cast<size_t>(count) + 1);
+  // A wide character takes one entry for its two cells; ncurses fills the
+  // second. A second half whose first is not in this write (the left edge)
+  // goes as a blank.
+  size_t n = 0;
+  bool wideSent = false;  // the entry before went out as a wide character
   for (int i = 0; i < count; ++i) {
-    wchar_t text[2] = {Visible(cells[i].Ch), 0};
+    const TCell& c = cells[i];
+    wchar_t text[3] = {L' ', 0, 0};
+    if (c.Ch == WideCharTail) {
+      if (wideSent) {
+        wideSent = false;
+        continue;
+      }
+    } else {
+      const bool wide = i + 1 < count && cells[i + 1].Ch == WideCharTail;
+      text[0] = Visible(c.Ch, wide);
+      wideSent = wide && text[0] != L'?';
+      // A mark over a character that had to be replaced would land on the
+      // stand-in.
+      if (c.Mark && utf8_ && text[0] != L'?' && wcwidth(static_cast<wchar_t>(c.Mark)) == 0)
+        text[1] = static_cast<wchar_t>(c.Mark);
+    }
     unsigned a;
     short pair;
-    Attributes(cells[i].Attr, a, pair);
-    setcchar(&row[static_cast<size_t>(i)], text, a, pair, nullptr);
+    Attributes(c.Attr, a, pair);
+    setcchar(&row[n++], text, a, pair, nullptr);
   }
-  row[static_cast<size_t>(count)] = cchar_t{};
-  mvadd_wchnstr(y, x, row.data(), count);
+  row[n] = cchar_t{};
+  mvadd_wchnstr(y, x, row.data(), static_cast<int>(n));
 }
 
 void TNcursesDriver::SetCursor(int x, int y, bool visible, bool insertMode) {

@@ -38,6 +38,7 @@ class TNcursesDriver : public TScreenDriver {
   void Resume() override;
   void SetTallMode(bool tall) override;
   bool HasColor() const override { return colors_ != 0; }
+  bool Utf8() const override { return utf8_; }
   uint64_t TicksMs() override;
 
  private:
@@ -51,8 +52,10 @@ class TNcursesDriver : public TScreenDriver {
   void Pump();
   void WaitInput(int ms);
   // The character actually sent for a cell: never a control code, and
-  // ASCII look-alikes on a terminal that is not UTF-8.
-  wchar_t Visible(char32_t ch) const;
+  // ASCII look-alikes on a terminal that is not UTF-8. A wide character
+  // only where its second cell follows (wide), a combining mark never on
+  // its own.
+  wchar_t Visible(char32_t ch, bool wide) const;
   void Attributes(uint8_t attr, unsigned& curses, short& pair) const;
 
   TKeyDecoder decoder_;

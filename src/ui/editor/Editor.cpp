@@ -6,6 +6,7 @@
 #include "ui/core/Glyphs.h"
 #include "ui/core/Group.h"
 #include "ui/core/Program.h"
+#include "ui/core/TextCells.h"
 #include "ui/widgets/Indicator.h"
 #include "ui/widgets/ScrollBar.h"
 
@@ -253,27 +254,76 @@ size_t TEditor::PrevLine(size_t pos) const {
   return s > 0 ? LineStart(s - 1) : 0;
 }
 
+TTextChar TEditor::CodePointAt(size_t pos) const {
+  char bytes[4];
+  const size_t n = std::min<size_t>(4, length_ - pos);
+  for (size_t k = 0; k < n; ++k) bytes[k] = CharAt(pos + k);
+  return ui::CharAt(std::string_view(bytes, n), 0);
+}
+
+size_t TEditor::CodePointBefore(size_t pos) const {
+  char bytes[4];
+  const size_t n = std::min<size_t>(4, pos);
+  for (size_t k = 0; k < n; ++k) bytes[k] = CharAt(pos - n + k);
+  return pos - n + PrevCodePoint(std::string_view(bytes, n), n);
+}
+
+bool TEditor::IsMark(size_t pos) const {
+  return Utf8Text && pos < length_ && static_cast<unsigned char>(CharAt(pos)) >= 0x80 &&
+         CodePointAt(pos).Width == 0;
+}
+
+bool TEditor::IsJoinedMark(size_t pos) const {
+  return pos > 0 && !(pos >= 2 && IsPair(pos - 2)) && IsMark(pos);
+}
+
 size_t TEditor::NextChar(size_t pos) const {
   if (pos >= length_) return length_;
-  return IsPair(pos) ? pos + 2 : pos + 1;
+  if (IsPair(pos)) return pos + 2;
+  if (!Utf8Text) return pos + 1;
+  // A character with the combining marks over it is one step.
+  pos += static_cast<size_t>(CodePointAt(pos).Bytes);
+  while (IsMark(pos)) pos += static_cast<size_t>(CodePointAt(pos).Bytes);
+  return pos;
 }
 
 size_t TEditor::PrevChar(size_t pos) const {
   pos = std::min(pos, length_);
   if (pos == 0) return 0;
-  return (pos >= 2 && IsPair(pos - 2)) ? pos - 2 : pos - 1;
+  if (pos >= 2 && IsPair(pos - 2)) return pos - 2;
+  if (!Utf8Text) return pos - 1;
+  size_t p = CodePointBefore(pos);
+  // Back over marks to their character; a mark that begins a line stands
+  // alone.
+  while (p > 0 && IsMark(p) && !(p >= 2 && IsPair(p - 2))) p = CodePointBefore(p);
+  return p;
+}
+
+int TEditor::CharWidthAt(size_t pos) const {
+  if (!Utf8Text || static_cast<unsigned char>(CharAt(pos)) < 0x80) return 1;
+  return CodePointAt(pos).Width;
+}
+
+bool TEditor::WordCharAt(size_t pos) const {
+  if (pos >= length_) return false;
+  const char c = CharAt(pos);
+  if (!Utf8Text || static_cast<unsigned char>(c) < 0x80) return IsWordChar(c);
+  const TTextChar ch = CodePointAt(pos);
+  // A byte that is not UTF-8 counts as its PC character.
+  if (ch.Bytes == 1) return IsWordChar(c);
+  return IsLetterOrDigit(ch.Ch);
 }
 
 size_t TEditor::NextWord(size_t pos) const {
-  while (pos < length_ && IsWordChar(CharAt(pos))) pos = NextChar(pos);
-  while (pos < length_ && !IsWordChar(CharAt(pos))) pos = NextChar(pos);
+  while (pos < length_ && WordCharAt(pos)) pos = NextChar(pos);
+  while (pos < length_ && !WordCharAt(pos)) pos = NextChar(pos);
   return pos;
 }
 
 size_t TEditor::PrevWord(size_t pos) const {
   pos = std::min(pos, length_);
-  while (pos > 0 && !IsWordChar(CharAt(PrevChar(pos)))) pos = PrevChar(pos);
-  while (pos > 0 && IsWordChar(CharAt(PrevChar(pos)))) pos = PrevChar(pos);
+  while (pos > 0 && !WordCharAt(PrevChar(pos))) pos = PrevChar(pos);
+  while (pos > 0 && WordCharAt(PrevChar(pos))) pos = PrevChar(pos);
   return pos;
 }
 
@@ -301,8 +351,15 @@ size_t TEditor::LinePtr(int line) const {
 
 int TEditor::CharPos(size_t lineStart, size_t pos) const {
   int col = 0;
-  for (size_t i = lineStart; i < pos && i < length_; ++i)
-    col = CharAt(i) == '\t' ? (col | (kTabWidth - 1)) + 1 : col + 1;
+  for (size_t i = lineStart; i < pos && i < length_;) {
+    if (CharAt(i) == '\t') {
+      col = (col | (kTabWidth - 1)) + 1;
+      ++i;
+      continue;
+    }
+    col += CharWidthAt(i);
+    i += Utf8Text ? static_cast<size_t>(CodePointAt(i).Bytes) : 1;
+  }
   return col;
 }
 
@@ -310,10 +367,10 @@ size_t TEditor::CharPtr(size_t lineStart, int column) const {
   size_t p = lineStart;
   int col = 0;
   while (col < column && p < length_ && !IsPair(p)) {
-    int next = CharAt(p) == '\t' ? (col | (kTabWidth - 1)) + 1 : col + 1;
-    if (next > column) break;  // inside a tab: stay before it
+    int next = CharAt(p) == '\t' ? (col | (kTabWidth - 1)) + 1 : col + CharWidthAt(p);
+    if (next > column) break;  // inside a tab or a wide character: stay before it
     col = next;
-    ++p;
+    p = NextChar(p);
   }
   return p;
 }
@@ -427,12 +484,35 @@ void TEditor::Draw() {
     if (Delta.y + y < lineCount_) {
       size_t e = LineEnd(p);
       int col = 0;
-      for (size_t i = p; i < e && col < right; ++i) {
-        char c = CharAt(i);
-        uint8_t attr = (i >= selStart_ && i < selEnd_) ? selected : normal;
-        int next = c == '\t' ? (col | (kTabWidth - 1)) + 1 : col + 1;
-        for (int x = std::max(col, Delta.x); x < std::min(next, right); ++x)
-          b[x - Delta.x] = TCell{c == '\t' ? U' ' : GlyphOf(static_cast<unsigned char>(c)), attr};
+      for (size_t i = p; i < e && col < right;) {
+        const char c = CharAt(i);
+        const uint8_t attr = (i >= selStart_ && i < selEnd_) ? selected : normal;
+        TTextChar ch{GlyphOf(static_cast<unsigned char>(c)), 1, 1};
+        if (c == '\t') {
+          ch = TTextChar{U' ', 1, ((col | (kTabWidth - 1)) + 1) - col};
+        } else if (Utf8Text && static_cast<unsigned char>(c) >= 0x80) {
+          ch = CodePointAt(i);
+        }
+        i += static_cast<size_t>(ch.Bytes);
+        if (ch.Width == 0) {
+          // A combining mark goes over the character before it, when that
+          // is in view.
+          int x = col - 1 - Delta.x;
+          if (x >= 0 && x < Size.x && b[x].Ch == WideCharTail) --x;
+          if (x >= 0 && x < Size.x && b[x].Mark == 0) b[x].Mark = ch.Ch;
+          continue;
+        }
+        const int next = col + ch.Width;
+        if (c != '\t' && ch.Width == 2 && col >= Delta.x && next <= right) {
+          b[col - Delta.x] = TCell{ch.Ch, attr};
+          b[col + 1 - Delta.x] = TCell{WideCharTail, attr};
+        } else {
+          // A tab, or half of a wide character at an edge of the view, is
+          // blanks.
+          const char32_t shown = (c == '\t' || ch.Width == 2) ? U' ' : ch.Ch;
+          for (int x = std::max(col, Delta.x); x < std::min(next, right); ++x)
+            b[x - Delta.x] = TCell{shown, attr};
+        }
         col = next;
       }
       p = e < length_ ? e + 2 : length_;
@@ -448,6 +528,10 @@ bool TEditor::InsertBuffer(std::string_view text, bool selectText) {
   size_t start = selStart_;
   if (!Splice(start, selEnd_ - selStart_, text, true)) return false;
   size_t end = start + text.size();
+  // A deletion that leaves a combining mark after a character joins the
+  // two; the cursor goes after the whole of it.
+  if (!selectText)
+    while (IsJoinedMark(end)) end += static_cast<size_t>(CodePointAt(end).Bytes);
   selStart_ = selectText ? start : end;
   selEnd_ = end;
   curPtr_ = end;
@@ -494,9 +578,10 @@ void TEditor::NewLine() {
   InsertText(text, false);
 }
 
-void TEditor::TypeChar(char ch) {
+void TEditor::TypeChar(std::string_view bytes) {
+  if (bytes.empty()) return;
   if (Overwrite && !HasSelection() && curPtr_ < length_ && !IsPair(curPtr_)) selEnd_ = NextChar(curPtr_);
-  InsertText(std::string_view(&ch, 1), false);
+  InsertText(bytes, false);
 }
 
 void TEditor::Undo() {
@@ -529,23 +614,47 @@ void TEditor::ClipPaste() {
 
 // --- Search and replace -------------------------------------------------------
 
-bool TEditor::Search(std::string_view findStr, uint16_t options) {
-  if (findStr.empty() || findStr.size() > length_) return false;
-  MoveGap(length_);
-  const char* d = Raw();
-  bool matchCase = options & efCaseSensitive;
-  for (size_t i = curPtr_; i + findStr.size() <= length_; ++i) {
+size_t TEditor::MatchAt(size_t at, std::string_view findStr, bool matchCase) const {
+  if (matchCase || !Utf8Text) {
+    if (at + findStr.size() > length_) return 0;
+    const char* d = Raw();
     size_t k = 0;
     if (matchCase)
-      while (k < findStr.size() && d[i + k] == findStr[k]) ++k;
+      while (k < findStr.size() && d[at + k] == findStr[k]) ++k;
     else
-      while (k < findStr.size() && Upper(d[i + k]) == Upper(findStr[k])) ++k;
-    if (k < findStr.size()) continue;
-    if (options & efWholeWordsOnly) {
-      size_t end = i + findStr.size();
-      if ((i > 0 && IsWordChar(d[i - 1])) || (end < length_ && IsWordChar(d[end]))) continue;
+      while (k < findStr.size() && Upper(d[at + k]) == Upper(findStr[k])) ++k;
+    if (k < findStr.size()) return 0;
+  } else {
+    // Character by character, so that a letter matches its other case
+    // whatever the length of either in bytes.
+    size_t i = at;
+    for (size_t k = 0; k < findStr.size();) {
+      if (i >= length_) return 0;
+      const TTextChar want = ui::CharAt(findStr, k);
+      const TTextChar have = CodePointAt(i);
+      if (UpperCase(want.Ch) != UpperCase(have.Ch)) return 0;
+      k += static_cast<size_t>(want.Bytes);
+      i += static_cast<size_t>(have.Bytes);
     }
-    SetSelect(i, i + findStr.size(), false);
+    return IsJoinedMark(i) ? 0 : i;
+  }
+  // A match ends with a whole character, not before its marks.
+  const size_t end = at + findStr.size();
+  return IsJoinedMark(end) ? 0 : end;
+}
+
+bool TEditor::Search(std::string_view findStr, uint16_t options) {
+  if (findStr.empty() || (!Utf8Text && findStr.size() > length_)) return false;
+  MoveGap(length_);
+  const bool matchCase = options & efCaseSensitive;
+  for (size_t i = curPtr_; i < length_;
+       i = Utf8Text ? i + static_cast<size_t>(CodePointAt(i).Bytes) : i + 1) {
+    const size_t end = MatchAt(i, findStr, matchCase);
+    if (end == 0) continue;
+    if (options & efWholeWordsOnly) {
+      if ((i > 0 && WordCharAt(PrevChar(i))) || (end < length_ && WordCharAt(end))) continue;
+    }
+    SetSelect(i, end, false);
     TrackCursor(true);
     return true;
   }
@@ -865,6 +974,7 @@ uint16_t TEditor::KeyToCommand(const TKeyDownEvent& key) {
       break;
   }
   if (key.ScanCode() == 0 && ch >= ' ') return 0;  // a character without a key of its own
+  if (key.KeyCode == kbOtherChar) return 0;
   // WordStar control letters.
   switch (ch) {
     case 1:
@@ -919,8 +1029,8 @@ size_t TEditor::PosAtMouse(TPoint global) {
 
 void TEditor::SelectWordAt(size_t pos) {
   size_t a = pos, b = pos;
-  while (a > 0 && IsWordChar(CharAt(a - 1))) --a;
-  while (b < length_ && IsWordChar(CharAt(b))) ++b;
+  while (a > 0 && WordCharAt(PrevChar(a))) a = PrevChar(a);
+  while (b < length_ && WordCharAt(b)) b = NextChar(b);
   SetSelect(a, b, false);
 }
 
@@ -974,11 +1084,11 @@ void TEditor::HandleEvent(TEvent& event) {
         break;
       }
       unsigned char ch = k.CharCode();
-      if (ch >= ' ' || ch == '\t') {
+      if (ch >= ' ' || ch == '\t' || k.Unicode) {
         if (readOnly_) {
           if (TProgram::Application) TProgram::Application->Tone(300, 50);
         } else {
-          TypeChar(static_cast<char>(ch));
+          TypeChar(TypedText(k));
         }
         ClearEvent(event);
       }

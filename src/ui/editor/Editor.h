@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "ui/editor/EditorReserve.h"
+#include "ui/core/TextCells.h"
 #include "ui/core/View.h"
+#include "ui/editor/EditorReserve.h"
 
 namespace ui {
 
@@ -87,7 +88,10 @@ enum : uint8_t {
 
 // A text editor view. The text is held as lines separated by CR LF in one
 // gap buffer of at most 65,520 bytes, taken from the shared editor reserve.
-// Positions are byte offsets into the text, 0..TextLength().
+// Positions are byte offsets into the text, 0..TextLength(). When text is
+// UTF-8 (TextCells.h) the cursor, the selection and the columns go by
+// whole characters (a character with its combining marks is one step) and
+// the cells they fill; otherwise by bytes.
 class TEditor : public TView {
  public:
   // Scroll bars and indicator are optional; the editor keeps them current.
@@ -146,6 +150,8 @@ class TEditor : public TView {
   size_t LineEnd(size_t pos) const;  // the CR of the line's CR LF, or the text end
   size_t NextLine(size_t pos) const;
   size_t PrevLine(size_t pos) const;
+  // The neighbouring character's start: CR LF is one character, and so is
+  // a character with its combining marks.
   size_t NextChar(size_t pos) const;
   size_t PrevChar(size_t pos) const;
   size_t NextWord(size_t pos) const;
@@ -219,7 +225,20 @@ class TEditor : public TView {
   size_t PosAtMouse(TPoint global);
   void MoveLines(int lines, uint8_t selectMode);
   void SelectWordAt(size_t pos);
-  void TypeChar(char ch);
+  void TypeChar(std::string_view bytes);
+  // The code point at pos as ui::CharAt reads it, and the start of the one
+  // before pos; no regard to CR LF or marks.
+  TTextChar CodePointAt(size_t pos) const;
+  size_t CodePointBefore(size_t pos) const;
+  bool IsMark(size_t pos) const;
+  // A mark that belongs to the character before it (not one that begins a
+  // line).
+  bool IsJoinedMark(size_t pos) const;
+  int CharWidthAt(size_t pos) const;
+  bool WordCharAt(size_t pos) const;
+  // The end of findStr matched at `at`, or 0 when it does not match there
+  // (the buffer's gap must be at its end).
+  size_t MatchAt(size_t at, std::string_view findStr, bool matchCase) const;
   uint16_t KeyToCommand(const TKeyDownEvent& key);
   bool Changes(uint16_t command) const;
   int HLimit() const;

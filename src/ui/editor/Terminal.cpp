@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/core/TextCells.h"
 #include "ui/widgets/ScrollBar.h"
 
 namespace ui {
@@ -136,8 +137,9 @@ void TTerminal::Draw() {
     size_t i = static_cast<size_t>(Delta.y + y);
     if (i < lines_.size()) {
       const std::string& l = lines_[i];
-      if (static_cast<size_t>(Delta.x) < l.size())
-        b.MoveStr(0, std::string_view(l).substr(static_cast<size_t>(Delta.x)), color, Size.x);
+      int blanks = 0;
+      const size_t skip = SkipColumns(l, Delta.x, blanks);
+      if (skip < l.size()) b.MoveStr(blanks, std::string_view(l).substr(skip), color, Size.x - blanks);
     }
     WriteLine(0, y, Size.x, 1, b);
   }

@@ -5,6 +5,7 @@
 
 #include "sys/Secret.h"
 #include "ui/core/Group.h"
+#include "ui/core/TextCells.h"
 
 namespace ui {
 namespace {
@@ -42,9 +43,18 @@ TPalette TInputLine::GetPalette() const {
   return TPalette(p, sizeof p);
 }
 
+int TInputLine::Columns(int from, int to) const {
+  if (from >= to) return 0;
+  return TextWidth(std::string_view(Data).substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+}
+
+int TInputLine::Next(int pos) const { return static_cast<int>(NextCharPos(Data, static_cast<size_t>(pos))); }
+
+int TInputLine::Prev(int pos) const { return static_cast<int>(PrevCharPos(Data, static_cast<size_t>(pos))); }
+
 bool TInputLine::CanScroll(int delta) const {
   if (delta < 0) return FirstPos > 0;
-  if (delta > 0) return static_cast<int>(Data.size()) - FirstPos + 2 > Size.x;
+  if (delta > 0) return Columns(FirstPos, static_cast<int>(Data.size())) + 2 > Size.x;
   return false;
 }
 
@@ -63,20 +73,20 @@ void TInputLine::Draw() {
   if (CanScroll(1)) b.MoveChar(Size.x - 1, kRightArrow, MapColor(4), 1);
   if (focused) {
     if (CanScroll(-1)) b.MoveChar(0, kLeftArrow, MapColor(4), 1);
-    int l = std::max(0, SelStart - FirstPos);
-    int r = std::min(room, SelEnd - FirstPos);
+    int l = SelStart <= FirstPos ? 0 : Columns(FirstPos, SelStart);
+    int r = std::min(room, SelEnd <= FirstPos ? 0 : Columns(FirstPos, SelEnd));
     if (l < r) b.PutAttribute(l + 1, MapColor(3), r - l);
   }
   WriteLine(0, 0, Size.x, Size.y, b);
-  Cursor = {CurPos - FirstPos + 1, 0};
+  Cursor = {Columns(FirstPos, CurPos) + 1, 0};
 }
 
 void TInputLine::AdjustFirst() {
   int len = static_cast<int>(Data.size());
   CurPos = std::clamp(CurPos, 0, len);
   if (FirstPos > CurPos) FirstPos = CurPos;
-  int least = CurPos - Size.x + 2;
-  if (FirstPos < least) FirstPos = least;
+  // The cursor stays in view: at most Size.x - 2 columns after FirstPos.
+  while (FirstPos < CurPos && Columns(FirstPos, CurPos) > Size.x - 2) FirstPos = Next(FirstPos);
   FirstPos = std::clamp(FirstPos, 0, std::max(0, len));
   SelStart = std::clamp(SelStart, 0, len);
   SelEnd = std::clamp(SelEnd, SelStart, len);
@@ -145,7 +155,9 @@ int TInputLine::MouseDelta(const TEvent& event) const {
 
 int TInputLine::MousePos(const TEvent& event) const {
   TPoint m = MakeLocal(event.Mouse.Where);
-  int pos = std::max(m.x, 1) + FirstPos - 1;
+  const std::string_view shown = std::string_view(Data).substr(
+      static_cast<size_t>(std::min<int>(FirstPos, static_cast<int>(Data.size()))));
+  int pos = FirstPos + static_cast<int>(ColumnsToBytes(shown, std::max(m.x, 1) - 1));
   return std::clamp(pos, 0, static_cast<int>(Data.size()));
 }
 
@@ -160,7 +172,7 @@ void TInputLine::HandleEvent(TEvent& event) {
       do {
         int d = MouseDelta(event);
         if (d == delta && CanScroll(d)) {
-          FirstPos += d;
+          FirstPos = d < 0 ? Prev(FirstPos) : Next(FirstPos);
           DrawView();
         }
       } while (MouseEvent(event, evMouseAuto));
@@ -174,7 +186,8 @@ void TInputLine::HandleEvent(TEvent& event) {
       DrawView();
       while (MouseEvent(event, evMouseMove | evMouseAuto)) {
         int d = MouseDelta(event);
-        if (event.What == evMouseAuto && d != 0 && CanScroll(d)) FirstPos += d;
+        if (event.What == evMouseAuto && d != 0 && CanScroll(d))
+          FirstPos = d < 0 ? Prev(FirstPos) : Next(FirstPos);
         CurPos = MousePos(event);
         SelStart = std::min(anchor_, CurPos);
         SelEnd = std::max(anchor_, CurPos);
@@ -192,10 +205,10 @@ void TInputLine::HandleEvent(TEvent& event) {
   unsigned char ch = event.KeyDown.CharCode();
   switch (key) {
     case kbLeft:
-      MoveCursor(CurPos - 1, shift);
+      MoveCursor(Prev(CurPos), shift);
       break;
     case kbRight:
-      MoveCursor(CurPos + 1, shift);
+      MoveCursor(Next(CurPos), shift);
       break;
     case kbHome:
       MoveCursor(0, shift);
@@ -229,15 +242,16 @@ void TInputLine::HandleEvent(TEvent& event) {
       if (HasSelection()) {
         DeleteSelection();
       } else if (CurPos > 0) {
-        Data.erase(static_cast<size_t>(CurPos - 1), 1);
-        --CurPos;
+        const int from = Prev(CurPos);
+        Data.erase(static_cast<size_t>(from), static_cast<size_t>(CurPos - from));
+        CurPos = from;
       }
       break;
     case kbDel:
       if (HasSelection())
         DeleteSelection();
       else if (CurPos < len)
-        Data.erase(static_cast<size_t>(CurPos), 1);
+        Data.erase(static_cast<size_t>(CurPos), static_cast<size_t>(Next(CurPos) - CurPos));
       break;
     case kbIns:
       SetState(sfCursorIns, !GetState(sfCursorIns));
@@ -247,16 +261,20 @@ void TInputLine::HandleEvent(TEvent& event) {
         Data.clear();
         CurPos = 0;
         SelStart = SelEnd = 0;
-      } else if (ch >= 32 && ch != 127) {
+      } else if ((ch >= 32 && ch != 127) || event.KeyDown.Unicode || key == kbOtherChar) {
+        const std::string typed = TypedText(event.KeyDown);
         bool overwrite = GetState(sfCursorIns);
-        if (HasSelection()) {
+        if (HasSelection() && !typed.empty()) {
           DeleteSelection();
           overwrite = false;
         }
-        if (overwrite && CurPos < static_cast<int>(Data.size())) {
-          Data[static_cast<size_t>(CurPos++)] = static_cast<char>(ch);
-        } else if (static_cast<int>(Data.size()) < MaxLen) {
-          Data.insert(static_cast<size_t>(CurPos++), 1, static_cast<char>(ch));
+        // The field holds MaxLen bytes: a character that does not fit
+        // whole is refused.
+        const int replaced = overwrite && CurPos < static_cast<int>(Data.size()) ? Next(CurPos) - CurPos : 0;
+        if (!typed.empty() &&
+            static_cast<int>(Data.size() - static_cast<size_t>(replaced) + typed.size()) <= MaxLen) {
+          Data.replace(static_cast<size_t>(CurPos), static_cast<size_t>(replaced), typed);
+          CurPos += static_cast<int>(typed.size());
         }
         // A refused character is still taken, so it cannot fall through
         // to a button's hot letter.

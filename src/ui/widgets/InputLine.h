@@ -5,7 +5,10 @@
 
 namespace ui {
 
-// A one-line text field holding at most MaxLen bytes (PC code page 437).
+// A one-line text field holding at most MaxLen bytes: UTF-8 when text is
+// (TextCells.h), the cursor then stepping over whole characters and the
+// view scrolling by the cells they fill; PC (code page 437) bytes
+// otherwise.
 // It scrolls sideways when the text is wider than the view, keeps a
 // selection (Shift with the arrows, Home and End, or a mouse drag; all of
 // it when the field gets the focus) that typing replaces, and toggles
@@ -50,14 +53,18 @@ class TInputLine : public TView {
   // call DrawView.
   std::string Data;
   int MaxLen;
-  int CurPos = 0;    // cursor, 0 .. Data.size()
-  int FirstPos = 0;  // first character shown
+  int CurPos = 0;    // cursor, a byte offset 0 .. Data.size()
+  int FirstPos = 0;  // byte offset of the first character shown
   int SelStart = 0;  // selection [SelStart, SelEnd)
   int SelEnd = 0;
   uint16_t InputOptions;
 
  private:
   bool CanScroll(int delta) const;
+  // Cells the bytes from..to fill, and the neighbouring characters' starts.
+  int Columns(int from, int to) const;
+  int Next(int pos) const;
+  int Prev(int pos) const;
   int MouseDelta(const TEvent& event) const;
   int MousePos(const TEvent& event) const;
   void DeleteSelection();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/core/Group.h"
+#include "ui/core/TextCells.h"
 #include "ui/widgets/ScrollBar.h"
 
 namespace ui {
@@ -73,8 +74,10 @@ void TListViewer::Draw() {
         }
         b.MoveChar(x0, U' ', color, w - (last ? 0 : 1));
         std::string text = GetText(item, 255);
-        if (indent < static_cast<int>(text.size()))
-          b.MoveStr(x0 + 1, std::string_view(text).substr(static_cast<size_t>(indent)), color, textW);
+        int blanks = 0;
+        const size_t skip = SkipColumns(text, indent, blanks);
+        if (skip < text.size())
+          b.MoveStr(x0 + 1 + blanks, std::string_view(text).substr(skip), color, std::max(0, textW - blanks));
       } else if (Range == 0 && item == 0) {
         b.MoveStr(x0 + 1, "<empty>", normal, textW);
       }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/core/TextCells.h"
+
 namespace ui {
 
 TStaticText::TStaticText(const TRect& bounds, std::string text) : TView(bounds), Text(std::move(text)) {
@@ -27,10 +29,12 @@ std::vector<TTextLine> TStaticText::WrapLines(std::string_view text, int width) 
     while (first || !para.empty()) {
       first = false;
       std::string_view line = para;
-      if (static_cast<int>(para.size()) > width) {
-        // Break at the last blank that leaves the line within the width.
-        size_t cut = para.rfind(' ', static_cast<size_t>(width));
-        if (cut == std::string_view::npos || cut == 0) cut = static_cast<size_t>(width);
+      if (TextWidth(para) > width) {
+        // Break at the last blank that leaves the line within the width,
+        // else after as many characters as fit (at least one).
+        const size_t limit = ColumnsToBytes(para, width);
+        size_t cut = para.rfind(' ', limit);
+        if (cut == std::string_view::npos || cut == 0) cut = limit > 0 ? limit : NextCharPos(para, 0);
         line = para.substr(0, cut);
         while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
         para.remove_prefix(cut);
@@ -54,7 +58,7 @@ void TStaticText::Draw() {
     b.MoveChar(0, U' ', color, Size.x);
     if (y < static_cast<int>(lines.size())) {
       const TTextLine& l = lines[static_cast<size_t>(y)];
-      int len = static_cast<int>(l.Text.size());
+      int len = TextWidth(l.Text);
       int x = l.Centred ? std::max(0, (Size.x - len) / 2) : 0;
       b.MoveStr(x, l.Text, color, Size.x - x);
     }

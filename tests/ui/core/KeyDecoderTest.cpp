@@ -24,6 +24,10 @@ std::string Describe(const TEvent& e) {
     if (st & kbShift) s += 'S';
     if (st & kbCtrlShift) s += 'C';
     if (st & kbAltShift) s += 'A';
+    if (e.KeyDown.Unicode) {
+      std::snprintf(buf, sizeof buf, " U+%04X", static_cast<unsigned>(e.KeyDown.Unicode));
+      s += buf;
+    }
     return s;
   }
   const char* what = e.What == evMouseDown    ? "down"
@@ -267,7 +271,7 @@ TEST(KeyDecoder, MalformedSequencesAreSwallowed) {
       {"CSI alone", "\x1b[", V{}},
       {"cut off by a control key", "\x1b[1;5\x03", V{"k:2E03+C"}},
       {"cut off by a new sequence", "\x1b[1;\x1b[B", V{"k:5000"}},
-      {"8-bit byte inside a sequence", "\x1b[1\xc3\xa9", V{"k:0082"}},
+      {"8-bit byte inside a sequence", "\x1b[1\xc3\xa9", V{"k:0082 U+00E9"}},
       {"Linux form with unknown letter", "\x1b[[Zq", V{"k:1071"}},
       {"arrow with a stray first parameter", "\x1b[5A", V{}},
   });
@@ -275,10 +279,12 @@ TEST(KeyDecoder, MalformedSequencesAreSwallowed) {
 
 TEST(KeyDecoder, Utf8Input) {
   RunTable({
-      {"e acute is PC 0x82", "\xc3\xa9", V{"k:0082"}},
-      {"u umlaut is PC 0x81", "\xc3\xbc", V{"k:0081"}},
-      {"light shade is PC 0xB0", "\xe2\x96\x91", V{"k:00B0"}},
-      {"euro sign has no PC byte", "\xe2\x82\xac", V{}},
+      {"e acute is PC 0x82", "\xc3\xa9", V{"k:0082 U+00E9"}},
+      {"u umlaut is PC 0x81", "\xc3\xbc", V{"k:0081 U+00FC"}},
+      {"light shade is PC 0xB0", "\xe2\x96\x91", V{"k:00B0 U+2591"}},
+      {"euro sign has no PC byte: typed all the same", "\xe2\x82\xac", V{"k:FF00 U+20AC"}},
+      {"CJK character", "\xe6\x97\xa5", V{"k:FF00 U+65E5"}},
+      {"C1 control is no typed character", "\xc2\x85", V{}},
       {"smiley glyph is no control key", "\xe2\x98\xba", V{}},
       {"house glyph is no DEL", "\xe2\x8c\x82", V{}},
       {"lead byte then ASCII",
@@ -297,7 +303,7 @@ TEST(KeyDecoder, Utf8Input) {
       {"four-byte character without PC byte",
        "\xf0\x9f\x98\x80"
        "z",
-       V{"k:2C7A"}},
+       V{"k:FF00 U+1F600", "k:2C7A"}},
   });
 }
 
@@ -320,7 +326,7 @@ TEST(KeyDecoder, EscTimeoutDecidesBetweenEscAndSequence) {
       {"Esc settled by the clock", {{0, "\x1b"}, {50, nullptr}}, V{"k:011B"}},
       {"Esc not yet settled", {{0, "\x1b"}, {49, nullptr}}, V{}},
       {"half a sequence, then typing", {{0, "\x1b[1;"}, {200, "a"}}, V{"k:1E61"}},
-      {"UTF-8 split across reads", {{0, "\xc3"}, {10, "\xa9"}}, V{"k:0082"}},
+      {"UTF-8 split across reads", {{0, "\xc3"}, {10, "\xa9"}}, V{"k:0082 U+00E9"}},
   };
   for (const auto& c : cases) {
     TKeyDecoder d;

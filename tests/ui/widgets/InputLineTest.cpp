@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "ControlsFixture.h"
+#include "support/TextModeGuard.h"
 #include "ui/widgets/InputLine.h"
 
 using namespace ui;
 using controls_test::At;
+using testing_support::TTextModeGuard;
 using testing_support::TUiHarness;
 
 namespace {
@@ -28,12 +30,13 @@ TEST(InputLine, EditsWithinItsMaximum) {
   const TEditCase cases[] = {
       // Text past the maximum is refused.
       {"refuses text past its maximum", 4, "", abcdef, "abcd"},
-      // Control characters are not taken; code page 437 letters are.
+      // Control characters are not taken; code page 437 letters are, as
+      // UTF-8 under a UTF-8 locale.
       {"refuses characters below 32",
        10,
        "",
        {Key(CtrlKeyCode('A')), Char('x'), Key(0x0007), Key(0x00E1)},
-       "x\xE1"},
+       "x\xC3\x9F"},
       // Typing replaces the selection a new value starts with.
       {"typing replaces the selection", 10, "hello", {Char('y')}, "y"},
       {"Home then typing inserts at the start", 10, "ab", {Key(kbHome), Char('x')}, "xab"},
@@ -151,6 +154,62 @@ TEST(InputLine, MaskedFieldShowsAsterisksAndKeepsTheText) {
   line->WipeData();
   EXPECT_TRUE(line->Data.empty());
   EXPECT_EQ(std::string(storage, 14).find_first_not_of('\0'), std::string::npos) << "the old text is wiped";
+}
+
+TEST(InputLine, Utf8TextIsEditedByCharactersAndShownByCells) {
+  const std::string sun = "\xE6\x97\xA5";  // 日, two cells
+  TUiHarness h;
+  auto* d = h.App->Desktop->Insert(std::make_unique<TDialog>(TRect(0, 0, 40, 8), "UTF-8"));
+  auto* line = d->Insert(std::make_unique<TInputLine>(TRect(2, 2, 10, 3), 12));
+  h.Driver.PushText("caf\xC3\xA9");
+  h.Run();
+  EXPECT_EQ(line->Data, "caf\xC3\xA9");
+  EXPECT_EQ(h.Driver.CursorPos(), At(line, 5, 0));  // after four cells
+  h.Driver.PushKey(kbBack);                         // takes the whole e acute
+  h.Driver.PushText(sun + sun);
+  h.Run();
+  EXPECT_EQ(line->Data, "caf" + sun + sun);
+  // Seven cells do not fit the six between the arrows: the view scrolls by
+  // whole characters and the cursor stays in it.
+  EXPECT_EQ(line->FirstPos, 1);
+  EXPECT_EQ(h.Driver.CursorPos(), At(line, 7, 0));
+  EXPECT_NE(h.Row(At(line, 0, 0).y)
+                .find("\xE2\x97\x84"
+                      "af" +
+                      sun + sun),
+            std::string::npos);
+  // Left steps over the wide character; typing lands before it.
+  h.Driver.PushKey(kbLeft);
+  h.Driver.PushText("x");
+  h.Run();
+  EXPECT_EQ(line->Data, "caf" + sun + "x" + sun);
+  // Twelve bytes at most: two more do not fit whole and are refused.
+  EXPECT_EQ(line->Data.size(), 10u);
+  h.Driver.PushKey(kbEnd);
+  h.Driver.PushText(sun);
+  h.Run();
+  EXPECT_EQ(line->Data.size(), 10u);
+  h.Driver.PushText("\xC3\xA9");
+  h.Run();
+  EXPECT_EQ(line->Data, "caf" + sun + "x" + sun + "\xC3\xA9");
+  // A click on the right half of a wide character puts the cursor before it.
+  line->SelectAll(false);
+  h.Run();
+  h.Driver.PushClick(At(line, 5, 0));
+  h.Run();
+  EXPECT_EQ(line->CurPos, 3);
+}
+
+TEST(InputLine, PcBytesUnderALocaleThatIsNotUtf8) {
+  TUiHarness h;
+  TTextModeGuard mode(false);
+  auto* d = h.App->Desktop->Insert(std::make_unique<TDialog>(TRect(0, 0, 40, 8), "PC"));
+  auto* line = d->Insert(std::make_unique<TInputLine>(TRect(2, 2, 30, 3), 10));
+  h.Driver.PushText("caf\xC3\xA9\xE2\x82\xAC");  // e acute is PC 0x82; the euro sign has no PC byte
+  h.Driver.PushKey(kbLeft);
+  h.Driver.PushKey(kbBack);
+  h.Run();
+  EXPECT_EQ(line->Data, "ca\x82");
 }
 
 }  // namespace

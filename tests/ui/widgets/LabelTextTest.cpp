@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "ControlsFixture.h"
+#include "support/TextModeGuard.h"
 #include "ui/widgets/InputLine.h"
 #include "ui/widgets/Label.h"
 #include "ui/widgets/StaticText.h"
 
 using namespace ui;
 using controls_test::At;
+using testing_support::TTextModeGuard;
 using testing_support::TUiHarness;
 
 namespace {
@@ -83,7 +85,22 @@ TEST(StaticText, WrapsAtBlanksAndCentresMarkedLines) {
       // Character 3 centres its line and the lines it wraps into.
       {"centred paragraph", "\x03one two\nleft", 4, {"one", "two", "left"}, {true, true, false}},
       {"about box", "\x03\n\x03Ravlok v1.0", 38, {"", "Ravlok v1.0"}, {true, true}},
+      // Under a UTF-8 locale the width counts cells, not bytes.
+      {"UTF-8 words fill cells",
+       "caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+       "e",
+       10,
+       {"caf\xC3\xA9 cr\xC3\xA8me",
+        "br\xC3\xBBl\xC3\xA9"
+        "e"},
+       {false, false}},
+      {"a CJK run is cut between characters",
+       "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
+       5,
+       {"\xE6\x97\xA5\xE6\x9C\xAC", "\xE8\xAA\x9E"},
+       {false, false}},
   };
+  TTextModeGuard mode(true);
   for (const auto& c : cases) {
     auto lines = TStaticText::WrapLines(c.text, c.width);
     std::vector<std::string> texts;

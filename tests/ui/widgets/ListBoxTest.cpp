@@ -155,4 +155,22 @@ TEST(ListViewer, DerivedBoxGivesTheTextAndSetsTheRange) {
   EXPECT_EQ(list->TopItem, 0);
 }
 
+TEST(ListViewer, ScrolledSidewaysItShowsWholeCharacters) {
+  TUiHarness h;
+  auto* d = h.App->Desktop->Insert(std::make_unique<TDialog>(TRect(0, 0, 40, 10), "Wide"));
+  auto* hbar = d->Insert(std::make_unique<TScrollBar>(TRect(1, 7, 21, 8)));
+  auto* list = d->Insert(std::make_unique<TListBox>(TRect(1, 1, 21, 6), 1, nullptr));
+  list->HScrollBar = hbar;
+  list->NewList({"\xE6\x97\xA5\xE6\x9C\xAC caf\xC3\xA9"});
+  hbar->SetParams(0, 0, 10, 1, 1);
+  h.Run();
+  const TPoint p = At(list, 0, 0);
+  EXPECT_NE(h.Row(p.y).find(" \xE6\x97\xA5\xE6\x9C\xAC caf\xC3\xA9 "), std::string::npos) << h.Row(p.y);
+  // One column in, the first character is cut in two: a blank stands for
+  // its right half and the rest stays in its columns.
+  hbar->SetValue(1);
+  h.Run();
+  EXPECT_NE(h.Row(p.y).find("  \xE6\x9C\xAC caf\xC3\xA9 "), std::string::npos) << h.Row(p.y);
+}
+
 }  // namespace

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/TextModeGuard.h"
+#include "support/UiHarness.h"
+#include "ui/core/Desktop.h"
+#include "ui/core/DrawBuffer.h"
+#include "ui/core/Glyphs.h"
+#include "ui/core/TextCells.h"
+
+using namespace ui;
+using testing_support::TTextModeGuard;
+using testing_support::TUiHarness;
+
+namespace {
+
+const std::string kTail = "<tail>";
+
+// The cells MoveStr fills, each as its character and mark in UTF-8.
+std::vector<std::string> CellsOf(std::string_view bytes, int maxWidth, int& written) {
+  TDrawBuffer b;
+  b.MoveChar(0, U'.', 0x07, 16);
+  written = b.MoveStr(0, bytes, 0x07, maxWidth);
+  std::vector<std::string> cells;
+  for (int i = 0; i < written; ++i) {
+    if (b[i].Ch == WideCharTail) {
+      cells.push_back(kTail);
+      continue;
+    }
+    cells.push_back(Utf8Of(b[i].Ch) + (b[i].Mark ? Utf8Of(b[i].Mark) : ""));
+  }
+  return cells;
+}
+
+std::string Hex(std::string_view bytes) {
+  std::string s;
+  for (unsigned char c : bytes) {
+    char buf[5];
+    std::snprintf(buf, sizeof buf, "\\x%02X", c);
+    s += c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : buf;
+  }
+  return s;
+}
+
+using V = std::vector<std::string>;
+
+TEST(TextCells, TextBecomesCells) {
+  struct Row {
+    const char* What;
+    bool Utf8;
+    std::string Bytes;
+    int MaxWidth;
+    V Cells;
+  };
+  const Row rows[] = {
+      {"ASCII, one cell a byte", true, "ab", 16, V{"a", "b"}},
+      {"e acute: two bytes, one cell", true, "caf\xC3\xA9", 16, V{"c", "a", "f", "\xC3\xA9"}},
+      {"a CJK character fills two cells", true, "\xE6\x97\xA5x", 16, V{"\xE6\x97\xA5", kTail, "x"}},
+      {"a combining accent goes over its letter", true, "e\xCC\x81t", 16, V{"e\xCC\x81", "t"}},
+      {"a combining accent over a wide character", true, "\xE6\x97\xA5\xCC\x81", 16,
+       V{"\xE6\x97\xA5\xCC\x81", kTail}},
+      {"a combining mark that begins the text gets a blank", true, "\xCC\x81", 16, V{" \xCC\x81"}},
+      {"ESC shows as its PC glyph", true, "\x1B[2J", 16, V{"\xE2\x86\x90", "[", "2", "J"}},
+      {"a decoded C1 control shows as a PC glyph", true, "\xC2\x85", 16, V{"\xC3\xA0"}},
+      {"bytes that are not UTF-8 show as PC glyphs", true, "caf\xE9", 16, V{"c", "a", "f", "\xCE\x98"}},
+      {"a wide character that does not fit is left out", true, "a\xE6\x97\xA5", 2, V{"a"}},
+      {"an unassigned code point shows as U+FFFD", true, "\xCD\xB8", 16, V{"\xEF\xBF\xBD"}},
+      {"not UTF-8: each byte its PC glyph", false, "caf\xC3\xA9", 16,
+       V{"c", "a", "f", "\xE2\x94\x9C", "\xE2\x8C\x90"}},
+      {"not UTF-8: CJK bytes are three cells", false, "\xE6\x97\xA5", 16,
+       V{"\xC2\xB5", "\xC3\xB9", "\xC3\x91"}},
+  };
+  for (const Row& r : rows) {
+    TTextModeGuard mode(r.Utf8);
+    int written = 0;
+    EXPECT_EQ(CellsOf(r.Bytes, r.MaxWidth, written), r.Cells) << r.What << ": " << Hex(r.Bytes);
+  }
+}
+
+TEST(TextCells, WidthsAndStepsGoByCharacter) {
+  TTextModeGuard mode(true);
+  const std::string text =
+      "a\xC3\xA9\xE6\x97\xA5"
+      "e\xCC\x81"
+      "\xFF"
+      "z";  // a é 日 é(combining) ÿ-byte z
+  EXPECT_EQ(TextWidth(text), 1 + 1 + 2 + 1 + 1 + 1);
+  std::vector<size_t> forward, backward;
+  for (size_t p = 0; p < text.size(); p = NextCharPos(text, p)) forward.push_back(p);
+  for (size_t p = text.size(); p > 0; p = PrevCharPos(text, p))
+    backward.insert(backward.begin(), PrevCharPos(text, p));
+  // The combining mark after e is no step of its own.
+  EXPECT_EQ(forward, (std::vector<size_t>{0, 1, 3, 6, 9, 10}));
+  EXPECT_EQ(backward, forward);
+  // Columns to bytes: never inside a character, and the mark stays with
+  // its letter.
+  EXPECT_EQ(ColumnsToBytes(text, 2), 3u);
+  EXPECT_EQ(ColumnsToBytes(text, 3), 3u);  // the wide character would straddle the limit
+  EXPECT_EQ(ColumnsToBytes(text, 5), 9u);
+  EXPECT_EQ(CharWidth(U'\u65E5'), 2);
+  EXPECT_EQ(CharWidth(U'\u0301'), 0);
+  EXPECT_EQ(CharWidth(U'\x1B'), 1);
+
+  TTextModeGuard pc(false);
+  EXPECT_EQ(TextWidth(text), static_cast<int>(text.size()));
+  EXPECT_EQ(NextCharPos(text, 1), 2u);
+  EXPECT_EQ(PrevCharPos(text, 3), 2u);
+}
+
+// Draws one line of text at its top left.
+class TTextView : public TView {
+ public:
+  TTextView(const TRect& r, std::string text) : TView(r), text_(std::move(text)) {}
+  void Draw() override {
+    TDrawBuffer b;
+    b.MoveChar(0, U' ', 0x07, Size.x);
+    b.MoveStr(0, text_, 0x07, Size.x);
+    WriteLine(0, 0, Size.x, 1, b);
+  }
+
+ private:
+  std::string text_;
+};
+
+TEST(TextCells, HalfAWideCharacterCoveredByAnotherViewShowsAsABlank) {
+  TUiHarness h(20, 5);
+  h.App->Desktop->Insert(
+      std::make_unique<TTextView>(TRect(0, 0, 8, 1), "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"));
+  auto* cover = h.App->Desktop->Insert(std::make_unique<TTextView>(TRect(1, 0, 2, 1), "X"));
+  h.Run();
+  const std::string covered = " X\xE6\x9C\xAC\xE8\xAA\x9E  ";
+  EXPECT_EQ(h.Row(1).substr(0, covered.size()), covered);
+  EXPECT_EQ(h.Driver.CellAt(3, 1).Ch, WideCharTail);
+  // Taking the cover away brings the whole character back.
+  h.App->Desktop->Remove(cover);
+  h.App->DrawView();
+  h.Run();
+  const std::string whole = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E  ";
+  EXPECT_EQ(h.Row(1).substr(0, whole.size()), whole);
+}
+
+}  // namespace
