@@ -1,0 +1,286 @@
+#!/usr/bin/env python3
+"""Test articles as today's news software writes them, on the local INN.
+
+    tests/inn/mime.py [--host 127.0.0.1] [--port 119]
+    tests/inn/mime.py --manifest
+
+Makes the groups ravlok.test.mime.articles (the articles below) and
+ravlok.test.mime.post (for follow-ups the tests post) by ctlinnd newgroup as
+root, and posts each article once by NNTP POST: one whose Message-ID the
+group already holds is left alone, so running it again changes nothing.
+
+The articles: a Latin-1 quoted-printable one, a base64 UTF-8 one, a KOI8-R
+one, subjects in Q and in B encoding, an encoded word split across two
+adjacent words, a malformed encoded word, a multipart/mixed article with a
+text part and a PNG, invalid UTF-8 bytes, a CJK line, a combining accent, a
+base64 body holding an escape sequence, undeclared Latin-1 and plain ASCII.
+
+--manifest prints one line per article the server has: its number, a tab,
+its key (the last part of its Message-ID's local part), a tab and its
+subject as a reader shows it; then, on lines that begin with a tab, the
+body lines a reader shows.
+
+Exits 0 when all is there, 2 when the server does not answer or a group is
+missing and this is not root, 1 on any other failure. Standard library only.
+"""
+
+import argparse
+import base64
+import os
+import random
+import socket
+import struct
+import subprocess
+import sys
+import zlib
+
+CTLINND = "/usr/lib/news/bin/ctlinnd"
+CRLF = b"\r\n"
+
+GROUP = "ravlok.test.mime.articles"
+POST_GROUP = "ravlok.test.mime.post"
+
+
+def png(width, height, seed):
+    """A PNG of random pixels: it does not compress, so its size is known."""
+    rng = random.Random(seed)
+    raw = b"".join(b"\x00" + bytes(rng.randrange(256) for _ in range(width * 3)) for _ in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def b64_lines(data):
+    text = base64.b64encode(data)
+    return [text[i:i + 76] for i in range(0, len(text), 76)]
+
+
+PHOTO = png(128, 128, 19)
+
+# key: (extra header lines, subject as sent, body lines as sent, subject shown, body shown)
+ARTICLES = [
+    ("latin1-qp",
+     [b"From: =?ISO-8859-1?Q?Andr=E9_Dupont?= <andre@example.net>", b"MIME-Version: 1.0",
+      b"Content-Type: text/plain; charset=ISO-8859-1", b"Content-Transfer-Encoding: quoted-printable"],
+     b"=?ISO-8859-1?Q?Caf=E9_cr=E8me_et_g=E2teau?=",
+     [b"Voil=E0 un caf=E9 cr=E8me, d=E9j=E0 servi.",
+      b"Une ligne tr=E8s longue, coup=",
+      b"=E9e en deux par le codage."],
+     "Café crème et gâteau",
+     ["Voilà un café crème, déjà servi.", "Une ligne très longue, coupée en deux par le codage."]),
+    ("base64-utf8",
+     [b"From: brigitte@example.net (=?UTF-8?Q?Brigitte_M=C3=BCller?=)", b"MIME-Version: 1.0",
+      b"Content-Type: text/plain; charset=UTF-8", b"Content-Transfer-Encoding: base64"],
+     b"=?UTF-8?B?w5xiZXIgZGllIEJyw7xja2UgKEIp?=",
+     b64_lines("Grüße aus Köln,\nüber die Brücke.\n".encode()),
+     "Über die Brücke (B)",
+     ["Grüße aus Köln,", "über die Brücke."]),
+    ("koi8-r",
+     [b"From: ivan@example.net (=?KOI8-R?B?6dfBzg==?=)", b"MIME-Version: 1.0",
+      b"Content-Type: text/plain; charset=KOI8-R", b"Content-Transfer-Encoding: 8bit"],
+     b"=?KOI8-R?B?8NLJ18XU?=",
+     ["Привет, мир!".encode("koi8-r"), "Как дела?".encode("koi8-r")],
+     "Привет",
+     ["Привет, мир!", "Как дела?"]),
+    ("split-word",
+     [b"From: split@example.net (Split)"],
+     b"=?UTF-8?Q?Pr=C3?=\r\n =?UTF-8?Q?=BCfung_bestanden?=",
+     [b"An encoded word split inside a character."],
+     "Prüfung bestanden",
+     ["An encoded word split inside a character."]),
+    ("malformed-word",
+     [b"From: broken@example.net (Broken)"],
+     b"=?UTF-8?Q?kaputt ohne Ende",
+     [b"The subject's encoded word never ends."],
+     "=?UTF-8?Q?kaputt ohne Ende",
+     ["The subject's encoded word never ends."]),
+    ("multipart",
+     [b"From: photo@example.net (Photographer)", b"MIME-Version: 1.0",
+      b"Content-Type: multipart/mixed; boundary=\"ravlok-boundary\""],
+     b"=?UTF-8?Q?Photo_du_ch=C3=A2teau?=",
+     [b"This is a multi-part message in MIME format.", b"--ravlok-boundary",
+      b"Content-Type: text/plain; charset=UTF-8", b"Content-Transfer-Encoding: quoted-printable", b"",
+      b"Voici la photo du ch=C3=A2teau.", b"--ravlok-boundary", b"Content-Type: image/png",
+      b"Content-Disposition: attachment; filename=\"photo.png\"", b"Content-Transfer-Encoding: base64", b""] +
+     b64_lines(PHOTO) + [b"--ravlok-boundary--"],
+     "Photo du château",
+     ["Voici la photo du château.", "", "[part 2: image/png, photo.png, %d KB]" % ((len(PHOTO) + 512) // 1024)]),
+    ("invalid-utf8",
+     [b"From: bytes@example.net (Bytes)", b"MIME-Version: 1.0", b"Content-Type: text/plain; charset=UTF-8",
+      b"Content-Transfer-Encoding: 8bit"],
+     b"Invalid UTF-8 bytes",
+     [b"Valid \xc3\xa9, then bad \xff\xfe bytes, then \xe6\x97 cut."],
+     "Invalid UTF-8 bytes",
+     ["Valid é, then bad \ufffd\ufffd bytes, then \ufffd cut."]),
+    ("cjk",
+     [b"From: cjk@example.net", b"MIME-Version: 1.0", b"Content-Type: text/plain; charset=UTF-8",
+      b"Content-Transfer-Encoding: 8bit"],
+     "日本語の件".encode(),
+     ["日本語のテキスト、全角文字です。".encode()],
+     "日本語の件",
+     ["日本語のテキスト、全角文字です。"]),
+    ("combining",
+     [b"From: mark@example.net (Mark)", b"MIME-Version: 1.0", b"Content-Type: text/plain; charset=UTF-8",
+      b"Content-Transfer-Encoding: 8bit"],
+     b"=?UTF-8?Q?Cafe=CC=81_with_a_combining_accent?=",
+     ["Cafe\u0301 noir, e\u0301te\u0301.".encode()],
+     "Cafe\u0301 with a combining accent",
+     ["Cafe\u0301 noir, e\u0301te\u0301."]),
+    ("escape",
+     [b"From: esc@example.net (Esc)", b"MIME-Version: 1.0", b"Content-Type: text/plain; charset=US-ASCII",
+      b"Content-Transfer-Encoding: base64"],
+     b"Base64 body with an escape sequence",
+     b64_lines(b"Before \x1b[2J after.\n"),
+     "Base64 body with an escape sequence",
+     ["Before \u2190[2J after."]),
+    ("undeclared-latin1",
+     [b"From: old@example.net (Old Reader)"],
+     b"Undeclared 8-bit text",
+     [b"Caf\xe9 au lait, na\xefve fa\xe7ade."],
+     "Undeclared 8-bit text",
+     ["Café au lait, naïve façade."]),
+    ("plain",
+     [b"From: plain@example.net (Plain)"],
+     b"Plain 7-bit article",
+     [b"Nothing to decode here.", b"=?UTF-8?Q?not_a_header?= stays in a body."],
+     "Plain 7-bit article",
+     ["Nothing to decode here.", "=?UTF-8?Q?not_a_header?= stays in a body."]),
+]
+
+
+def message_id(key):
+    return "<mime.%s@ravlok.example.net>" % key
+
+
+class Server:
+    def __init__(self, host, port):
+        self.sock = socket.create_connection((host, port), timeout=30)
+        self.file = self.sock.makefile("rb")
+        greeting = self.line()
+        if not greeting.startswith(b"20"):
+            raise OSError("greeting: %r" % greeting)
+        self.command("MODE READER")
+
+    def line(self):
+        data = self.file.readline()
+        if not data:
+            raise OSError("the server closed the connection")
+        return data.rstrip(b"\r\n")
+
+    def command(self, text):
+        self.sock.sendall(text.encode() + CRLF)
+        return self.line()
+
+    def lines(self):
+        result = []
+        while True:
+            data = self.line()
+            if data == b".":
+                return result
+            result.append(data[1:] if data.startswith(b"..") else data)
+
+    def group(self, name):
+        reply = self.command("GROUP " + name)
+        if reply.startswith(b"411"):
+            return None
+        if not reply.startswith(b"211"):
+            raise OSError("GROUP %s: %r" % (name, reply))
+        _, count, first, last = reply.split()[:4]
+        return int(first), int(last), int(count)
+
+    def overview(self, name):
+        """{message-id: number} of what the group holds."""
+        found = self.group(name)
+        if found is None or found[2] == 0:
+            return {}
+        reply = self.command("OVER %d-%d" % (found[0], found[1]))
+        if not reply.startswith(b"224"):
+            raise OSError("OVER: %r" % reply)
+        ids = {}
+        for data in self.lines():
+            fields = data.split(b"\t")
+            if len(fields) > 4:
+                ids[fields[4].decode(errors="replace")] = int(fields[0])
+        return ids
+
+    def post(self, key, headers, subject, body):
+        reply = self.command("POST")
+        if not reply.startswith(b"340"):
+            raise OSError("POST: %r" % reply)
+        text = headers + [b"Newsgroups: " + GROUP.encode(), b"Subject: " + subject,
+                          b"Message-ID: " + message_id(key).encode(), b""] + body
+        stuffed = [b"." + t if t.startswith(b".") else t for t in text]
+        self.sock.sendall(b"".join(t + CRLF for t in stuffed) + b"." + CRLF)
+        reply = self.line()
+        if not reply.startswith(b"240"):
+            raise OSError("posting %s: %r" % (message_id(key), reply))
+
+    def close(self):
+        try:
+            self.command("QUIT")
+        except OSError:
+            pass
+        self.sock.close()
+
+
+def ensure_group(server, group):
+    if server.group(group) is not None:
+        return 0
+    if os.geteuid() != 0:
+        print("%s is missing and only root can make it" % group, file=sys.stderr)
+        return 2
+    subprocess.run([CTLINND, "-s", "newgroup", group, "y", "news"], check=True)
+    return 0
+
+
+def ensure(server):
+    for group in (GROUP, POST_GROUP):
+        result = ensure_group(server, group)
+        if result:
+            return result
+    have = server.overview(GROUP)
+    for key, headers, subject, body, _, _ in ARTICLES:
+        if message_id(key) not in have:
+            server.post(key, headers, subject, body)
+    return 0
+
+
+def manifest(server):
+    ids = server.overview(GROUP)
+    for key, _, _, _, shown_subject, shown_body in ARTICLES:
+        number = ids.get(message_id(key))
+        if number is None:
+            continue
+        sys.stdout.buffer.write(("%d\t%s\t%s\n" % (number, key, shown_subject)).encode())
+        for line in shown_body:
+            sys.stdout.buffer.write(("\t%s\n" % line).encode())
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=119)
+    parser.add_argument("--manifest", action="store_true", help="print what the group holds and stop")
+    options = parser.parse_args()
+    try:
+        server = Server(options.host, options.port)
+    except OSError as error:
+        print("no news server on %s:%d: %s" % (options.host, options.port, error), file=sys.stderr)
+        return 2
+    try:
+        if options.manifest:
+            return manifest(server)
+        return ensure(server)
+    except (OSError, subprocess.CalledProcessError) as error:
+        print("mime.py: %s" % error, file=sys.stderr)
+        return 1
+    finally:
+        server.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
