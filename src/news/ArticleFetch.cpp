@@ -11,6 +11,7 @@
 #include "config/WaitBox.h"
 #include "net/server/LogWindow.h"
 #include "net/server/ServerLine.h"
+#include "news/HeaderText.h"
 #include "news/Login.h"
 #include "news/NewsGroupsWindow.h"
 #include "news/Overview.h"
@@ -18,6 +19,7 @@
 #include "news/SessionState.h"
 #include "sys/MemoryBudget.h"
 #include "ui/core/Program.h"
+#include "ui/core/TextCells.h"
 #include "ui/widgets/MsgBox.h"
 
 namespace news {
@@ -252,13 +254,14 @@ void TFetch::AddArticle(int32_t N, int32_t J, std::string_view NumberText, std::
   // The record takes the texts over as they are (each within its limit
   // already), rather than copies: a fetch of thousands makes many.
   auto Article = std::make_unique<TArticleRec>(N, std::string_view(), "?", std::string_view());
-  ListText.resize(std::min(ListText.size(), MaxListText));
+  // The limits count characters, never cutting one.
+  ListText.resize(ui::CharsToBytes(ListText, MaxListText));
   Article->ListText = std::move(ListText);
   if (!Author.empty()) {
-    Author.resize(std::min(Author.size(), MaxAuthor));
+    Author.resize(ui::CharsToBytes(Author, MaxAuthor));
     Article->Author = std::move(Author);
   }
-  BaseSubject.resize(std::min(BaseSubject.size(), MaxBaseSubject));
+  BaseSubject.resize(ui::CharsToBytes(BaseSubject, MaxBaseSubject));
   Article->BaseSubject = std::move(BaseSubject);
   Fresh.push_back(std::move(Article));
   ++Added;
@@ -281,7 +284,8 @@ void TFetch::SubjectLine(const std::string& Line) {
   const std::string_view NumberText = std::string_view(Line).substr(0, Blank);
   int32_t J = 0;
   if (ReadNumber(NumberText, J) && !IsArticleRead(Group.Ranges, J)) {
-    const std::string_view Subject = std::string_view(Line).substr(Blank + 1, MaxSubject);
+    // Decoded whole, then cut: a cut encoded word would not decode.
+    const std::string Subject = CutToChars(ShownHeader(std::string_view(Line).substr(Blank + 1)), MaxSubject);
     if (!OutOfMemory && Added < Limit) AddArticle(J, J, NumberText, Subject, "?", StripReply(Subject));
   }
   if (!OutOfMemory && ui::TProgram::LowMemory()) {
@@ -293,10 +297,21 @@ void TFetch::SubjectLine(const std::string& Line) {
 void TFetch::OverviewLine(const std::string& line) {
   const std::optional<TOverviewLine> over = ParseOverviewLine(line);
   if (over && !IsArticleRead(Group.Ranges, over->Number) && !OutOfMemory && Added < Limit) {
-    const std::string_view subject = over->Subject.substr(0, MaxSubject);
+    // Decoded whole, then cut: a cut encoded word would not decode. A plain
+    // subject is taken as it stands, without a copy.
+    std::string decoded;
+    std::string_view subject = over->Subject;
+    if (NeedsDecoding(subject)) {
+      decoded = ShownHeader(subject);
+      subject = decoded;
+    }
+    subject = subject.substr(0, ui::CharsToBytes(subject, MaxSubject));
     // ExtractAuthor reads a header line; one buffer serves every article.
     FromLine.assign("From: ");
-    FromLine.append(over->From);
+    if (NeedsDecoding(over->From))
+      FromLine.append(ShownHeader(over->From));
+    else
+      FromLine.append(over->From);
     AddArticle(over->Number, over->Number, over->NumberText, subject, ExtractAuthor(FromLine),
                StripReply(subject));
     Fresh.back()->SetMessageId(over->MessageId);
@@ -402,7 +417,7 @@ void TFetch::AuthorPass(const std::vector<TRequestRange>& Requests) {
       int32_t N = 0;
       if (Blank != std::string::npos && ReadNumber(std::string_view(Line).substr(0, Blank), N)) {
         if (TArticleRec* Found = FindRecord(ByNumber, N)) {
-          if (!OutOfMemory) Found->Author = ExtractAuthor("From: " + Line.substr(Blank + 1));
+          if (!OutOfMemory) Found->Author = ExtractAuthor("From: " + ShownHeader(Line.substr(Blank + 1)));
           ++Added;
           config::ShowWaitCount(Added);
           if (ui::TProgram::LowMemory()) OutOfMemory = true;
@@ -433,10 +448,22 @@ void TFetch::HeadFallback(int32_t From) {
         if (const int32_t Reported = NextNumber(Status, Position); Reported > 0) N = Reported;
         std::string Line;
         bool InReferences = false;
+        // The field whose continuation lines may follow: 'S', 'F' or none.
+        char Field = 0;
+        bool HaveSubject = false, HaveFrom = false;
+        std::string SubjectValue, FromValue;
         while (ReadLongDataLine(Line)) {
           // RFC 5322 2.2.3: a line that begins with white space goes on
           // with the header before it.
           const bool Folded = !Line.empty() && (Line[0] == ' ' || Line[0] == '\t');
+          // A folded Subject or From that needs decoding is read whole; a
+          // plain one is taken from its first line as it always was.
+          if (Folded && Field != 0) {
+            std::string& Value = Field == 'S' ? SubjectValue : FromValue;
+            if (NeedsDecoding(Value) || NeedsDecoding(Line)) Value += Line;
+            continue;
+          }
+          Field = 0;
           TrimLeading(Line);
           if (Folded && InReferences) {
             References += ' ';
@@ -455,12 +482,20 @@ void TFetch::HeadFallback(int32_t From) {
           if (Line.compare(0, 6, "SUBJEC") == 0) {
             size_t From = 8;
             while (From + 1 < Line.size() && Line[From] == ' ') ++From;
-            Subject = Line.substr(From, MaxSubject);
-            BaseSubject = StripReply(Subject);
+            SubjectValue = Line.substr(From);
+            Field = 'S';
+            HaveSubject = true;
           } else if (Line.compare(0, 6, "FROM: ") == 0) {
-            Author = ExtractAuthor(Line);
+            FromValue = Line.substr(6);
+            Field = 'F';
+            HaveFrom = true;
           }
         }
+        if (HaveSubject) {
+          Subject = CutToChars(ShownHeader(SubjectValue), MaxSubject);
+          BaseSubject = StripReply(Subject);
+        }
+        if (HaveFrom) Author = ExtractAuthor("FROM: " + ShownHeader(FromValue));
       }
       if (ui::TProgram::LowMemory()) {
         ErrorBox(OutOfMemoryText);
@@ -634,7 +669,7 @@ bool IsArticleRead(const std::array<config::TReadRange, config::ReadRangeCount>&
 }
 
 std::string StripReply(std::string_view Subject) {
-  std::string Base(Subject.substr(0, MaxBaseSubject));
+  std::string Base = CutToChars(Subject, MaxBaseSubject);
   const auto Upper = [](char C) { return static_cast<char>(std::toupper(static_cast<unsigned char>(C))); };
   if (Base.size() >= 5 && Upper(Base[0]) == 'R' && Upper(Base[1]) == 'E' && Base[2] == ':' && Base[3] == ' ')
     Base.erase(0, 4);
@@ -655,7 +690,7 @@ std::string ExtractAuthor(std::string_view Line) {
   } else {
     Text = "?";
   }
-  std::string Author(Text.substr(0, MaxAuthor));
+  std::string Author = CutToChars(Text, MaxAuthor);
   TrimLeading(Author);
   if (Author.empty()) Author.assign(1, ' ');
   return Author;

@@ -9,11 +9,13 @@
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
 #include "news/ArticleFetch.h"
+#include "news/HeaderText.h"
 #include "news/NewsGroupsWindow.h"
 #include "news/Session.h"
 #include "news/SessionState.h"
 #include "ui/core/Desktop.h"
 #include "ui/core/Program.h"
+#include "ui/core/TextCells.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/MsgBox.h"
 #include "ui/widgets/ScrollBar.h"
@@ -187,16 +189,18 @@ std::string ArticleLineText(const TArticleRec& Article, uint16_t ListStyle) {
     Text.insert(Blank == std::string::npos ? Text.size() : Blank + 1, static_cast<size_t>(2 * Levels), ' ');
   }
   if (ListStyle != 1) return Text;
-  Text.resize(std::min(Text.size(), StyledSubjectWidth));
-  Text.resize(StyledSubjectWidth + StyledGap, ' ');
-  Text += Article.Author.substr(0, StyledAuthorWidth);
+  // Columns on the screen: a wide character fills two, a combining mark none.
+  const auto Columns = [](size_t N) { return static_cast<int>(N); };
+  Text.resize(ui::ColumnsToBytes(Text, Columns(StyledSubjectWidth)));
+  Text.append(static_cast<size_t>(Columns(StyledSubjectWidth + StyledGap) - ui::TextWidth(Text)), ' ');
+  Text += Article.Author.substr(0, ui::ColumnsToBytes(Article.Author, Columns(StyledAuthorWidth)));
   return Text;
 }
 
 std::string TArticleListBox::GetText(int Item, int MaxLen) {
   if (!Reading.Articles || Item < 0 || Item >= Reading.Articles->Count()) return {};
   std::string Text = ArticleLineText(*Reading.Articles->Article(Item), config::Params.ListStyle.Get());
-  if (MaxLen >= 0 && static_cast<int>(Text.size()) > MaxLen) Text.resize(static_cast<size_t>(MaxLen));
+  if (MaxLen >= 0) Text = CutToChars(Text, static_cast<size_t>(MaxLen));
   return Text;
 }
 

@@ -5,13 +5,14 @@
 
 #include "config/StoredState.h"
 #include "news/ArticleFetch.h"
+#include "news/HeaderText.h"
 #include "news/ReferenceThreads.h"
 
 namespace news {
 
 namespace {
 
-std::string Cut(std::string_view Text, size_t Limit) { return std::string(Text.substr(0, Limit)); }
+std::string Cut(std::string_view Text, size_t Limit) { return CutToChars(Text, Limit); }
 
 }  // namespace
 

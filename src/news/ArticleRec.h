@@ -26,7 +26,9 @@ inline constexpr int MaxIndentDepth = 10;
 inline constexpr char UnreadMark = ' ';
 inline constexpr char ReadMark = '*';
 
-// One listed article. The strings are bytes as the server sent them.
+// One listed article. The strings are as the list shows them: under a
+// UTF-8 locale decoded to UTF-8 (news/HeaderText.h), else bytes as the
+// server sent them; the limits count characters.
 class TArticleRec : public ui::TObject {
  public:
   // Each string is cut to its limit; an empty Author becomes "?".

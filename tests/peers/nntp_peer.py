@@ -29,6 +29,7 @@ XHDR, LIST ...) go into COMMANDS or into a scenario's own "commands".
 """
 
 import argparse
+import base64
 import ipaddress
 import select
 import socket
@@ -434,8 +435,30 @@ def list_group_articles():
     return articles
 
 
+def mime_group_articles():
+    """ravlok.peer.mime: subjects and authors as today's news software writes
+    them, encoded words and raw 8-bit text; folded where a header would be."""
+    cjk = "\u65e5\u672c\u8a9e".encode() * 27  # 81 characters
+    words = b"\r\n ".join(b"=?UTF-8?B?" + base64.b64encode(cjk[i:i + 45]) + b"?="
+                           for i in range(0, len(cjk), 45))
+    return {
+        1: (b"=?ISO-8859-1?Q?Caf=E9_cr=E8me?=", b"=?ISO-8859-1?Q?Andr=E9?= <andre@example.net>"),
+        2: (b"=?UTF-8?B?w5xiZXIgZGllIEJyw7xja2U=?=", b"brigitte@example.net (=?UTF-8?Q?Brigitte_M=C3=BCller?=)"),
+        3: (b"Re: =?UTF-8?Q?Gr=C3?=\r\n =?UTF-8?Q?=BC=C3=9Fe?=", b"gruss@example.net (Gr\xfc\xdf)"),
+        4: (b"=?UTF-8?Q?unterminated word", b"plain@example.net (Plain Name)"),
+        5: (b"Caf\xe9 au lait", b"raw@example.net (Ren\xc3\xa9e)"),
+        6: (b"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe4\xbb\xb6", b"cjk@example.net"),
+        7: (b"Cafe\xcc\x81 noir", b"mark@example.net (Mark)"),
+        8: ("d\u00e9j\u00e0 vu ".encode() * 10, b"long@example.net (Long)"),
+        9: (b"=?UTF-8?B?G1sySkNsZWFy?=", b"esc@example.net (Esc)"),
+        10: (b"Re: =?UTF-8?B?w5xiZXIgZGllIEJyw7xja2U=?=", b"reply@example.net (Reply)"),
+        11: (words, b"folded@example.net (Folded)"),
+    }
+
+
 LIST_GROUPS = {
     b"ravlok.peer.empty": {},
+    b"ravlok.peer.mime": mime_group_articles(),
     b"ravlok.peer.list": list_group_articles(),
     b"ravlok.peer.read": {n: (b"Old news %d" % n, b"dave@example.net (Dave)") for n in range(10, 13)},
     b"ravlok.peer.many": {n: (b"Many articles, number %d" % n, b"m@example.net (Em)") for n in range(1, 2001)},
@@ -480,8 +503,9 @@ def cmd_list_xhdr(session, args):
     column = {b"SUBJECT": 0, b"FROM": 1}.get(field.upper())
     if column is None:
         return multiline(b"221 " + field + b" fields follow", [b"%d (none)" % n for n in numbers])
+    # A header folded across lines comes back unfolded, as servers give it.
     return multiline(b"221 " + field + b" fields follow",
-                     [b"%d %s" % (n, articles[n][column]) for n in numbers])
+                     [b"%d %s" % (n, articles[n][column].replace(CRLF, b"")) for n in numbers])
 
 
 def cmd_list_head(session, args):

@@ -149,6 +149,13 @@ bool IsLetterOrDigit(char32_t ch) {
   return loc && iswalnum_l(static_cast<wint_t>(ch), loc);
 }
 
+size_t CharsToBytes(std::string_view text, size_t chars) {
+  if (!Utf8Text) return std::min(chars, text.size());
+  size_t at = 0;
+  for (size_t n = 0; n < chars && at < text.size(); ++n) at = NextCharPos(text, at);
+  return at;
+}
+
 int TextWidth(std::string_view text) {
   int w = 0;
   for (size_t i = 0; i < text.size();) {

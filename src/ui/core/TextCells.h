@@ -53,6 +53,9 @@ bool IsLetterOrDigit(char32_t ch);
 // for a key that types no character, and for one the PC set lacks when
 // text is PC bytes.
 std::string TypedText(const TKeyDownEvent& key);
+// The bytes of the first `chars` characters of text (whole characters:
+// one with its combining marks counts once).
+size_t CharsToBytes(std::string_view text, size_t chars);
 // Cells the whole text fills.
 int TextWidth(std::string_view text);
 // The byte offset at which text has filled `columns` cells (never inside
