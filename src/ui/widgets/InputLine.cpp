@@ -45,7 +45,13 @@ TPalette TInputLine::GetPalette() const {
 
 int TInputLine::Columns(int from, int to) const {
   if (from >= to) return 0;
-  return TextWidth(std::string_view(Data).substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+  const std::string_view text =
+      std::string_view(Data).substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+  if (!Masked()) return TextWidth(text);
+  // One asterisk a character.
+  int n = 0;
+  for (size_t at = 0; at < text.size(); at = NextCharPos(text, at)) ++n;
+  return n;
 }
 
 int TInputLine::Next(int pos) const { return static_cast<int>(NextCharPos(Data, static_cast<size_t>(pos))); }
@@ -66,7 +72,7 @@ void TInputLine::Draw() {
   int room = std::max(0, Size.x - 2);
   if (FirstPos < static_cast<int>(Data.size())) {
     if (Masked())
-      b.MoveChar(1, U'*', color, std::min(room, static_cast<int>(Data.size()) - FirstPos));
+      b.MoveChar(1, U'*', color, std::min(room, Columns(FirstPos, static_cast<int>(Data.size()))));
     else
       b.MoveStr(1, std::string_view(Data).substr(static_cast<size_t>(FirstPos)), color, room);
   }
