@@ -135,10 +135,8 @@ class TFetch {
   // sends it again. One given up, or a login turned down (the session ends
   // after the fetch), reads as a failure and asks nothing more.
   std::string SendRequest(const std::string& Line);
-  // The next data line of a reply; false at its end, and when it was given
-  // up.
-  bool ReadDataLine(std::string& Line);
-  // The same for replies whose lines may be longer than 255 bytes.
+  // The next data line of a reply, whole up to MaxLongLine; false at its
+  // end, and when it was given up.
   bool ReadLongDataLine(std::string& Line);
 
   config::TGroupRec& Group;
@@ -168,14 +166,6 @@ std::string TFetch::SendRequest(const std::string& Line) {
   }
   if (Session.LoginDeclined) GivenUp = true;
   return Status;
-}
-
-bool TFetch::ReadDataLine(std::string& Line) {
-  if (net::ServerReadLine(Line, false) != net::TReadOutcome::Line) {
-    GivenUp = true;
-    return false;
-  }
-  return Line != ".";
 }
 
 bool TFetch::ReadLongDataLine(std::string& Line) {
@@ -392,7 +382,10 @@ void TFetch::SubjectPass(const std::vector<TRequestRange>& Requests) {
     }
     Reading.XhdrWorks = true;
     std::string Line;
-    while (ReadDataLine(Line)) {
+    // Whole lines: the rest of a long one is no line of its own (a subject
+    // going on with "2024 results" would name article 2024), and an
+    // encoded word cut in two would not decode.
+    while (ReadLongDataLine(Line)) {
       SubjectLine(Line);
       Pacer.Beat();
     }
@@ -412,7 +405,7 @@ void TFetch::AuthorPass(const std::vector<TRequestRange>& Requests) {
       continue;
     }
     std::string Line;
-    while (ReadDataLine(Line)) {
+    while (ReadLongDataLine(Line)) {
       const size_t Blank = Line.find(' ');
       int32_t N = 0;
       if (Blank != std::string::npos && ReadNumber(std::string_view(Line).substr(0, Blank), N)) {

@@ -49,25 +49,47 @@ struct Row {
 
 std::vector<Row> Rows() {
   return {
-      {1, "Q-encoded Latin-1 subject and name", "Caf\xC3\xA9 cr\xC3\xA8me", "Andr\xC3\xA9 <andre@example.net>",
-       "Caf\xC3\xA9 cr\xC3\xA8me"},
-      {2, "B-encoded UTF-8 subject, encoded name in the comment", "\xC3\x9C" "ber die Br\xC3\xBC" "cke",
-       "Brigitte M\xC3\xBCller", "\xC3\x9C" "ber die Br\xC3\xBC" "cke"},
-      {3, "a character split across two adjacent words, folded", "Re: Gr\xC3\xBC\xC3\x9F" "e",
-       "Gr\xC3\xBC\xC3\x9F", "Gr\xC3\xBC\xC3\x9F" "e"},
+      {1, "Q-encoded Latin-1 subject and name", "Caf\xC3\xA9 cr\xC3\xA8me",
+       "Andr\xC3\xA9 <andre@example.net>", "Caf\xC3\xA9 cr\xC3\xA8me"},
+      {2, "B-encoded UTF-8 subject, encoded name in the comment",
+       "\xC3\x9C"
+       "ber die Br\xC3\xBC"
+       "cke",
+       "Brigitte M\xC3\xBCller",
+       "\xC3\x9C"
+       "ber die Br\xC3\xBC"
+       "cke"},
+      {3, "a character split across two adjacent words, folded",
+       "Re: Gr\xC3\xBC\xC3\x9F"
+       "e",
+       "Gr\xC3\xBC\xC3\x9F",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e"},
       {4, "a malformed word is shown as written", "=?UTF-8?Q?unterminated word", "Plain Name",
        "=?UTF-8?Q?unterminated word"},
-      {5, "raw Latin-1 subject, raw UTF-8 name", "Caf\xC3\xA9 au lait", "Ren\xC3\xA9" "e", "Caf\xC3\xA9 au lait"},
-      {6, "raw CJK subject", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE4\xBB\xB6", "cjk@example.net",
-       "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE4\xBB\xB6"},
+      {5, "raw Latin-1 subject, raw UTF-8 name", "Caf\xC3\xA9 au lait",
+       "Ren\xC3\xA9"
+       "e",
+       "Caf\xC3\xA9 au lait"},
+      {6, "raw CJK subject", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE4\xBB\xB6",
+       "cjk@example.net", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE4\xBB\xB6"},
       {7, "a combining accent", "Cafe\xCC\x81 noir", "Mark", "Cafe\xCC\x81 noir"},
       // The list line is 75 characters: mark, "8", blank and 72 of the 80.
       {8, "a long subject is cut by characters", Prefix(DejaVu(), 72), "Long", Prefix(DejaVu(), 75)},
-      {9, "a decoded escape is kept for the screen to show as a glyph", "\x1B[2JClear", "Esc", "\x1B[2JClear"},
-      {10, "a reply threads with its decoded original", "Re: \xC3\x9C" "ber die Br\xC3\xBC" "cke", "Reply",
-       "\xC3\x9C" "ber die Br\xC3\xBC" "cke"},
+      {9, "a decoded escape is kept for the screen to show as a glyph", "\x1B[2JClear", "Esc",
+       "\x1B[2JClear"},
+      {10, "a reply threads with its decoded original",
+       "Re: \xC3\x9C"
+       "ber die Br\xC3\xBC"
+       "cke",
+       "Reply",
+       "\xC3\x9C"
+       "ber die Br\xC3\xBC"
+       "cke"},
       // The list line is 75 characters: mark, "11", blank and 71 of the 81.
       {11, "a long subject in folded encoded words", Prefix(Cjk81(), 71), "Folded", Prefix(Cjk81(), 75)},
+      {12, "a line longer than the line reader's is one article, not two", std::string(71, 'x'), "Long Line",
+       std::string(75, 'x')},
   };
 }
 
@@ -95,11 +117,12 @@ TEST(ArticleListMime, SubjectsAndNamesAreDecodedAndCutByCharacters) {
   TPeerReader R("articles", {{MimeGroup, {}}});
   ASSERT_TRUE(R.App.Connected()) << R.Peer.Log();
   R.App.Open();
-  ExpectDecoded("XHDR", 11);
+  ExpectDecoded("XHDR", 12);
   // On the screen, in number order: the list box starts in column 4 of row 3.
   const std::string screen = R.App.H.Driver.ScreenText();
   EXPECT_NE(screen.find(" 1 Caf\xC3\xA9 cr\xC3\xA8me "), std::string::npos) << screen;
-  EXPECT_NE(screen.find(" 6 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE4\xBB\xB6 "), std::string::npos)
+  EXPECT_NE(screen.find(" 6 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE4\xBB\xB6 "),
+            std::string::npos)
       << screen;
   EXPECT_NE(screen.find(" 7 Cafe\xCC\x81 noir "), std::string::npos) << screen;
   EXPECT_NE(screen.find(" 9 \xE2\x86\x90[2JClear "), std::string::npos) << screen;
@@ -108,7 +131,7 @@ TEST(ArticleListMime, SubjectsAndNamesAreDecodedAndCutByCharacters) {
 TEST(ArticleListMime, WithoutXhdrTheFoldedHeadersAreReadWhole) {
   TPeerReader R("noxhdr", {{MimeGroup, {}}});
   R.App.Open();
-  ExpectDecoded("HEAD", 11);
+  ExpectDecoded("HEAD", 12);
 }
 
 TEST(ArticleListMime, ThreadOrderGoesByTheDecodedSubject) {

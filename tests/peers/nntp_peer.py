@@ -453,6 +453,9 @@ def mime_group_articles():
         9: (b"=?UTF-8?B?G1sySkNsZWFy?=", b"esc@example.net (Esc)"),
         10: (b"Re: =?UTF-8?B?w5xiZXIgZGllIEJyw7xja2U=?=", b"reply@example.net (Reply)"),
         11: (words, b"folded@example.net (Folded)"),
+        # Longer than a line the reader takes at once; the rest begins like
+        # an XHDR line of its own.
+        12: (b"x" * 251 + b" 2024 results", b"long@example.net (Long Line)"),
     }
 
 
