@@ -14,6 +14,7 @@
 #include "config/WaitBox.h"
 #include "net/server/ServerLine.h"
 #include "net/tcp/LineBuffer.h"
+#include "news/ArticleDecoder.h"
 #include "news/ArticleList.h"
 #include "news/ArticleWindow.h"
 #include "news/Login.h"
@@ -70,22 +71,25 @@ class TIdleStep {
 };
 
 // The text of an article as it comes off the connection, one piece at a
-// time, each already in the form the editor takes.
+// time, each already in the form the editor takes: decoded and converted
+// as TArticleDecoder says.
 class TTextReader {
  public:
   // False at the end of the text: the line ".", a read the user gave up,
   // or a connection that closed.
   bool Next() {
-    if (ended_) return false;
-    const net::TReadOutcome outcome = net::ServerReadLine(piece_, false);
-    const bool cut = net::LineBuffer.LastLineCut;
-    if (outcome != net::TReadOutcome::Line || EndsText(piece_, lineStart_)) {
-      ended_ = true;
-      return false;
+    while (!decoder_.Take(Text)) {
+      if (ended_) return false;
+      const net::TReadOutcome outcome = net::ServerReadLine(piece_, false);
+      const bool cut = net::LineBuffer.LastLineCut;
+      if (outcome != net::TReadOutcome::Line || EndsText(piece_, lineStart_)) {
+        ended_ = true;
+        decoder_.Finish();
+        continue;
+      }
+      decoder_.Add(piece_, lineStart_, cut);
+      lineStart_ = !cut;
     }
-    Text.clear();
-    AppendEditorText(Text, piece_, lineStart_, cut);
-    lineStart_ = !cut;
     return true;
   }
   // Reads the rest of the text off the connection, so that the next
@@ -97,6 +101,7 @@ class TTextReader {
   std::string Text;
 
  private:
+  TArticleDecoder decoder_;
   std::string piece_;  // kept, so its room serves every line
   bool lineStart_ = true;
   bool ended_ = false;

@@ -109,9 +109,11 @@ TEST_F(ReadArticleInn, EdgeArticlesReadAsTheyWerePosted) {
       // 254, 255 and 1,000 characters: each its own line, whole.
       {"<long.1@read.ravlok.example.net>",
        {std::string(254, 'A'), std::string(255, 'B'), std::string(1000, 'C'), "After the long lines."}},
-      // Bytes above 127 stay the bytes they were.
+      // Undeclared bytes above 127, under a UTF-8 locale: a line that is
+      // UTF-8 stays, another is read as Windows-1252.
       {"<high.1@read.ravlok.example.net>",
-       {"Latin-1: caf\xe9 na\xefve", "UTF-8: caf\xc3\xa9 \xe2\x82\xac", "PC art: \xb0\xb1\xb2\xdb"}},
+       {"Latin-1: caf\xC3\xA9 na\xC3\xAFve", "UTF-8: caf\xc3\xa9 \xe2\x82\xac",
+        "PC art: \xC2\xB0\xC2\xB1\xC2\xB2\xC3\x9B"}},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.MessageId);

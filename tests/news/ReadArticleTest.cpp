@@ -85,10 +85,11 @@ TEST_F(ReadArticle, WireLinesBecomeEditorLines) {
       {"a long line going on with two dots", Xs(255) + "..y\r\n.\r\n", {Xs(255) + "..y"}},
       // A long line whose first piece starts with two dots loses one there.
       {"a long line starting with two dots", ".." + Xs(300) + "\r\n.\r\n", {"." + Xs(300)}},
-      // Bytes are kept as sent: control bytes, bytes above 127.
+      // Control bytes are kept as sent; under a UTF-8 locale an undeclared
+      // line of bytes above 127 that is not UTF-8 is read as Windows-1252.
       {"bytes kept",
        std::string("\x1b[2J\x07\x7f\x80\xe9\xff") + "\r\n.\r\n",
-       {"\x1b[2J\x07\x7f\x80\xe9\xff"}},
+       {"\x1b[2J\x07\x7f\xE2\x82\xAC\xC3\xA9\xC3\xBF"}},
       // An empty article still ends with the trailing lines.
       {"empty text", ".\r\n", {}},
   };
