@@ -4,6 +4,9 @@
 #include <array>
 
 #include "config/StoredState.h"
+#include "mime/Charset.h"
+#include "mime/HeaderWords.h"
+#include "ui/core/TextCells.h"
 
 namespace compose {
 namespace {
@@ -23,6 +26,15 @@ int DayOfWeek(int year, int month, int day) {
 std::string TwoDigits(int value) {
   std::string text = std::to_string(value);
   return text.size() < 2 ? "0" + text : text;
+}
+
+// The bytes of text's longest start of at most limit bytes that ends
+// between two UTF-8 characters.
+size_t Utf8Prefix(std::string_view text, size_t limit) {
+  if (text.size() <= limit) return text.size();
+  size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return cut;
 }
 
 std::string CutLine(std::string line) {
@@ -105,6 +117,38 @@ std::string FromLine() {
   std::string from = p.MailUser.Text() + "@" + p.MailHost.Text();
   if (!p.UserName.Empty()) from += "  (" + p.UserName.Text() + ")";
   return HeaderLine("From: ", from);
+}
+
+bool SendsAsMime(std::span<const std::string_view> texts) {
+  if (!ui::Utf8Text) return false;
+  bool ascii = true;
+  for (std::string_view text : texts) {
+    if (!mime::IsUtf8(text)) return false;
+    ascii = ascii && mime::IsAscii(text);
+  }
+  return !ascii;
+}
+
+std::vector<std::string> MimeHeaderLines() {
+  return {"MIME-Version: 1.0", "Content-Type: text/plain; charset=UTF-8", "Content-Transfer-Encoding: 8bit"};
+}
+
+std::vector<std::string> HeaderLines(std::string_view name, std::string_view value, bool mime) {
+  if (!mime || mime::IsAscii(value)) return {HeaderLine(name, value)};
+  const std::string guarded = HeaderValue(value);
+  const size_t room = MaxSentLine > name.size() ? MaxSentLine - name.size() : 0;
+  return mime::FoldedHeader(name, std::string_view(guarded).substr(0, Utf8Prefix(guarded, room)));
+}
+
+std::vector<std::string> FromLines(bool mime) {
+  const config::TNewsParams& p = config::Params;
+  const std::string name = HeaderValue(p.UserName.Text());
+  if (!mime || mime::IsAscii(name)) return {FromLine()};
+  std::string from = p.MailUser.Text() + "@" + p.MailHost.Text();
+  // RFC 2047 5(2): encoded words may stand in a comment, the parentheses
+  // around them.
+  from += "  (" + mime::EncodeWords(name) + ")";
+  return mime::FoldLine("From: " + HeaderValue(from));
 }
 
 std::span<const std::string> SignatureBlock() {

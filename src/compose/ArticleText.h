@@ -45,6 +45,27 @@ std::string FromLine();
 
 inline constexpr const char* NewsreaderLine = "X-Newsreader: Ravlok (DOS) v1.0";
 
+// --- Text that is not ASCII ----------------------------------------------------
+
+// True when what goes out (the body and signature lines, the subject, the
+// user's name ...) holds text that is not ASCII and all of it is UTF-8,
+// under a UTF-8 locale: it then goes as MIME, UTF-8 in 8 bits, and header
+// values that are not ASCII as RFC 2047 encoded words. Otherwise every
+// byte goes as it is.
+bool SendsAsMime(std::span<const std::string_view> texts);
+
+// The header lines that say so (RFC 2045 4, 5.1, 6.1).
+std::vector<std::string> MimeHeaderLines();
+
+// name and value as header lines: HeaderLine's one line, or with mime a
+// value that is not ASCII as encoded words, folded within 78 characters
+// (the value first cut to MaxSentLine with the name, between characters).
+std::vector<std::string> HeaderLines(std::string_view name, std::string_view value, bool mime);
+
+// FromLine's line, or with mime the name as encoded words in its
+// parentheses, folded.
+std::vector<std::string> FromLines(bool mime);
+
 // The loaded signature's lines (config::SignatureLines up to
 // SignatureCount), for TextLines.
 std::span<const std::string> SignatureBlock();

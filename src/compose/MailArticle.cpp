@@ -150,17 +150,26 @@ TMailRecord MailDefaults() {
   return record;
 }
 
-std::vector<std::string> MailHeader(std::string_view subject, const sys::TDateTime& when) {
+std::vector<std::string> MailHeader(std::string_view subject, const sys::TDateTime& when, bool mime) {
   const config::TNewsParams& params = config::Params;
-  return {
-      FromLine(), HeaderLine("Subject: ", subject),
-      HeaderLine("Date: ", HeaderDate(when, params.TimeZone.Text())),
-      HeaderLine("Message-ID: ", LocalMessageId(when, params.MailUser.Text(), news::Session.LocalHostName)),
-      NewsreaderLine};
+  std::vector<std::string> lines = FromLines(mime);
+  for (std::string& line : HeaderLines("Subject: ", subject, mime)) lines.push_back(std::move(line));
+  lines.push_back(HeaderLine("Date: ", HeaderDate(when, params.TimeZone.Text())));
+  lines.push_back(
+      HeaderLine("Message-ID: ", LocalMessageId(when, params.MailUser.Text(), news::Session.LocalHostName)));
+  if (mime)
+    for (std::string& line : MimeHeaderLines()) lines.push_back(std::move(line));
+  lines.push_back(NewsreaderLine);
+  return lines;
 }
 
 TMailText MailText(std::string_view subject, std::string_view body) {
-  return {MailHeader(subject, sys::LocalNow()), TextLines(body, SignatureBlock())};
+  std::vector<std::string> lines = TextLines(body, SignatureBlock());
+  const std::string name = config::Params.UserName.Text();
+  std::vector<std::string_view> texts{subject, name};
+  texts.insert(texts.end(), lines.begin(), lines.end());
+  const bool mime = SendsAsMime(texts);
+  return {MailHeader(subject, sys::LocalNow(), mime), std::move(lines)};
 }
 
 bool IsAddressPart(std::string_view part) {

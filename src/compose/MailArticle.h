@@ -66,12 +66,15 @@ struct TMailText {
 
 // The header of a mailed article (From, Subject, Date, Message-ID,
 // X-Newsreader), Date and Message-ID from the one clock reading when.
-// There is no To line: the envelope names the recipient.
-std::vector<std::string> MailHeader(std::string_view subject, const sys::TDateTime& when);
+// There is no To line: the envelope names the recipient. With mime
+// (SendsAsMime of the text) a subject or name that is not ASCII goes as
+// encoded words and the MIME header lines come before X-Newsreader.
+std::vector<std::string> MailHeader(std::string_view subject, const sys::TDateTime& when, bool mime = false);
 
 // The whole message for subject and the composition's text: the header
 // above, then the body as the user wrote it and the signature block
-// (config::SignatureLines), as posting sends them.
+// (config::SignatureLines), as posting sends them; as MIME when the body,
+// the signature, the subject or the user's name is not ASCII.
 TMailText MailText(std::string_view subject, std::string_view body);
 
 // One SMTP reply, read to its last line (RFC 5321 4.2.1). Line is that

@@ -68,24 +68,35 @@ std::unique_ptr<ui::TDialog> CreatePostDialog() {
 }
 
 std::vector<std::string> PostHeaderLines(const TPostDialogRec& fields, const sys::TDateTime& when,
-                                         size_t lineCount) {
+                                         size_t lineCount, bool mime) {
   const config::TNewsParams& p = config::Params;
   const news::TArticleState& reading = news::Reading;
   std::vector<std::string> lines;
+  auto add = [&lines](std::vector<std::string> more) { lines.insert(lines.end(), more.begin(), more.end()); };
   lines.push_back(HeaderLine("Path: ", news::Session.LocalHostName));
   lines.push_back(HeaderLine("Newsgroups: ", fields.Groups.Text()));
-  lines.push_back(FromLine());
+  add(FromLines(mime));
   if (!reading.ParentMessageId.empty())
     lines.push_back(ReferencesLine(reading.ParentMessageId, reading.ParentReferences));
-  lines.push_back(HeaderLine("Subject: ", fields.Subject.Text()));
+  add(HeaderLines("Subject: ", fields.Subject.Text(), mime));
   lines.push_back(HeaderLine("Date: ", HeaderDate(when, p.TimeZone.Text())));
-  lines.push_back(HeaderLine("Organization: ", p.Organization.Text()));
+  add(HeaderLines("Organization: ", p.Organization.Text(), mime));
   lines.push_back(
       HeaderLine("Message-ID: ", LocalMessageId(when, p.MailUser.Text(), news::Session.LocalHostName)));
   lines.push_back(HeaderLine("Distribution: ", fields.Distribution.Text()));
+  if (mime) add(MimeHeaderLines());
   lines.push_back(NewsreaderLine);
   lines.push_back("Lines: " + std::to_string(lineCount));
   return lines;
+}
+
+bool PostsAsMime(const TPostDialogRec& fields, const std::vector<std::string>& text) {
+  const config::TNewsParams& p = config::Params;
+  const std::string subject = fields.Subject.Text(), organization = p.Organization.Text(),
+                    name = p.UserName.Text();
+  std::vector<std::string_view> texts{subject, organization, name};
+  texts.insert(texts.end(), text.begin(), text.end());
+  return SendsAsMime(texts);
 }
 
 void PostArticle(const ui::TEditor* editor) {
@@ -134,7 +145,8 @@ void PostArticle(const ui::TEditor* editor) {
   }
 
   const std::vector<std::string> text = TextLines(editor->Text(), SignatureBlock());
-  for (const std::string& line : PostHeaderLines(fields, sys::LocalNow(), text.size()))
+  for (const std::string& line :
+       PostHeaderLines(fields, sys::LocalNow(), text.size(), PostsAsMime(fields, text)))
     net::ServerWriteLine(line, net::TextLineFlags);
   net::ServerWriteLine("", net::TextLineFlags);
   for (const std::string& line : text) net::ServerWriteLine(line, net::TextLineFlags);

@@ -28,9 +28,15 @@ std::unique_ptr<ui::TDialog> CreatePostDialog();
 
 // The header lines of an article, in the order they are sent, from the
 // dialog's values, the parameter record, the session and the composition
-// fields; lineCount is the Lines header's value.
+// fields; lineCount is the Lines header's value. With mime (SendsAsMime
+// of the text) values that are not ASCII go as encoded words and the MIME
+// header lines come before X-Newsreader.
 std::vector<std::string> PostHeaderLines(const TPostDialogRec& fields, const sys::TDateTime& when,
-                                         size_t lineCount);
+                                         size_t lineCount, bool mime = false);
+
+// Whether an article with these dialog values and this text goes as MIME:
+// its body and signature lines, subject, organization and the user's name.
+bool PostsAsMime(const TPostDialogRec& fields, const std::vector<std::string>& text);
 
 // Command cmPost for the text of editor: sends POST, asks for the groups,
 // subject and distribution, then sends the header block, the text and the
