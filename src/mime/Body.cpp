@@ -35,12 +35,16 @@ bool NeedsNoDecoding(GMimeContentEncoding encoding) {
 }
 
 std::string WithLfEnds(std::string text) {
+  size_t at = text.find("\r\n");
+  if (at == std::string::npos) return text;
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
+  size_t from = 0;
+  for (; at != std::string::npos; at = text.find("\r\n", from)) {
+    out.append(text, from, at - from);
+    from = at + 1;  // the LF stays
   }
+  out.append(text, from, std::string::npos);
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "mime/GMimeUse.h"
 
@@ -178,8 +179,16 @@ std::string Undeclared(std::string_view bytes) {
 }  // namespace
 
 bool IsAscii(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; i < n; ++i)
+    if (p[i] >= 0x80) return false;
   return true;
 }
 
@@ -190,8 +199,8 @@ bool IsUtf8(std::string_view bytes) {
   while (i < n) {
     // Eight ASCII bytes at a time: most text is mostly ASCII.
     while (i + 8 <= n) {
-      uint64_t word = 0;
-      for (int k = 0; k < 8; ++k) word |= static_cast<uint64_t>(p[i + k]) << (8 * k);
+      uint64_t word;
+      std::memcpy(&word, p + i, 8);
       if (word & 0x8080808080808080ull) break;
       i += 8;
     }

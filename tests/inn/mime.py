@@ -4,9 +4,10 @@
     tests/inn/mime.py [--host 127.0.0.1] [--port 119]
     tests/inn/mime.py --manifest
 
-Makes the groups ravlok.test.mime.articles (the articles below) and
-ravlok.test.mime.post (for follow-ups the tests post) by ctlinnd newgroup as
-root, and posts each article once by NNTP POST: one whose Message-ID the
+Makes the groups ravlok.test.mime.articles (the articles below),
+ravlok.test.mime.post (for follow-ups the tests post) and
+ravlok.test.mime.bench (the reading benchmark's 60,000-byte text plain, as
+UTF-8 quoted-printable, and accented) by ctlinnd newgroup as root, and posts each article once by NNTP POST: one whose Message-ID the
 group already holds is left alone, so running it again changes nothing.
 
 The articles: a Latin-1 quoted-printable one, a base64 UTF-8 one, a KOI8-R
@@ -27,6 +28,7 @@ missing and this is not root, 1 on any other failure. Standard library only.
 import argparse
 import base64
 import os
+import quopri
 import random
 import socket
 import struct
@@ -39,6 +41,7 @@ CRLF = b"\r\n"
 
 GROUP = "ravlok.test.mime.articles"
 POST_GROUP = "ravlok.test.mime.post"
+BENCH_GROUP = "ravlok.test.mime.bench"
 
 
 def png(width, height, seed):
@@ -151,6 +154,30 @@ ARTICLES = [
 ]
 
 
+def bench_lines(accented):
+    """The reading benchmark's body: 1,000 numbered lines of 58 characters
+    (60,000 bytes with CR LF); accented, each line begins with an e acute
+    (61,000 bytes in UTF-8, still within the window)."""
+    head = "\u00e9" if accented else ""
+    return [((head + "Bench %04d " % i) + "abcdefghij" * 6)[:58].encode() for i in range(1, 1001)]
+
+
+def quoted_printable(lines):
+    return quopri.encodestring(b"\r\n".join(lines) + b"\r\n").replace(b"\r\n", b"\n").split(b"\n")[:-1]
+
+
+QP_HEADERS = [b"From: bench@example.net (Bench)", b"MIME-Version: 1.0",
+              b"Content-Type: text/plain; charset=UTF-8", b"Content-Transfer-Encoding: quoted-printable"]
+
+# The benchmark's articles: the same text plain, as UTF-8 quoted-printable,
+# and accented as UTF-8 quoted-printable.
+BENCH = [
+    ("bench.plain", [b"From: bench@example.net (Bench)"], b"A body of 60,000 bytes", bench_lines(False)),
+    ("bench.qp", QP_HEADERS, b"A body of 60,000 bytes, quoted-printable", quoted_printable(bench_lines(False))),
+    ("bench.qp-e-acute", QP_HEADERS, b"An accented body, quoted-printable", quoted_printable(bench_lines(True))),
+]
+
+
 def message_id(key):
     return "<mime.%s@ravlok.example.net>" % key
 
@@ -206,11 +233,11 @@ class Server:
                 ids[fields[4].decode(errors="replace")] = int(fields[0])
         return ids
 
-    def post(self, key, headers, subject, body):
+    def post(self, key, headers, subject, body, group=GROUP):
         reply = self.command("POST")
         if not reply.startswith(b"340"):
             raise OSError("POST: %r" % reply)
-        text = headers + [b"Newsgroups: " + GROUP.encode(), b"Subject: " + subject,
+        text = headers + [b"Newsgroups: " + group.encode(), b"Subject: " + subject,
                           b"Message-ID: " + message_id(key).encode(), b""] + body
         stuffed = [b"." + t if t.startswith(b".") else t for t in text]
         self.sock.sendall(b"".join(t + CRLF for t in stuffed) + b"." + CRLF)
@@ -237,7 +264,7 @@ def ensure_group(server, group):
 
 
 def ensure(server):
-    for group in (GROUP, POST_GROUP):
+    for group in (GROUP, POST_GROUP, BENCH_GROUP):
         result = ensure_group(server, group)
         if result:
             return result
@@ -245,6 +272,10 @@ def ensure(server):
     for key, headers, subject, body, _, _ in ARTICLES:
         if message_id(key) not in have:
             server.post(key, headers, subject, body)
+    have = server.overview(BENCH_GROUP)
+    for key, headers, subject, body in BENCH:
+        if message_id(key) not in have:
+            server.post(key, headers, subject, body, BENCH_GROUP)
     return 0
 
 
