@@ -6,6 +6,7 @@
 #include "config/StoredState.h"
 #include "news/ArticleList.h"
 #include "news/ArticleWindow.h"
+#include "news/HeaderText.h"
 #include "news/NewsGroupsWindow.h"
 #include "news/ReadArticle.h"
 #include "news/SessionState.h"
@@ -89,12 +90,15 @@ std::string FocusedGroupName() {
 }  // namespace
 
 std::string FollowUpSubject(std::string_view listLine) {
-  listLine = listLine.substr(0, MaxListLine);
+  const std::string line = news::CutToChars(listLine, MaxListLine);
+  listLine = line;
   std::string subject;
   const size_t blank = listLine.size() > 1 ? listLine.find(' ', 1) : std::string_view::npos;
   if (blank != std::string_view::npos) subject = listLine.substr(blank + 1);
   if (Upper(std::string_view(subject).substr(0, 4)) != "RE: ") subject = "Re: " + subject;
-  return Cut(subject, MaxSubject);
+  // The subject field holds MaxSubject bytes: a character that would not
+  // fit whole is left out.
+  return news::CutToBytes(subject, MaxSubject);
 }
 
 TMailAddress MailAddressOf(std::string_view from) {

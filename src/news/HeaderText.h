@@ -14,6 +14,11 @@ std::string ShownHeader(std::string_view value);
 // that is not UTF-8 a character is a byte).
 std::string CutToChars(std::string_view text, size_t limit);
 
+// The longest start of text of at most maxBytes bytes that ends between two
+// characters (under a locale that is not UTF-8, the first maxBytes bytes),
+// for fields of a fixed number of bytes.
+std::string CutToBytes(std::string_view text, size_t maxBytes);
+
 // True when a header value needs decoding to be shown: it holds an encoded
 // word or 8-bit bytes. A plain value is shown exactly as it came.
 bool NeedsDecoding(std::string_view value);

@@ -5,6 +5,7 @@
 
 #include "compose/FollowUp.h"
 #include "news/SessionState.h"
+#include "support/TextModeGuard.h"
 #include "ui/editor/Editor.h"
 
 using namespace compose;
@@ -30,6 +31,12 @@ struct TReadingReset {
   ~TReadingReset() { news::Reading = {}; }
 };
 
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 TEST(FollowUp, SubjectComesFromTheListLine) {
   struct {
     std::string listLine;
@@ -46,7 +53,13 @@ TEST(FollowUp, SubjectComesFromTheListLine) {
       {" 7 two  blanks", "Re: two  blanks", "only the first blank after the number splits"},
       {" 12 " + std::string(90, 's'), "Re: " + std::string(76, 's'),
        "the list line is taken to 80, then cut to 80"},
+      // Under a UTF-8 locale the list line counts characters, the subject
+      // field bytes: a character that would not fit whole is left out.
+      {" 12 Caf\xC3\xA9", "Re: Caf\xC3\xA9", "a decoded subject"},
+      {" 12 " + Repeat("\xE6\x97\xA5", 30), "Re: " + Repeat("\xE6\x97\xA5", 25),
+       "30 CJK characters: 25 fill 75 of the 76 bytes after Re:"},
   };
+  testing_support::TTextModeGuard mode(true);
   for (const auto& row : rows) EXPECT_EQ(FollowUpSubject(row.listLine), row.subject) << row.what;
 }
 
