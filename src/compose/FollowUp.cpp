@@ -28,7 +28,8 @@ constexpr size_t MaxListLine = 80;
 
 using namespace config;
 
-std::string Cut(std::string_view text, size_t max) { return std::string(text.substr(0, max)); }
+// A decoded header line may hold characters of several bytes: none is torn.
+std::string Cut(std::string_view text, size_t max) { return news::CutToBytes(text, max); }
 
 std::string Upper(std::string_view text) {
   std::string up(text);
