@@ -57,7 +57,18 @@ bool TDrawBuffer::PutText(int indent, int& n, std::string_view bytes, size_t& po
 int TDrawBuffer::MoveStr(int indent, std::string_view bytes, uint8_t attr, int maxWidth) {
   int n = 0;
   size_t pos = 0;
-  while (pos < bytes.size() && PutText(indent, n, bytes, pos, attr, maxWidth)) {
+  while (pos < bytes.size()) {
+    const auto b = static_cast<unsigned char>(bytes[pos]);
+    if (b >= 0x20 && b < 0x7F) {
+      // Printable ASCII, the usual case, a cell a byte.
+      const int i = indent + n;
+      if (n >= maxWidth || i >= MaxViewWidth) break;
+      if (i >= 0) cells_[i] = TCell{b, attr};
+      ++n;
+      ++pos;
+      continue;
+    }
+    if (!PutText(indent, n, bytes, pos, attr, maxWidth)) break;
   }
   return n;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdint>
 #include <cwchar>
 #include <cwctype>
 
@@ -58,14 +59,26 @@ locale_t Utf8Locale() {
 
 bool IsControl(char32_t ch) { return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F); }
 
-int RawWidth(char32_t ch) {
-  if (ch < 0x7F) return 1;
+int WcWidth(char32_t ch) {
   locale_t loc = Utf8Locale();
   if (!loc) return 1;
   locale_t old = uselocale(loc);
   const int w = wcwidth(static_cast<wchar_t>(ch));
   uselocale(old);
   return w;
+}
+
+int RawWidth(char32_t ch) {
+  if (ch < 0x7F) return 1;
+  // Every screen shows frames, shadows and the desktop in characters past
+  // U+2500: the widths of the first plane are asked once each.
+  static int8_t known[0x10000];  // 0 unknown, else width + 2
+  if (ch < 0x10000) {
+    int8_t& k = known[ch];
+    if (k == 0) k = static_cast<int8_t>(WcWidth(ch) + 2);
+    return k - 2;
+  }
+  return WcWidth(ch);
 }
 
 }  // namespace

@@ -282,7 +282,7 @@ size_t TEditor::NextChar(size_t pos) const {
   if (IsPair(pos)) return pos + 2;
   if (!Utf8Text) return pos + 1;
   // A character with the combining marks over it is one step.
-  pos += static_cast<size_t>(CodePointAt(pos).Bytes);
+  pos += static_cast<unsigned char>(CharAt(pos)) < 0x80 ? 1 : static_cast<size_t>(CodePointAt(pos).Bytes);
   while (IsMark(pos)) pos += static_cast<size_t>(CodePointAt(pos).Bytes);
   return pos;
 }
@@ -352,13 +352,18 @@ size_t TEditor::LinePtr(int line) const {
 int TEditor::CharPos(size_t lineStart, size_t pos) const {
   int col = 0;
   for (size_t i = lineStart; i < pos && i < length_;) {
-    if (CharAt(i) == '\t') {
+    const auto b = static_cast<unsigned char>(CharAt(i));
+    if (b == '\t') {
       col = (col | (kTabWidth - 1)) + 1;
       ++i;
-      continue;
+    } else if (b < 0x80 || !Utf8Text) {
+      ++col;
+      ++i;
+    } else {
+      const TTextChar c = CodePointAt(i);
+      col += c.Width;
+      i += static_cast<size_t>(c.Bytes);
     }
-    col += CharWidthAt(i);
-    i += Utf8Text ? static_cast<size_t>(CodePointAt(i).Bytes) : 1;
   }
   return col;
 }
