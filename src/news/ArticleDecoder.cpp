@@ -9,7 +9,7 @@
 namespace news {
 namespace {
 
-const std::string kLineEnd = "\r\n";
+constexpr std::string_view kLineEnd = "\r\n";
 
 bool NameIs(std::string_view field, std::string_view name) {
   if (field.size() <= name.size() || field[name.size()] != ':') return false;
@@ -39,9 +39,7 @@ void TArticleDecoder::Add(std::string_view piece, bool lineStart, bool cut) {
   if (!decode_) {
     // Bytes as they came: each piece as it is, a line end where the wire
     // had one.
-    std::string text(piece);
-    if (!cut) text += kLineEnd;
-    Out(std::move(text));
+    Out(piece, cut ? std::string_view() : kLineEnd);
     return;
   }
   if (lineStart) {
@@ -73,7 +71,7 @@ void TArticleDecoder::AddLine(std::string_view line, bool whole) {
     }
     // A header line too long to hold goes on converted as it stands.
     FlushField();
-    Out(mime::ToUtf8(line) + (whole ? kLineEnd : std::string()));
+    Out(mime::ToUtf8(line), whole ? kLineEnd : std::string_view());
     longHeader_ = !whole;
     return;
   }
@@ -82,9 +80,11 @@ void TArticleDecoder::AddLine(std::string_view line, bool whole) {
     if (whole) Hold("\n");
     return;
   }
-  std::string text = mime::IsAscii(line) ? std::string(line) : mime::ToUtf8(line, charset_);
-  if (whole) text += kLineEnd;
-  Out(std::move(text));
+  const std::string_view end = whole ? kLineEnd : std::string_view();
+  if (mime::IsAscii(line))
+    Out(line, end);
+  else
+    Out(mime::ToUtf8(line, charset_), end);
 }
 
 void TArticleDecoder::HeaderLine(std::string_view line) {
@@ -112,16 +112,16 @@ void TArticleDecoder::FlushField() {
   if (NameIs(field_, "content-transfer-encoding")) mime_.TransferEncoding = Unfolded(field_.substr(26));
   if (!NeedsDecoding(field_)) {
     // A plain field shows as it came, folds and all.
-    Out(field_ + kLineEnd);
+    Out(field_, kLineEnd);
   } else {
     // The name as it stands, then the value decoded on one line.
     const size_t colon = field_.find(':');
     if (colon == std::string::npos) {
-      Out(mime::ToUtf8(field_) + kLineEnd);
+      Out(mime::ToUtf8(field_), kLineEnd);
     } else {
       size_t start = colon + 1;
       while (start < field_.size() && (field_[start] == ' ' || field_[start] == '\t')) ++start;
-      Out(field_.substr(0, start) + mime::DecodeHeader(std::string_view(field_).substr(start)) + kLineEnd);
+      Out(field_.substr(0, start) + mime::DecodeHeader(std::string_view(field_).substr(start)), kLineEnd);
     }
   }
   field_.clear();
@@ -158,10 +158,22 @@ void TArticleDecoder::Finish() {
   held_ = false;
 }
 
+void TArticleDecoder::Out(std::string_view text, std::string_view more) {
+  ready_ += text;
+  ready_ += more;
+  readyEnds_.push_back(ready_.size());
+}
+
 bool TArticleDecoder::Take(std::string& text) {
-  if (!ready_.empty()) {
-    text = std::move(ready_.front());
-    ready_.pop_front();
+  if (!readyEnds_.empty()) {
+    const size_t end = readyEnds_.front();
+    readyEnds_.pop_front();
+    text.assign(ready_, readyTaken_, end - readyTaken_);
+    readyTaken_ = end;
+    if (readyEnds_.empty()) {
+      ready_.clear();
+      readyTaken_ = 0;
+    }
     return true;
   }
   // The decoded body goes out a line at a time, as the wire's lines do.

@@ -48,7 +48,8 @@ class TArticleDecoder {
   void HeaderLine(std::string_view line);
   void FlushField();
   void Hold(std::string_view bytes);
-  void Out(std::string text) { ready_.push_back(std::move(text)); }
+  // Queues a piece of editor text (the two parts joined).
+  void Out(std::string_view text, std::string_view more = {});
 
   const bool decode_;
   TPart part_ = TPart::Header;
@@ -67,7 +68,11 @@ class TArticleDecoder {
   // The body as decoded, going out a line at a time.
   std::string decoded_;
   size_t decodedAt_ = 0;
-  std::deque<std::string> ready_;
+  // The pieces ready to be taken: their text one after the other, and
+  // where each ends, so that no piece needs a string of its own.
+  std::string ready_;
+  std::deque<size_t> readyEnds_;
+  size_t readyTaken_ = 0;
 };
 
 }  // namespace news

@@ -4,6 +4,8 @@
 
 namespace ui {
 
+bool WideCellsDrawn = false;
+
 void TDrawBuffer::MoveChar(int indent, char32_t ch, uint8_t attr, int count) {
   for (int i = indent; i < indent + count && i < MaxViewWidth; ++i) {
     if (i < 0) continue;
@@ -38,18 +40,24 @@ bool TDrawBuffer::PutText(int indent, int& n, std::string_view bytes, size_t& po
     if (n > 0) {
       int at = i - 1;
       if (at >= 0 && at < MaxViewWidth && cells_[at].Ch == WideCharTail) --at;
-      if (at >= 0 && at < MaxViewWidth && cells_[at].Mark == 0) cells_[at].Mark = c.Ch;
+      if (at >= 0 && at < MaxViewWidth) AddMark(cells_[at], c.Ch);
       return true;
     }
     if (n >= maxWidth || i >= MaxViewWidth) return false;
-    if (i >= 0) cells_[i] = TCell{U' ', attr, c.Ch};
+    if (i >= 0) {
+      cells_[i] = TCell{U' ', attr};
+      AddMark(cells_[i], c.Ch);
+    }
     ++n;
     return true;
   }
   if (n + c.Width > maxWidth || i + c.Width > MaxViewWidth) return false;
   pos += static_cast<size_t>(c.Bytes);
   if (i >= 0) cells_[i] = TCell{c.Ch, attr};
-  if (c.Width == 2 && i + 1 >= 0) cells_[i + 1] = TCell{WideCharTail, attr};
+  if (c.Width == 2) {
+    if (i + 1 >= 0) cells_[i + 1] = TCell{WideCharTail, attr};
+    WideCellsDrawn = true;
+  }
   n += c.Width;
   return true;
 }

@@ -7,17 +7,30 @@ namespace ui {
 
 // One screen cell: a Unicode character and a PC colour attribute
 // (foreground in the low nibble, background in the high nibble), with the
-// combining mark drawn over the character, if any. A wide character fills
-// its cell and the next, which holds WideCharTail.
+// combining mark drawn over the character, if any (marks of the first plane
+// only: those beyond it are rare, and the cell stays eight bytes). A wide
+// character fills its cell and the next, which holds WideCharTail.
 struct TCell {
   char32_t Ch = U' ';
   uint8_t Attr = 0x07;
-  char32_t Mark = 0;
+  char16_t Mark = 0;
   friend bool operator==(const TCell&, const TCell&) = default;
 };
 
 // The right half of a wide character.
 constexpr char32_t WideCharTail = 0xFFFFFFFF;
+
+// Set when a wide character is put into a draw buffer; the program then
+// looks for halves left alone once per paint, and clears it.
+extern bool WideCellsDrawn;
+
+// Puts mark over cell c unless it has one; false for a mark beyond the
+// first plane.
+inline bool AddMark(TCell& c, char32_t mark) {
+  if (c.Mark != 0 || mark > 0xFFFF) return false;
+  c.Mark = static_cast<char16_t>(mark);
+  return true;
+}
 
 // Two attributes for text with highlighted parts: Lo for plain, Hi for the
 // characters between tildes.

@@ -229,6 +229,8 @@ void TProgram::Layout() {
 void TProgram::MendWideChars() {
   // A view that covers or clips half of a wide character leaves the other
   // half alone; it shows as a blank.
+  if (!WideCellsDrawn) return;
+  WideCellsDrawn = false;
   for (int y = 0; y < back_.Height(); ++y) {
     const int w = back_.Width();
     for (int x = 0; x < w; ++x) {

@@ -57,6 +57,13 @@ locale_t Utf8Locale() {
   return loc;
 }
 
+// ASCII: a cell a byte whatever the locale (control bytes as glyphs).
+bool IsAsciiText(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 bool IsControl(char32_t ch) { return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F); }
 
 int WcWidth(char32_t ch) {
@@ -170,6 +177,7 @@ size_t CharsToBytes(std::string_view text, size_t chars) {
 }
 
 int TextWidth(std::string_view text) {
+  if (IsAsciiText(text)) return static_cast<int>(text.size());
   int w = 0;
   for (size_t i = 0; i < text.size();) {
     const TTextChar c = CharAt(text, i);
@@ -180,6 +188,7 @@ int TextWidth(std::string_view text) {
 }
 
 size_t ColumnsToBytes(std::string_view text, int columns) {
+  if (IsAsciiText(text)) return std::min(text.size(), static_cast<size_t>(std::max(columns, 0)));
   int w = 0;
   size_t i = 0;
   while (i < text.size()) {

@@ -504,13 +504,14 @@ void TEditor::Draw() {
           // is in view.
           int x = col - 1 - Delta.x;
           if (x >= 0 && x < Size.x && b[x].Ch == WideCharTail) --x;
-          if (x >= 0 && x < Size.x && b[x].Mark == 0) b[x].Mark = ch.Ch;
+          if (x >= 0 && x < Size.x) AddMark(b[x], ch.Ch);
           continue;
         }
         const int next = col + ch.Width;
         if (c != '\t' && ch.Width == 2 && col >= Delta.x && next <= right) {
           b[col - Delta.x] = TCell{ch.Ch, attr};
           b[col + 1 - Delta.x] = TCell{WideCharTail, attr};
+          WideCellsDrawn = true;
         } else {
           // A tab, or half of a wide character at an edge of the view, is
           // blanks.
