@@ -135,6 +135,16 @@ std::string PartLine(const TLeaf& leaf) {
   return line;
 }
 
+// A single text part: its transfer encoding undone by GMime's decoder
+// straight from the body, without the parser's copies.
+std::string Undone(GMimeContentEncoding encoding, std::string_view body) {
+  GMimeEncoding state;
+  g_mime_encoding_init_decode(&state, encoding);
+  std::string out(g_mime_encoding_outlen(&state, body.size()), '\0');
+  out.resize(g_mime_encoding_flush(&state, body.data(), body.size(), out.data()));
+  return out;
+}
+
 std::string ShownText(GMimeObject* object) {
   return WithLfEnds(ToUtf8(DecodedContent(GMIME_PART(object)), CharsetOf(object)));
 }
@@ -163,7 +173,13 @@ std::string SizeText(uint64_t bytes) {
 }
 
 std::string DecodeBody(const TBodyHeaders& headers, std::string_view body) {
-  if (IsLineByLine(headers)) return WithLfEnds(ToUtf8(body, Charset(headers)));
+  if (headers.ContentType.empty() && headers.TransferEncoding.empty()) return WithLfEnds(ToUtf8(body));
+  const TContent content = ParseHeaders(headers);
+  const char* charset = g_mime_content_type_get_parameter(content.Type.get(), "charset");
+  if (g_mime_content_type_is_type(content.Type.get(), "text", "*")) {
+    if (NeedsNoDecoding(content.Encoding)) return WithLfEnds(ToUtf8(body, charset ? charset : ""));
+    return WithLfEnds(ToUtf8(Undone(content.Encoding, body), charset ? charset : ""));
+  }
 
   std::string entity;
   if (!headers.ContentType.empty()) entity += "Content-Type: " + OneLine(headers.ContentType) + "\n";
