@@ -120,6 +120,9 @@ void Fetch(benchmark::State& state, uint16_t SortOrder) {
   if (!GroupReady()) return state.SkipWithError("INN or the big group is not there");
   TReader R;
   if (!R.Ready()) return state.SkipWithError("could not connect to INN");
+  // The XHDR fetch, as the plain client's: INN lists OVER, which the
+  // overview benchmark measures.
+  news::Session.Capabilities = {};
   config::Params.SortOrder.Set(SortOrder);
   size_t Held = 0;
   int Listed = 0;

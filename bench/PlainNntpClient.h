@@ -3,6 +3,7 @@
 // socket of its own to the local INN, no framework.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,6 +49,10 @@ class TPlainClient {
       Buffer.erase(0, Head);
       Head = 0;
       char Chunk[65536];
+      // As the program does: without it both wait ~40 ms per reply for the
+      // delayed acknowledgement, and the comparison measures only that.
+      const int On = 1;
+      setsockopt(Fd, IPPROTO_TCP, TCP_QUICKACK, &On, sizeof On);
       const ssize_t N = recv(Fd, Chunk, sizeof Chunk, 0);
       if (N <= 0) return ".";
       Buffer.append(Chunk, static_cast<size_t>(N));

@@ -43,6 +43,13 @@ struct TParamWord {
   }
 };
 
+// SortOrder: the article list by number, by subject thread, or as reply
+// trees by References. Files written before the third order hold only 0
+// and 1; any value other than 0 and 2 means by subject thread.
+inline constexpr std::uint16_t SortOrderNumber = 0;
+inline constexpr std::uint16_t SortOrderThread = 1;
+inline constexpr std::uint16_t SortOrderReferences = 2;
+
 // Bit 0 of StartupOptions: "Connect Session at Startup".
 inline constexpr std::uint16_t soConnectAtStartup = 0x0001;
 
@@ -60,7 +67,7 @@ struct TNewsParams {
   TParamString<3> TimeZone;
   TParamString<64> NewsServer;
   TParamWord ListStyle;    // 0 subject only, 1 name and subject
-  TParamWord SortOrder;    // 0 by number, 1 by thread
+  TParamWord SortOrder;    // SortOrderNumber, SortOrderThread or SortOrderReferences
   TParamWord ScreenLines;  // 0 for 25 lines, 1 for 43/50 lines
   TParamString<5> MaxArticles;
   TParamWord StartupOptions;

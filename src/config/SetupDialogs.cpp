@@ -78,8 +78,9 @@ std::unique_ptr<ui::TDialog> MakePreferencesDialog() {
   d->Insert(std::make_unique<ui::TStaticText>(TRect(3, 4, 16, 5), "Article List"));
   d->Insert(std::make_unique<ui::TRadioButtons>(TRect(5, 5, 32, 7),
                                                 TItems{"Show ~S~ubject Only", "Show ~N~ame and Subject"}));
-  d->Insert(std::make_unique<ui::TRadioButtons>(TRect(36, 5, 57, 7),
-                                                TItems{"Sort by ~N~umber", "Sort by ~T~hread"}));
+  // A third row, and room for its longer text, for the order by References.
+  d->Insert(std::make_unique<ui::TRadioButtons>(
+      TRect(36, 5, 59, 8), TItems{"Sort by ~N~umber", "Sort by ~T~hread", "Sort by ~R~eferences"}));
   auto* lines = d->Insert(
       std::make_unique<ui::TRadioButtons>(TRect(5, 9, 32, 11), TItems{"~2~5 lines", "~4~3/50 lines"}));
   d->Insert(std::make_unique<ui::TLabel>(TRect(3, 8, 16, 9), "Screen Mode", lines));

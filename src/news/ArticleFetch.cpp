@@ -13,6 +13,7 @@
 #include "net/server/ServerLine.h"
 #include "news/Login.h"
 #include "news/NewsGroupsWindow.h"
+#include "news/Overview.h"
 #include "news/ReplyText.h"
 #include "news/SessionState.h"
 #include "sys/MemoryBudget.h"
@@ -27,6 +28,9 @@ constexpr int32_t EmptyFirst = std::numeric_limits<int32_t>::max();
 constexpr size_t MaxNumberText = 10;
 constexpr size_t MaxSubject = 75;
 constexpr size_t MaxRangeText = 21;
+// The longest overview or header line kept; a longer one is cut there
+// (and an overview line cut short of its counts is dropped).
+constexpr size_t MaxLongLine = 16384;
 
 // The fetch keeps more memory free than usual, for the list window that
 // follows it.
@@ -50,6 +54,8 @@ class TRaisedReserve {
 class TPacer {
  public:
   void Beat() {
+    // The clock itself is read only every few lines.
+    if (++Beats % 16 != 0) return;
     const auto Now = std::chrono::steady_clock::now();
     if (Now - Last < std::chrono::milliseconds(50)) return;
     Last = Now;
@@ -61,6 +67,7 @@ class TPacer {
 
  private:
   std::chrono::steady_clock::time_point Last = std::chrono::steady_clock::now();
+  unsigned Beats = 0;
 };
 
 // A decimal number of at most ten characters with an optional sign.
@@ -80,19 +87,46 @@ bool Failed(const std::string& Status) {
 
 void ErrorBox(const std::string& Text) { ui::MessageBox(Text, ui::mfError | ui::mfOKButton); }
 
+// The header line names Name (without case) right before its colon.
+bool HeaderIs(std::string_view line, std::string_view name) {
+  if (line.size() <= name.size() || line[name.size()] != ':') return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(line[i])) !=
+        std::tolower(static_cast<unsigned char>(name[i])))
+      return false;
+  return true;
+}
+
+// What follows the colon, without the blanks around it.
+std::string HeaderValue(std::string_view line) {
+  std::string value(line.substr(line.find(':') + 1));
+  TrimLeading(value);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+  return value;
+}
+
 class TFetch {
  public:
   explicit TFetch(config::TGroupRec& Group) : Group(Group) {}
   bool Run();
+  // Asks for the Message-IDs and References of the listed articles.
+  void RunThreadHeaders();
 
  private:
   bool SelectGroup();
   void SubjectPass(const std::vector<TRequestRange>& Requests);
   void SubjectLine(const std::string& Line);
   void AuthorPass(const std::vector<TRequestRange>& Requests);
-  void HeadFallback();
+  // OVER (or XOVER) over the requests; the number of requests answered
+  // when one was refused, else all of them.
+  size_t OverviewPass(const std::vector<TRequestRange>& Requests);
+  void OverviewLine(const std::string& Line);
+  // XHDR MESSAGE-ID and XHDR REFERENCES over the requests, in the author
+  // pass's manner, for the reply trees.
+  void ThreadHeaderPass(const std::vector<TRequestRange>& Requests);
+  void HeadFallback(int32_t From);
   void AddArticle(int32_t N, int32_t J, std::string_view NumberText, std::string_view Subject,
-                  std::string_view Author, std::string_view BaseSubject);
+                  std::string Author, std::string BaseSubject);
   void Publish();
 
   // Sends a request and hands back its status line; a 480 logs in and
@@ -102,6 +136,8 @@ class TFetch {
   // The next data line of a reply; false at its end, and when it was given
   // up.
   bool ReadDataLine(std::string& Line);
+  // The same for replies whose lines may be longer than 255 bytes.
+  bool ReadLongDataLine(std::string& Line);
 
   config::TGroupRec& Group;
   int32_t Low = 0;
@@ -119,6 +155,7 @@ class TFetch {
   // in one step.
   std::vector<std::unique_ptr<TArticleRec>> Fresh;
   TPacer Pacer;
+  std::string FromLine;
 };
 
 std::string TFetch::SendRequest(const std::string& Line) {
@@ -137,6 +174,50 @@ bool TFetch::ReadDataLine(std::string& Line) {
     return false;
   }
   return Line != ".";
+}
+
+bool TFetch::ReadLongDataLine(std::string& Line) {
+  if (net::ServerReadLongLine(Line, MaxLongLine) != net::TReadOutcome::Line) {
+    GivenUp = true;
+    return false;
+  }
+  return Line != ".";
+}
+
+// The request's range as sent: Start-End, cut to 21 characters.
+std::string RangeText(const TRequestRange& Request) {
+  return (std::to_string(Request.Start) + "-" + std::to_string(Request.End)).substr(0, MaxRangeText);
+}
+
+// Records by number, the first in list order for a number listed twice
+// (possible in the thread orders).
+std::vector<std::pair<int32_t, TArticleRec*>> RecordsByNumber() {
+  std::vector<std::pair<int32_t, TArticleRec*>> byNumber;
+  if (Reading.Articles) {
+    byNumber.reserve(static_cast<size_t>(Reading.Articles->Count()));
+    for (int i = 0; i < Reading.Articles->Count(); ++i) {
+      TArticleRec* article = Reading.Articles->Article(i);
+      byNumber.emplace_back(article->Number, article);
+    }
+  }
+  std::stable_sort(byNumber.begin(), byNumber.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  return byNumber;
+}
+
+TArticleRec* FindRecord(const std::vector<std::pair<int32_t, TArticleRec*>>& byNumber, int32_t number) {
+  auto found = std::lower_bound(byNumber.begin(), byNumber.end(), number,
+                                [](const auto& entry, int32_t n) { return entry.first < n; });
+  return found != byNumber.end() && found->first == number ? found->second : nullptr;
+}
+
+// The server's overview command: OVER when its capabilities list it,
+// XOVER when they list only that; none once one was refused this run.
+const char* OverviewCommand() {
+  if (Reading.OverFailed) return nullptr;
+  if (Session.Capabilities.Has("OVER")) return "OVER";
+  if (Session.Capabilities.Has("XOVER")) return "XOVER";
+  return nullptr;
 }
 
 bool TFetch::SelectGroup() {
@@ -161,14 +242,25 @@ bool TFetch::SelectGroup() {
 }
 
 void TFetch::AddArticle(int32_t N, int32_t J, std::string_view NumberText, std::string_view Subject,
-                        std::string_view Author, std::string_view BaseSubject) {
+                        std::string Author, std::string BaseSubject) {
   std::string ListText;
   ListText.reserve(2 + NumberText.size() + Subject.size());
   ListText += UnreadMark;
   ListText += NumberText;
   ListText += ' ';
   ListText += Subject;
-  Fresh.push_back(std::make_unique<TArticleRec>(N, ListText, Author, BaseSubject));
+  // The record takes the texts over as they are (each within its limit
+  // already), rather than copies: a fetch of thousands makes many.
+  auto Article = std::make_unique<TArticleRec>(N, std::string_view(), "?", std::string_view());
+  ListText.resize(std::min(ListText.size(), MaxListText));
+  Article->ListText = std::move(ListText);
+  if (!Author.empty()) {
+    Author.resize(std::min(Author.size(), MaxAuthor));
+    Article->Author = std::move(Author);
+  }
+  BaseSubject.resize(std::min(BaseSubject.size(), MaxBaseSubject));
+  Article->BaseSubject = std::move(BaseSubject);
+  Fresh.push_back(std::move(Article));
   ++Added;
   HighestAdded = AnyAdded ? std::max(HighestAdded, J) : J;
   AnyAdded = true;
@@ -198,6 +290,80 @@ void TFetch::SubjectLine(const std::string& Line) {
   }
 }
 
+void TFetch::OverviewLine(const std::string& line) {
+  const std::optional<TOverviewLine> over = ParseOverviewLine(line);
+  if (over && !IsArticleRead(Group.Ranges, over->Number) && !OutOfMemory && Added < Limit) {
+    const std::string_view subject = over->Subject.substr(0, MaxSubject);
+    // ExtractAuthor reads a header line; one buffer serves every article.
+    FromLine.assign("From: ");
+    FromLine.append(over->From);
+    AddArticle(over->Number, over->Number, over->NumberText, subject, ExtractAuthor(FromLine),
+               StripReply(subject));
+    Fresh.back()->SetMessageId(over->MessageId);
+    Fresh.back()->SetReferences(over->References);
+  }
+  if (!OutOfMemory && ui::TProgram::LowMemory()) {
+    ErrorBox(OutOfMemoryText);
+    OutOfMemory = true;
+  }
+}
+
+size_t TFetch::OverviewPass(const std::vector<TRequestRange>& requests) {
+  const std::string command = OverviewCommand();
+  for (size_t i = 0; i < requests.size(); ++i) {
+    const std::string status = SendRequest(command + " " + RangeText(requests[i]));
+    if (GivenUp) break;
+    // RFC 3977 8.3.2: no articles in that range, which is an answer.
+    if (status.compare(0, 3, "423") == 0) continue;
+    if (Failed(status)) {
+      Reading.OverFailed = true;
+      return i;
+    }
+    std::string line;
+    while (ReadLongDataLine(line)) {
+      OverviewLine(line);
+      Pacer.Beat();
+    }
+    if (GivenUp || Added >= Limit) break;
+  }
+  return requests.size();
+}
+
+void TFetch::ThreadHeaderPass(const std::vector<TRequestRange>& requests) {
+  const auto byNumber = RecordsByNumber();
+  for (const char* field : {"MESSAGE-ID", "REFERENCES"}) {
+    const bool isId = field[0] == 'M';
+    int32_t matched = 0;
+    for (const TRequestRange& request : requests) {
+      if (Failed(SendRequest(std::string("XHDR ") + field + " " + RangeText(request)))) {
+        if (GivenUp) return;
+        continue;
+      }
+      std::string line;
+      while (ReadLongDataLine(line)) {
+        const size_t blank = line.find(' ');
+        int32_t n = 0;
+        if (blank != std::string::npos && ReadNumber(std::string_view(line).substr(0, blank), n)) {
+          if (TArticleRec* article = FindRecord(byNumber, n)) {
+            const std::string_view value = std::string_view(line).substr(blank + 1);
+            if (!OutOfMemory) {
+              if (isId)
+                article->SetMessageId(value);
+              else
+                article->SetReferences(value);
+            }
+            ++matched;
+            if (ui::TProgram::LowMemory()) OutOfMemory = true;
+          }
+        }
+        Pacer.Beat();
+      }
+      if (GivenUp) return;
+      if (matched >= Limit) break;
+    }
+  }
+}
+
 void TFetch::SubjectPass(const std::vector<TRequestRange>& Requests) {
   for (const TRequestRange& Request : Requests) {
     Reading.XhdrTried = true;
@@ -220,18 +386,7 @@ void TFetch::SubjectPass(const std::vector<TRequestRange>& Requests) {
 }
 
 void TFetch::AuthorPass(const std::vector<TRequestRange>& Requests) {
-  // The records by number, the first in list order for a number listed
-  // twice (possible in thread order).
-  std::vector<std::pair<int32_t, TArticleRec*>> ByNumber;
-  if (Reading.Articles) {
-    ByNumber.reserve(static_cast<size_t>(Reading.Articles->Count()));
-    for (int I = 0; I < Reading.Articles->Count(); ++I) {
-      TArticleRec* Article = Reading.Articles->Article(I);
-      ByNumber.emplace_back(Article->Number, Article);
-    }
-  }
-  std::stable_sort(ByNumber.begin(), ByNumber.end(),
-                   [](const auto& A, const auto& B) { return A.first < B.first; });
+  const auto ByNumber = RecordsByNumber();
 
   Added = 0;
   for (const TRequestRange& Request : Requests) {
@@ -246,10 +401,8 @@ void TFetch::AuthorPass(const std::vector<TRequestRange>& Requests) {
       const size_t Blank = Line.find(' ');
       int32_t N = 0;
       if (Blank != std::string::npos && ReadNumber(std::string_view(Line).substr(0, Blank), N)) {
-        auto Found = std::lower_bound(ByNumber.begin(), ByNumber.end(), N,
-                                      [](const auto& Entry, int32_t Number) { return Entry.first < Number; });
-        if (Found != ByNumber.end() && Found->first == N) {
-          if (!OutOfMemory) Found->second->Author = ExtractAuthor("From: " + Line.substr(Blank + 1));
+        if (TArticleRec* Found = FindRecord(ByNumber, N)) {
+          if (!OutOfMemory) Found->Author = ExtractAuthor("From: " + Line.substr(Blank + 1));
           ++Added;
           config::ShowWaitCount(Added);
           if (ui::TProgram::LowMemory()) OutOfMemory = true;
@@ -261,15 +414,16 @@ void TFetch::AuthorPass(const std::vector<TRequestRange>& Requests) {
   }
 }
 
-void TFetch::HeadFallback() {
+void TFetch::HeadFallback(int32_t From) {
   if (High == 0) return;
-  for (int64_t J = Low; J <= High && !GivenUp && Added < Limit; ++J) {
+  for (int64_t J = From; J <= High && !GivenUp && Added < Limit; ++J) {
     const auto Number = static_cast<int32_t>(J);
     if (!IsArticleRead(Group.Ranges, Number)) {
       const std::string NumberText = std::to_string(Number);
       std::string Subject = "<No Subject>";
       std::string Author = "?";
       std::string BaseSubject;
+      std::string MessageId, References;
       const std::string Status = SendRequest("HEAD " + NumberText);
       // A 5xx reply has no header lines to read either.
       const bool Ok = !Failed(Status);
@@ -278,8 +432,23 @@ void TFetch::HeadFallback() {
         size_t Position = std::min<size_t>(4, Status.size());
         if (const int32_t Reported = NextNumber(Status, Position); Reported > 0) N = Reported;
         std::string Line;
-        while (ReadDataLine(Line)) {
+        bool InReferences = false;
+        while (ReadLongDataLine(Line)) {
+          // RFC 5322 2.2.3: a line that begins with white space goes on
+          // with the header before it.
+          const bool Folded = !Line.empty() && (Line[0] == ' ' || Line[0] == '\t');
           TrimLeading(Line);
+          if (Folded && InReferences) {
+            References += ' ';
+            References += Line;
+            continue;
+          }
+          InReferences = false;
+          if (HeaderIs(Line, "Message-ID")) MessageId = HeaderValue(Line);
+          if (HeaderIs(Line, "References")) {
+            References = HeaderValue(Line);
+            InReferences = true;
+          }
           if (Line.size() <= 7) continue;
           for (size_t I = 0; I < 6; ++I)
             Line[I] = static_cast<char>(std::toupper(static_cast<unsigned char>(Line[I])));
@@ -298,7 +467,11 @@ void TFetch::HeadFallback() {
         return;
       }
       // A header cut short is no article either.
-      if (Ok && !GivenUp) AddArticle(N, Number, NumberText, Subject, Author, BaseSubject);
+      if (Ok && !GivenUp) {
+        AddArticle(N, Number, NumberText, Subject, std::move(Author), std::move(BaseSubject));
+        Fresh.back()->SetMessageId(MessageId);
+        Fresh.back()->SetReferences(References);
+      }
     }
     Pacer.Beat();
   }
@@ -315,15 +488,39 @@ bool TFetch::Run() {
   const bool Scanning = Reading.ScanningGroups;
   if (!Scanning) config::ShowWaitBox(FetchWaitText);
 
-  if ((!Reading.XhdrTried || Reading.XhdrWorks) && High != 0) {
-    const std::vector<TRequestRange> Requests = BuildRequestList(Group.Ranges, Low, High, Limit);
-    SubjectPass(Requests);
+  std::vector<TRequestRange> Requests;
+  if (High != 0) Requests = BuildRequestList(Group.Ranges, Low, High, Limit);
+  // Room for the list at once: growing it by steps moves it again and
+  // again, and large blocks make the allocator tidy up each time.
+  int64_t Asked = 0;
+  for (const TRequestRange& Request : Requests) Asked += int64_t{Request.End} - Request.Start + 1;
+  Fresh.reserve(static_cast<size_t>(std::clamp<int64_t>(Asked, 0, std::clamp<int64_t>(Limit, 0, 32768))));
+  // The overview gives subjects, authors and the thread headers in one
+  // pass. When the server refuses it part way, the requests it did not
+  // answer go the old way.
+  bool Overview = false;
+  int32_t HeadFrom = Low;
+  if (High != 0 && OverviewCommand() != nullptr) {
+    Overview = true;
+    Requests.erase(Requests.begin(), Requests.begin() + static_cast<std::ptrdiff_t>(OverviewPass(Requests)));
+    if (!Requests.empty()) HeadFrom = Requests.front().Start;
     Publish();
-    if (!OutOfMemory && !GivenUp) AuthorPass(Requests);
   }
-  if (Reading.XhdrTried && !Reading.XhdrWorks && !GivenUp) {
-    HeadFallback();
-    Publish();
+  if (!Overview || !Requests.empty()) {
+    if ((!Reading.XhdrTried || Reading.XhdrWorks) && High != 0) {
+      SubjectPass(Requests);
+      Publish();
+      if (!OutOfMemory && !GivenUp) AuthorPass(Requests);
+      if (SortByReferences() && Reading.XhdrWorks && !OutOfMemory && !GivenUp) {
+        ThreadHeaderPass(Requests);
+        // The trees are known only now.
+        if (Reading.Articles) Reading.Articles->InsertAll({});
+      }
+    }
+    if (Reading.XhdrTried && !Reading.XhdrWorks && !GivenUp) {
+      HeadFallback(HeadFrom);
+      Publish();
+    }
   }
 
   Group.LastArticle = AnyAdded ? HighestAdded : High;
@@ -331,7 +528,44 @@ bool TFetch::Run() {
   return true;
 }
 
+void TFetch::RunThreadHeaders() {
+  // Spans of the listed numbers, short gaps carried as the list's requests
+  // carry them, at most as many requests as a fetch sends.
+  std::vector<int32_t> numbers;
+  for (int i = 0; i < Reading.Articles->Count(); ++i) numbers.push_back(Reading.Articles->Article(i)->Number);
+  std::sort(numbers.begin(), numbers.end());
+  std::vector<TRequestRange> requests;
+  for (int32_t n : numbers) {
+    if (!requests.empty() && (int64_t{n} - requests.back().End <= MinSpanGap + 1 ||
+                              requests.size() == static_cast<size_t>(MaxRequestRanges)))
+      requests.back().End = std::max(requests.back().End, n);
+    else
+      requests.push_back({n, n});
+  }
+  TRaisedReserve reserve;
+  Limit = static_cast<int32_t>(numbers.size());
+  config::ShowWaitBox(FetchWaitText);
+  // The server may have another group selected since the list came.
+  std::string reply;
+  if (SendCommand("GROUP " + Group.Name, reply) == net::TReadOutcome::Line && reply.compare(0, 3, "211") == 0)
+    ThreadHeaderPass(requests);
+  config::CloseWaitBox();
+}
+
 }  // namespace
+
+bool ListLacksThreadHeaders() {
+  if (!Reading.Articles || Reading.Articles->Count() == 0) return false;
+  for (int i = 0; i < Reading.Articles->Count(); ++i)
+    if (!Reading.Articles->Article(i)->MessageId.empty()) return false;
+  return true;
+}
+
+void FetchThreadHeaders() {
+  if (!Session.Connected || !Reading.ArticleListGroup || !ListLacksThreadHeaders()) return;
+  if (Reading.XhdrTried && !Reading.XhdrWorks) return;
+  TFetch(*Reading.ArticleListGroup).RunThreadHeaders();
+}
 
 config::TGroupRec* FocusedGroup() {
   if (!NewsGroupsList || !config::Groups) return nullptr;
@@ -408,7 +642,7 @@ std::string StripReply(std::string_view Subject) {
 }
 
 std::string ExtractAuthor(std::string_view Line) {
-  std::string Text;
+  std::string_view Text;
   const size_t Open = Line.find('(');
   if (Open != std::string_view::npos && Line.size() > Open + 1 && Line[Open + 1] != ')') {
     // The comment: "addr (Name)" gives Name; no ")" leaves the rest.
@@ -421,7 +655,7 @@ std::string ExtractAuthor(std::string_view Line) {
   } else {
     Text = "?";
   }
-  std::string Author = Text.substr(0, MaxAuthor);
+  std::string Author(Text.substr(0, MaxAuthor));
   TrimLeading(Author);
   if (Author.empty()) Author.assign(1, ' ');
   return Author;

@@ -24,6 +24,16 @@ config::TGroupRec* FocusedGroup();
 // list empty. Shows its own wait box unless a group scan runs.
 bool FetchArticleList();
 
+// True when the open list has articles and none of them knows its
+// Message-ID: it was fetched by XHDR in another order than by References.
+bool ListLacksThreadHeaders();
+// For such a list, asks the server for the Message-IDs and References of
+// its articles (XHDR MESSAGE-ID and REFERENCES over spans of the listed
+// numbers, after GROUP), so that the reply trees can be built; with the
+// wait box. Does nothing when the list knows them, when not connected, or
+// when the server has no XHDR.
+void FetchThreadHeaders();
+
 // One XHDR request: the article numbers Start to End.
 struct TRequestRange {
   int32_t Start = 0;

@@ -178,8 +178,16 @@ TArticleListBox::TArticleListBox(const ui::TRect& Bounds, int NumCols, ui::TScro
 }
 
 std::string ArticleLineText(const TArticleRec& Article, uint16_t ListStyle) {
-  if (ListStyle != 1) return Article.ListText;
-  std::string Text = Article.ListText.substr(0, StyledSubjectWidth);
+  std::string Text = Article.ListText;
+  if (SortByReferences() && Article.Depth > 0) {
+    // A reply's subject stands two columns further in per level; the
+    // stored text keeps its read mark and number first.
+    const size_t Blank = Text.find(' ', 1);
+    const int Levels = std::min(Article.Depth, MaxIndentDepth);
+    Text.insert(Blank == std::string::npos ? Text.size() : Blank + 1, static_cast<size_t>(2 * Levels), ' ');
+  }
+  if (ListStyle != 1) return Text;
+  Text.resize(std::min(Text.size(), StyledSubjectWidth));
   Text.resize(StyledSubjectWidth + StyledGap, ' ');
   Text += Article.Author.substr(0, StyledAuthorWidth);
   return Text;
@@ -223,7 +231,7 @@ TArticleListDialog::~TArticleListDialog() {
   config::TGroupRec* Group = GroupIndex(Reading.ArticleListGroup) >= 0 ? Reading.ArticleListGroup : nullptr;
   bool Merged = false;
   if (HasArticles() && Group && !Refilling) {
-    if (SortByThread()) {
+    if (!SortByNumber()) {
       // The merge walks the list by number; the preference is the user's
       // and comes back unchanged.
       const uint16_t Order = config::Params.SortOrder.Get();
@@ -392,6 +400,11 @@ void ReadNextArticle(ui::TView* ReadingWindow) {
 }
 
 void ResortArticles(int Capacity) {
+  if (!Reading.Articles) return;
+  // A list that came without the thread headers gets them now, so that
+  // its trees are the ones a fetch in this order would give.
+  if (SortByReferences()) FetchThreadHeaders();
+  // The session may have ended while the server was waited for.
   if (!Reading.Articles) return;
   Reading.Articles = ReorderArticles(*Reading.Articles, Capacity);
   if (Reading.ArticleListBox) Reading.ArticleListBox->ShowArticles();

@@ -18,7 +18,7 @@ namespace news {
 
 // One line per article of Reading.Articles: its ListText, or with
 // ListStyle 1 ListText padded or cut to 45 characters, five blanks and the
-// first 20 characters of Author.
+// first 20 characters of Author (see ArticleLineText).
 class TArticleListBox : public ui::TListBox {
  public:
   TArticleListBox(const ui::TRect& Bounds, int NumCols, ui::TScrollBar* ScrollBar);
@@ -40,7 +40,9 @@ class TArticleListDialog : public ui::TDialog {
   void HandleEvent(ui::TEvent& Event) override;
 };
 
-// The text a list line shows for Article under ListStyle.
+// The text a list line shows for Article under ListStyle; sorted by
+// References, a reply's subject is indented two columns per level of its
+// depth, at most MaxIndentDepth levels.
 std::string ArticleLineText(const TArticleRec& Article, uint16_t ListStyle);
 
 // The article the list box has focused, or null (no list, or an empty

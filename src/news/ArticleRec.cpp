@@ -4,6 +4,8 @@
 #include <unordered_map>
 
 #include "config/StoredState.h"
+#include "news/ArticleFetch.h"
+#include "news/ReferenceThreads.h"
 
 namespace news {
 
@@ -25,9 +27,40 @@ void TArticleRec::SetRead(bool Read) {
   ListText[0] = Read ? ReadMark : UnreadMark;
 }
 
-bool SortByThread() { return config::Params.SortOrder.Get() != 0; }
+void TArticleRec::SetMessageId(std::string_view Id) { MessageId = Cut(Id, MaxMessageId); }
+
+void TArticleRec::SetReferences(std::string_view Refs) {
+  if (Refs.size() > MaxReferences) {
+    // The closest ancestors stand last; a Message-ID cut in two is dropped.
+    Refs = Refs.substr(Refs.size() - MaxReferences);
+    const size_t Blank = Refs.find_first_of(" \t");
+    Refs = Blank == std::string_view::npos ? std::string_view() : Refs.substr(Blank + 1);
+  }
+  References = std::string(Refs);
+}
+
+bool TArticleRec::HasReplySubject() const {
+  // ListText: the read mark, the number, a blank, the subject.
+  const size_t Blank = ListText.find(' ', 1);
+  if (Blank == std::string::npos) return false;
+  const std::string_view Subject = std::string_view(ListText).substr(Blank + 1);
+  return StripReply(Subject).size() < Subject.size();
+}
+
+bool SortByNumber() { return config::Params.SortOrder.Get() == config::SortOrderNumber; }
+bool SortByReferences() { return config::Params.SortOrder.Get() == config::SortOrderReferences; }
+bool SortByThread() { return !SortByNumber() && !SortByReferences(); }
 
 TArticleCollection::TArticleCollection(int Limit, int Delta) : ui::TSortedCollection(Limit, Delta) {}
+
+int TArticleCollection::Insert(std::unique_ptr<ui::TObject> Item) {
+  if (!SortByReferences()) return ui::TSortedCollection::Insert(std::move(Item));
+  auto* Article = static_cast<TArticleRec*>(Item.get());
+  std::vector<std::unique_ptr<TArticleRec>> One;
+  One.emplace_back(static_cast<TArticleRec*>(Item.release()));
+  InsertAll(std::move(One));
+  return IndexOf(Article);
+}
 
 ui::TKey TArticleCollection::KeyOf(const ui::TObject* Item) const {
   const auto* Article = static_cast<const TArticleRec*>(Item);
@@ -42,7 +75,12 @@ int TArticleCollection::Compare(const ui::TKey& Key1, const ui::TKey& Key2) cons
 }
 
 bool TArticleCollection::Search(const ui::TKey& Key, int& Index) const {
-  if (!SortByThread()) return ui::TSortedCollection::Search(Key, Index);
+  if (SortByNumber()) return ui::TSortedCollection::Search(Key, Index);
+  if (SortByReferences()) {
+    // Insert arranges the whole list; nothing is found by its key.
+    Index = Count();
+    return false;
+  }
   const std::string_view Subject = ui::KeyText(Key);
   for (int I = Count() - 1; I >= 0; --I)
     if (Article(I)->BaseSubject == Subject) {
@@ -75,10 +113,21 @@ void TArticleCollection::InsertAll(std::vector<std::unique_ptr<TArticleRec>> Ite
 
   std::vector<std::unique_ptr<TArticleRec>> Ordered;
   Ordered.reserve(All.size());
-  if (!SortByThread()) {
-    // Ascending numbers; of equal numbers the first inserted stays.
-    std::stable_sort(All.begin(), All.end(),
-                     [](const auto& A, const auto& B) { return A->Number < B->Number; });
+  if (SortByReferences()) {
+    std::vector<TThreadItem> Items;
+    Items.reserve(All.size());
+    for (const auto& Item : All)
+      Items.push_back({Item->Number, Item->MessageId, Item->References, Item->BaseSubject,
+                       !Item->References.empty() || Item->HasReplySubject()});
+    for (const TThreadPlace& Place : ThreadByReferences(Items)) {
+      All[Place.Item]->Depth = Place.Depth;
+      Ordered.push_back(std::move(All[Place.Item]));
+    }
+  } else if (SortByNumber()) {
+    // Ascending numbers; of equal numbers the first inserted stays. A
+    // fetch hands them over in order already, which is cheap to see.
+    const auto ByNumber = [](const auto& A, const auto& B) { return A->Number < B->Number; };
+    if (!std::is_sorted(All.begin(), All.end(), ByNumber)) std::stable_sort(All.begin(), All.end(), ByNumber);
     for (auto& Item : All)
       if (Ordered.empty() || Ordered.back()->Number != Item->Number) Ordered.push_back(std::move(Item));
   } else {
@@ -99,7 +148,13 @@ void TArticleCollection::InsertAll(std::vector<std::unique_ptr<TArticleRec>> Ite
 
 std::unique_ptr<TArticleCollection> ReorderArticles(TArticleCollection& List, int Capacity) {
   auto Ordered = std::make_unique<TArticleCollection>(Capacity, 25);
-  Ordered->InsertAll(List.TakeAll());
+  // As fetched, in number order: so a thread's articles ascend also after
+  // the reply trees, which put a thread in another order.
+  std::vector<std::unique_ptr<TArticleRec>> Items = List.TakeAll();
+  const auto ByNumber = [](const auto& A, const auto& B) { return A->Number < B->Number; };
+  if (!std::is_sorted(Items.begin(), Items.end(), ByNumber))
+    std::stable_sort(Items.begin(), Items.end(), ByNumber);
+  Ordered->InsertAll(std::move(Items));
   return Ordered;
 }
 

@@ -15,6 +15,12 @@ namespace news {
 inline constexpr size_t MaxListText = 75;
 inline constexpr size_t MaxAuthor = 25;
 inline constexpr size_t MaxBaseSubject = 75;
+// RFC 5536 3.1.3: a Message-ID has at most 250 octets.
+inline constexpr size_t MaxMessageId = 250;
+// References beyond this keep their last (closest) Message-IDs.
+inline constexpr size_t MaxReferences = 2048;
+// The list line indents a reply two columns per level, up to this depth.
+inline constexpr int MaxIndentDepth = 10;
 
 // The read mark is the first character of ListText.
 inline constexpr char UnreadMark = ' ';
@@ -34,6 +40,19 @@ class TArticleRec : public ui::TObject {
   std::string Author;
   // The subject without one leading reply prefix: the thread key.
   std::string BaseSubject;
+  // The article's Message-ID and References, for the reply trees; empty
+  // when the server was not asked for them.
+  std::string MessageId;
+  std::string References;
+  // Its depth in its reply tree while the list is sorted by References.
+  int Depth = 0;
+
+  // Set MessageId and References, cut to their limits (References keeps
+  // whole Message-IDs from its end).
+  void SetMessageId(std::string_view Id);
+  void SetReferences(std::string_view Refs);
+  // The subject had a reply prefix (ListText shows it).
+  bool HasReplySubject() const;
 
   bool IsRead() const { return !ListText.empty() && ListText[0] == ReadMark; }
   void SetRead(bool Read);
@@ -41,9 +60,11 @@ class TArticleRec : public ui::TObject {
 
 // The article list. It orders itself by config::Params.SortOrder, read at
 // every call: 0 by ascending number (a second article with a number already
-// present is refused), any other value by thread (each article goes right
-// behind the last one with the same BaseSubject, or at the end when there
-// is none; duplicates are kept). It owns its records.
+// present is refused), 2 as reply trees by References (ThreadByReferences;
+// each record's Depth is set; duplicates are kept), any other value by
+// thread (each article goes right behind the last one with the same
+// BaseSubject, or at the end when there is none; duplicates are kept). It
+// owns its records.
 class TArticleCollection : public ui::TSortedCollection {
  public:
   explicit TArticleCollection(int Limit = 50, int Delta = 25);
@@ -55,6 +76,8 @@ class TArticleCollection : public ui::TSortedCollection {
   // By thread: false, with Index just behind the last item whose
   // BaseSubject equals Key exactly, or Count when there is none.
   bool Search(const ui::TKey& Key, int& Index) const override;
+  // By References the whole list is arranged anew around the new record.
+  int Insert(std::unique_ptr<ui::TObject> Item) override;
 
   // Inserts every record of Items, in their order, with the same result as
   // inserting them one at a time, but in time linear in the list (plus a
@@ -64,8 +87,13 @@ class TArticleCollection : public ui::TSortedCollection {
   std::vector<std::unique_ptr<TArticleRec>> TakeAll();
 };
 
-// True when the list is ordered by thread (config::Params.SortOrder != 0).
+// True when the list is ordered by subject thread (config::Params.SortOrder
+// neither 0 nor 2).
 bool SortByThread();
+// True when the list is arranged as reply trees (SortOrder 2).
+bool SortByReferences();
+// True when the list is in number order (SortOrder 0).
+bool SortByNumber();
 
 // A new collection of the given initial capacity (growth 25) holding the
 // records of List, ordered by the SortOrder now in force. List is left

@@ -29,6 +29,9 @@
 namespace news {
 namespace {
 
+// How much text is gathered before it goes into the editor.
+constexpr size_t LoadBlockBytes = 8192;
+
 using namespace config;
 
 // What opening a reading window switches off, and on.
@@ -74,14 +77,14 @@ class TTextReader {
   // or a connection that closed.
   bool Next() {
     if (ended_) return false;
-    std::string piece;
-    const net::TReadOutcome outcome = net::ServerReadLine(piece, false);
+    const net::TReadOutcome outcome = net::ServerReadLine(piece_, false);
     const bool cut = net::LineBuffer.LastLineCut;
-    if (outcome != net::TReadOutcome::Line || EndsText(piece, lineStart_)) {
+    if (outcome != net::TReadOutcome::Line || EndsText(piece_, lineStart_)) {
       ended_ = true;
       return false;
     }
-    Text = EditorText(piece, lineStart_, cut);
+    Text.clear();
+    AppendEditorText(Text, piece_, lineStart_, cut);
     lineStart_ = !cut;
     return true;
   }
@@ -94,6 +97,7 @@ class TTextReader {
   std::string Text;
 
  private:
+  std::string piece_;  // kept, so its room serves every line
   bool lineStart_ = true;
   bool ended_ = false;
 };
@@ -200,12 +204,17 @@ TReplyLine ClassifyReplyLine(std::string_view line, bool readAbandoned, std::str
   return TReplyLine::Stale;
 }
 
-std::string EditorText(std::string_view piece, bool lineStart, bool cut) {
+void AppendEditorText(std::string& text, std::string_view piece, bool lineStart, bool cut) {
   if (lineStart && piece.substr(0, 2) == "..") piece.remove_prefix(1);
-  std::string text(piece);
+  text += piece;
   // A line that ended on the wire ends its editor line whatever its
   // length; a cut one goes on in the next piece.
   if (!cut) text += "\r\n";
+}
+
+std::string EditorText(std::string_view piece, bool lineStart, bool cut) {
+  std::string text;
+  AppendEditorText(text, piece, lineStart, cut);
   return text;
 }
 
@@ -266,13 +275,43 @@ bool LoadArticle(int32_t number, const std::string& title, TEditingShare share) 
   Reading.ArticleWindowOpen = true;
   Reading.CurrentArticleWindow = window;
 
-  while (reader.Next() && StillOpen(window)) {
-    idle();
-    if (!window->Editor->InsertText(reader.Text, false) || share.BufferOverflow) {
-      share.BufferOverflow = true;
-      SaveOverflow(window, reader, share, idle);
-      break;
+  // The text goes in a block of lines at a time: an insertion per line
+  // cost several times the reading. A block that does not fit is tried
+  // line by line, so the editor stops at the same line as it would have.
+  std::string block;
+  std::vector<size_t> lineEnds;  // where each line of the block ends
+  const auto insertBlock = [&]() -> bool {
+    if (block.empty()) return true;
+    const bool fits = window->Editor->InsertText(block, false) && !share.BufferOverflow;
+    if (!fits) {
+      share.BufferOverflow = false;
+      size_t start = 0;
+      for (size_t end : lineEnds) {
+        const std::string_view line = std::string_view(block).substr(start, end - start);
+        if (!window->Editor->InsertText(line, false) || share.BufferOverflow) {
+          share.BufferOverflow = true;
+          reader.Text = block.substr(start);
+          SaveOverflow(window, reader, share, idle);
+          return false;
+        }
+        start = end;
+      }
     }
+    block.clear();
+    lineEnds.clear();
+    return true;
+  };
+  bool ended = false;
+  while (!ended) {
+    ended = !reader.Next();
+    if (!StillOpen(window)) return true;
+    if (!ended) {
+      idle();
+      block += reader.Text;
+      lineEnds.push_back(block.size());
+      if (block.size() < LoadBlockBytes) continue;
+    }
+    if (!insertBlock()) break;
   }
   if (!StillOpen(window)) return true;
   if (!share.BufferOverflow) {

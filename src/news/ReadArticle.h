@@ -44,6 +44,8 @@ TReplyLine ClassifyReplyLine(std::string_view line, bool readAbandoned, std::str
 // (cut: no line end came with it); lineStart says it begins a line. RFC
 // 3977 3.1.1: a leading dot was doubled by the server and loses one.
 std::string EditorText(std::string_view piece, bool lineStart, bool cut);
+// The same, appended to Text (the loader reuses one string for every line).
+void AppendEditorText(std::string& text, std::string_view piece, bool lineStart, bool cut);
 // The line "." ends the text; only a whole line, never the rest of a long one.
 inline bool EndsText(std::string_view piece, bool lineStart) { return lineStart && piece == "."; }
 

@@ -77,6 +77,9 @@ struct TArticleState {
   // The server was asked XHDR once this run, and whether it answered.
   bool XhdrTried = false;
   bool XhdrWorks = false;
+  // An overview request (OVER or XOVER) was refused this run: lists are
+  // fetched with XHDR from then on.
+  bool OverFailed = false;
   // The window holds a follow-up prepared from the article read.
   bool FollowUpPrepared = false;
   // The window was opened blank by Compose.

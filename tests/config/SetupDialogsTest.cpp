@@ -185,7 +185,14 @@ TEST_F(SetupDialogsTest, PreferencesHasEveryControlInInsertionOrder) {
       {
           {K::Static, {3, 4, 16, 5}, "Article List"},
           {K::Radio, {5, 5, 32, 7}, "", 0, -1, 0, false, {"Show ~S~ubject Only", "Show ~N~ame and Subject"}},
-          {K::Radio, {36, 5, 57, 7}, "", 0, -1, 0, false, {"Sort by ~N~umber", "Sort by ~T~hread"}},
+          {K::Radio,
+           {36, 5, 59, 8},
+           "",
+           0,
+           -1,
+           0,
+           false,
+           {"Sort by ~N~umber", "Sort by ~T~hread", "Sort by ~R~eferences"}},
           {K::Radio, {5, 9, 32, 11}, "", 0, -1, 0, false, {"~2~5 lines", "~4~3/50 lines"}},
           {K::Label, {3, 8, 16, 9}, "Screen Mode", 0, 3},
           {K::Input, {26, 12, 33, 13}, "", 5},
@@ -258,6 +265,7 @@ TEST_F(SetupDialogsTest, PreferencesShowsItsTextsAndTheStoredChoices) {
       {14, 11, " (•) Show Name and Subject"},
       {45, 10, " ( ) Sort by Number"},
       {45, 11, " (•) Sort by Thread"},
+      {45, 12, " ( ) Sort by References"},
       {13, 13, "Screen Mode"},
       {14, 14, " (•) 25 lines"},
       {14, 15, " ( ) 43/50 lines"},
@@ -487,6 +495,32 @@ TEST_F(SetupDialogsTest, PreferencesSavesItsBlockAndActsOnWhatChanged) {
     std::string now = Bytes(Params), was = Bytes(before);
     EXPECT_EQ(now.substr(0, 289), was.substr(0, 289));
     EXPECT_EQ(now.substr(303), was.substr(303));
+  }
+}
+
+TEST_F(SetupDialogsTest, SortByReferencesIsTheThirdSortOrder) {
+  struct TCase {
+    const char* what;
+    std::vector<uint16_t> keys;
+  };
+  const TCase cases[] = {
+      {"two rows down in the sort group", {ui::kbTab, ui::kbTab, ui::kbDown, ui::kbDown}},
+      {"its hot key", {ui::kbAltR}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Params = FilledParams();
+    Params.SortOrder.Set(SortOrderNumber);
+    Script({[&] {
+      for (uint16_t k : c.keys) h.Driver.PushKey(k);
+      h.Driver.PushKey(ui::kbEnter);
+    }});
+    EXPECT_EQ(Preferences(), ui::cmOK);
+    EXPECT_EQ(Params.SortOrder.Get(), SortOrderReferences);
+    const std::string file = ReadTestFile(ParamFileName);
+    ASSERT_EQ(file.size(), 1024u);
+    EXPECT_EQ(file[291], 2);
+    EXPECT_EQ(file[292], 0);
   }
 }
 

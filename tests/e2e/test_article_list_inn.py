@@ -2,6 +2,7 @@
 article list, mark two articles read with Skip and leave with Alt-X; the next
 start lists the group without those two, and RAVLOK.GRP holds their range."""
 import os
+import signal
 import struct
 import subprocess
 import sys
@@ -111,6 +112,29 @@ class ArticleListAgainstInn(unittest.TestCase):
         # Leaving with the list open merges it again: nothing new is read.
         t2.keys("M-x")
         self.assertEqual(t2.wait_exit(), 0)
+        self.assertEqual(stored_ranges(os.path.join(self.dir, "RAVLOK.GRP"), GROUP), [(n1, n2)])
+
+    def test_marks_of_a_closed_list_survive_kill_9(self):
+        # The store is written when a list closes, so a crash right after
+        # costs nothing of what was read.
+        articles = manifest()
+        (n1, s1), (n2, s2) = articles[:2]
+        t = self.start()
+        t.keys("C-IC")
+        t.wait_for("Group Name")
+        t.keys(GROUP, literal=True)
+        t.keys("Enter")
+        t.wait_for(GROUP)
+        t.keys("Enter")
+        t.wait_for(self.line(n1, s1))
+        t.keys("M-k")
+        t.wait_for("*%d %s" % (n1, s1))
+        t.keys("M-k")
+        t.wait_for("*%d %s" % (n2, s2))
+        t.keys("F3")
+        t.wait_gone("*%d %s" % (n2, s2))
+        os.kill(t.pid(), signal.SIGKILL)
+        t.wait_exit()
         self.assertEqual(stored_ranges(os.path.join(self.dir, "RAVLOK.GRP"), GROUP), [(n1, n2)])
 
 

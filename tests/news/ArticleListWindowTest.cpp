@@ -175,6 +175,34 @@ TEST(ArticleListWindow, BothListStylesShowTheirLines) {
   EXPECT_EQ(news::ArticleLineText(Long, 2), Long.ListText) << "any other style: the subject only";
 }
 
+TEST(ArticleListLine, SortedByReferencesARepliesSubjectIsIndentedUpToTenLevels) {
+  const uint16_t Saved = config::Params.SortOrder.Get();
+  struct TCase {
+    uint16_t Order;
+    int Depth;
+    uint16_t Style;
+    std::string Expected;
+  };
+  const TCase Cases[] = {
+      {config::SortOrderReferences, 0, 0, " 12 Re: x"},                               // a root
+      {config::SortOrderReferences, 1, 0, " 12   Re: x"},                             // one level
+      {config::SortOrderReferences, 3, 0, " 12       Re: x"},                         // three levels
+      {config::SortOrderReferences, 10, 0, " 12 " + std::string(20, ' ') + "Re: x"},  // ten levels
+      {config::SortOrderReferences, 11, 0, " 12 " + std::string(20, ' ') + "Re: x"},  // deeper: still ten
+      {config::SortOrderReferences, 2, 1,
+       " 12     Re: x" + std::string(32, ' ') + "     Ann"},  // with the name
+      {config::SortOrderThread, 3, 0, " 12 Re: x"},           // the depth of an earlier tree is not shown
+  };
+  for (const TCase& C : Cases) {
+    config::Params.SortOrder.Set(C.Order);
+    news::TArticleRec Rec(12, " 12 Re: x", "Ann", "x");
+    Rec.Depth = C.Depth;
+    EXPECT_EQ(news::ArticleLineText(Rec, C.Style), C.Expected) << "order " << C.Order << " depth " << C.Depth;
+    EXPECT_EQ(Rec.ListText, " 12 Re: x");
+  }
+  config::Params.SortOrder.Set(Saved);
+}
+
 // Preferences: the keys start from the check box; Tab Down changes the list
 // style, Tab Tab Down the sort order, Enter accepts.
 void Preferences(articletest::TReaderApp& A, std::vector<uint16_t> Keys) {

@@ -161,4 +161,54 @@ TEST(ArticleRecord, StringsAreCutAndTheAuthorIsNeverEmpty) {
   EXPECT_EQ(Rec.ListText[0], ' ');
 }
 
+TEST(ArticleOrder, ByReferencesOneAtATimeMatchesAllAtOnceAndSetsTheDepth) {
+  TSortOrder Order(config::SortOrderReferences);
+  struct TPost {
+    int32_t Number;
+    const char* Id;
+    const char* Refs;
+    const char* Subject;
+  };
+  const std::vector<TPost> Posts = {{3, "<c>", "<a> <b>", "Re: A"},
+                                    {1, "<a>", "", "A"},
+                                    {4, "<d>", "", "D"},
+                                    {2, "<b>", "<a>", "Re: A"},
+                                    {5, "<e>", "<x>", "Re: D"}};
+  auto Make = [](const TPost& P) {
+    const std::string Subject = P.Subject;
+    auto Rec = std::make_unique<TArticleRec>(P.Number, " " + std::to_string(P.Number) + " " + Subject, "?",
+                                             Subject.rfind("Re: ", 0) == 0 ? Subject.substr(4) : Subject);
+    Rec->SetMessageId(P.Id);
+    Rec->SetReferences(P.Refs);
+    return Rec;
+  };
+  TArticleCollection One, All;
+  std::vector<std::unique_ptr<TArticleRec>> Batch;
+  for (const TPost& P : Posts) {
+    One.Insert(Make(P));
+    Batch.push_back(Make(P));
+  }
+  All.InsertAll(std::move(Batch));
+  for (const TArticleCollection* List : {&One, &All}) {
+    EXPECT_EQ(Numbers(*List), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+    std::vector<int> Depths;
+    for (int I = 0; I < List->Count(); ++I) Depths.push_back(List->Article(I)->Depth);
+    EXPECT_EQ(Depths, (std::vector<int>{0, 1, 2, 0, 1}));
+  }
+}
+
+TEST(ArticleRecord, ReferencesKeepTheirLastWholeMessageIds) {
+  TArticleRec Rec(1, " 1 x", "a", "x");
+  std::string Refs;
+  for (int I = 0; I < 200; ++I) Refs += (I ? " <" : "<") + std::to_string(1000 + I) + "@example.net>";
+  Rec.SetReferences(Refs);
+  EXPECT_LE(Rec.References.size(), news::MaxReferences);
+  EXPECT_EQ(Rec.References.front(), '<');
+  EXPECT_EQ(Refs.substr(Refs.size() - Rec.References.size()), Rec.References) << "the end is kept";
+  Rec.SetMessageId(std::string(300, 'm'));
+  EXPECT_EQ(Rec.MessageId.size(), news::MaxMessageId);
+  Rec.SetReferences("<a> <b>");
+  EXPECT_EQ(Rec.References, "<a> <b>");
+}
+
 }  // namespace

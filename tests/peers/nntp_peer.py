@@ -540,6 +540,193 @@ SCENARIOS.update({
 })
 
 
+# --- Overview and reply-tree scenarios ---------------------------------------
+# The article list groups again on servers that list OVER (RFC 3977 8.3) in
+# their capabilities, and with Message-IDs and References for the reply
+# trees, over OVER, XHDR MESSAGE-ID/REFERENCES and HEAD alike.
+
+def peer_message_id(n):
+    return b"<%d@peer.example>" % n
+
+
+def list_group_references():
+    """ravlok.peer.list as reply trees: in each topic the k-th article
+    answers the ((k - 1) // 2)-th, naming the whole path from the topic's
+    first article; so the cancelled 3005 (a topic's first) and 3017 leave
+    replies whose parent or ancestors are missing."""
+    refs = {}
+    for n in range(3001, 3041):
+        topic, k = (n - 3001) % 7, (n - 3001) // 7
+        path = []
+        while k > 0:
+            k = (k - 1) // 2
+            path.insert(0, 3001 + topic + 7 * k)
+        refs[n] = b" ".join(peer_message_id(p) for p in path)
+    return refs
+
+
+# ravlok.peer.threads: a small reply chain and a second thread, for the
+# order by References: 1 <- 2 <- 4 <- 6, 1 <- 5, 3 <- 7; 8 replies to an
+# article the server no longer has and carries the subject of 3.
+THREAD_ARTICLES = {
+    1: (b"Plans for the weekend", b"ann@example.net (Ann Reader)", b""),
+    2: (b"Re: Plans for the weekend", b"bob@example.net (Bob)", b"<1@peer.example>"),
+    3: (b"Lost keys", b"carol@example.net", b""),
+    4: (b"Re: Plans for the weekend", b"ann@example.net (Ann Reader)", b"<1@peer.example> <2@peer.example>"),
+    5: (b"Re: Plans for the weekend", b"dave@example.net (Dave)", b"<1@peer.example>"),
+    6: (b"Re: Plans for the weekend", b"bob@example.net (Bob)",
+        b"<1@peer.example> <2@peer.example> <4@peer.example>"),
+    7: (b"Re: Lost keys", b"ann@example.net (Ann Reader)", b"<3@peer.example>"),
+    8: (b"Re: Lost keys", b"eve@example.net (Eve)", b"<gone@peer.example>"),
+}
+
+THREAD_GROUPS = {
+    b"ravlok.peer.list": {n: (s, f, list_group_references()[n]) for n, (s, f) in LIST_GROUPS[b"ravlok.peer.list"].items()},
+    b"ravlok.peer.threads": THREAD_ARTICLES,
+    # 1..5 and 100..105: the ranges between hold nothing.
+    b"ravlok.peer.gap": {n: (b"Gap article %d" % n, b"gap@example.net (Gap)", b"")
+                         for n in list(range(1, 6)) + list(range(100, 106))},
+    b"ravlok.peer.empty": {},
+}
+
+
+def cmd_thread_group(session, args):
+    articles = THREAD_GROUPS.get(args)
+    if articles is None:
+        return line(b"411 no such group")
+    session.group = articles
+    if not articles:
+        return line(b"211 0 0 0 " + args)
+    return line(b"211 %d %d %d %s" % (len(articles), min(articles), max(articles), args))
+
+
+def overview_line(n, article):
+    subject, sender, refs = article
+    return b"\t".join([b"%d" % n, subject, sender, b"Tue, 22 Dec 2026 10:00:00 +0000", peer_message_id(n),
+                       refs, b"%d" % (400 + n % 50), b"%d" % (3 + n % 4), b"Xref: peer.example group:%d" % n])
+
+
+def cmd_over(session, args):
+    articles = getattr(session, "group", None)
+    if articles is None:
+        return line(b"412 no group selected")
+    numbers = article_range(args, articles)
+    if numbers is None:
+        return line(b"501 bad range")
+    if not numbers:
+        return line(b"423 no articles in that range")
+    return multiline(b"224 overview follows", [overview_line(n, articles[n]) for n in numbers])
+
+
+def cmd_over_junk(session, args):
+    """The overview with lines that are not overview among the good ones."""
+    reply = cmd_over(session, args)
+    if not reply.data.startswith(b"224"):
+        return reply
+    good = reply.data.split(CRLF)[1:-2]
+    junk = [
+        b"junk",
+        b"3003\tmissing fields\tx@y",
+        b"3006\tan extra field\tx@y\td\t<j6@x>\t\t1\t1\tnot a header",
+        b"3009\ta NUL\x00 in it\tx@y\td\t<j9@x>\t\t1\t1",
+        b"30x1\tnot a number\tx@y\td\t<j@x>\t\t1\t1",
+        b"0\tnumber zero\tx@y\td\t<j0@x>\t\t1\t1",
+        b"3011\tcounts not numbers\tx@y\td\t<j11@x>\t\tmany\t1",
+    ]
+    lines = []
+    for text in good:
+        n = int(text.split(b"\t", 1)[0])
+        if n in (3003, 3006, 3009, 3011):
+            continue
+        lines.append(text)
+    return multiline(b"224 overview follows", lines[:2] + junk + lines[2:])
+
+
+def cmd_over_once(session, args):
+    """The first OVER is answered, every later one refused."""
+    session.overs = getattr(session, "overs", 0) + 1
+    if session.overs > 1:
+        return line(b"503 overview not available")
+    return cmd_over(session, args)
+
+
+def cmd_thread_xhdr(session, args):
+    field, _, span = args.partition(b" ")
+    articles = getattr(session, "group", None)
+    if articles is None:
+        return line(b"412 no group selected")
+    numbers = article_range(span.strip(), articles)
+    if numbers is None:
+        return line(b"501 bad range")
+    value = {
+        b"SUBJECT": lambda n: articles[n][0],
+        b"FROM": lambda n: articles[n][1],
+        b"REFERENCES": lambda n: articles[n][2],
+        b"MESSAGE-ID": peer_message_id,
+    }.get(field.upper())
+    if value is None:
+        return multiline(b"221 " + field + b" fields follow", [b"%d (none)" % n for n in numbers])
+    return multiline(b"221 " + field + b" fields follow", [b"%d %s" % (n, value(n)) for n in numbers])
+
+
+def cmd_thread_head(session, args):
+    """HEAD with the References folded onto a second line when they name
+    more than one article (RFC 5322 2.2.3)."""
+    articles = getattr(session, "group", None)
+    if articles is None:
+        return line(b"412 no group selected")
+    try:
+        n = int(args)
+    except ValueError:
+        return line(b"501 bad number")
+    if n not in articles:
+        return line(b"423 no such article")
+    subject, sender, refs = articles[n]
+    headers = [b"Path: peer!not-for-mail", b"From: " + sender, b"Subject: " + subject,
+               b"Message-ID: " + peer_message_id(n)]
+    if refs:
+        first, _, rest = refs.partition(b" ")
+        headers.append(b"References: " + first)
+        if rest:
+            headers.append(b"\t" + rest)
+    headers.append(b"Lines: 3")
+    return multiline(b"221 %d %s head" % (n, peer_message_id(n)), headers)
+
+
+def capabilities(labels):
+    return lambda session, args: multiline(b"101 Capability list:", labels)
+
+
+OVER_CAPABILITIES = [b"VERSION 2", b"READER", b"HDR", b"OVER", b"POST"]
+THREAD_COMMANDS = {b"GROUP": cmd_thread_group, b"XHDR": cmd_thread_xhdr, b"HEAD": cmd_thread_head}
+
+SCENARIOS.update({
+    # A server that lists OVER and answers it, XHDR and HEAD too.
+    "over": {"greeting": GREET_200,
+             "commands": {**THREAD_COMMANDS, b"CAPABILITIES": capabilities(OVER_CAPABILITIES), b"OVER": cmd_over}},
+    # One that knows only the older XOVER and says so.
+    "xover": {"greeting": GREET_200,
+              "commands": {**THREAD_COMMANDS, b"CAPABILITIES": capabilities([b"VERSION 2", b"READER", b"XOVER"]),
+                           b"XOVER": cmd_over}},
+    # Lists OVER, then refuses it.
+    "overrefused": {"greeting": GREET_200,
+                    "commands": {**THREAD_COMMANDS, b"CAPABILITIES": capabilities(OVER_CAPABILITIES),
+                                 b"OVER": lambda session, args: line(b"503 overview not available")}},
+    # Answers the first OVER, refuses the ones after it.
+    "overonce": {"greeting": GREET_200,
+                 "commands": {**THREAD_COMMANDS, b"CAPABILITIES": capabilities(OVER_CAPABILITIES),
+                              b"OVER": cmd_over_once}},
+    # Lines that are not overview among the good ones.
+    "overjunk": {"greeting": GREET_200,
+                 "commands": {**THREAD_COMMANDS, b"CAPABILITIES": capabilities(OVER_CAPABILITIES),
+                              b"OVER": cmd_over_junk}},
+    # No CAPABILITIES, no OVER: XHDR, with the thread headers.
+    "threads": {"greeting": GREET_200, "commands": dict(THREAD_COMMANDS)},
+    # No CAPABILITIES and no XHDR: HEAD, with folded References.
+    "threadshead": {"greeting": GREET_200,
+                    "commands": {**THREAD_COMMANDS, b"XHDR": lambda session, args: line(UNKNOWN)}},
+})
+
 
 # --- Reading an article (ARTICLE) --------------------------------------------
 # The article these scenarios serve, whatever number is asked for; its body

@@ -30,11 +30,15 @@ void LogTraffic(const char* Prefix, std::string_view Text) {
 void SetReadCancelHook(std::function<void()> Hook) { CancelHook() = std::move(Hook); }
 void SetConnectionClosedHook(std::function<void(uint16_t)> Hook) { ClosedHook() = std::move(Hook); }
 
-TReadOutcome ServerReadLine(std::string& Line, bool AlwaysLog) {
+namespace {
+
+// One line from the line reader, with the retry box when none comes; the
+// line is not logged here.
+TReadOutcome ReadPiece(std::string& Line, bool AlwaysLog) {
   Conversation.ReadAbandoned = false;
   // No line: "." stands in for the reply, so the caller's loop ends.
   auto NoLine = [&](TReadOutcome Outcome) {
-    Line = ".";
+    Line.assign(1, '.');
     Conversation.ReadAbandoned = true;
     if (AlwaysLog || Conversation.VerboseLog) LogTraffic("R:", Line);
     return Outcome;
@@ -65,8 +69,33 @@ TReadOutcome ServerReadLine(std::string& Line, bool AlwaysLog) {
       sys::Halt(0, HaltedLine);
     }
   }
-  if (AlwaysLog || Conversation.VerboseLog) LogTraffic("R:", Line);
   return TReadOutcome::Line;
+}
+
+}  // namespace
+
+TReadOutcome ServerReadLine(std::string& Line, bool AlwaysLog) {
+  const TReadOutcome Outcome = ReadPiece(Line, AlwaysLog);
+  if (Outcome == TReadOutcome::Line && (AlwaysLog || Conversation.VerboseLog)) LogTraffic("R:", Line);
+  return Outcome;
+}
+
+TReadOutcome ServerReadLongLine(std::string& Line, size_t MaxLength) {
+  TReadOutcome Outcome = ReadPiece(Line, false);
+  if (Line.size() > MaxLength) Line.resize(MaxLength);
+  // Kept from call to call: a long line costs no allocation for its rest.
+  static std::string Piece;
+  while (Outcome == TReadOutcome::Line && LineBuffer.LastLineCut) {
+    Outcome = ReadPiece(Piece, false);
+    if (Outcome != TReadOutcome::Line) {
+      // What came of the line is no whole line.
+      Line = Piece;
+      return Outcome;
+    }
+    if (Line.size() < MaxLength) Line.append(Piece, 0, MaxLength - Line.size());
+  }
+  if (Outcome == TReadOutcome::Line && Conversation.VerboseLog) LogTraffic("R:", Line);
+  return Outcome;
 }
 
 void ServerWriteLine(std::string_view Text, uint16_t Flags) {

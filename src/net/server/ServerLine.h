@@ -59,6 +59,13 @@ void SetConnectionClosedHook(std::function<void(uint16_t Conn)> Hook);
 // VerboseLog the line is logged as R:"...".
 TReadOutcome ServerReadLine(std::string& Line, bool AlwaysLog);
 
+// As ServerReadLine (without AlwaysLog), for replies whose lines may be
+// longer than the line reader's 255 bytes, such as overview data: the
+// pieces of one line are joined, up to MaxLength bytes, and the rest of a
+// longer line is read and dropped. A line given up on in the middle hands
+// back "." as ServerReadLine does.
+TReadOutcome ServerReadLongLine(std::string& Line, size_t MaxLength);
+
 // Sends Text and the line end to CurrentConn; a failed send is not reported
 // (the reply that does not come shows it). Text must be one line: it is cut
 // at its first CR or LF, so that it can never carry a second command, and

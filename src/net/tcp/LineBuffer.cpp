@@ -33,11 +33,14 @@ std::optional<TFoundLine> ScanForLine() {
       ++B.LineHead;
       continue;
     }
-    for (uint16_t I = 0; I < Count; ++I) {
-      if (Unread[I] == '\r')
-        return TFoundLine{I, static_cast<uint16_t>(I + 1 < Count && Unread[I + 1] == '\n' ? 2 : 1)};
-      if (Unread[I] == '\n') return TFoundLine{I, 1};
+    // The first CR or LF ends the line; memchr keeps long replies cheap.
+    const auto* Lf = static_cast<const char*>(std::memchr(Unread, '\n', Count));
+    const uint16_t Limit = Lf ? static_cast<uint16_t>(Lf - Unread) : Count;
+    if (const auto* Cr = static_cast<const char*>(std::memchr(Unread, '\r', Limit))) {
+      const auto I = static_cast<uint16_t>(Cr - Unread);
+      return TFoundLine{I, static_cast<uint16_t>(I + 1 < Count && Unread[I + 1] == '\n' ? 2 : 1)};
     }
+    if (Lf) return TFoundLine{Limit, 1};
     return std::nullopt;
   }
 }

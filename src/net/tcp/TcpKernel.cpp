@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -345,6 +346,15 @@ bool TcpControl(uint16_t Handle, uint32_t) {
   return Succeed();
 }
 
+void detail::AckAtOnce(int Fd) {
+#ifdef TCP_QUICKACK
+  const int On = 1;
+  setsockopt(Fd, IPPROTO_TCP, TCP_QUICKACK, &On, sizeof On);
+#else
+  (void)Fd;
+#endif
+}
+
 bool detail::TcpReadUntil(uint16_t Handle, char* Buffer, uint16_t& Count, Clock::time_point Deadline) {
   TConnection* Connection = ConnectionOf(Handle);
   if (Connection == nullptr) return Fail(StatusBadHandle);
@@ -355,6 +365,7 @@ bool detail::TcpReadUntil(uint16_t Handle, char* Buffer, uint16_t& Count, Clock:
   }
   const int Fd = Connection->Fd;
   for (;;) {
+    AckAtOnce(Fd);
     ssize_t Received = recv(Fd, Buffer, Count, 0);
     if (Received > 0) {
       Count = static_cast<uint16_t>(Received);

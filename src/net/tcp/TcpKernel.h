@@ -169,6 +169,12 @@ bool TcpReadUntil(uint16_t Handle, char* Buffer, uint16_t& Count,
 // The TLS layer waits on the same terms as the plain transport.
 enum class TWait { Ready, TimedOut, Failed, Abandoned };
 TWait WaitFor(int Fd, short Events, std::chrono::steady_clock::time_point Deadline);
+
+// Asks the kernel to acknowledge what arrives on Fd at once. Servers that
+// write a reply in several small pieces (INN among them) otherwise wait for
+// our delayed acknowledgement, about 40 ms per reply. Linux clears the
+// setting as it goes, so it is renewed before each receive.
+void AckAtOnce(int Fd);
 }  // namespace detail
 
 }  // namespace net

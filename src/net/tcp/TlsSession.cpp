@@ -34,6 +34,7 @@ int BioRead(BIO* bio, char* data, int length) {
   const int fd = static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(bio)));
   BIO_clear_retry_flags(bio);
   for (;;) {
+    detail::AckAtOnce(fd);
     const ssize_t received = recv(fd, data, static_cast<size_t>(length), 0);
     if (received >= 0) return static_cast<int>(received);
     if (errno == EINTR) continue;

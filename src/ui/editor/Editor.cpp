@@ -5,8 +5,8 @@
 
 #include "ui/core/Glyphs.h"
 #include "ui/core/Group.h"
-#include "ui/widgets/Indicator.h"
 #include "ui/core/Program.h"
+#include "ui/widgets/Indicator.h"
 #include "ui/widgets/ScrollBar.h"
 
 namespace ui {
@@ -111,17 +111,41 @@ std::string TEditor::GetText(size_t from, size_t to) const {
 }
 
 int TEditor::CountPairs(size_t from, size_t to) const {
-  // Pairs starting at i for from <= i < to - 1.
+  // Pairs starting at i for from <= i < to - 1. The text lies in two runs
+  // around the gap; each is searched for CR with memchr, since long texts
+  // (a whole article) pass through here.
   int n = 0;
   to = std::min(to, length_);
-  for (size_t i = from; i + 1 < to; ++i)
-    if (CharAt(i) == '\r' && CharAt(i + 1) == '\n') ++n;
+  if (to < 2) return 0;
+  const size_t last = to - 1;  // a pair may start before last
+  size_t i = from;
+  while (i < last) {
+    const size_t runEnd = i < gap_ ? std::min(gap_, last) : last;
+    const char* base = i < gap_ ? Raw() : Raw() + gapLen_;
+    const void* hit = std::memchr(base + i, '\r', runEnd - i);
+    if (!hit) {
+      i = runEnd;
+      continue;
+    }
+    i = static_cast<size_t>(static_cast<const char*>(hit) - base);
+    if (CharAt(i + 1) == '\n') ++n;
+    ++i;
+  }
   return n;
 }
 
 void TEditor::MoveAnchor(size_t pos) const {
   // The line of p is the number of CR LF pairs that end at or before p.
   pos = std::min(pos, length_);
+  // Counting starts from the nearest known place: the anchor, or the
+  // text's start or end (a jump to either end of a long text is then free).
+  if (pos < anchorPos_ && pos < anchorPos_ - pos) {
+    anchorPos_ = 0;
+    anchorLine_ = 0;
+  } else if (pos > anchorPos_ && length_ - pos < pos - anchorPos_) {
+    anchorPos_ = length_;
+    anchorLine_ = lineCount_ - 1;
+  }
   if (pos > anchorPos_)
     anchorLine_ += CountPairs(anchorPos_ > 0 ? anchorPos_ - 1 : 0, pos);
   else if (pos < anchorPos_)

@@ -79,6 +79,42 @@ TEST_F(ServerLine, YesReadsAgainAndHandsBackWhatArrivedMeanwhile) {
   EXPECT_FALSE(net::Conversation.ReadAbandoned);
 }
 
+TEST_F(ServerLine, LongLinesAreJoinedUpToTheirLimit) {
+  struct TCase {
+    const char* What;
+    std::string Sent;
+    size_t Limit;
+    std::vector<std::string> Lines;  // what successive reads hand back
+  };
+  const std::string a300(300, 'a'), b3000(3000, 'b'), c255(255, 'c'), d510(510, 'd');
+  const TCase Cases[] = {
+      {"short lines as they are", "one\r\ntwo\r\n", 100, {"one", "two"}},
+      {"a line of 300 bytes whole", a300 + "\r\nnext\r\n", 1000, {a300, "next"}},
+      {"longer than the line buffer", b3000 + "\r\n.\r\n", 5000, {b3000, "."}},
+      {"exactly 255 bytes, then another line", c255 + "\r\nx\r\n", 1000, {c255, "x"}},
+      {"exactly two pieces", d510 + "\n.\n", 1000, {d510, "."}},
+      {"cut to the limit, the rest dropped", b3000 + "\r\nnext\r\n", 1000, {b3000.substr(0, 1000), "next"}},
+  };
+  for (const TCase& C : Cases) {
+    ASSERT_TRUE(Pair.Send(C.Sent)) << C.What;
+    for (const std::string& Want : C.Lines) {
+      std::string Line;
+      EXPECT_EQ(net::ServerReadLongLine(Line, C.Limit), net::TReadOutcome::Line) << C.What;
+      EXPECT_EQ(Line, Want) << C.What;
+    }
+  }
+}
+
+TEST_F(ServerLine, ALongLineGivenUpInTheMiddleHandsBackADot) {
+  TRetryBoxScript Box(H, {ui::KeyCodeForChar('n')});
+  ASSERT_TRUE(Pair.Send(std::string(600, 'x')));
+  std::string Line;
+  EXPECT_EQ(net::ServerReadLongLine(Line, 4096), net::TReadOutcome::GivenUp);
+  EXPECT_EQ(Box.Shown, 1);
+  EXPECT_EQ(Line, ".");
+  EXPECT_TRUE(net::Conversation.ReadAbandoned);
+}
+
 TEST_F(ServerLine, CancelAndEscRunTheHookThenHaltWithCodeZero) {
   struct TCase {
     const char* What;

@@ -1,0 +1,247 @@
+#!/usr/bin/env python3
+"""Test groups for the overview fetch and the reply trees, on the local INN
+(127.0.0.1:119).
+
+    tests/inn/over_threads.py [--host 127.0.0.1] [--port 119] [--big]
+
+Makes ravlok.test.over.main (640 articles, a few cancelled) and
+ravlok.test.over.chain (a reply chain of seven articles), and with --big
+also ravlok.test.over.big (30,000 articles, for the benchmarks), by ctlinnd
+newgroup as root, and posts each article once by NNTP POST. An article whose
+Message-ID the group already holds is left alone, so running it again
+changes nothing.
+
+Articles answer one another through References: in main and big, threads of
+ten articles where the k-th answers the ((k - 1) // 2)-th, naming the whole
+path from the thread's first article; in main, articles 601 to 640 form one
+chain forty deep, whose References make overview lines longer than 255
+bytes. Cancelled articles leave replies whose parent or ancestors are
+missing. Subjects of replies carry "Re: "; From headers come in the three
+forms a reader knows.
+
+ravlok.test.over.chain holds, by Message-ID <chain.N@threads.ravlok.example.net>:
+1 "Weekend plans"; 2, 3 and 4 each answering the one before; 5 "Lost keys";
+6 answering 1; 7 answering 5.
+
+Exits 0 when all is there, 2 when the server does not answer or a group is
+missing and this is not root, 1 on any other failure. Standard library only.
+"""
+
+import argparse
+import os
+import socket
+import subprocess
+import sys
+
+CTLINND = "/usr/lib/news/bin/ctlinnd"
+CRLF = b"\r\n"
+
+MAIN = "ravlok.test.over.main"
+CHAIN = "ravlok.test.over.chain"
+BIG = "ravlok.test.over.big"
+SIZES = {MAIN: 640, CHAIN: 7, BIG: 30000}
+THREAD_SIZE = 10
+LONG_CHAIN_FROM = 601
+
+# The chain group: (subject, parent index or 0).
+CHAIN_ARTICLES = {
+    1: ("Weekend plans", 0),
+    2: ("Re: Weekend plans", 1),
+    3: ("Re: Weekend plans", 2),
+    4: ("Re: Weekend plans", 3),
+    5: ("Lost keys", 0),
+    6: ("Re: Weekend plans", 1),
+    7: ("Re: Lost keys", 5),
+}
+
+
+def short(group):
+    return group.rsplit(".", 1)[1]
+
+
+def message_id(group, index):
+    return "<%s.%d@threads.ravlok.example.net>" % (short(group), index)
+
+
+def cancelled(group, index):
+    return group == MAIN and index % 53 == 0
+
+
+def parent(group, index):
+    """The index the article answers, or 0 for a thread's first."""
+    if group == CHAIN:
+        return CHAIN_ARTICLES[index][1]
+    if group == MAIN and index > LONG_CHAIN_FROM:
+        return index - 1
+    if group == MAIN and index == LONG_CHAIN_FROM:
+        return 0
+    position = (index - 1) % THREAD_SIZE
+    if position == 0:
+        return 0
+    first = index - position
+    return first + (position - 1) // 2
+
+
+def references(group, index):
+    path = []
+    p = parent(group, index)
+    while p:
+        path.insert(0, message_id(group, p))
+        p = parent(group, p)
+    return " ".join(path)
+
+
+def subject(group, index):
+    if group == CHAIN:
+        return CHAIN_ARTICLES[index][0]
+    if group == MAIN and index >= LONG_CHAIN_FROM:
+        text = "The long chain"
+    else:
+        text = "%s thread %04d" % (short(group).capitalize(), (index - 1) // THREAD_SIZE)
+    return ("Re: " + text) if parent(group, index) else text
+
+
+def sender(index):
+    user = index % 40
+    address = "user%d@example.net" % user
+    name = "User Number %d" % user
+    form = index % 3
+    if form == 0:
+        return "%s (%s)" % (address, name)
+    if form == 1:
+        return "%s <%s>" % (name, address)
+    return address
+
+
+class Server:
+    def __init__(self, host, port):
+        self.sock = socket.create_connection((host, port), timeout=60)
+        self.file = self.sock.makefile("rb")
+        greeting = self.line()
+        if not greeting.startswith(b"20"):
+            raise OSError("greeting: %r" % greeting)
+        self.command("MODE READER")
+
+    def line(self):
+        data = self.file.readline()
+        if not data:
+            raise OSError("the server closed the connection")
+        return data.rstrip(b"\r\n")
+
+    def command(self, text):
+        self.sock.sendall(text.encode() + CRLF)
+        return self.line()
+
+    def lines(self):
+        result = []
+        while True:
+            data = self.line()
+            if data == b".":
+                return result
+            result.append(data[1:] if data.startswith(b"..") else data)
+
+    def group(self, name):
+        reply = self.command("GROUP " + name)
+        if reply.startswith(b"411"):
+            return None
+        if not reply.startswith(b"211"):
+            raise OSError("GROUP %s: %r" % (name, reply))
+        _, count, first, last = reply.split()[:4]
+        return int(first), int(last), int(count)
+
+    def message_ids(self, name):
+        found = self.group(name)
+        if found is None or found[2] == 0:
+            return set()
+        reply = self.command("OVER %d-%d" % (found[0], found[1]))
+        if reply.startswith(b"423"):
+            return set()
+        if not reply.startswith(b"224"):
+            raise OSError("OVER: %r" % reply)
+        ids = set()
+        for data in self.lines():
+            fields = data.split(b"\t")
+            if len(fields) > 4:
+                ids.add(fields[4].decode(errors="replace"))
+        return ids
+
+    def post_all(self, group, indexes):
+        """Posts the articles one after another."""
+        for index in indexes:
+            refs = references(group, index)
+            text = [
+                "From: " + sender(index),
+                "Newsgroups: " + group,
+                "Subject: " + subject(group, index),
+                "Message-ID: " + message_id(group, index),
+            ] + (["References: " + refs.replace(" ", "\r\n ")] if refs else []) + [
+                "",
+                "Article %d of %s, for the reply tree tests." % (index, group),
+            ]
+            reply = self.command("POST")
+            if not reply.startswith(b"340"):
+                raise OSError("POST: %r" % reply)
+            self.sock.sendall(b"".join(t.encode() + CRLF for t in text) + b"." + CRLF)
+            reply = self.line()
+            if not reply.startswith(b"240"):
+                raise OSError("posting %s: %r" % (message_id(group, index), reply))
+
+    def close(self):
+        try:
+            self.command("QUIT")
+        except OSError:
+            pass
+        self.sock.close()
+
+
+def ensure(server, group):
+    if server.group(group) is None:
+        if os.geteuid() != 0:
+            print("%s is missing and only root can make it" % group, file=sys.stderr)
+            return 2
+        subprocess.run([CTLINND, "-s", "newgroup", group, "y", "news"], check=True)
+    have = server.message_ids(group)
+    size = SIZES[group]
+    missing = [i for i in range(1, size + 1) if message_id(group, i) not in have]
+    # Cancelled ones stay cancelled: they are posted only into a new group.
+    if have:
+        missing = [i for i in missing if not cancelled(group, i)]
+    server.post_all(group, missing)
+    gone = [i for i in range(1, size + 1) if cancelled(group, i)]
+    if gone:
+        have = server.message_ids(group)
+        for index in gone:
+            if message_id(group, index) in have:
+                if os.geteuid() != 0:
+                    print("only root can cancel articles", file=sys.stderr)
+                    return 2
+                subprocess.run([CTLINND, "-s", "cancel", message_id(group, index)], check=True)
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=119)
+    parser.add_argument("--big", action="store_true", help="also the group of 30,000 articles")
+    options = parser.parse_args()
+    try:
+        server = Server(options.host, options.port)
+    except OSError as error:
+        print("no news server on %s:%d: %s" % (options.host, options.port, error), file=sys.stderr)
+        return 2
+    try:
+        for group in [MAIN, CHAIN] + ([BIG] if options.big else []):
+            result = ensure(server, group)
+            if result:
+                return result
+        return 0
+    except (OSError, subprocess.CalledProcessError) as error:
+        print("over_threads.py: %s" % error, file=sys.stderr)
+        return 1
+    finally:
+        server.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
