@@ -5,7 +5,7 @@
 // address of the test's own, and a port that refuses.
 //
 // Mail goes to port 25 of the host the user names, so each test that talks
-// SMTP takes an address 127.0.0.25..30 of its own; binding port 25 needs
+// SMTP takes an address 127.0.0.25..31 of its own; binding port 25 needs
 // root, and a test skips with the reason when it cannot.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -37,7 +37,8 @@ inline constexpr const char* PeerAddress = "127.0.0.26";      // scripted SMTP p
 inline constexpr const char* RefuseAddress = "127.0.0.27";    // bound, not listening
 inline constexpr const char* AppStoreAddress = "127.0.0.29";  // aiosmtpd, the whole application
 inline constexpr const char* VerboseAddress = "127.0.0.30";   // scripted SMTP peer, the verbose log
-// 127.0.0.28 is the end-to-end run's (tests/e2e/test_mail.py).
+// 127.0.0.28 is the end-to-end run's (tests/e2e/test_mail.py), 127.0.0.31 the
+// whole-session run's (tests/e2e/test_whole_session.py).
 
 inline std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""Test groups for the whole-session run, on the local INN (127.0.0.1:119).
+
+    tests/inn/session.py [--host 127.0.0.1] [--port 119]
+
+Makes the groups ravlok.test.session.read and ravlok.test.session.catchup
+(ctlinnd newgroup, as root) and posts each article below once, by NNTP POST,
+in order; an article whose Message-ID the server already has is left alone,
+so running it again changes nothing. Exits 0 when the groups and every
+article are there, 2 when the server does not answer or a group is missing
+and this is not root, 1 on any other failure. Standard library only.
+
+The session follows up the second article of the read group, and mails the
+follow-up to its author, who takes mail at 127.0.0.31: the end-to-end run's
+SMTP server listens there. Follow-ups of earlier runs pile up in that group
+under the second article, after the two articles the run reads.
+"""
+
+import argparse
+import email.utils
+import os
+import socket
+import subprocess
+import sys
+
+CTLINND = "/usr/lib/news/bin/ctlinnd"
+CRLF = b"\r\n"
+READ_GROUP = "ravlok.test.session.read"
+CATCHUP_GROUP = "ravlok.test.session.catchup"
+GROUPS = [READ_GROUP, CATCHUP_GROUP]
+
+# Each article: group, Message-ID, From, subject, body lines.
+ARTICLES = [
+    (READ_GROUP, "<session.1@session.ravlok.example.net>", "Rita Reader <rita@example.net>",
+     "Session: the first article", [b"The first article of the session.", b"", b"It is read first."]),
+    (READ_GROUP, "<session.2@session.ravlok.example.net>", "Sam Sender <sam@127.0.0.31>",
+     "Session: the second article", [b"Reached with Read Next.", b"", b"Its author takes mail at 127.0.0.31."]),
+] + [
+    (CATCHUP_GROUP, "<session.catchup.%d@session.ravlok.example.net>" % n, "Carl Catchup <carl@example.net>",
+     "Catch-up article %d" % n, [b"Article %d of five." % n]) for n in range(1, 6)
+]
+
+
+class Server:
+    def __init__(self, host, port):
+        self.sock = socket.create_connection((host, port), timeout=20)
+        self.file = self.sock.makefile("rb")
+        greeting = self.line()
+        if not greeting.startswith(b"20"):
+            raise RuntimeError("greeting %r" % greeting)
+        self.command(b"MODE READER")
+
+    def line(self):
+        text = self.file.readline()
+        if not text:
+            raise RuntimeError("the server closed the connection")
+        return text.rstrip(b"\r\n")
+
+    def command(self, text):
+        self.sock.sendall(text + CRLF)
+        return self.line()
+
+    def has_group(self, group):
+        if not self.command(b"LIST ACTIVE " + group.encode()).startswith(b"215"):
+            return False
+        found = False
+        while True:
+            text = self.line()
+            if text == b".":
+                return found
+            found = found or text.split(b" ")[0].decode() == group
+
+    def has(self, message_id):
+        return self.command(b"STAT " + message_id.encode()).startswith(b"223")
+
+    def post(self, group, message_id, author, subject, body):
+        reply = self.command(b"POST")
+        if not reply.startswith(b"340"):
+            raise RuntimeError("POST: %r" % reply)
+        head = [
+            b"From: " + author.encode(),
+            b"Newsgroups: " + group.encode(),
+            b"Subject: " + subject.encode(),
+            b"Message-ID: " + message_id.encode(),
+            b"Date: " + email.utils.formatdate(usegmt=True).encode(),
+            b"",
+        ]
+        # RFC 3977 3.1.1: a line that begins with "." is sent with one more.
+        text = b"".join((b"." + l if l.startswith(b".") else l) + CRLF for l in head + body)
+        self.sock.sendall(text + b"." + CRLF)
+        reply = self.line()
+        if not reply.startswith(b"240"):
+            raise RuntimeError("posting %s: %r" % (message_id, reply))
+
+    def close(self):
+        try:
+            self.command(b"QUIT")
+        except (OSError, RuntimeError):
+            pass
+        self.sock.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Posts the whole-session test's articles to INN.")
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=119)
+    options = parser.parse_args()
+    try:
+        server = Server(options.host, options.port)
+    except (OSError, RuntimeError) as e:
+        print("session.py: no news server on %s:%d (%s)" % (options.host, options.port, e), file=sys.stderr)
+        return 2
+    try:
+        missing = [g for g in GROUPS if not server.has_group(g)]
+        if missing:
+            if os.geteuid() != 0:
+                print("session.py: the group %s is missing; making it needs root" % missing[0], file=sys.stderr)
+                return 2
+            for group in missing:
+                subprocess.run([CTLINND, "-s", "newgroup", group, "y", "news"], check=True)
+            # The reader server sees new groups on a fresh connection.
+            server.close()
+            server = Server(options.host, options.port)
+        for group, message_id, author, subject, body in ARTICLES:
+            if not server.has(message_id):
+                server.post(group, message_id, author, subject, body)
+        return 0
+    except (OSError, RuntimeError, subprocess.CalledProcessError) as e:
+        print("session.py: %s" % e, file=sys.stderr)
+        return 1
+    finally:
+        server.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
