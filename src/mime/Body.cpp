@@ -178,7 +178,7 @@ std::string DecodeBody(const TBodyHeaders& headers, std::string_view body) {
   const char* charset = g_mime_content_type_get_parameter(content.Type.get(), "charset");
   if (g_mime_content_type_is_type(content.Type.get(), "text", "*")) {
     if (NeedsNoDecoding(content.Encoding)) return WithLfEnds(ToUtf8(body, charset ? charset : ""));
-    return WithLfEnds(ToUtf8(Undone(content.Encoding, body), charset ? charset : ""));
+    return WithLfEnds(ToUtf8(Undone(content.Encoding, body), std::string_view(charset ? charset : "")));
   }
 
   std::string entity;

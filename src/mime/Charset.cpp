@@ -212,6 +212,13 @@ bool IsUtf8(std::string_view bytes) {
   return true;
 }
 
+std::string ToUtf8(std::string&& bytes, std::string_view charset) {
+  const std::string name = Lower(charset);
+  if ((IsAsciiName(name) || IsUtf8Name(name)) && IsUtf8(bytes)) return std::move(bytes);
+  if (IsAscii(bytes) && KeepsAscii(name)) return std::move(bytes);
+  return ToUtf8(std::string_view(bytes), charset);
+}
+
 std::string ToUtf8(std::string_view bytes, std::string_view charset) {
   const std::string name = Lower(charset);
   if (IsAscii(bytes) && KeepsAscii(name)) return std::string(bytes);

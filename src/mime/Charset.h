@@ -19,5 +19,8 @@ bool IsUtf8(std::string_view bytes);
 // its superset, as mail and news software writes it. Bytes that do not
 // convert become U+FFFD; the result is always valid UTF-8.
 std::string ToUtf8(std::string_view bytes, std::string_view charset = {});
+// The same for text that is no longer needed: it is moved, not copied,
+// when it needs no conversion.
+std::string ToUtf8(std::string&& bytes, std::string_view charset);
 
 }  // namespace mime
