@@ -17,12 +17,12 @@ Standard library only.
 import argparse
 import email.utils
 import os
-import socket
 import subprocess
 import sys
 
+from nntp_client import NntpClient
+
 CTLINND = "/usr/lib/news/bin/ctlinnd"
-CRLF = b"\r\n"
 
 # The in-process tests post into the first, the tmux runs into the second.
 GROUPS = ["ravlok.test.post.inproc", "ravlok.test.post.e2e"]
@@ -50,41 +50,12 @@ def parent_article(group):
     ]
 
 
-class Server:
-    def __init__(self, host, port):
-        self.sock = socket.create_connection((host, port), timeout=20)
-        self.file = self.sock.makefile("rb")
-        greeting = self.line()
-        if not greeting.startswith(b"20"):
-            raise RuntimeError("greeting %r" % greeting)
-        self.command(b"MODE READER")
-
-    def line(self):
-        text = self.file.readline()
-        if not text:
-            raise RuntimeError("the server closed the connection")
-        return text.rstrip(b"\r\n")
-
-    def command(self, text):
-        self.sock.sendall(text + CRLF)
-        return self.line()
-
+class Server(NntpClient):
     def has_group(self, group):
         return self.command(b"GROUP " + group.encode()).startswith(b"211")
 
-    def has(self, message_id):
-        return self.command(b"STAT " + message_id.encode()).startswith(b"223")
-
     def post(self, lines):
-        reply = self.command(b"POST")
-        if not reply.startswith(b"340"):
-            raise RuntimeError("POST: %r" % reply)
-        # RFC 3977 3.1.1: a line that begins with "." goes with one more.
-        data = b"".join((b"." + l if l.startswith(b".") else l) + CRLF for l in lines)
-        self.sock.sendall(data + b"." + CRLF)
-        reply = self.line()
-        if not reply.startswith(b"240"):
-            raise RuntimeError("posting: %r" % reply)
+        self.post_lines(lines)
 
     def number_of(self, group, message_id):
         """The article's number in group, or None."""
@@ -102,13 +73,6 @@ class Server:
             number, _, value = text.partition(b" ")
             if value.decode(errors="replace") == message_id:
                 found = int(number)
-
-    def close(self):
-        try:
-            self.command(b"QUIT")
-        except (OSError, RuntimeError):
-            pass
-        self.sock.close()
 
 
 def main():

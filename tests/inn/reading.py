@@ -12,14 +12,13 @@ Standard library only.
 """
 
 import argparse
-import email.utils
 import os
-import socket
 import subprocess
 import sys
 
+from nntp_client import NntpClient
+
 CTLINND = "/usr/lib/news/bin/ctlinnd"
-CRLF = b"\r\n"
 
 PLAIN = "ravlok.test.read.plain"
 EDGE = "ravlok.test.read.edge"
@@ -74,63 +73,12 @@ ARTICLES = [
 ]
 
 
-class Server:
-    def __init__(self, host, port):
-        self.sock = socket.create_connection((host, port), timeout=20)
-        self.file = self.sock.makefile("rb")
-        greeting = self.line()
-        if not greeting.startswith(b"20"):
-            raise RuntimeError("greeting %r" % greeting)
-        self.command(b"MODE READER")
-
-    def line(self):
-        text = self.file.readline()
-        if not text:
-            raise RuntimeError("the server closed the connection")
-        return text.rstrip(b"\r\n")
-
-    def command(self, text):
-        self.sock.sendall(text + CRLF)
-        return self.line()
-
+class Server(NntpClient):
     def groups(self):
-        if not self.command(b"LIST ACTIVE ravlok.test.read.*").startswith(b"215"):
-            return set()
-        names = set()
-        while True:
-            text = self.line()
-            if text == b".":
-                return names
-            names.add(text.split(b" ")[0].decode())
-
-    def has(self, message_id):
-        return self.command(b"STAT " + message_id.encode()).startswith(b"223")
+        return self.active_names("ravlok.test.read.*")
 
     def post(self, message_id, group, subject, body):
-        reply = self.command(b"POST")
-        if not reply.startswith(b"340"):
-            raise RuntimeError("POST: %r" % reply)
-        head = [
-            b"From: Ravlok Reading Tests <reading@example.net>",
-            b"Newsgroups: " + group.encode(),
-            b"Subject: " + subject.encode(),
-            b"Message-ID: " + message_id.encode(),
-            b"Date: " + email.utils.formatdate(usegmt=True).encode(),
-            b"",
-        ]
-        # RFC 3977 3.1.1: a line that begins with "." is sent with one more.
-        text = b"".join((b"." + l if l.startswith(b".") else l) + CRLF for l in head + body)
-        self.sock.sendall(text + b"." + CRLF)
-        reply = self.line()
-        if not reply.startswith(b"240"):
-            raise RuntimeError("posting %s: %r" % (message_id, reply))
-
-    def close(self):
-        try:
-            self.command(b"QUIT")
-        except (OSError, RuntimeError):
-            pass
-        self.sock.close()
+        super().post(group, message_id, "Ravlok Reading Tests <reading@example.net>", subject, body)
 
 
 def main():
