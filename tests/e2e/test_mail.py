@@ -3,7 +3,6 @@ person mails a new article: connect, open the mail test group, compose, mail
 it to someone at 127.0.0.28 (where aiosmtpd listens on port 25), and the
 message arrives as written."""
 import os
-import socket
 import subprocess
 import sys
 import tempfile
@@ -12,6 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from demo_inn import demo_inn_missing  # noqa: E402
+from mail_port import port25_unavailable  # noqa: E402
 from tmux_session import TmuxSession, make_workdir, remove_workdir  # noqa: E402
 
 BINARY = os.environ.get("RAVLOK_BINARY", "")
@@ -22,21 +22,6 @@ GROUP = "ravlok.test.mail.list"
 INN_MISSING = demo_inn_missing()
 
 
-def port25_unavailable():
-    """Why port 25 of MAIL_HOST cannot be ours, or None."""
-    if os.geteuid() != 0:
-        return "listening on port 25 needs root"
-    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    try:
-        s.bind((MAIL_HOST, 25))
-    except OSError as e:
-        return "%s port 25 is taken (%s)" % (MAIL_HOST, e.strerror)
-    finally:
-        s.close()
-    return None
-
-
 def test_articles():
     """0 when tests/inn/mail.py has the group and its articles in place."""
     return subprocess.run([sys.executable, os.path.join(ROOT, "tests", "inn", "mail.py")]).returncode
@@ -44,7 +29,7 @@ def test_articles():
 
 @unittest.skipUnless(BINARY and os.path.exists(BINARY), "RAVLOK_BINARY not built")
 @unittest.skipIf(INN_MISSING, INN_MISSING)
-@unittest.skipIf(port25_unavailable(), port25_unavailable() or "")
+@unittest.skipIf(port25_unavailable(MAIL_HOST), port25_unavailable(MAIL_HOST) or "")
 @unittest.skipUnless(os.path.isdir("/usr/lib/python3/dist-packages/aiosmtpd"),
                      "python3-aiosmtpd is not installed (scripts/deps.sh installs it)")
 class MailAgainstInnAndAiosmtpd(unittest.TestCase):

@@ -20,6 +20,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from demo_inn import demo_inn_missing  # noqa: E402
+from mail_port import port25_unavailable  # noqa: E402
 from tmux_session import TmuxSession, make_workdir, remove_workdir  # noqa: E402
 
 BINARY = os.environ.get("RAVLOK_BINARY", "")
@@ -39,21 +40,6 @@ GROUPS_STATUS = "Ctrl-Ins Subscribe"
 def title(group):
     """The title of the group's article list, the window in front."""
     return "═ %s ═" % group
-
-
-def port25_unavailable():
-    """Why port 25 of MAIL_HOST cannot be ours, or None."""
-    if os.geteuid() != 0:
-        return "listening on port 25 needs root"
-    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    try:
-        s.bind((MAIL_HOST, 25))
-    except OSError as e:
-        return "%s port 25 is taken (%s)" % (MAIL_HOST, e.strerror)
-    finally:
-        s.close()
-    return None
 
 
 def posted_by(user):
@@ -80,7 +66,7 @@ def posted_by(user):
 
 @unittest.skipUnless(BINARY and os.path.exists(BINARY), "RAVLOK_BINARY not built")
 @unittest.skipIf(INN_MISSING, INN_MISSING)
-@unittest.skipIf(port25_unavailable(), port25_unavailable() or "")
+@unittest.skipIf(port25_unavailable(MAIL_HOST), port25_unavailable(MAIL_HOST) or "")
 @unittest.skipUnless(os.path.isdir("/usr/lib/python3/dist-packages/aiosmtpd"),
                      "python3-aiosmtpd is not installed (scripts/deps.sh installs it)")
 class WholeSession(unittest.TestCase):
