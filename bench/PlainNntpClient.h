@@ -49,11 +49,16 @@ class TPlainClient {
       Buffer.erase(0, Head);
       Head = 0;
       char Chunk[65536];
-      // As the program does: without it both wait ~40 ms per reply for the
-      // delayed acknowledgement, and the comparison measures only that.
-      const int On = 1;
-      setsockopt(Fd, IPPROTO_TCP, TCP_QUICKACK, &On, sizeof On);
-      const ssize_t N = recv(Fd, Chunk, sizeof Chunk, 0);
+      // As the program does: what has arrived is taken at once, and only
+      // before a wait is the acknowledgement asked for; without it both
+      // wait ~40 ms per reply for the delayed acknowledgement, and the
+      // comparison measures only that.
+      ssize_t N = recv(Fd, Chunk, sizeof Chunk, MSG_DONTWAIT);
+      if (N < 0) {
+        const int On = 1;
+        setsockopt(Fd, IPPROTO_TCP, TCP_QUICKACK, &On, sizeof On);
+        N = recv(Fd, Chunk, sizeof Chunk, 0);
+      }
       if (N <= 0) return ".";
       Buffer.append(Chunk, static_cast<size_t>(N));
     }

@@ -118,6 +118,38 @@ void BM_ReadIntoWindow(benchmark::State& State) {
   news::ClearSessionState();
 }
 
+void BM_PaintArticle(benchmark::State& State) {
+  if (Number() == 0) {
+    State.SkipWithError("INN on 127.0.0.1:119 lacks the benchmark article (tests/inn/reading.py)");
+    return;
+  }
+  ui::TMemoryDriver Driver(80, 25);
+  ui::TProgram App(Driver);
+  App.InitScreenViews();
+  ui::EditorDialog = edit::EditorDialogHandler;
+  net::TConnectAddress Request;
+  if (!net::TcpResolveName("127.0.0.1", Request.HostAddress)) return;
+  Request.RemotePort = 119;
+  if (!net::TcpOpen(Request)) return;
+  const uint16_t Conn = net::KernelStatus;
+  net::Conversation.CurrentConn = Conn;
+  std::string Line;
+  net::ServerReadLine(Line, false);
+  net::ServerWriteLine(std::string("GROUP ") + Group, net::CommandLineFlags);
+  net::ServerReadLine(Line, false);
+  news::TEditingShare Share{edit::Editing.BufferOverflow, edit::Editing.LastFileDir};
+  news::LoadArticle(Number(), " 1 A body of 60,000 bytes", Share);
+  for (auto _ : State) {
+    ui::TProgram::NeedsRedraw = true;
+    App.UpdateScreen();
+  }
+  news::DestroyArticleWindow();
+  net::TcpClose(Conn);
+  net::ResetLineBuffer();
+  news::ClearSessionState();
+}
+
+BENCHMARK(BM_PaintArticle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainClient)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadIntoWindow)->Unit(benchmark::kMicrosecond);
 

@@ -42,6 +42,12 @@ void TArticleDecoder::Add(std::string_view piece, bool lineStart, bool cut) {
     Out(piece, cut ? std::string_view() : kLineEnd);
     return;
   }
+  if (lineStart && !cut) {
+    // A line that came whole, as most do, needs no joining.
+    joining_ = false;
+    AddLine(piece, true);
+    return;
+  }
   if (lineStart) {
     line_.clear();
     joining_ = true;
@@ -165,10 +171,15 @@ void TArticleDecoder::Out(std::string_view text, std::string_view more) {
 }
 
 bool TArticleDecoder::Take(std::string& text) {
+  text.clear();
+  return TakeInto(text);
+}
+
+bool TArticleDecoder::TakeInto(std::string& text) {
   if (!readyEnds_.empty()) {
     const size_t end = readyEnds_.front();
     readyEnds_.pop_front();
-    text.assign(ready_, readyTaken_, end - readyTaken_);
+    text.append(ready_, readyTaken_, end - readyTaken_);
     readyTaken_ = end;
     if (readyEnds_.empty()) {
       ready_.clear();
@@ -180,7 +191,7 @@ bool TArticleDecoder::Take(std::string& text) {
   if (decodedAt_ >= decoded_.size()) return false;
   size_t end = decoded_.find('\n', decodedAt_);
   if (end == std::string::npos) end = decoded_.size();
-  text.assign(decoded_, decodedAt_, end - decodedAt_);
+  text.append(decoded_, decodedAt_, end - decodedAt_);
   text += kLineEnd;
   decodedAt_ = end + 1;
   return true;

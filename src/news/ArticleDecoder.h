@@ -34,6 +34,8 @@ class TArticleDecoder {
   void Finish();
   // Takes out the next piece of editor text; false when none is ready.
   bool Take(std::string& text);
+  // The same, added to the end of text.
+  bool TakeInto(std::string& text);
 
   // The most of a body held for decoding whole, and of one line or header
   // field held to be converted whole; past them the rest goes on as it is.

@@ -20,6 +20,7 @@
 #include "news/Login.h"
 #include "news/SessionState.h"
 #include "sys/AtomicFile.h"
+#include "sys/Clock.h"
 #include "sys/Shell.h"
 #include "ui/core/Desktop.h"
 #include "ui/core/Program.h"
@@ -56,7 +57,7 @@ class TIdleStep {
   void operator()() {
     ui::TProgram* app = ui::TProgram::Application;
     if (!app) return;
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = sys::TCoarseClock::now();
     if (now - lastIdle_ < IdleInterval) return;
     lastIdle_ = now;
     app->Idle();
@@ -66,8 +67,8 @@ class TIdleStep {
   }
 
  private:
-  std::chrono::steady_clock::time_point lastIdle_{};
-  std::chrono::steady_clock::time_point lastPaint_ = std::chrono::steady_clock::now();
+  sys::TCoarseClock::time_point lastIdle_{};
+  sys::TCoarseClock::time_point lastPaint_ = sys::TCoarseClock::now();
 };
 
 // The text of an article as it comes off the connection, one piece at a
@@ -78,7 +79,12 @@ class TTextReader {
   // False at the end of the text: the line ".", a read the user gave up,
   // or a connection that closed.
   bool Next() {
-    while (!decoder_.Take(Text)) {
+    Text.clear();
+    return NextInto(Text);
+  }
+  // The same, the piece added to the end of to.
+  bool NextInto(std::string& to) {
+    while (!decoder_.TakeInto(to)) {
       if (ended_) return false;
       const net::TReadOutcome outcome = net::ServerReadLine(piece_, false);
       const bool cut = net::LineBuffer.LastLineCut;
@@ -308,11 +314,10 @@ bool LoadArticle(int32_t number, const std::string& title, TEditingShare share) 
   };
   bool ended = false;
   while (!ended) {
-    ended = !reader.Next();
+    ended = !reader.NextInto(block);
     if (!StillOpen(window)) return true;
     if (!ended) {
       idle();
-      block += reader.Text;
       lineEnds.push_back(block.size());
       if (block.size() < LoadBlockBytes) continue;
     }

@@ -1,5 +1,7 @@
 #include "sys/Clock.h"
 
+#include <time.h>
+
 #include <ctime>
 #include <utility>
 
@@ -40,5 +42,15 @@ TDateTime LocalNow() {
 }
 
 void SetClockSource(TClockSource source) { Source() = std::move(source); }
+
+TCoarseClock::time_point TCoarseClock::now() noexcept {
+  timespec ts{};
+#ifdef CLOCK_MONOTONIC_COARSE
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+#else
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+#endif
+  return time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+}
 
 }  // namespace sys

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <functional>
 
 // The local date and time, read in one place so that tests can set the
@@ -30,6 +31,18 @@ class TClockOverride {
   ~TClockOverride() { SetClockSource(nullptr); }
   TClockOverride(const TClockOverride&) = delete;
   TClockOverride& operator=(const TClockOverride&) = delete;
+};
+
+// A monotonic clock of a few milliseconds' resolution, for pacing work
+// that asks the time once a line: it costs a fraction of steady_clock's
+// reading.
+struct TCoarseClock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<TCoarseClock>;
+  static constexpr bool is_steady = true;
+  static time_point now() noexcept;
 };
 
 }  // namespace sys

@@ -70,7 +70,7 @@ int16_t TcpReadLine(uint16_t Handle, std::string& Line, uint32_t, uint16_t) {
     const auto Deadline = std::chrono::steady_clock::now() + TcpReadTimeout();
     for (;;) {
       Compact();
-      if (B.LineTail == TLineBuffer::Size) break;
+      if (B.LineTail >= TLineBuffer::LineWindow) break;
       uint16_t Count = TLineBuffer::Size - B.LineTail;
       if (!detail::TcpReadUntil(Handle, B.Data.data() + B.LineTail, Count, Deadline)) {
         // A slow peer keeps what it sent so far; a dead connection leaves
@@ -84,11 +84,11 @@ int16_t TcpReadLine(uint16_t Handle, std::string& Line, uint32_t, uint16_t) {
       if (Found) break;
     }
     if (!Found) {
-      if (B.LineTail - B.LineHead < TLineBuffer::Size) {
+      if (B.LineTail - B.LineHead < TLineBuffer::LineWindow) {
         KernelStatus = StatusNoLine;
         return -1;
       }
-      // A full buffer without a line end: give its start as a long line.
+      // Too much without a line end: give its start as a long line.
       Found = TFoundLine{static_cast<uint16_t>(MaxLineLength), 0};
     }
   }

@@ -13,7 +13,13 @@
 namespace net {
 
 struct TLineBuffer {
-  static constexpr uint16_t Size = 2048;
+  // Room for a long reply in a few reads: a 60 KB article took thirty
+  // reads at the old 2 KB.
+  static constexpr uint16_t Size = 32768;
+  // The most unread bytes waited on for a line end; past them the start is
+  // handed back as a long line, so a peer that stops part way through a
+  // long line still gets its start seen.
+  static constexpr uint16_t LineWindow = 2048;
   std::array<char, Size> Data{};
   // Unread bytes are Data[LineHead .. LineTail-1]; both are 0 whenever every
   // received byte has been consumed.
@@ -46,8 +52,8 @@ void ResetLineBuffer();
 //
 // When no line is buffered, reads (several times if need be) until a line end
 // has arrived, the buffer is full, the peer closed or the read time-out
-// passed in all. A full buffer without a line end gives its first 255 bytes as
-// a line.
+// passed in all. LineWindow unread bytes without a line end give their first
+// 255 bytes as a line.
 //
 // Returns 0 with Line set, or -1 with Line unchanged and KernelStatus =
 // StatusNoLine (19) and NoLineReason saying why. After a time-out or a wait

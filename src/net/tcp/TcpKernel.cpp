@@ -365,7 +365,6 @@ bool detail::TcpReadUntil(uint16_t Handle, char* Buffer, uint16_t& Count, Clock:
   }
   const int Fd = Connection->Fd;
   for (;;) {
-    AckAtOnce(Fd);
     ssize_t Received = recv(Fd, Buffer, Count, 0);
     if (Received > 0) {
       Count = static_cast<uint16_t>(Received);
@@ -376,6 +375,9 @@ bool detail::TcpReadUntil(uint16_t Handle, char* Buffer, uint16_t& Count, Clock:
     // A reset is the peer gone as surely as an orderly close.
     if (errno == ECONNRESET || errno == ENOTCONN) return Fail(StatusClosed);
     if (errno != EAGAIN && errno != EWOULDBLOCK) return Fail(StatusIoError);
+    // Only a wait can stall on a delayed acknowledgement; data already here
+    // needs no system call for it.
+    AckAtOnce(Fd);
     TWait Waited = WaitFor(Fd, POLLIN, Deadline);
     if (Waited == TWait::TimedOut) return Fail(StatusTimeout);
     if (Waited == TWait::Abandoned) return Fail(StatusAbandoned);

@@ -173,7 +173,7 @@ TWait WaitFor(int Fd, short Events, std::chrono::steady_clock::time_point Deadli
 // Asks the kernel to acknowledge what arrives on Fd at once. Servers that
 // write a reply in several small pieces (INN among them) otherwise wait for
 // our delayed acknowledgement, about 40 ms per reply. Linux clears the
-// setting as it goes, so it is renewed before each receive.
+// setting as it goes, so it is renewed before each wait for data.
 void AckAtOnce(int Fd);
 }  // namespace detail
 

@@ -34,11 +34,14 @@ int BioRead(BIO* bio, char* data, int length) {
   const int fd = static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(bio)));
   BIO_clear_retry_flags(bio);
   for (;;) {
-    detail::AckAtOnce(fd);
     const ssize_t received = recv(fd, data, static_cast<size_t>(length), 0);
     if (received >= 0) return static_cast<int>(received);
     if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_read(bio);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      // The caller waits next: the acknowledgement must not be held back.
+      detail::AckAtOnce(fd);
+      BIO_set_retry_read(bio);
+    }
     return -1;
   }
 }

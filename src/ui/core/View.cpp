@@ -263,11 +263,11 @@ void TView::WriteCells(int x, int y, const TCell* cells, int count) {
   }
   int gy = pc->Origin.y + y;
   if (gy < pc->Clip.a.y || gy >= pc->Clip.b.y) return;
-  for (int i = 0; i < count; ++i) {
-    int gx = pc->Origin.x + x + i;
-    if (gx < pc->Clip.a.x || gx >= pc->Clip.b.x) continue;
-    pc->Buffer->At(gx, gy) = cells[i];
-  }
+  // The cells inside the clip go over as one run.
+  const int gx = pc->Origin.x + x;
+  const int first = std::max(0, pc->Clip.a.x - gx);
+  const int last = std::min(count, pc->Clip.b.x - gx);
+  if (first < last) std::copy(cells + first, cells + last, &pc->Buffer->At(gx + first, gy));
 }
 
 void TView::WriteBuf(int x, int y, int w, int h, const TDrawBuffer& buf) {

@@ -1,6 +1,7 @@
 #include "ui/editor/Editor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "ui/core/Glyphs.h"
@@ -112,27 +113,35 @@ std::string TEditor::GetText(size_t from, size_t to) const {
 }
 
 int TEditor::CountPairs(size_t from, size_t to) const {
-  // Pairs starting at i for from <= i < to - 1. The text lies in two runs
-  // around the gap; each is searched for CR with memchr, since long texts
-  // (a whole article) pass through here.
-  int n = 0;
+  // Pairs starting at i for from <= i < to - 1.
   to = std::min(to, length_);
-  if (to < 2) return 0;
+  if (to < 2 || from >= to - 1) return 0;
   const size_t last = to - 1;  // a pair may start before last
-  size_t i = from;
-  while (i < last) {
-    const size_t runEnd = i < gap_ ? std::min(gap_, last) : last;
-    const char* base = i < gap_ ? Raw() : Raw() + gapLen_;
-    const void* hit = std::memchr(base + i, '\r', runEnd - i);
-    if (!hit) {
-      i = runEnd;
-      continue;
+  // The text lies in two runs around the gap; a pair lies wholly in one
+  // of them but for one that starts on the gap's last byte. A straight
+  // count over each run is cheaper than a search per line, and long texts
+  // (a whole article) pass through here.
+  // (Counted a byte at a time in blocks of 255, which compilers turn into
+  // wide compares.)
+  const auto countRun = [](const char* p, size_t n) {
+    size_t c = 0;
+    while (n > 0) {
+      const size_t m = std::min<size_t>(n, 255);
+      uint8_t block = 0;
+      for (size_t k = 0; k < m; ++k) block += static_cast<uint8_t>((p[k] == '\r') & (p[k + 1] == '\n'));
+      c += block;
+      p += m;
+      n -= m;
     }
-    i = static_cast<size_t>(static_cast<const char*>(hit) - base);
-    if (CharAt(i + 1) == '\n') ++n;
-    ++i;
-  }
-  return n;
+    return c;
+  };
+  size_t n = 0;
+  if (gap_ > 0 && from < gap_ - 1) n += countRun(Raw() + from, std::min(gap_ - 1, last) - from);
+  if (gap_ > 0 && from <= gap_ - 1 && gap_ - 1 < last && CharAt(gap_ - 1) == '\r' && CharAt(gap_) == '\n')
+    ++n;
+  const size_t after = std::max(from, gap_);
+  if (after < last) n += countRun(Raw() + gapLen_ + after, last - after);
+  return static_cast<int>(n);
 }
 
 void TEditor::MoveAnchor(size_t pos) const {
@@ -546,7 +555,9 @@ bool TEditor::InsertBuffer(std::string_view text, bool selectText) {
 }
 
 bool TEditor::InsertText(std::string_view text, bool selectText) {
-  // The text may come from this very buffer; take a copy before it moves.
+  // Text from an editor's buffer (this one's or another's in the same
+  // reserve) may move as this buffer changes: it goes in as a copy.
+  if (!buffer_.Reserve().Holds(text.data(), text.size())) return InsertBuffer(text, selectText);
   std::string copy(text);
   return InsertBuffer(copy, selectText);
 }

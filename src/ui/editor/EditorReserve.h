@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,12 @@ class TEditorReserve {
   size_t Size() const { return size_; }
   size_t Used() const { return used_; }
   size_t Free() const { return size_ - used_; }
+  // Whether bytes lie in the reserve, where a share's resize may move them.
+  bool Holds(const char* bytes, size_t count) const {
+    const auto at = reinterpret_cast<uintptr_t>(bytes);
+    const auto begin = reinterpret_cast<uintptr_t>(block_.get());
+    return count > 0 && at < begin + size_ && at + count > begin;
+  }
 
  private:
   friend class TEditorBuffer;
