@@ -165,6 +165,12 @@ void TArticleDecoder::Finish() {
 }
 
 void TArticleDecoder::Out(std::string_view text, std::string_view more) {
+  if (sinkText_) {
+    sinkText_->append(text);
+    sinkText_->append(more);
+    sinkEnds_->push_back(sinkText_->size());
+    return;
+  }
   ready_ += text;
   ready_ += more;
   readyEnds_.push_back(ready_.size());

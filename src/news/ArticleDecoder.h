@@ -3,6 +3,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mime/Body.h"
 
@@ -36,6 +37,14 @@ class TArticleDecoder {
   bool Take(std::string& text);
   // The same, added to the end of text.
   bool TakeInto(std::string& text);
+
+  // While set, pieces that would be queued for Take are added to the end
+  // of text instead, and where each one ends is noted in ends; set it only
+  // when nothing is left to take.
+  void SetSink(std::string* text, std::vector<size_t>* ends) {
+    sinkText_ = text;
+    sinkEnds_ = ends;
+  }
 
   // The most of a body held for decoding whole, and of one line or header
   // field held to be converted whole; past them the rest goes on as it is.
@@ -75,6 +84,8 @@ class TArticleDecoder {
   std::string ready_;
   std::deque<size_t> readyEnds_;
   size_t readyTaken_ = 0;
+  std::string* sinkText_ = nullptr;
+  std::vector<size_t>* sinkEnds_ = nullptr;
 };
 
 }  // namespace news

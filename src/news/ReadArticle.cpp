@@ -80,22 +80,24 @@ class TTextReader {
   // or a connection that closed.
   bool Next() {
     Text.clear();
-    return NextInto(Text);
-  }
-  // The same, the piece added to the end of to.
-  bool NextInto(std::string& to) {
-    while (!decoder_.TakeInto(to)) {
+    while (!decoder_.TakeInto(Text)) {
       if (ended_) return false;
-      const net::TReadOutcome outcome = net::ServerReadLine(piece_, false);
-      const bool cut = net::LineBuffer.LastLineCut;
-      if (outcome != net::TReadOutcome::Line || EndsText(piece_, lineStart_)) {
-        ended_ = true;
-        decoder_.Finish();
-        continue;
-      }
-      decoder_.Add(piece_, lineStart_, cut);
-      lineStart_ = !cut;
+      ReadLine();
     }
+    return true;
+  }
+  // The same for a stretch of text: adds the pieces of the next line from
+  // the connection (or of what the decoder held back) to the end of text,
+  // noting where each ends in ends. False at the end of the text.
+  bool NextLine(std::string& text, std::vector<size_t>& ends) {
+    if (decoder_.TakeInto(text)) {
+      ends.push_back(text.size());
+      return true;
+    }
+    if (ended_) return false;
+    decoder_.SetSink(&text, &ends);
+    ReadLine();
+    decoder_.SetSink(nullptr, nullptr);
     return true;
   }
   // Reads the rest of the text off the connection, so that the next
@@ -107,8 +109,21 @@ class TTextReader {
   std::string Text;
 
  private:
+  // One line (or piece of a long one) from the connection into the decoder.
+  void ReadLine() {
+    std::string_view piece;
+    const net::TReadOutcome outcome = net::ServerReadLineView(piece, false);
+    const bool cut = net::LineBuffer.LastLineCut;
+    if (outcome != net::TReadOutcome::Line || EndsText(piece, lineStart_)) {
+      ended_ = true;
+      decoder_.Finish();
+      return;
+    }
+    decoder_.Add(piece, lineStart_, cut);
+    lineStart_ = !cut;
+  }
+
   TArticleDecoder decoder_;
-  std::string piece_;  // kept, so its room serves every line
   bool lineStart_ = true;
   bool ended_ = false;
 };
@@ -314,11 +329,10 @@ bool LoadArticle(int32_t number, const std::string& title, TEditingShare share) 
   };
   bool ended = false;
   while (!ended) {
-    ended = !reader.NextInto(block);
+    ended = !reader.NextLine(block, lineEnds);
     if (!StillOpen(window)) return true;
     if (!ended) {
       idle();
-      lineEnds.push_back(block.size());
       if (block.size() < LoadBlockBytes) continue;
     }
     if (!insertBlock()) break;

@@ -1,7 +1,9 @@
 #include "net/server/ServerLine.h"
 
-#include "net/tcp/LineBuffer.h"
+#include <algorithm>
+
 #include "net/server/LogWindow.h"
+#include "net/tcp/LineBuffer.h"
 #include "net/tcp/TcpKernel.h"
 #include "sys/Halt.h"
 #include "ui/core/Program.h"
@@ -34,16 +36,16 @@ namespace {
 
 // One line from the line reader, with the retry box when none comes; the
 // line is not logged here.
-TReadOutcome ReadPiece(std::string& Line, bool AlwaysLog) {
+TReadOutcome ReadPiece(std::string_view& Line, bool AlwaysLog) {
   Conversation.ReadAbandoned = false;
   // No line: "." stands in for the reply, so the caller's loop ends.
   auto NoLine = [&](TReadOutcome Outcome) {
-    Line.assign(1, '.');
+    Line = ".";
     Conversation.ReadAbandoned = true;
     if (AlwaysLog || Conversation.VerboseLog) LogTraffic("R:", Line);
     return Outcome;
   };
-  int16_t Result = TcpReadLine(Conversation.CurrentConn, Line, 0, 0);
+  int16_t Result = TcpReadLineView(Conversation.CurrentConn, Line, 0, 0);
   while (Result == -1) {
     // Retrying a closed connection can never succeed.
     if (NoLineReason == StatusClosed) {
@@ -61,7 +63,7 @@ TReadOutcome ReadPiece(std::string& Line, bool AlwaysLog) {
     // orderly end saves everything itself.
     if (ui::TProgram::EndRequested()) return NoLine(TReadOutcome::GivenUp);
     if (Answer == ui::cmYes) {
-      Result = TcpReadLine(Conversation.CurrentConn, Line, 0, 0);
+      Result = TcpReadLineView(Conversation.CurrentConn, Line, 0, 0);
     } else if (Answer == ui::cmNo) {
       return NoLine(TReadOutcome::GivenUp);
     } else {
@@ -74,17 +76,24 @@ TReadOutcome ReadPiece(std::string& Line, bool AlwaysLog) {
 
 }  // namespace
 
-TReadOutcome ServerReadLine(std::string& Line, bool AlwaysLog) {
+TReadOutcome ServerReadLineView(std::string_view& Line, bool AlwaysLog) {
   const TReadOutcome Outcome = ReadPiece(Line, AlwaysLog);
   if (Outcome == TReadOutcome::Line && (AlwaysLog || Conversation.VerboseLog)) LogTraffic("R:", Line);
   return Outcome;
 }
 
+TReadOutcome ServerReadLine(std::string& Line, bool AlwaysLog) {
+  std::string_view View;
+  const TReadOutcome Outcome = ServerReadLineView(View, AlwaysLog);
+  Line.assign(View.data(), View.size());
+  return Outcome;
+}
+
 TReadOutcome ServerReadLongLine(std::string& Line, size_t MaxLength) {
-  TReadOutcome Outcome = ReadPiece(Line, false);
-  if (Line.size() > MaxLength) Line.resize(MaxLength);
-  // Kept from call to call: a long line costs no allocation for its rest.
-  static std::string Piece;
+  std::string_view First;
+  TReadOutcome Outcome = ReadPiece(First, false);
+  Line.assign(First.data(), std::min(First.size(), MaxLength));
+  std::string_view Piece;
   while (Outcome == TReadOutcome::Line && LineBuffer.LastLineCut) {
     Outcome = ReadPiece(Piece, false);
     if (Outcome != TReadOutcome::Line) {

@@ -59,6 +59,10 @@ void SetConnectionClosedHook(std::function<void(uint16_t Conn)> Hook);
 // VerboseLog the line is logged as R:"...".
 TReadOutcome ServerReadLine(std::string& Line, bool AlwaysLog);
 
+// As ServerReadLine, but Line views the line in the line reader's buffer
+// (or a "." of its own): good only until the next read of any line.
+TReadOutcome ServerReadLineView(std::string_view& Line, bool AlwaysLog);
+
 // As ServerReadLine (without AlwaysLog), for replies whose lines may be
 // longer than the line reader's 255 bytes, such as overview data: the
 // pieces of one line are joined, up to MaxLength bytes, and the rest of a

@@ -59,7 +59,14 @@ void Compact() {
 
 void ResetLineBuffer() { LineBuffer.LineHead = LineBuffer.LineTail = 0; }
 
-int16_t TcpReadLine(uint16_t Handle, std::string& Line, uint32_t, uint16_t) {
+int16_t TcpReadLine(uint16_t Handle, std::string& Line, uint32_t Extra, uint16_t Flags) {
+  std::string_view View;
+  const int16_t Result = TcpReadLineView(Handle, View, Extra, Flags);
+  if (Result == 0) Line.assign(View.data(), View.size());
+  return Result;
+}
+
+int16_t TcpReadLineView(uint16_t Handle, std::string_view& Line, uint32_t, uint16_t) {
   TLineBuffer& B = LineBuffer;
   NoLineReason = StatusOk;
   B.LastLineCut = false;
@@ -94,7 +101,9 @@ int16_t TcpReadLine(uint16_t Handle, std::string& Line, uint32_t, uint16_t) {
   }
   if (Found->Length > MaxLineLength) *Found = TFoundLine{static_cast<uint16_t>(MaxLineLength), 0};
   B.LastLineCut = Found->EndLength == 0;
-  Line.assign(B.Data.data() + B.LineHead, Found->Length);
+  // The bytes stay where they are until the next call: only the indices
+  // are set back when the buffer has been read to its end.
+  Line = std::string_view(B.Data.data() + B.LineHead, Found->Length);
   B.LineHead += Found->Length + Found->EndLength;
   if (B.LineHead >= B.LineTail) ResetLineBuffer();
   return 0;

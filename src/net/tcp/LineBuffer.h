@@ -63,6 +63,10 @@ void ResetLineBuffer();
 // TcpRead.
 int16_t TcpReadLine(uint16_t Handle, std::string& Line, uint32_t Extra, uint16_t Flags);
 
+// As TcpReadLine, but Line views the line where it lies in the buffer: it
+// stays good only until the next call of the line reader.
+int16_t TcpReadLineView(uint16_t Handle, std::string_view& Line, uint32_t Extra, uint16_t Flags);
+
 // Sends Text and the line end CR LF. Returns 0 when all was sent, -1 when the
 // send failed (KernelStatus tells why). Text should hold no CR or LF.
 int16_t TcpWriteLine(uint16_t Handle, std::string_view Text, uint16_t Flags);
