@@ -39,9 +39,10 @@ class ServerGroupsAgainstInn(unittest.TestCase):
         t.wait_for(" News Groups ")
         t.keys("C-NPage")
         # A server with many groups takes a moment; the wait box counts them.
-        s = t.wait_for(" Server Groups ", timeout=60)
+        t.wait_for(" Server Groups ", timeout=60)
+        # The window may be drawn a moment before its status line.
+        s = t.wait_for('ESC Clear "Start At"')
         self.assertIn("+ denotes subscribed group", s)
-        self.assertIn('ESC Clear "Start At"', s)
         t.keys("rav", literal=True)
         s = t.wait_for("ravlok.demo")
         self.assertIn("Start At   rav", s)

@@ -1,7 +1,11 @@
 #include "net/tcp/LineBuffer.h"
 
+#include <bit>
 #include <cstring>
-#include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "net/tcp/TcpKernel.h"
 #include "sys/Secret.h"
@@ -14,34 +18,51 @@ uint16_t NoLineReason = StatusOk;
 namespace {
 
 struct TFoundLine {
-  uint16_t Length;     // bytes before the line end
-  uint16_t EndLength;  // 0, 1 or 2
+  // Full-width fields: the result is built and read back in registers.
+  size_t Length;     // bytes before the line end
+  size_t EndLength;  // 0, 1 or 2
 };
+
+// Where the first CR or LF lies among the Count bytes at Bytes; Count when
+// there is none. One pass, sixteen bytes at a time where the processor
+// allows: every line of every reply comes through here.
+size_t FindLineEnd(const char* Bytes, size_t Count) {
+  size_t I = 0;
+#if defined(__SSE2__)
+  const __m128i Cr = _mm_set1_epi8('\r');
+  const __m128i Lf = _mm_set1_epi8('\n');
+  for (; I + 16 <= Count; I += 16) {
+    const __m128i Chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + I));
+    const auto Hits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(Chunk, Cr), _mm_cmpeq_epi8(Chunk, Lf))));
+    if (Hits != 0) return I + static_cast<size_t>(std::countr_zero(Hits));
+  }
+#endif
+  for (; I < Count; ++I)
+    if (Bytes[I] == '\r' || Bytes[I] == '\n') return I;
+  return Count;
+}
 
 // Looks for a line among the unread bytes, dropping a leading LF (the tail of
 // a CR LF whose CR ended the previous line).
-std::optional<TFoundLine> ScanForLine() {
+bool ScanForLine(TFoundLine& Found) {
   TLineBuffer& B = LineBuffer;
   for (;;) {
     if (B.LineHead >= B.LineTail) {
       B.LineHead = B.LineTail = 0;
-      return std::nullopt;
+      return false;
     }
     const char* Unread = B.Data.data() + B.LineHead;
-    const uint16_t Count = B.LineTail - B.LineHead;
+    const size_t Count = B.LineTail - B.LineHead;
     if (Unread[0] == '\n') {
       ++B.LineHead;
       continue;
     }
-    // The first CR or LF ends the line; memchr keeps long replies cheap.
-    const auto* Lf = static_cast<const char*>(std::memchr(Unread, '\n', Count));
-    const uint16_t Limit = Lf ? static_cast<uint16_t>(Lf - Unread) : Count;
-    if (const auto* Cr = static_cast<const char*>(std::memchr(Unread, '\r', Limit))) {
-      const auto I = static_cast<uint16_t>(Cr - Unread);
-      return TFoundLine{I, static_cast<uint16_t>(I + 1 < Count && Unread[I + 1] == '\n' ? 2 : 1)};
-    }
-    if (Lf) return TFoundLine{Limit, 1};
-    return std::nullopt;
+    const size_t End = FindLineEnd(Unread, Count);
+    if (End == Count) return false;
+    Found.Length = End;
+    Found.EndLength = Unread[End] == '\r' && End + 1 < Count && Unread[End + 1] == '\n' ? 2 : 1;
+    return true;
   }
 }
 
@@ -70,8 +91,9 @@ int16_t TcpReadLineView(uint16_t Handle, std::string_view& Line, uint32_t, uint1
   TLineBuffer& B = LineBuffer;
   NoLineReason = StatusOk;
   B.LastLineCut = false;
-  std::optional<TFoundLine> Found = ScanForLine();
-  if (!Found) {
+  TFoundLine Found{};
+  bool Have = ScanForLine(Found);
+  if (!Have) {
     // A line split across segments is waited for as a whole, within one
     // time-out for the call.
     const auto Deadline = std::chrono::steady_clock::now() + TcpReadTimeout();
@@ -87,24 +109,24 @@ int16_t TcpReadLineView(uint16_t Handle, std::string_view& Line, uint32_t, uint1
         break;
       }
       B.LineTail += Count;
-      Found = ScanForLine();
-      if (Found) break;
+      Have = ScanForLine(Found);
+      if (Have) break;
     }
-    if (!Found) {
+    if (!Have) {
       if (B.LineTail - B.LineHead < TLineBuffer::LineWindow) {
         KernelStatus = StatusNoLine;
         return -1;
       }
       // Too much without a line end: give its start as a long line.
-      Found = TFoundLine{static_cast<uint16_t>(MaxLineLength), 0};
+      Found = TFoundLine{MaxLineLength, 0};
     }
   }
-  if (Found->Length > MaxLineLength) *Found = TFoundLine{static_cast<uint16_t>(MaxLineLength), 0};
-  B.LastLineCut = Found->EndLength == 0;
+  if (Found.Length > MaxLineLength) Found = TFoundLine{MaxLineLength, 0};
+  B.LastLineCut = Found.EndLength == 0;
   // The bytes stay where they are until the next call: only the indices
   // are set back when the buffer has been read to its end.
-  Line = std::string_view(B.Data.data() + B.LineHead, Found->Length);
-  B.LineHead += Found->Length + Found->EndLength;
+  Line = std::string_view(B.Data.data() + B.LineHead, Found.Length);
+  B.LineHead = static_cast<uint16_t>(B.LineHead + Found.Length + Found.EndLength);
   if (B.LineHead >= B.LineTail) ResetLineBuffer();
   return 0;
 }

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 namespace ui {
 
@@ -13,9 +14,12 @@ namespace ui {
 struct TCell {
   char32_t Ch = U' ';
   uint8_t Attr = 0x07;
+  // Fills what would be padding, so that rows of cells compare as bytes.
+  uint8_t Spare = 0;
   char16_t Mark = 0;
   friend bool operator==(const TCell&, const TCell&) = default;
 };
+static_assert(std::has_unique_object_representations_v<TCell>);
 
 // The right half of a wide character.
 constexpr char32_t WideCharTail = 0xFFFFFFFF;

@@ -1,6 +1,7 @@
 #include "ui/core/Program.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "sys/EndSignal.h"
 #include "sys/MemoryBudget.h"
@@ -259,6 +260,9 @@ void TProgram::UpdateScreen() {
   for (int y = 0; y < back_.Height(); ++y) {
     int x = 0;
     const int w = back_.Width();
+    // Most rows are as the terminal shows them already.
+    if (!forceFull_ && std::memcmp(back_.Row(y), front_.Row(y), static_cast<size_t>(w) * sizeof(TCell)) == 0)
+      continue;
     while (x < w) {
       if (!forceFull_ && back_.At(x, y) == front_.At(x, y)) {
         ++x;

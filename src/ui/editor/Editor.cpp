@@ -248,8 +248,20 @@ size_t TEditor::LineStart(size_t pos) const {
 size_t TEditor::LineEnd(size_t pos) const {
   pos = std::min(pos, length_);
   // A CR just before pos may still end this line (pos between CR and LF).
-  for (size_t i = pos > 0 ? pos - 1 : 0; i < length_; ++i)
+  size_t i = pos > 0 ? pos - 1 : 0;
+  while (i < length_) {
+    // The next CR, searched for on the gap's side where i lies.
+    const size_t runEnd = i < gap_ ? gap_ : length_;
+    const char* base = i < gap_ ? Raw() : Raw() + gapLen_;
+    const void* hit = std::memchr(base + i, '\r', runEnd - i);
+    if (!hit) {
+      i = runEnd;
+      continue;
+    }
+    i = static_cast<size_t>(static_cast<const char*>(hit) - base);
     if (IsPair(i)) return i;
+    ++i;
+  }
   return length_;
 }
 
@@ -501,6 +513,13 @@ void TEditor::Draw() {
       for (size_t i = p; i < e && col < right;) {
         const char c = CharAt(i);
         const uint8_t attr = (i >= selStart_ && i < selEnd_) ? selected : normal;
+        if (c >= 32 && c < 127) {
+          // Printable ASCII, most of any text: its own glyph, one cell.
+          if (col >= Delta.x) b[col - Delta.x] = TCell{static_cast<char32_t>(c), attr};
+          ++i;
+          ++col;
+          continue;
+        }
         TTextChar ch{GlyphOf(static_cast<unsigned char>(c)), 1, 1};
         if (c == '\t') {
           ch = TTextChar{U' ', 1, ((col | (kTabWidth - 1)) + 1) - col};

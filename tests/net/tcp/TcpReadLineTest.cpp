@@ -46,8 +46,22 @@ std::vector<TCase> Cases() {
   FullBuffer.push_back({"", "\r\n", false, Repeat('x', 255)});
   FullBuffer = Join(FullBuffer, Lines({Repeat('x', 255), Repeat('x', 255), Repeat('x', 255), Repeat('x', 255),
                                        Repeat('x', 255), Repeat('x', 255), Repeat('x', 195)}));
+  // Line ends on either side of each 16-byte stretch the search takes at
+  // once, of every kind, and a CR byte inside no line end.
+  std::string Stretches;
+  std::vector<std::string> StretchLines;
+  const char* const Ends[] = {"\r", "\n", "\r\n"};
+  for (size_t N : {1, 14, 15, 16, 17, 30, 31, 32, 33, 47, 48, 49, 100}) {
+    std::string Text;
+    for (size_t I = 0; I < N; ++I) Text += static_cast<char>('a' + (N + I) % 26);
+    Stretches += Text + Ends[N % 3];
+    StretchLines.push_back(Text);
+  }
+  std::vector<TStep> Stretched = {{Stretches, "", false, StretchLines.front()}};
+  for (size_t I = 1; I < StretchLines.size(); ++I) Stretched.push_back({"", "", false, StretchLines[I]});
   return {
       {"CR LF ends a line", {{"abc\r\n", "", false, "abc"}}},
+      {"line ends are found wherever they lie in a long run of lines", Stretched},
       {"a bare CR and a bare LF each end a line", Join({{"a\rb\nc\r\n", "", false, "a"}}, Lines({"b", "c"}))},
       {"CR LF split across reads gives one line; the LF that begins the next read is dropped",
        {{"abc\r", "", false, "abc"}, {"\ndef\r\n", "", false, "def"}}},
