@@ -2,6 +2,7 @@
 // window (loaded, then drawn once), against a plain client that sends the
 // same command and reads the reply line by line to its end, in the same
 // run. The article is posted by tests/inn/reading.py when it is missing.
+// BM_PaintArticle is one full paint of the loaded article's screen alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
