@@ -16,13 +16,11 @@ Standard library only.
 
 import argparse
 import email.utils
-import os
 import subprocess
 import sys
 
-from nntp_client import NntpClient
+from nntp_client import NntpClient, make_groups
 
-CTLINND = "/usr/lib/news/bin/ctlinnd"
 
 # The in-process tests post into the first, the tmux runs into the second.
 GROUPS = ["ravlok.test.post.inproc", "ravlok.test.post.e2e"]
@@ -89,10 +87,9 @@ def main():
         for group in GROUPS:
             if server.has_group(group):
                 continue
-            if os.geteuid() != 0:
+            if not make_groups([group]):
                 print("compose_post.py: group %s is missing; run this as root once" % group, file=sys.stderr)
                 return 2
-            subprocess.run([CTLINND, "-s", "newgroup", group, "y", "news"], check=True)
             if not server.has_group(group):
                 # A new group reaches the reader server with its next connection.
                 server.close()

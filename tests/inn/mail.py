@@ -16,13 +16,11 @@ defaults to a host that takes mail.
 """
 
 import argparse
-import os
 import subprocess
 import sys
 
-from nntp_client import NntpClient
+from nntp_client import NntpClient, make_groups
 
-CTLINND = "/usr/lib/news/bin/ctlinnd"
 GROUP = "ravlok.test.mail.list"
 
 # Each article: Message-ID, From, subject, body lines.
@@ -54,10 +52,9 @@ def main():
         return 2
     try:
         if not server.has_group():
-            if os.geteuid() != 0:
+            if not make_groups([GROUP]):
                 print("mail.py: the group %s is missing; making it needs root" % GROUP, file=sys.stderr)
                 return 2
-            subprocess.run([CTLINND, "-s", "newgroup", GROUP, "y", "news"], check=True)
             # The reader server sees new groups on a fresh connection.
             server.close()
             server = Server(options.host, options.port)

@@ -27,17 +27,14 @@ missing and this is not root, 1 on any other failure. Standard library only.
 
 import argparse
 import base64
-import os
 import quopri
 import random
-import socket
 import struct
 import subprocess
 import sys
 import zlib
 
-CTLINND = "/usr/lib/news/bin/ctlinnd"
-CRLF = b"\r\n"
+from nntp_client import NntpClient, make_groups
 
 GROUP = "ravlok.test.mime.articles"
 POST_GROUP = "ravlok.test.mime.post"
@@ -182,100 +179,26 @@ def message_id(key):
     return "<mime.%s@ravlok.example.net>" % key
 
 
-class Server:
-    def __init__(self, host, port):
-        self.sock = socket.create_connection((host, port), timeout=30)
-        self.file = self.sock.makefile("rb")
-        greeting = self.line()
-        if not greeting.startswith(b"20"):
-            raise OSError("greeting: %r" % greeting)
-        self.command("MODE READER")
-
-    def line(self):
-        data = self.file.readline()
-        if not data:
-            raise OSError("the server closed the connection")
-        return data.rstrip(b"\r\n")
-
-    def command(self, text):
-        self.sock.sendall(text.encode() + CRLF)
-        return self.line()
-
-    def lines(self):
-        result = []
-        while True:
-            data = self.line()
-            if data == b".":
-                return result
-            result.append(data[1:] if data.startswith(b"..") else data)
-
-    def group(self, name):
-        reply = self.command("GROUP " + name)
-        if reply.startswith(b"411"):
-            return None
-        if not reply.startswith(b"211"):
-            raise OSError("GROUP %s: %r" % (name, reply))
-        _, count, first, last = reply.split()[:4]
-        return int(first), int(last), int(count)
-
-    def overview(self, name):
-        """{message-id: number} of what the group holds."""
-        found = self.group(name)
-        if found is None or found[2] == 0:
-            return {}
-        reply = self.command("OVER %d-%d" % (found[0], found[1]))
-        if not reply.startswith(b"224"):
-            raise OSError("OVER: %r" % reply)
-        ids = {}
-        for data in self.lines():
-            fields = data.split(b"\t")
-            if len(fields) > 4:
-                ids[fields[4].decode(errors="replace")] = int(fields[0])
-        return ids
-
-    def post(self, key, headers, subject, body, group=GROUP):
-        reply = self.command("POST")
-        if not reply.startswith(b"340"):
-            raise OSError("POST: %r" % reply)
+class Server(NntpClient):
+    def post_article(self, key, headers, subject, body, group=GROUP):
         text = headers + [b"Newsgroups: " + group.encode(), b"Subject: " + subject,
                           b"Message-ID: " + message_id(key).encode(), b""] + body
-        stuffed = [b"." + t if t.startswith(b".") else t for t in text]
-        self.sock.sendall(b"".join(t + CRLF for t in stuffed) + b"." + CRLF)
-        reply = self.line()
-        if not reply.startswith(b"240"):
-            raise OSError("posting %s: %r" % (message_id(key), reply))
-
-    def close(self):
-        try:
-            self.command("QUIT")
-        except OSError:
-            pass
-        self.sock.close()
-
-
-def ensure_group(server, group):
-    if server.group(group) is not None:
-        return 0
-    if os.geteuid() != 0:
-        print("%s is missing and only root can make it" % group, file=sys.stderr)
-        return 2
-    subprocess.run([CTLINND, "-s", "newgroup", group, "y", "news"], check=True)
-    return 0
+        self.post_lines(text, "posting %s" % message_id(key))
 
 
 def ensure(server):
-    for group in (GROUP, POST_GROUP, BENCH_GROUP):
-        result = ensure_group(server, group)
-        if result:
-            return result
+    missing = [g for g in (GROUP, POST_GROUP, BENCH_GROUP) if server.group(g) is None]
+    if missing and not make_groups(missing):
+        print("%s is missing and only root can make it" % missing[0], file=sys.stderr)
+        return 2
     have = server.overview(GROUP)
     for key, headers, subject, body, _, _ in ARTICLES:
         if message_id(key) not in have:
-            server.post(key, headers, subject, body)
+            server.post_article(key, headers, subject, body)
     have = server.overview(BENCH_GROUP)
     for key, headers, subject, body in BENCH:
         if message_id(key) not in have:
-            server.post(key, headers, subject, body, BENCH_GROUP)
+            server.post_article(key, headers, subject, body, BENCH_GROUP)
     return 0
 
 
@@ -298,15 +221,15 @@ def main():
     parser.add_argument("--manifest", action="store_true", help="print what the group holds and stop")
     options = parser.parse_args()
     try:
-        server = Server(options.host, options.port)
-    except OSError as error:
+        server = Server(options.host, options.port, timeout=30)
+    except (OSError, RuntimeError) as error:
         print("no news server on %s:%d: %s" % (options.host, options.port, error), file=sys.stderr)
         return 2
     try:
         if options.manifest:
             return manifest(server)
         return ensure(server)
-    except (OSError, subprocess.CalledProcessError) as error:
+    except (OSError, RuntimeError, subprocess.CalledProcessError) as error:
         print("mime.py: %s" % error, file=sys.stderr)
         return 1
     finally:

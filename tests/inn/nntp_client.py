@@ -1,9 +1,49 @@
 """The small NNTP client the INN set-up scripts share: connect in reader
-mode, send commands, read multi-line replies, post articles."""
+mode, send commands, read multi-line replies, post articles; and the
+making of groups and cancelling of articles, which only root may do."""
 import email.utils
+import os
 import socket
+import subprocess
+import sys
 
 CRLF = b"\r\n"
+CTLINND = "/usr/lib/news/bin/ctlinnd"
+
+
+def make_groups(names):
+    """Makes the groups with ctlinnd; False, making none, when this is not root."""
+    if os.geteuid() != 0:
+        return False
+    for name in names:
+        subprocess.run([CTLINND, "-s", "newgroup", name, "y", "news"], check=True)
+    return True
+
+
+def fill_group(server, group, ids, post, cancelled=()):
+    """Makes group when the server lacks it and posts, by post(index), each
+    article of ids (index: Message-ID) that it does not hold; those indexes
+    in cancelled are posted only into a new group, and then cancelled.
+    Returns 0, or 2 (said on standard error) when that needs root."""
+    if server.group(group) is None and not make_groups([group]):
+        print("%s is missing and only root can make it" % group, file=sys.stderr)
+        return 2
+    have = server.overview(group)
+    missing = [i for i, message_id in sorted(ids.items()) if message_id not in have]
+    # Cancelled ones stay cancelled: they are posted only into a new group.
+    if have:
+        missing = [i for i in missing if i not in cancelled]
+    for index in missing:
+        post(index)
+    if cancelled:
+        have = server.overview(group)
+        for index in sorted(cancelled):
+            if ids[index] in have:
+                if os.geteuid() != 0:
+                    print("only root can cancel articles", file=sys.stderr)
+                    return 2
+                subprocess.run([CTLINND, "-s", "cancel", ids[index]], check=True)
+    return 0
 
 
 class NntpClient:
@@ -24,6 +64,42 @@ class NntpClient:
     def command(self, text):
         self.sock.sendall(text + CRLF)
         return self.line()
+
+    def lines(self):
+        """The lines of a multi-line reply, to its ".", leading dots undone."""
+        result = []
+        while True:
+            text = self.line()
+            if text == b".":
+                return result
+            result.append(text[1:] if text.startswith(b"..") else text)
+
+    def group(self, name):
+        """(first, last, count) of the group, or None when the server lacks it."""
+        reply = self.command(b"GROUP " + name.encode())
+        if reply.startswith(b"411"):
+            return None
+        if not reply.startswith(b"211"):
+            raise RuntimeError("GROUP %s: %r" % (name, reply))
+        _, count, first, last = reply.split()[:4]
+        return int(first), int(last), int(count)
+
+    def overview(self, name):
+        """{message-id: number} of what the group holds, from OVER."""
+        found = self.group(name)
+        if found is None or found[2] == 0:
+            return {}
+        reply = self.command(b"OVER %d-%d" % (found[0], found[1]))
+        if reply.startswith(b"423"):
+            return {}
+        if not reply.startswith(b"224"):
+            raise RuntimeError("OVER: %r" % reply)
+        ids = {}
+        for text in self.lines():
+            fields = text.split(b"\t")
+            if len(fields) > 4:
+                ids[fields[4].decode(errors="replace")] = int(fields[0])
+        return ids
 
     def active_names(self, pattern):
         """The names LIST ACTIVE gives for pattern."""

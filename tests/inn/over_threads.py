@@ -28,13 +28,10 @@ missing and this is not root, 1 on any other failure. Standard library only.
 """
 
 import argparse
-import os
-import socket
 import subprocess
 import sys
 
-CTLINND = "/usr/lib/news/bin/ctlinnd"
-CRLF = b"\r\n"
+from nntp_client import NntpClient, fill_group
 
 MAIN = "ravlok.test.over.main"
 CHAIN = "ravlok.test.over.chain"
@@ -113,110 +110,25 @@ def sender(index):
     return address
 
 
-class Server:
-    def __init__(self, host, port):
-        self.sock = socket.create_connection((host, port), timeout=60)
-        self.file = self.sock.makefile("rb")
-        greeting = self.line()
-        if not greeting.startswith(b"20"):
-            raise OSError("greeting: %r" % greeting)
-        self.command("MODE READER")
-
-    def line(self):
-        data = self.file.readline()
-        if not data:
-            raise OSError("the server closed the connection")
-        return data.rstrip(b"\r\n")
-
-    def command(self, text):
-        self.sock.sendall(text.encode() + CRLF)
-        return self.line()
-
-    def lines(self):
-        result = []
-        while True:
-            data = self.line()
-            if data == b".":
-                return result
-            result.append(data[1:] if data.startswith(b"..") else data)
-
-    def group(self, name):
-        reply = self.command("GROUP " + name)
-        if reply.startswith(b"411"):
-            return None
-        if not reply.startswith(b"211"):
-            raise OSError("GROUP %s: %r" % (name, reply))
-        _, count, first, last = reply.split()[:4]
-        return int(first), int(last), int(count)
-
-    def message_ids(self, name):
-        found = self.group(name)
-        if found is None or found[2] == 0:
-            return set()
-        reply = self.command("OVER %d-%d" % (found[0], found[1]))
-        if reply.startswith(b"423"):
-            return set()
-        if not reply.startswith(b"224"):
-            raise OSError("OVER: %r" % reply)
-        ids = set()
-        for data in self.lines():
-            fields = data.split(b"\t")
-            if len(fields) > 4:
-                ids.add(fields[4].decode(errors="replace"))
-        return ids
-
-    def post_all(self, group, indexes):
-        """Posts the articles one after another."""
-        for index in indexes:
-            refs = references(group, index)
-            text = [
-                "From: " + sender(index),
-                "Newsgroups: " + group,
-                "Subject: " + subject(group, index),
-                "Message-ID: " + message_id(group, index),
-            ] + (["References: " + refs.replace(" ", "\r\n ")] if refs else []) + [
-                "",
-                "Article %d of %s, for the reply tree tests." % (index, group),
-            ]
-            reply = self.command("POST")
-            if not reply.startswith(b"340"):
-                raise OSError("POST: %r" % reply)
-            self.sock.sendall(b"".join(t.encode() + CRLF for t in text) + b"." + CRLF)
-            reply = self.line()
-            if not reply.startswith(b"240"):
-                raise OSError("posting %s: %r" % (message_id(group, index), reply))
-
-    def close(self):
-        try:
-            self.command("QUIT")
-        except OSError:
-            pass
-        self.sock.close()
+class Server(NntpClient):
+    def post_article(self, group, index):
+        refs = references(group, index)
+        text = [
+            "From: " + sender(index),
+            "Newsgroups: " + group,
+            "Subject: " + subject(group, index),
+            "Message-ID: " + message_id(group, index),
+        ] + (["References: " + refs.replace(" ", "\r\n ")] if refs else []) + [
+            "",
+            "Article %d of %s, for the reply tree tests." % (index, group),
+        ]
+        self.post_lines([t.encode() for t in text], "posting %s" % message_id(group, index))
 
 
 def ensure(server, group):
-    if server.group(group) is None:
-        if os.geteuid() != 0:
-            print("%s is missing and only root can make it" % group, file=sys.stderr)
-            return 2
-        subprocess.run([CTLINND, "-s", "newgroup", group, "y", "news"], check=True)
-    have = server.message_ids(group)
-    size = SIZES[group]
-    missing = [i for i in range(1, size + 1) if message_id(group, i) not in have]
-    # Cancelled ones stay cancelled: they are posted only into a new group.
-    if have:
-        missing = [i for i in missing if not cancelled(group, i)]
-    server.post_all(group, missing)
-    gone = [i for i in range(1, size + 1) if cancelled(group, i)]
-    if gone:
-        have = server.message_ids(group)
-        for index in gone:
-            if message_id(group, index) in have:
-                if os.geteuid() != 0:
-                    print("only root can cancel articles", file=sys.stderr)
-                    return 2
-                subprocess.run([CTLINND, "-s", "cancel", message_id(group, index)], check=True)
-    return 0
+    ids = {i: message_id(group, i) for i in range(1, SIZES[group] + 1)}
+    gone = {i for i in ids if cancelled(group, i)}
+    return fill_group(server, group, ids, lambda i: server.post_article(group, i), gone)
 
 
 def main():
@@ -226,8 +138,8 @@ def main():
     parser.add_argument("--big", action="store_true", help="also the group of 30,000 articles")
     options = parser.parse_args()
     try:
-        server = Server(options.host, options.port)
-    except OSError as error:
+        server = Server(options.host, options.port, timeout=60)
+    except (OSError, RuntimeError) as error:
         print("no news server on %s:%d: %s" % (options.host, options.port, error), file=sys.stderr)
         return 2
     try:
@@ -236,7 +148,7 @@ def main():
             if result:
                 return result
         return 0
-    except (OSError, subprocess.CalledProcessError) as error:
+    except (OSError, RuntimeError, subprocess.CalledProcessError) as error:
         print("over_threads.py: %s" % error, file=sys.stderr)
         return 1
     finally:

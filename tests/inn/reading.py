@@ -12,13 +12,10 @@ Standard library only.
 """
 
 import argparse
-import os
 import subprocess
 import sys
 
-from nntp_client import NntpClient
-
-CTLINND = "/usr/lib/news/bin/ctlinnd"
+from nntp_client import NntpClient, make_groups
 
 PLAIN = "ravlok.test.read.plain"
 EDGE = "ravlok.test.read.edge"
@@ -94,12 +91,10 @@ def main():
     try:
         missing = [g for g in GROUPS if g not in server.groups()]
         if missing:
-            if os.geteuid() != 0:
+            if not make_groups(missing):
                 print("reading.py: groups %s are missing; making them needs root" % ", ".join(missing),
                       file=sys.stderr)
                 return 2
-            for group in missing:
-                subprocess.run([CTLINND, "-s", "newgroup", group, "y", "news"], check=True)
             # The reader server sees new groups on a fresh connection.
             server.close()
             server = Server(options.host, options.port)

@@ -17,13 +17,11 @@ under the second article, after the two articles the run reads.
 """
 
 import argparse
-import os
 import subprocess
 import sys
 
-from nntp_client import NntpClient
+from nntp_client import NntpClient, make_groups
 
-CTLINND = "/usr/lib/news/bin/ctlinnd"
 READ_GROUP = "ravlok.test.session.read"
 CATCHUP_GROUP = "ravlok.test.session.catchup"
 GROUPS = [READ_GROUP, CATCHUP_GROUP]
@@ -58,11 +56,9 @@ def main():
     try:
         missing = [g for g in GROUPS if not server.has_group(g)]
         if missing:
-            if os.geteuid() != 0:
+            if not make_groups(missing):
                 print("session.py: the group %s is missing; making it needs root" % missing[0], file=sys.stderr)
                 return 2
-            for group in missing:
-                subprocess.run([CTLINND, "-s", "newgroup", group, "y", "news"], check=True)
             # The reader server sees new groups on a fresh connection.
             server.close()
             server = Server(options.host, options.port)
