@@ -10,36 +10,15 @@
 #include <string>
 
 #include "PlainNntpClient.h"
-#include "edit/EditorDialogs.h"
-#include "net/server/ServerLine.h"
-#include "net/tcp/LineBuffer.h"
-#include "net/tcp/TcpKernel.h"
+#include "ReaderSession.h"
 #include "news/ArticleDecoder.h"
-#include "news/ArticleWindow.h"
-#include "news/ReadArticle.h"
-#include "news/SessionState.h"
-#include "ui/core/Program.h"
 #include "ui/core/TextCells.h"
-#include "ui/drivers/MemoryDriver.h"
-#include "ui/editor/Editor.h"
 
 namespace {
 
 const char* const Group = "ravlok.test.mime.bench";
 const char* const Ids[] = {"<mime.bench.plain@ravlok.example.net>", "<mime.bench.qp@ravlok.example.net>",
                            "<mime.bench.qp-e-acute@ravlok.example.net>"};
-
-int ArticleNumber(bench::TPlainClient& Client, const std::string& Id) {
-  if (!Client.Ok) return 0;
-  Client.Send(std::string("GROUP ") + Group);
-  if (Client.Line().rfind("211 ", 0) != 0) return 0;
-  Client.Send("XHDR Message-ID 1-");
-  if (Client.Line().rfind("221", 0) != 0) return 0;
-  int Number = 0;
-  for (std::string Line = Client.Line(); Line != "."; Line = Client.Line())
-    if (Line.size() > Id.size() && Line.substr(Line.find(' ') + 1) == Id) Number = std::atoi(Line.c_str());
-  return Number;
-}
 
 int Number(int Which) {
   static const bool Posted = [] {
@@ -48,7 +27,7 @@ int Number(int Which) {
   }();
   if (!Posted) return 0;
   bench::TPlainClient Client;
-  return ArticleNumber(Client, Ids[Which]);
+  return bench::ArticleNumber(Client, Group, Ids[Which]);
 }
 
 // The article as the server sends it after "220": its lines, dots doubled.
@@ -69,46 +48,8 @@ void BM_LoadIntoWindow(benchmark::State& State) {
     State.SkipWithError("INN on 127.0.0.1:119 lacks the benchmark articles (tests/inn/mime.py)");
     return;
   }
-  ui::TMemoryDriver Driver(80, 25);
-  ui::TProgram App(Driver);
-  App.InitScreenViews();
-  ui::EditorDialog = edit::EditorDialogHandler;
-  net::TConnectAddress Request;
-  if (!net::TcpResolveName("127.0.0.1", Request.HostAddress)) return;
-  Request.RemotePort = 119;
-  if (!net::TcpOpen(Request)) {
-    State.SkipWithError("cannot connect to 127.0.0.1:119");
-    return;
-  }
-  const uint16_t Conn = net::KernelStatus;
-  net::Conversation.CurrentConn = Conn;
-  std::string Line;
-  net::ServerReadLine(Line, false);
-  net::ServerWriteLine("MODE READER", net::CommandLineFlags);
-  net::ServerReadLine(Line, false);
-  net::ServerWriteLine(std::string("GROUP ") + Group, net::CommandLineFlags);
-  net::ServerReadLine(Line, false);
-
-  news::TEditingShare Share{edit::Editing.BufferOverflow, edit::Editing.LastFileDir};
-  size_t Bytes = 0;
-  for (auto _ : State) {
-    if (!news::LoadArticle(N, " 1 A body of 60,000 bytes", Share) || edit::Editing.BufferOverflow) {
-      State.SkipWithError("the article did not load whole");
-      break;
-    }
-    App.UpdateScreen();
-    Bytes = news::Reading.CurrentArticleWindow->Editor->TextLength();
-    State.PauseTiming();
-    news::DestroyArticleWindow();
-    ui::TEvent Skip;
-    if (App.HasPendingEvent()) App.GetProgramEvent(Skip);
-    State.ResumeTiming();
-  }
-  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * Bytes));
-  State.counters["text_bytes"] = static_cast<double>(Bytes);
-  net::TcpClose(Conn);
-  net::ResetLineBuffer();
-  news::ClearSessionState();
+  bench::TReaderSession Session(Group);
+  bench::LoadRepeatedly(State, Session, N);
 }
 
 void BM_DecodeOnly(benchmark::State& State) {
