@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +16,7 @@
 #include "news/SessionState.h"
 #include "support/AppHarness.h"
 #include "support/DemoInn.h"
+#include "support/InnScripts.h"
 #include "support/NetTestSupport.h"
 #include "support/ParamsSupport.h"
 #include "sys/Clock.h"
@@ -42,12 +40,8 @@ constexpr const char* ParentId = "<parent.inproc@post.ravlok.example.net>";
 // reason in why.
 int ParentNumber(std::string& why) {
   const std::string script = std::string(RAVLOK_SOURCE_DIR) + "/tests/inn/compose_post.py 2>&1";
-  FILE* out = popen(("/usr/bin/python3 " + script).c_str(), "r");
-  if (!out) return 0;
-  std::string text;
-  char chunk[256];
-  while (size_t n = fread(chunk, 1, sizeof chunk, out)) text.append(chunk, n);
-  const int rc = pclose(out);
+  int rc = -1;
+  const std::string text = nettest::CommandOutput("/usr/bin/python3 " + script, &rc);
   std::istringstream lines(text);
   for (std::string group, number, id; lines >> group >> number >> id;)
     if (rc == 0 && group == Group && id == ParentId) return std::stoi(number);
@@ -64,19 +58,6 @@ std::vector<std::string> EditorLines(const std::string& text) {
   return out;
 }
 
-// Sends a command over the program's news connection and reads the reply
-// line and, for a multi-line reply, its lines up to ".".
-std::vector<std::string> Ask(const std::string& command, bool multiLine) {
-  net::ServerWriteLine(command, net::CommandLineFlags);
-  std::vector<std::string> lines;
-  std::string line;
-  net::ServerReadLine(line, false);
-  lines.push_back(line);
-  if (!multiLine || line.empty() || line[0] != '2') return lines;
-  while (net::ServerReadLine(line, false) == net::TReadOutcome::Line && line != ".") lines.push_back(line);
-  return lines;
-}
-
 class PostInn : public testing::Test {
  protected:
   void SetUp() override {
@@ -91,16 +72,9 @@ class PostInn : public testing::Test {
 };
 
 TEST_F(PostInn, FollowUpTypedAndPostedArrivesWithEveryHeader) {
-  // A clock reading in UTC with a time zone to match, so that the server
-  // takes the date; and a user name of this run, so that the Message-ID is
-  // new and known.
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  const sys::TDateTime when{utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                            utc.tm_hour,        utc.tm_min,     utc.tm_sec};
-  sys::TClockOverride clock([when] { return when; });
-  const std::string user = "post" + std::to_string(getpid()) + "x" + std::to_string(now % 100000);
+  const nettest::TPostingClock clock("post");
+  const sys::TDateTime& when = clock.When;
+  const std::string& user = clock.User;
 
   TAppHarness h(100, 40);
   config::TNewsParams p = testing_support::FilledParams();
@@ -114,7 +88,7 @@ TEST_F(PostInn, FollowUpTypedAndPostedArrivesWithEveryHeader) {
   h.Run();
   ASSERT_TRUE(news::Session.Connected);
   ASSERT_TRUE(news::Session.PostingAllowed);
-  ASSERT_EQ(Ask(std::string("GROUP ") + Group, false)[0].substr(0, 3), "211");
+  ASSERT_EQ(nettest::AskServer(std::string("GROUP ") + Group, false)[0].substr(0, 3), "211");
 
   const news::TEditingShare share{edit::Editing.BufferOverflow, edit::Editing.LastFileDir};
   ASSERT_TRUE(news::LoadArticle(Parent, " " + std::to_string(Parent) + " Hello from the parent", share));
@@ -142,12 +116,12 @@ TEST_F(PostInn, FollowUpTypedAndPostedArrivesWithEveryHeader) {
 
   // The group read again: the new article is there under its number.
   const std::string id = compose::LocalMessageId(when, user, news::Session.LocalHostName);
-  const auto group = Ask(std::string("GROUP ") + Group, false);
+  const auto group = nettest::AskServer(std::string("GROUP ") + Group, false);
   std::istringstream counts(group[0]);
   std::string code, count, low, high;
   counts >> code >> count >> low >> high;
   int number = 0;
-  for (const std::string& line : Ask("XHDR Message-ID " + low + "-" + high, true))
+  for (const std::string& line : nettest::AskServer("XHDR Message-ID " + low + "-" + high, true))
     if (line.size() > id.size() && line.substr(line.size() - id.size()) == id) number = std::stoi(line);
   ASSERT_NE(number, 0) << id << " is not in " << Group;
 

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "news/SessionState.h"
 #include "support/AppHarness.h"
 #include "support/DemoInn.h"
+#include "support/InnScripts.h"
 #include "support/NetTestSupport.h"
 #include "support/ParamsSupport.h"
 #include "sys/Clock.h"
@@ -46,28 +45,11 @@ int ParentNumber(std::string& why) {
     why = "tests/inn/mime.py could not make the groups";
     return 0;
   }
-  FILE* out = popen(("/usr/bin/python3 " + script + " --manifest").c_str(), "r");
-  if (!out) return 0;
-  std::string text;
-  char chunk[256];
-  while (size_t n = fread(chunk, 1, sizeof chunk, out)) text.append(chunk, n);
-  pclose(out);
-  std::istringstream lines(text);
+  std::istringstream lines(nettest::CommandOutput("/usr/bin/python3 " + script + " --manifest"));
   for (std::string line; std::getline(lines, line);)
     if (line.find("\tlatin1-qp\t") != std::string::npos) return std::stoi(line);
   why = "the Latin-1 article is missing";
   return 0;
-}
-
-std::vector<std::string> Ask(const std::string& command, bool multiLine) {
-  net::ServerWriteLine(command, net::CommandLineFlags);
-  std::vector<std::string> lines;
-  std::string line;
-  net::ServerReadLine(line, false);
-  lines.push_back(line);
-  if (!multiLine || line.empty() || line[0] != '2') return lines;
-  while (net::ServerReadLine(line, false) == net::TReadOutcome::Line && line != ".") lines.push_back(line);
-  return lines;
 }
 
 TEST(PostMimeInn, AFollowUpWithAnAccentGoesAsMimeAndReadsBackIntact) {
@@ -77,13 +59,9 @@ TEST(PostMimeInn, AFollowUpWithAnAccentGoesAsMimeAndReadsBackIntact) {
   if (parent == 0) GTEST_SKIP() << why;
   nettest::TReadTimeout timeout{10s};
 
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  const sys::TDateTime when{utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                            utc.tm_hour,        utc.tm_min,     utc.tm_sec};
-  sys::TClockOverride clock([when] { return when; });
-  const std::string user = "mime" + std::to_string(getpid()) + "x" + std::to_string(now % 100000);
+  const nettest::TPostingClock clock("mime");
+  const sys::TDateTime& when = clock.When;
+  const std::string& user = clock.User;
 
   TAppHarness h(100, 40);
   config::TNewsParams p = testing_support::FilledParams();
@@ -97,7 +75,7 @@ TEST(PostMimeInn, AFollowUpWithAnAccentGoesAsMimeAndReadsBackIntact) {
   h.Run();
   ASSERT_TRUE(news::Session.Connected);
   ASSERT_TRUE(news::Session.PostingAllowed);
-  ASSERT_EQ(Ask(std::string("GROUP ") + ParentGroup, false)[0].substr(0, 3), "211");
+  ASSERT_EQ(nettest::AskServer(std::string("GROUP ") + ParentGroup, false)[0].substr(0, 3), "211");
 
   const news::TEditingShare share{edit::Editing.BufferOverflow, edit::Editing.LastFileDir};
   const std::string subject = "Caf\xC3\xA9 cr\xC3\xA8me et g\xC3\xA2teau";
@@ -119,7 +97,7 @@ TEST(PostMimeInn, AFollowUpWithAnAccentGoesAsMimeAndReadsBackIntact) {
   EXPECT_FALSE(h.Shows("Posting failed")) << h.Driver.ScreenText();
 
   const std::string id = compose::LocalMessageId(when, user, news::Session.LocalHostName);
-  const std::vector<std::string> raw = Ask("ARTICLE " + id, true);
+  const std::vector<std::string> raw = nettest::AskServer("ARTICLE " + id, true);
   ASSERT_EQ(raw[0].substr(0, 3), "220") << raw[0];
   const auto blank = std::find(raw.begin(), raw.end(), "");
   ASSERT_NE(blank, raw.end());
@@ -157,12 +135,12 @@ TEST(PostMimeInn, AFollowUpWithAnAccentGoesAsMimeAndReadsBackIntact) {
   // Read back in the program, it shows as it was written.
   h.Driver.PushKey(ui::kbF3);
   h.Run();
-  const auto group = Ask(std::string("GROUP ") + PostGroup, false);
+  const auto group = nettest::AskServer(std::string("GROUP ") + PostGroup, false);
   std::istringstream counts(group[0]);
   std::string code, count, low, high;
   counts >> code >> count >> low >> high;
   int number = 0;
-  for (const std::string& line : Ask("XHDR Message-ID " + low + "-" + high, true))
+  for (const std::string& line : nettest::AskServer("XHDR Message-ID " + low + "-" + high, true))
     if (line.size() > id.size() && line.substr(line.size() - id.size()) == id) number = std::stoi(line);
   ASSERT_NE(number, 0);
   ASSERT_TRUE(news::LoadArticle(number, " " + std::to_string(number) + " Re: " + subject, share));

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
@@ -11,6 +10,7 @@
 #include "net/server/LogWindow.h"
 #include "news/ArticleFetch.h"
 #include "support/DemoInn.h"
+#include "support/InnScripts.h"
 #include "ui/editor/Terminal.h"
 
 // The article list against the real news server that scripts/inn.sh starts
@@ -34,14 +34,7 @@ std::string Script() { return std::string(RAVLOK_SOURCE_DIR) + "/tests/inn/artic
 std::map<int32_t, TPosted> Manifest(const std::string& Group) {
   std::map<int32_t, TPosted> Articles;
   const std::string Command = "/usr/bin/python3 " + Script() + " --manifest " + Group;
-  FILE* Pipe = popen(Command.c_str(), "r");
-  if (!Pipe) return Articles;
-  std::string Text;
-  char Chunk[4096];
-  size_t N;
-  while ((N = fread(Chunk, 1, sizeof Chunk, Pipe)) > 0) Text.append(Chunk, N);
-  pclose(Pipe);
-  std::istringstream Lines(Text);
+  std::istringstream Lines(nettest::CommandOutput(Command));
   std::string Line;
   while (std::getline(Lines, Line)) {
     const size_t A = Line.find('\t'), B = Line.find('\t', A + 1);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -12,6 +11,7 @@
 #include "news/ArticleWindow.h"
 #include "news/ReadArticle.h"
 #include "support/DemoInn.h"
+#include "support/InnScripts.h"
 #include "support/TextModeGuard.h"
 #include "ui/editor/Editor.h"
 
@@ -35,14 +35,7 @@ struct TPosted {
 // What the set-up script says the group holds and how a reader shows it.
 std::map<int32_t, TPosted> Manifest() {
   std::map<int32_t, TPosted> Articles;
-  FILE* Pipe = popen(("/usr/bin/python3 " + Script() + " --manifest").c_str(), "r");
-  if (!Pipe) return Articles;
-  std::string Text;
-  char Chunk[4096];
-  size_t N;
-  while ((N = fread(Chunk, 1, sizeof Chunk, Pipe)) > 0) Text.append(Chunk, N);
-  pclose(Pipe);
-  std::istringstream Lines(Text);
+  std::istringstream Lines(nettest::CommandOutput("/usr/bin/python3 " + Script() + " --manifest"));
   std::string Line;
   TPosted* Last = nullptr;
   while (std::getline(Lines, Line)) {
