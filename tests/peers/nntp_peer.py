@@ -28,15 +28,14 @@ it, and replies to commands keyed by the command verb. New commands (GROUP,
 XHDR, LIST ...) go into COMMANDS or into a scenario's own "commands".
 """
 
-import argparse
 import base64
-import ipaddress
-import select
 import socket
 import ssl
 import struct
 import sys
 import time
+
+from peer_base import ClientLines, arguments, check, receive_plain, serve
 
 CRLF = b"\r\n"
 
@@ -892,15 +891,6 @@ SCENARIOS.update({
 })
 
 
-class Log:
-    def __init__(self, path):
-        self.file = open(path, "ab", buffering=0) if path else None
-
-    def write(self, data):
-        if self.file:
-            self.file.write(data + b"\n")
-
-
 class Wire:
     """The connection's bytes, in the clear or through TLS (an SSLObject over
     memory buffers, so every raw byte can be captured)."""
@@ -913,13 +903,7 @@ class Wire:
         self.outgoing = None
 
     def raw_recv(self, wait):
-        ready, _, _ = select.select([self.conn], [], [], max(wait, 0))
-        if not ready:
-            return None
-        try:
-            data = self.conn.recv(65536)
-        except OSError:
-            data = b""
+        data = receive_plain(self.conn, wait)
         if data and self.capture:
             self.capture.write(data)
         return data
@@ -980,7 +964,7 @@ class Wire:
             self.flush()
 
 
-class Session:
+class Session(ClientLines):
     def __init__(self, conn, scenario, log, deadline, tls_context=None, capture=None):
         self.wire = Wire(conn, capture)
         self.scenario = scenario
@@ -1016,29 +1000,8 @@ class Session:
         self.log.write(b"-- tls started")
         return True
 
-    def lines(self):
-        """Yields the client's lines until it closes or the lifetime ends."""
-        while True:
-            while b"\n" in self.pending:
-                cut = self.pending.find(b"\n")
-                text, self.pending = self.pending[:cut], self.pending[cut + 1:]
-                if text.endswith(b"\r"):
-                    text = text[:-1]
-                self.log.write(b"C: " + text)
-                yield text
-            left = self.deadline - time.monotonic()
-            if left <= 0:
-                return
-            data = self.wire.recv(left)
-            if data is None:
-                return
-            if not data:
-                if self.pending:
-                    self.log.write(b"C: " + self.pending)
-                self.log.write(b"-- client closed")
-                self.client_closed = True
-                return
-            self.pending += data
+    def receive(self, wait):
+        return self.wire.recv(wait)
 
     def play(self, implicit_tls):
         self.log.write(b"-- connect")
@@ -1078,42 +1041,15 @@ class Session:
                 return
 
 
-def loopback(host):
-    try:
-        return ipaddress.ip_address(host).is_loopback
-    except ValueError:
-        return False
-
-
 def main():
-    parser = argparse.ArgumentParser(description="Scripted NNTP peer on loopback.")
-    parser.add_argument("scenario", nargs="?", help="one of: " + ", ".join(SCENARIOS))
-    parser.add_argument("--log", help="file that gets what the client sent")
-    parser.add_argument("--host", default="127.0.0.1", help="loopback address to listen on")
-    parser.add_argument("--port", type=int, default=0, help="port (0: a free one)")
-    parser.add_argument("--lifetime", type=float, default=60.0, help="seconds before the peer ends")
-    parser.add_argument("--list", action="store_true", help="list the scenarios and end")
+    parser = arguments("Scripted NNTP peer on loopback.", SCENARIOS)
     parser.add_argument("--tls-cert", help="certificate (PEM) for TLS")
     parser.add_argument("--tls-key", help="its private key (PEM)")
     parser.add_argument("--implicit-tls", action="store_true", help="TLS from the first byte (NNTPS)")
     parser.add_argument("--capture", help="file that gets the raw bytes the client sent")
     options = parser.parse_args()
-
-    if options.list:
-        for name in SCENARIOS:
-            print(name)
+    if not check(parser, options, SCENARIOS):
         return 0
-    if options.scenario not in SCENARIOS:
-        parser.error("unknown scenario %r; --list shows them" % options.scenario)
-    if not loopback(options.host):
-        parser.error("the peer listens on loopback addresses only")
-
-    family = socket.AF_INET6 if ":" in options.host else socket.AF_INET
-    server = socket.socket(family, socket.SOCK_STREAM)
-    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    server.bind((options.host, options.port))
-    server.listen(4)
-    print(server.getsockname()[1], flush=True)
 
     tls_context = None
     if options.tls_cert:
@@ -1123,27 +1059,9 @@ def main():
         parser.error("--implicit-tls needs --tls-cert and --tls-key")
     capture = open(options.capture, "ab", buffering=0) if options.capture else None
 
-    log = Log(options.log)
-    deadline = time.monotonic() + options.lifetime
     scenario = SCENARIOS[options.scenario]
-    while True:
-        left = deadline - time.monotonic()
-        if left <= 0:
-            break
-        ready, _, _ = select.select([server], [], [], left)
-        if not ready:
-            break
-        conn, _ = server.accept()
-        with conn:
-            session = Session(conn, scenario, log, deadline, tls_context, capture)
-            try:
-                session.play(options.implicit_tls)
-            except (OSError, ssl.SSLError):
-                pass
-            if not session.client_closed:
-                log.write(b"-- peer closed")
-    server.close()
-    return 0
+    return serve(options, lambda conn, log, deadline: Session(conn, scenario, log, deadline, tls_context, capture),
+                 lambda session: session.play(options.implicit_tls))
 
 
 if __name__ == "__main__":

@@ -24,12 +24,9 @@ the text after DATA). A reply is a list of lines sent as they stand, or None
 for silence.
 """
 
-import argparse
-import ipaddress
-import select
-import socket
 import sys
-import time
+
+from peer_base import ClientLines, arguments, check, receive_plain, serve
 
 CRLF = b"\r\n"
 
@@ -91,16 +88,7 @@ SCENARIOS = {
 }
 
 
-class Log:
-    def __init__(self, path):
-        self.file = open(path, "ab", buffering=0) if path else None
-
-    def write(self, data):
-        if self.file:
-            self.file.write(data + b"\n")
-
-
-class Session:
+class Session(ClientLines):
     def __init__(self, conn, scenario, log, deadline):
         self.conn = conn
         self.scenario = scenario
@@ -114,33 +102,8 @@ class Session:
             self.log.write(b"S: " + text)
         self.conn.sendall(b"".join(text + CRLF for text in lines))
 
-    def lines(self):
-        """Yields the client's lines until it closes or the lifetime ends."""
-        while True:
-            while b"\n" in self.pending:
-                cut = self.pending.find(b"\n")
-                text, self.pending = self.pending[:cut], self.pending[cut + 1:]
-                if text.endswith(b"\r"):
-                    text = text[:-1]
-                self.log.write(b"C: " + text)
-                yield text
-            left = self.deadline - time.monotonic()
-            if left <= 0:
-                return
-            ready, _, _ = select.select([self.conn], [], [], left)
-            if not ready:
-                return
-            try:
-                data = self.conn.recv(65536)
-            except OSError:
-                data = b""
-            if not data:
-                if self.pending:
-                    self.log.write(b"C: " + self.pending)
-                self.log.write(b"-- client closed")
-                self.client_closed = True
-                return
-            self.pending += data
+    def receive(self, wait):
+        return receive_plain(self.conn, wait)
 
     def reply(self, key):
         replies = dict(DEFAULTS)
@@ -174,64 +137,14 @@ class Session:
         # client closing the connection on every path.
 
 
-def loopback(host):
-    try:
-        return ipaddress.ip_address(host).is_loopback
-    except ValueError:
-        return False
-
-
 def main():
-    parser = argparse.ArgumentParser(description="Scripted SMTP peer on loopback.")
-    parser.add_argument("scenario", nargs="?", help="one of: " + ", ".join(SCENARIOS))
-    parser.add_argument("--log", help="file that gets what the client sent")
-    parser.add_argument("--host", default="127.0.0.1", help="loopback address to listen on")
-    parser.add_argument("--port", type=int, default=0, help="port (0: a free one)")
-    parser.add_argument("--lifetime", type=float, default=60.0, help="seconds before the peer ends")
-    parser.add_argument("--list", action="store_true", help="list the scenarios and end")
+    parser = arguments("Scripted SMTP peer on loopback.", SCENARIOS)
     options = parser.parse_args()
-
-    if options.list:
-        for name in SCENARIOS:
-            print(name)
+    if not check(parser, options, SCENARIOS):
         return 0
-    if options.scenario not in SCENARIOS:
-        parser.error("unknown scenario %r; --list shows them" % options.scenario)
-    if not loopback(options.host):
-        parser.error("the peer listens on loopback addresses only")
-
-    family = socket.AF_INET6 if ":" in options.host else socket.AF_INET
-    server = socket.socket(family, socket.SOCK_STREAM)
-    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    try:
-        server.bind((options.host, options.port))
-        server.listen(4)
-    except OSError as error:
-        print("! cannot listen on %s port %d: %s" % (options.host, options.port, error.strerror), flush=True)
-        return 1
-    print(server.getsockname()[1], flush=True)
-
-    log = Log(options.log)
-    deadline = time.monotonic() + options.lifetime
     scenario = SCENARIOS[options.scenario]
-    while True:
-        left = deadline - time.monotonic()
-        if left <= 0:
-            break
-        ready, _, _ = select.select([server], [], [], left)
-        if not ready:
-            break
-        conn, _ = server.accept()
-        with conn:
-            session = Session(conn, scenario, log, deadline)
-            try:
-                session.play()
-            except OSError:
-                pass
-            if not session.client_closed:
-                log.write(b"-- peer closed")
-    server.close()
-    return 0
+    return serve(options, lambda conn, log, deadline: Session(conn, scenario, log, deadline),
+                 lambda session: session.play())
 
 
 if __name__ == "__main__":
