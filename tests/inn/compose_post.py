@@ -14,12 +14,10 @@ answer or a group is missing and this is not root, 1 on any other failure.
 Standard library only.
 """
 
-import argparse
 import email.utils
-import subprocess
 import sys
 
-from nntp_client import NntpClient, make_groups
+from nntp_client import NntpClient, ensure_groups, options, run
 
 
 # The in-process tests post into the first, the tmux runs into the second.
@@ -49,19 +47,12 @@ def parent_article(group):
 
 
 class Server(NntpClient):
-    def has_group(self, group):
-        return self.command(b"GROUP " + group.encode()).startswith(b"211")
-
-    def post(self, lines):
-        self.post_lines(lines)
-
     def number_of(self, group, message_id):
         """The article's number in group, or None."""
-        reply = self.command(b"GROUP " + group.encode()).split()
-        if not reply or reply[0] != b"211":
+        found = self.group(group)
+        if found is None:
             return None
-        low, high = reply[2], reply[3]
-        if not self.command(b"XHDR Message-ID " + low + b"-" + high).startswith(b"221"):
+        if not self.command(b"XHDR Message-ID %d-%d" % found[:2]).startswith(b"221"):
             return None
         found = None
         while True:
@@ -73,41 +64,23 @@ class Server(NntpClient):
                 found = int(number)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--host", default="127.0.0.1")
-    parser.add_argument("--port", type=int, default=119)
-    options = parser.parse_args()
-    try:
-        server = Server(options.host, options.port)
-    except (OSError, RuntimeError) as e:
-        print("compose_post.py: no news server on %s:%d (%s)" % (options.host, options.port, e), file=sys.stderr)
-        return 2
-    try:
-        for group in GROUPS:
-            if server.has_group(group):
-                continue
-            if not make_groups([group]):
-                print("compose_post.py: group %s is missing; run this as root once" % group, file=sys.stderr)
-                return 2
-            if not server.has_group(group):
-                # A new group reaches the reader server with its next connection.
-                server.close()
-                server = Server(options.host, options.port)
-        for group in GROUPS:
-            if not server.has(parent_id(group)):
-                server.post(parent_article(group))
-        for group in GROUPS:
-            number = server.number_of(group, parent_id(group))
-            if number is None:
-                raise RuntimeError("the parent of %s is not in the group" % group)
-            print(group, number, parent_id(group))
-    except (OSError, RuntimeError, subprocess.CalledProcessError) as e:
-        print("compose_post.py: %s" % e, file=sys.stderr)
-        return 1
-    finally:
-        server.close()
+def set_up(server):
+    result = ensure_groups(server, GROUPS, "compose_post.py")
+    if result:
+        return result
+    for group in GROUPS:
+        if not server.has(parent_id(group)):
+            server.post_lines(parent_article(group))
+    for group in GROUPS:
+        number = server.number_of(group, parent_id(group))
+        if number is None:
+            raise RuntimeError("the parent of %s is not in the group" % group)
+        print(group, number, parent_id(group))
     return 0
+
+
+def main():
+    return run("compose_post.py", options(__doc__.splitlines()[0]).parse_args(), set_up, Server)
 
 
 if __name__ == "__main__":

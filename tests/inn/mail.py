@@ -15,11 +15,9 @@ in-process mail test runs its SMTP server, so that a follow-up's recipient
 defaults to a host that takes mail.
 """
 
-import argparse
-import subprocess
 import sys
 
-from nntp_client import NntpClient, make_groups
+from nntp_client import NntpClient, ensure_groups, options, run
 
 GROUP = "ravlok.test.mail.list"
 
@@ -33,40 +31,22 @@ ARTICLES = [
 
 
 class Server(NntpClient):
-    def has_group(self):
-        return GROUP in self.active_names(GROUP)
-
     def post(self, message_id, author, subject, body):
         super().post(GROUP, message_id, author, subject, body)
 
 
+def set_up(server):
+    result = ensure_groups(server, [GROUP], "mail.py")
+    if result:
+        return result
+    for message_id, author, subject, body in ARTICLES:
+        if not server.has(message_id):
+            server.post(message_id, author, subject, body)
+    return 0
+
+
 def main():
-    parser = argparse.ArgumentParser(description="Posts the mail tests' articles to INN.")
-    parser.add_argument("--host", default="127.0.0.1")
-    parser.add_argument("--port", type=int, default=119)
-    options = parser.parse_args()
-    try:
-        server = Server(options.host, options.port)
-    except (OSError, RuntimeError) as e:
-        print("mail.py: no news server on %s:%d (%s)" % (options.host, options.port, e), file=sys.stderr)
-        return 2
-    try:
-        if not server.has_group():
-            if not make_groups([GROUP]):
-                print("mail.py: the group %s is missing; making it needs root" % GROUP, file=sys.stderr)
-                return 2
-            # The reader server sees new groups on a fresh connection.
-            server.close()
-            server = Server(options.host, options.port)
-        for message_id, author, subject, body in ARTICLES:
-            if not server.has(message_id):
-                server.post(message_id, author, subject, body)
-        return 0
-    except (OSError, RuntimeError, subprocess.CalledProcessError) as e:
-        print("mail.py: %s" % e, file=sys.stderr)
-        return 1
-    finally:
-        server.close()
+    return run("mail.py", options("Posts the mail tests' articles to INN.").parse_args(), set_up, Server)
 
 
 if __name__ == "__main__":

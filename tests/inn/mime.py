@@ -25,16 +25,14 @@ Exits 0 when all is there, 2 when the server does not answer or a group is
 missing and this is not root, 1 on any other failure. Standard library only.
 """
 
-import argparse
 import base64
 import quopri
 import random
 import struct
-import subprocess
 import sys
 import zlib
 
-from nntp_client import NntpClient, make_groups
+from nntp_client import NntpClient, make_groups, options, run
 
 GROUP = "ravlok.test.mime.articles"
 POST_GROUP = "ravlok.test.mime.post"
@@ -215,25 +213,10 @@ def manifest(server):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--host", default="127.0.0.1")
-    parser.add_argument("--port", type=int, default=119)
+    parser = options(__doc__.split("\n\n")[0])
     parser.add_argument("--manifest", action="store_true", help="print what the group holds and stop")
-    options = parser.parse_args()
-    try:
-        server = Server(options.host, options.port, timeout=30)
-    except (OSError, RuntimeError) as error:
-        print("no news server on %s:%d: %s" % (options.host, options.port, error), file=sys.stderr)
-        return 2
-    try:
-        if options.manifest:
-            return manifest(server)
-        return ensure(server)
-    except (OSError, RuntimeError, subprocess.CalledProcessError) as error:
-        print("mime.py: %s" % error, file=sys.stderr)
-        return 1
-    finally:
-        server.close()
+    chosen = parser.parse_args()
+    return run("mime.py", chosen, manifest if chosen.manifest else ensure, Server, timeout=30)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """The small NNTP client the INN set-up scripts share: connect in reader
 mode, send commands, read multi-line replies, post articles; and the
 making of groups and cancelling of articles, which only root may do."""
+import argparse
 import email.utils
 import os
 import socket
@@ -48,6 +49,8 @@ def fill_group(server, group, ids, post, cancelled=()):
 
 class NntpClient:
     def __init__(self, host, port, timeout=20):
+        self.address = (host, port)
+        self.timeout = timeout
         self.sock = socket.create_connection((host, port), timeout=timeout)
         self.file = self.sock.makefile("rb")
         greeting = self.line()
@@ -101,17 +104,6 @@ class NntpClient:
                 ids[fields[4].decode(errors="replace")] = int(fields[0])
         return ids
 
-    def active_names(self, pattern):
-        """The names LIST ACTIVE gives for pattern."""
-        if not self.command(b"LIST ACTIVE " + pattern.encode()).startswith(b"215"):
-            return set()
-        names = set()
-        while True:
-            text = self.line()
-            if text == b".":
-                return names
-            names.add(text.split(b" ")[0].decode())
-
     def has(self, message_id):
         return self.command(b"STAT " + message_id.encode()).startswith(b"223")
 
@@ -144,3 +136,47 @@ class NntpClient:
         except (OSError, RuntimeError):
             pass
         self.sock.close()
+
+    def reopen(self):
+        """A fresh connection: the reader server sees new groups only on one."""
+        self.close()
+        NntpClient.__init__(self, *self.address, timeout=self.timeout)
+
+
+def options(description):
+    """The command line every set-up script takes: --host and --port."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=119)
+    return parser
+
+
+def run(script, options, work, client=NntpClient, timeout=20):
+    """Connects to options.host and .port and returns work(server): 2 when no
+    server answers, 1 on a failure, either said on standard error."""
+    try:
+        server = client(options.host, options.port, timeout=timeout)
+    except (OSError, RuntimeError) as e:
+        print("%s: no news server on %s:%d (%s)" % (script, options.host, options.port, e), file=sys.stderr)
+        return 2
+    try:
+        return work(server)
+    except (OSError, RuntimeError, subprocess.CalledProcessError) as e:
+        print("%s: %s" % (script, e), file=sys.stderr)
+        return 1
+    finally:
+        server.close()
+
+
+def ensure_groups(server, groups, script):
+    """Makes those of the groups the server lacks, on a fresh connection
+    after; 2 (said on standard error) when that needs root, else 0."""
+    missing = [g for g in groups if server.group(g) is None]
+    if not missing:
+        return 0
+    if not make_groups(missing):
+        print("%s: groups %s are missing; making them needs root" % (script, ", ".join(missing)),
+              file=sys.stderr)
+        return 2
+    server.reopen()
+    return 0

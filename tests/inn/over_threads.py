@@ -27,11 +27,9 @@ Exits 0 when all is there, 2 when the server does not answer or a group is
 missing and this is not root, 1 on any other failure. Standard library only.
 """
 
-import argparse
-import subprocess
 import sys
 
-from nntp_client import NntpClient, fill_group
+from nntp_client import NntpClient, fill_group, options, run
 
 MAIN = "ravlok.test.over.main"
 CHAIN = "ravlok.test.over.chain"
@@ -132,27 +130,18 @@ def ensure(server, group):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--host", default="127.0.0.1")
-    parser.add_argument("--port", type=int, default=119)
+    parser = options(__doc__.split("\n\n")[0])
     parser.add_argument("--big", action="store_true", help="also the group of 30,000 articles")
-    options = parser.parse_args()
-    try:
-        server = Server(options.host, options.port, timeout=60)
-    except (OSError, RuntimeError) as error:
-        print("no news server on %s:%d: %s" % (options.host, options.port, error), file=sys.stderr)
-        return 2
-    try:
-        for group in [MAIN, CHAIN] + ([BIG] if options.big else []):
+    chosen = parser.parse_args()
+
+    def set_up(server):
+        for group in [MAIN, CHAIN] + ([BIG] if chosen.big else []):
             result = ensure(server, group)
             if result:
                 return result
         return 0
-    except (OSError, RuntimeError, subprocess.CalledProcessError) as error:
-        print("over_threads.py: %s" % error, file=sys.stderr)
-        return 1
-    finally:
-        server.close()
+
+    return run("over_threads.py", chosen, set_up, Server, timeout=60)
 
 
 if __name__ == "__main__":

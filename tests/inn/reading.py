@@ -11,11 +11,9 @@ answer or a group is missing and this is not root, 1 on any other failure.
 Standard library only.
 """
 
-import argparse
-import subprocess
 import sys
 
-from nntp_client import NntpClient, make_groups
+from nntp_client import NntpClient, ensure_groups, options, run
 
 PLAIN = "ravlok.test.read.plain"
 EDGE = "ravlok.test.read.edge"
@@ -71,42 +69,22 @@ ARTICLES = [
 
 
 class Server(NntpClient):
-    def groups(self):
-        return self.active_names("ravlok.test.read.*")
-
     def post(self, message_id, group, subject, body):
         super().post(group, message_id, "Ravlok Reading Tests <reading@example.net>", subject, body)
 
 
+def set_up(server):
+    result = ensure_groups(server, GROUPS, "reading.py")
+    if result:
+        return result
+    for message_id, group, subject, body in ARTICLES:
+        if not server.has(message_id):
+            server.post(message_id, group, subject, body)
+    return 0
+
+
 def main():
-    parser = argparse.ArgumentParser(description="Posts the reading tests' articles to INN.")
-    parser.add_argument("--host", default="127.0.0.1")
-    parser.add_argument("--port", type=int, default=119)
-    options = parser.parse_args()
-    try:
-        server = Server(options.host, options.port)
-    except (OSError, RuntimeError) as e:
-        print("reading.py: no news server on %s:%d (%s)" % (options.host, options.port, e), file=sys.stderr)
-        return 2
-    try:
-        missing = [g for g in GROUPS if g not in server.groups()]
-        if missing:
-            if not make_groups(missing):
-                print("reading.py: groups %s are missing; making them needs root" % ", ".join(missing),
-                      file=sys.stderr)
-                return 2
-            # The reader server sees new groups on a fresh connection.
-            server.close()
-            server = Server(options.host, options.port)
-        for message_id, group, subject, body in ARTICLES:
-            if not server.has(message_id):
-                server.post(message_id, group, subject, body)
-        return 0
-    except (OSError, RuntimeError, subprocess.CalledProcessError) as e:
-        print("reading.py: %s" % e, file=sys.stderr)
-        return 1
-    finally:
-        server.close()
+    return run("reading.py", options("Posts the reading tests' articles to INN.").parse_args(), set_up, Server)
 
 
 if __name__ == "__main__":

@@ -16,11 +16,9 @@ SMTP server listens there. Follow-ups of earlier runs pile up in that group
 under the second article, after the two articles the run reads.
 """
 
-import argparse
-import subprocess
 import sys
 
-from nntp_client import NntpClient, make_groups
+from nntp_client import ensure_groups, options, run
 
 READ_GROUP = "ravlok.test.session.read"
 CATCHUP_GROUP = "ravlok.test.session.catchup"
@@ -38,39 +36,18 @@ ARTICLES = [
 ]
 
 
-class Server(NntpClient):
-    def has_group(self, group):
-        return group in self.active_names(group)
+def set_up(server):
+    result = ensure_groups(server, GROUPS, "session.py")
+    if result:
+        return result
+    for group, message_id, author, subject, body in ARTICLES:
+        if not server.has(message_id):
+            server.post(group, message_id, author, subject, body)
+    return 0
 
 
 def main():
-    parser = argparse.ArgumentParser(description="Posts the whole-session test's articles to INN.")
-    parser.add_argument("--host", default="127.0.0.1")
-    parser.add_argument("--port", type=int, default=119)
-    options = parser.parse_args()
-    try:
-        server = Server(options.host, options.port)
-    except (OSError, RuntimeError) as e:
-        print("session.py: no news server on %s:%d (%s)" % (options.host, options.port, e), file=sys.stderr)
-        return 2
-    try:
-        missing = [g for g in GROUPS if not server.has_group(g)]
-        if missing:
-            if not make_groups(missing):
-                print("session.py: the group %s is missing; making it needs root" % missing[0], file=sys.stderr)
-                return 2
-            # The reader server sees new groups on a fresh connection.
-            server.close()
-            server = Server(options.host, options.port)
-        for group, message_id, author, subject, body in ARTICLES:
-            if not server.has(message_id):
-                server.post(group, message_id, author, subject, body)
-        return 0
-    except (OSError, RuntimeError, subprocess.CalledProcessError) as e:
-        print("session.py: %s" % e, file=sys.stderr)
-        return 1
-    finally:
-        server.close()
+    return run("session.py", options("Posts the whole-session test's articles to INN.").parse_args(), set_up)
 
 
 if __name__ == "__main__":
