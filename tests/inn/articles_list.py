@@ -112,7 +112,7 @@ def main():
                 return result
         return 0
 
-    return run("articles_list.py", chosen, set_up, Server, timeout=30)
+    return run("articles_list.py", chosen.host, chosen.port, set_up, Server, timeout=30)
 
 
 if __name__ == "__main__":

@@ -80,7 +80,8 @@ def set_up(server):
 
 
 def main():
-    return run("compose_post.py", options(__doc__.splitlines()[0]).parse_args(), set_up, Server)
+    chosen = options(__doc__.splitlines()[0]).parse_args()
+    return run("compose_post.py", chosen.host, chosen.port, set_up, Server)
 
 
 if __name__ == "__main__":

@@ -46,7 +46,8 @@ def set_up(server):
 
 
 def main():
-    return run("mail.py", options("Posts the mail tests' articles to INN.").parse_args(), set_up, Server)
+    chosen = options("Posts the mail tests' articles to INN.").parse_args()
+    return run("mail.py", chosen.host, chosen.port, set_up, Server)
 
 
 if __name__ == "__main__":

@@ -216,7 +216,7 @@ def main():
     parser = options(__doc__.split("\n\n")[0])
     parser.add_argument("--manifest", action="store_true", help="print what the group holds and stop")
     chosen = parser.parse_args()
-    return run("mime.py", chosen, manifest if chosen.manifest else ensure, Server, timeout=30)
+    return run("mime.py", chosen.host, chosen.port, manifest if chosen.manifest else ensure, Server, timeout=30)
 
 
 if __name__ == "__main__":

@@ -151,13 +151,13 @@ def options(description):
     return parser
 
 
-def run(script, options, work, client=NntpClient, timeout=20):
-    """Connects to options.host and .port and returns work(server): 2 when no
-    server answers, 1 on a failure, either said on standard error."""
+def run(script, host, port, work, client=NntpClient, timeout=20):
+    """Connects to host:port and returns work(server): 2 when no server
+    answers, 1 on a failure, either said on standard error."""
     try:
-        server = client(options.host, options.port, timeout=timeout)
+        server = client(host, port, timeout=timeout)
     except (OSError, RuntimeError) as e:
-        print("%s: no news server on %s:%d (%s)" % (script, options.host, options.port, e), file=sys.stderr)
+        print("%s: no news server on %s:%d (%s)" % (script, host, port, e), file=sys.stderr)
         return 2
     try:
         return work(server)

@@ -141,7 +141,7 @@ def main():
                 return result
         return 0
 
-    return run("over_threads.py", chosen, set_up, Server, timeout=60)
+    return run("over_threads.py", chosen.host, chosen.port, set_up, Server, timeout=60)
 
 
 if __name__ == "__main__":

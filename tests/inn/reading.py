@@ -84,7 +84,8 @@ def set_up(server):
 
 
 def main():
-    return run("reading.py", options("Posts the reading tests' articles to INN.").parse_args(), set_up, Server)
+    chosen = options("Posts the reading tests' articles to INN.").parse_args()
+    return run("reading.py", chosen.host, chosen.port, set_up, Server)
 
 
 if __name__ == "__main__":

@@ -47,7 +47,8 @@ def set_up(server):
 
 
 def main():
-    return run("session.py", options("Posts the whole-session test's articles to INN.").parse_args(), set_up)
+    chosen = options("Posts the whole-session test's articles to INN.").parse_args()
+    return run("session.py", chosen.host, chosen.port, set_up)
 
 
 if __name__ == "__main__":

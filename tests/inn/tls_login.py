@@ -22,7 +22,6 @@ scratch directory. Needs root (nnrpd then runs as news). Exit codes: 0 done,
 2 INN or root missing, 1 any other failure. Standard library only.
 """
 
-import email.utils
 import os
 import pwd
 import shutil
@@ -33,14 +32,14 @@ import sys
 import tempfile
 import time
 
+from nntp_client import ensure_groups, run
+
 NEWSBIN = "/usr/lib/news/bin"
 NNRPD = NEWSBIN + "/nnrpd"
 CKPASSWD = NEWSBIN + "/auth/passwd/ckpasswd"
-CTLINND = NEWSBIN + "/ctlinnd"
 INNCONFVAL = NEWSBIN + "/innconfval"
 HERE = os.path.dirname(os.path.abspath(__file__))
 TEST_CA = os.path.join(HERE, "..", "peers", "test_ca.py")
-CRLF = b"\r\n"
 
 USER = "ravlok-tls"
 PASSWORD = "tls test secret"
@@ -68,75 +67,18 @@ def say(text):
     print("tls_login.py: %s" % text, file=sys.stderr)
 
 
-class Server:
-    def __init__(self, host="127.0.0.1", port=119):
-        self.sock = socket.create_connection((host, port), timeout=20)
-        self.file = self.sock.makefile("rb")
-        if not self.line().startswith(b"20"):
-            raise RuntimeError("no news server greeting")
-        self.command(b"MODE READER")
-
-    def line(self):
-        text = self.file.readline()
-        if not text:
-            raise RuntimeError("the server closed the connection")
-        return text.rstrip(b"\r\n")
-
-    def command(self, text):
-        self.sock.sendall(text + CRLF)
-        return self.line()
-
-    def groups(self):
-        if not self.command(b"LIST ACTIVE ravlok.test.tls.*").startswith(b"215"):
-            return set()
-        names = set()
-        while (text := self.line()) != b".":
-            names.add(text.split(b" ")[0].decode())
-        return names
-
-    def post(self):
-        if self.command(b"STAT " + ARTICLE_ID.encode()).startswith(b"223"):
-            return
-        if not self.command(b"POST").startswith(b"340"):
-            raise RuntimeError("POST refused")
-        head = [b"From: Ravlok TLS Tests <tls@example.net>", b"Newsgroups: " + READ_GROUP.encode(),
-                b"Subject: Read over TLS", b"Message-ID: " + ARTICLE_ID.encode(),
-                b"Date: " + email.utils.formatdate(usegmt=True).encode(), b""]
-        self.sock.sendall(b"".join(l + CRLF for l in head + ARTICLE_BODY) + b"." + CRLF)
-        if not self.line().startswith(b"240"):
-            raise RuntimeError("posting %s failed" % ARTICLE_ID)
-
-    def close(self):
-        try:
-            self.command(b"QUIT")
-        except (OSError, RuntimeError):
-            pass
-        self.sock.close()
-
-
 def setup():
-    try:
-        server = Server()
-    except (OSError, RuntimeError) as e:
-        say("no news server on 127.0.0.1:119 (%s)" % e)
-        return 2
-    try:
-        missing = [g for g in GROUPS if g not in server.groups()]
-        if missing:
-            if os.geteuid() != 0:
-                say("groups %s are missing; making them needs root" % ", ".join(missing))
-                return 2
-            for group in missing:
-                subprocess.run([CTLINND, "-s", "newgroup", group, "y", "news"], check=True)
-            server.close()
-            server = Server()
-        server.post()
+    """The groups and the article the TLS readers read, on the system INN."""
+
+    def work(server):
+        result = ensure_groups(server, GROUPS, "tls_login.py")
+        if result:
+            return result
+        if not server.has(ARTICLE_ID):
+            server.post(READ_GROUP, ARTICLE_ID, "Ravlok TLS Tests <tls@example.net>", "Read over TLS", ARTICLE_BODY)
         return 0
-    except (OSError, RuntimeError, subprocess.CalledProcessError) as e:
-        say(str(e))
-        return 1
-    finally:
-        server.close()
+
+    return run("tls_login.py", "127.0.0.1", 119, work)
 
 
 def free_port():
