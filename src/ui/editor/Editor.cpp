@@ -118,11 +118,9 @@ int TEditor::CountPairs(size_t from, size_t to) const {
   if (to < 2 || from >= to - 1) return 0;
   const size_t last = to - 1;  // a pair may start before last
   // The text lies in two runs around the gap; a pair lies wholly in one
-  // of them but for one that starts on the gap's last byte. A straight
-  // count over each run is cheaper than a search per line, and long texts
-  // (a whole article) pass through here.
-  // (Counted a byte at a time in blocks of 255, which compilers turn into
-  // wide compares.)
+  // of them but for one that starts on the gap's last byte. Long texts (a
+  // whole article) pass through here, so each run is counted straight, in
+  // blocks of 255 bytes, which compilers turn into wide compares.
   const auto countRun = [](const char* p, size_t n) {
     size_t c = 0;
     while (n > 0) {
