@@ -7,6 +7,7 @@
 #include "compose/MailArticle.h"
 #include "compose/PostArticle.h"
 #include "config/Commands.h"
+#include "config/Settings.h"
 #include "config/SetupDialogs.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
@@ -26,22 +27,22 @@
 #include "news/Subscribe.h"
 #include "sys/Halt.h"
 #include "sys/Shell.h"
-#include "ui/widgets/Button.h"
-#include "ui/widgets/Calendar.h"
-#include "ui/widgets/ClockView.h"
 #include "ui/core/Desktop.h"
-#include "ui/widgets/Dialog.h"
+#include "ui/core/Menus.h"
+#include "ui/core/StatusLine.h"
 #include "ui/editor/EditWindow.h"
 #include "ui/editor/Editor.h"
 #include "ui/editor/EditorReserve.h"
 #include "ui/editor/FileEditor.h"
+#include "ui/editor/Terminal.h"
+#include "ui/widgets/Button.h"
+#include "ui/widgets/Calendar.h"
+#include "ui/widgets/ClockView.h"
+#include "ui/widgets/Dialog.h"
 #include "ui/widgets/HeapView.h"
 #include "ui/widgets/Label.h"
-#include "ui/core/Menus.h"
 #include "ui/widgets/MsgBox.h"
 #include "ui/widgets/StaticText.h"
-#include "ui/core/StatusLine.h"
-#include "ui/editor/Terminal.h"
 
 namespace app {
 
@@ -96,6 +97,8 @@ void TNewsApp::Startup() {
   if (loaded.Outcome == TLoadParamsResult::Unreadable)
     ui::MessageBox(loaded.Message, ui::mfError | ui::mfOKButton);
   if (Params.ScreenLines.Get() == 1) ToggleScreenMode();
+  // Reported in the connection log once it exists.
+  std::vector<std::string> settingsProblems = LoadSettings(Settings);
   if (SetupComplete) {
     EnableCommands(ConnectCommands);
   } else {
@@ -116,7 +119,7 @@ void TNewsApp::Startup() {
   MakeClipWindow();
   DisableCommands(EditorCommands);
   CloseWaitBox();
-  MakeLogWindow();
+  MakeLogWindow(settingsProblems);
   net::SetTcpWaitHook([this] { return NetworkWaitTick(); });
   if (Params.StartupOptions.Get() == soConnectAtStartup && CommandEnabled(cmConnect))
     PutEvent(ui::TEvent::Command(cmConnect));
@@ -140,13 +143,15 @@ void TNewsApp::MakeClipWindow() {
   ui::Clipboard->CanUndo = false;
 }
 
-void TNewsApp::MakeLogWindow() {
+void TNewsApp::MakeLogWindow(const std::vector<std::string>& startupLines) {
   ui::TTerminal* terminal = nullptr;
   auto log = net::MakeConnectionLogWindow(terminal);
   if (!log) return;
   LogWindow = Desktop->Insert(std::move(log));
   LogTerminal = terminal;
-  net::OpenConnectionLog(LogTerminal);
+  net::AttachConnectionLog(LogTerminal);
+  for (const std::string& line : startupLines) net::WriteLogLine(line);
+  net::WriteLogLine(net::ReadyLogLine);
   // The read time-out's Cancel ends the program; what was read so far is
   // kept first, and a store that cannot be written is not lost in silence.
   net::SetReadCancelHook([] {

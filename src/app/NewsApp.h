@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/core/Program.h"
 
@@ -54,7 +55,9 @@ class TNewsApp : public ui::TProgram {
   bool NetworkWaitTick();
   void LoadGroupStoreAtStartup();
   void MakeClipWindow();
-  void MakeLogWindow();
+  // The log opens with startupLines (what start-up found wrong) before the
+  // line that says the program is ready.
+  void MakeLogWindow(const std::vector<std::string>& startupLines);
 
   void ToggleLog();
   void ShowClipboard();

@@ -6,6 +6,7 @@
 
 #include "config/Commands.h"
 #include "config/GroupRec.h"
+#include "config/Settings.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
 #include "net/server/LogWindow.h"
@@ -95,6 +96,33 @@ TEST(Startup, TheConnectionLogLineIsWrittenLastWithTheWaitBoxGone) {
   EXPECT_FALSE(h.Shows("Initializing"));
   EXPECT_TRUE(TView::CommandEnabled(cmConnect));
   EXPECT_FALSE(h.App->HasPendingEvent());
+}
+
+TEST(Startup, SettingsProblemsAreLoggedOnceBeforeTheReadyLine) {
+  TAppHarness h;
+  h.WriteCompleteParams();
+  testing_support::WriteTestFile(h.Dir.File("RAVLOK.INI"), "# mine\ncompression = never\ncolour = red\n");
+  h.Start();
+  ASSERT_NE(h.App->LogTerminal, nullptr);
+  EXPECT_EQ(h.App->LogTerminal->Text(),
+            "RAVLOK.INI line 2: compression = \"never\" is not yes or no; the default yes is used.\n"
+            "RAVLOK.INI line 3: unknown key \"colour\"; ignored.\n"
+            "--- Ready to Connect to news server.\n");
+  EXPECT_TRUE(config::Settings.Flag("compression"));
+}
+
+TEST(Startup, SettingsFromTheFileAreInEffect) {
+  TAppHarness h;
+  h.WriteCompleteParams();
+  testing_support::WriteTestFile(h.Dir.File("RAVLOK.INI"), "compression = no\r\n");
+  h.Start();
+  EXPECT_EQ(h.App->LogTerminal->Text(), "--- Ready to Connect to news server.\n");
+  EXPECT_FALSE(config::Settings.Flag("compression"));
+  // The next start without the file is back at the default.
+  h.Stop();
+  ASSERT_EQ(::unlink(h.Dir.File("RAVLOK.INI").c_str()), 0);
+  h.Start();
+  EXPECT_TRUE(config::Settings.Flag("compression"));
 }
 
 TEST(Startup, ConnectAtStartupIsTheFirstEventWaiting) {
