@@ -68,7 +68,7 @@ class TReaderSession {
 
   ui::TMemoryDriver Driver{80, 25};
   ui::TProgram App{Driver};
-  news::TEditingShare Share{edit::Editing.BufferOverflow, edit::Editing.LastFileDir};
+  edit::TEditState& Editing = edit::Editing;
 
  private:
   uint16_t Conn = 0;
@@ -83,7 +83,7 @@ inline void LoadRepeatedly(benchmark::State& State, TReaderSession& Session, int
   }
   size_t Bytes = 0;
   for (auto _ : State) {
-    if (!news::LoadArticle(Number, " 1 A body of 60,000 bytes", Session.Share) ||
+    if (!news::LoadArticle(Number, " 1 A body of 60,000 bytes", Session.Editing) ||
         edit::Editing.BufferOverflow) {
       State.SkipWithError("the article did not load whole");
       break;

@@ -381,7 +381,7 @@ void TNewsApp::ReadAllCommand() { news::MarkAllRead(); }
 void TNewsApp::UnreadCommand() { news::MarkUnread(); }
 void TNewsApp::UnreadAllCommand() { news::UnreadAll(); }
 
-void TNewsApp::ReadCommand() { news::ReadArticle({edit::Editing.BufferOverflow, edit::Editing.LastFileDir}); }
+void TNewsApp::ReadCommand() { news::ReadArticle(edit::Editing); }
 void TNewsApp::SaveArticleCommand() { edit::SaveArticle(news::Reading.CurrentArticleWindow); }
 void TNewsApp::PrintArticleCommand() { edit::PrintArticle(news::Reading.CurrentArticleWindow); }
 void TNewsApp::ReadNextCommand() { news::ReadNextArticle(news::Reading.CurrentArticleWindow); }

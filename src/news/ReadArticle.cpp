@@ -12,6 +12,7 @@
 #include "config/Commands.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
+#include "edit/EditorDialogs.h"
 #include "net/server/ServerLine.h"
 #include "net/tcp/LineBuffer.h"
 #include "news/ArticleDecoder.h"
@@ -154,13 +155,13 @@ bool StillOpen(const TArticleWindow* window) { return Reading.CurrentArticleWind
 
 // Asks for the overflow file's name in the file dialog; empty when nothing
 // is to be written (Cancel, or No to replacing).
-std::string ChooseOverflowFile(TEditingShare share) {
+std::string ChooseOverflowFile(edit::TEditState& editing) {
   ui::TProgram* app = ui::TProgram::Application;
   auto dialog = app->ValidView(
       std::make_unique<ui::TFileDialog>("*.*", "Save to file", "~N~ame", ui::fdOKButton, SaveHistoryId));
   if (!dialog || app->Desktop->ExecView(dialog.get()) == ui::cmCancel) return {};
   std::string name = dialog->GetFileName();
-  share.LastFileDir = std::filesystem::path(name).parent_path().string();
+  editing.LastFileDir = std::filesystem::path(name).parent_path().string();
   struct stat st {};
   if (::lstat(name.c_str(), &st) == 0 &&
       ui::MessageBox("File exists.  Replace it?", ui::mfWarning | ui::mfYesButton | ui::mfNoButton) !=
@@ -202,14 +203,14 @@ void WriteOverflow(const std::string& name, const TArticleWindow* window, const 
 
 // The text did not fit into the editor: offers to write the whole article
 // to a file. Either way the rest of the article is read off the connection.
-void SaveOverflow(TArticleWindow* window, TTextReader& reader, TEditingShare share, TIdleStep& idle) {
+void SaveOverflow(TArticleWindow* window, TTextReader& reader, edit::TEditState& editing, TIdleStep& idle) {
   const std::string misfit = reader.Text;
   if (ui::MessageBox("Not enough edit buffer space to load all data.  Save to File?",
                      ui::mfConfirmation | ui::mfYesButton | ui::mfNoButton) == ui::cmYes) {
     const std::string noted = sys::CurrentDirectory();
     std::string why;
-    if (!share.LastFileDir.empty()) sys::ChangeDirectory(share.LastFileDir, why);
-    const std::string name = ChooseOverflowFile(share);
+    if (!editing.LastFileDir.empty()) sys::ChangeDirectory(editing.LastFileDir, why);
+    const std::string name = ChooseOverflowFile(editing);
     if (!name.empty()) WriteOverflow(name, window, misfit, reader, idle);
     if (!noted.empty()) sys::ChangeDirectory(noted, why);
   }
@@ -244,16 +245,16 @@ std::string EditorText(std::string_view piece, bool lineStart, bool cut) {
   return text;
 }
 
-void ReadArticle(TEditingShare share) {
+void ReadArticle(edit::TEditState& editing) {
   const TArticleRec* article = FocusedArticle();
   if (!article) return;
   // Copies: loading may reach the list (a session that ends drops it).
   const int32_t number = article->Number;
   const std::string title = article->ListText;
-  LoadArticle(number, title, share);
+  LoadArticle(number, title, editing);
 }
 
-bool LoadArticle(int32_t number, const std::string& title, TEditingShare share) {
+bool LoadArticle(int32_t number, const std::string& title, edit::TEditState& editing) {
   ui::TProgram* app = ui::TProgram::Application;
   if (!app || !app->Desktop) return false;
   const std::string n = std::to_string(number);
@@ -297,7 +298,7 @@ bool LoadArticle(int32_t number, const std::string& title, TEditingShare share) 
   TArticleWindow* window = app->Desktop->Insert(std::move(made));
   // Drawn once, when the whole text is in.
   window->Editor->Hide();
-  share.BufferOverflow = false;
+  editing.BufferOverflow = false;
   Reading.ArticleWindowOpen = true;
   Reading.CurrentArticleWindow = window;
 
@@ -308,16 +309,16 @@ bool LoadArticle(int32_t number, const std::string& title, TEditingShare share) 
   std::vector<size_t> lineEnds;  // where each line of the block ends
   const auto insertBlock = [&]() -> bool {
     if (block.empty()) return true;
-    const bool fits = window->Editor->InsertText(block, false) && !share.BufferOverflow;
+    const bool fits = window->Editor->InsertText(block, false) && !editing.BufferOverflow;
     if (!fits) {
-      share.BufferOverflow = false;
+      editing.BufferOverflow = false;
       size_t start = 0;
       for (size_t end : lineEnds) {
         const std::string_view line = std::string_view(block).substr(start, end - start);
-        if (!window->Editor->InsertText(line, false) || share.BufferOverflow) {
-          share.BufferOverflow = true;
+        if (!window->Editor->InsertText(line, false) || editing.BufferOverflow) {
+          editing.BufferOverflow = true;
           reader.Text = block.substr(start);
-          SaveOverflow(window, reader, share, idle);
+          SaveOverflow(window, reader, editing, idle);
           return false;
         }
         start = end;
@@ -338,7 +339,7 @@ bool LoadArticle(int32_t number, const std::string& title, TEditingShare share) 
     if (!insertBlock()) break;
   }
   if (!StillOpen(window)) return true;
-  if (!share.BufferOverflow) {
+  if (!editing.BufferOverflow) {
     // A block of ten and one of nine.
     const std::string ten = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
     window->Editor->InsertText(ten, false);

@@ -3,23 +3,19 @@
 #include <string>
 #include <string_view>
 
+namespace edit {
+struct TEditState;
+}
+
 // Reading an article: ARTICLE, and its text loaded into the article
 // window; a text too large for the editor may go to a file instead.
 namespace news {
 
-// The editing values reading shares with saving and printing. They belong
-// to the editing subsystem, which lies above this one, so the application
-// hands them in (edit::Editing's fields).
-struct TEditingShare {
-  // Set by the editor's dialog hook when the editor ran out of room.
-  bool& BufferOverflow;
-  // The directory of the last file chosen in a save dialog.
-  std::string& LastFileDir;
-};
-
 // Command cmRead: reads the article focused in the article list window.
-// Does nothing without a focused article.
-void ReadArticle(TEditingShare share);
+// Does nothing without a focused article. editing is the program's editing
+// state: its overflow flag, set by the editor's dialog hook, and the save
+// dialog's last directory, which a save of an overflowing text uses.
+void ReadArticle(edit::TEditState& editing);
 
 // Reads article `number` of the current group into a new article window
 // titled `title` (the article's list line), as cmRead does for the focused
@@ -27,7 +23,7 @@ void ReadArticle(TEditingShare share);
 // left on the connection, switches the commands to reading, disables the
 // article list window and loads the text. False, with the reason told to
 // the user, when no window was opened.
-bool LoadArticle(int32_t number, const std::string& title, TEditingShare share);
+bool LoadArticle(int32_t number, const std::string& title, edit::TEditState& editing);
 
 // --- The rules of the text, for tests -----------------------------------------
 

@@ -65,8 +65,7 @@ struct Reading : testing::Test {
     H.Driver.PushKey(kbCtrlHome);
     H.Run();
     ASSERT_TRUE(news::Session.Connected);
-    ASSERT_TRUE(
-        news::LoadArticle(57, " 57 Article 57", {edit::Editing.BufferOverflow, edit::Editing.LastFileDir}));
+    ASSERT_TRUE(news::LoadArticle(57, " 57 Article 57", edit::Editing));
     H.Run();
     ASSERT_NE(Window(), nullptr);
   }

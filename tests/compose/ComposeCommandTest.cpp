@@ -54,7 +54,7 @@ struct Composing : ::testing::Test {
   }
   void Read(int number) {
     ASSERT_TRUE(news::LoadArticle(number, " " + std::to_string(number) + " Article " + std::to_string(number),
-                                  App.Share()));
+                                  App.Editing()));
     App.H.Run();
   }
 };

@@ -90,8 +90,8 @@ TEST_F(PostInn, FollowUpTypedAndPostedArrivesWithEveryHeader) {
   ASSERT_TRUE(news::Session.PostingAllowed);
   ASSERT_EQ(nettest::AskServer(std::string("GROUP ") + Group, false)[0].substr(0, 3), "211");
 
-  const news::TEditingShare share{edit::Editing.BufferOverflow, edit::Editing.LastFileDir};
-  ASSERT_TRUE(news::LoadArticle(Parent, " " + std::to_string(Parent) + " Hello from the parent", share));
+  ASSERT_TRUE(
+      news::LoadArticle(Parent, " " + std::to_string(Parent) + " Hello from the parent", edit::Editing));
   h.Run();
 
   h.Driver.PushKey(ui::kbAltF);
@@ -128,7 +128,8 @@ TEST_F(PostInn, FollowUpTypedAndPostedArrivesWithEveryHeader) {
   h.Driver.PushKey(ui::kbF3);
   h.Run();
   ASSERT_EQ(news::Reading.CurrentArticleWindow, nullptr);
-  ASSERT_TRUE(news::LoadArticle(number, " " + std::to_string(number) + " Re: Hello from the parent", share));
+  ASSERT_TRUE(
+      news::LoadArticle(number, " " + std::to_string(number) + " Re: Hello from the parent", edit::Editing));
   const std::vector<std::string> lines = EditorLines(news::Reading.CurrentArticleWindow->Editor->Text());
   const auto blank = std::find(lines.begin(), lines.end(), "");
   ASSERT_NE(blank, lines.end());

@@ -77,9 +77,8 @@ TEST(PostMimeInn, AFollowUpWithAnAccentGoesAsMimeAndReadsBackIntact) {
   ASSERT_TRUE(news::Session.PostingAllowed);
   ASSERT_EQ(nettest::AskServer(std::string("GROUP ") + ParentGroup, false)[0].substr(0, 3), "211");
 
-  const news::TEditingShare share{edit::Editing.BufferOverflow, edit::Editing.LastFileDir};
   const std::string subject = "Caf\xC3\xA9 cr\xC3\xA8me et g\xC3\xA2teau";
-  ASSERT_TRUE(news::LoadArticle(parent, " " + std::to_string(parent) + " " + subject, share));
+  ASSERT_TRUE(news::LoadArticle(parent, " " + std::to_string(parent) + " " + subject, edit::Editing));
   h.Run();
   h.Driver.PushKey(ui::kbAltF);
   h.Run();
@@ -143,7 +142,7 @@ TEST(PostMimeInn, AFollowUpWithAnAccentGoesAsMimeAndReadsBackIntact) {
   for (const std::string& line : nettest::AskServer("XHDR Message-ID " + low + "-" + high, true))
     if (line.size() > id.size() && line.substr(line.size() - id.size()) == id) number = std::stoi(line);
   ASSERT_NE(number, 0);
-  ASSERT_TRUE(news::LoadArticle(number, " " + std::to_string(number) + " Re: " + subject, share));
+  ASSERT_TRUE(news::LoadArticle(number, " " + std::to_string(number) + " Re: " + subject, edit::Editing));
   const std::string text = news::Reading.CurrentArticleWindow->Editor->Text();
   EXPECT_NE(text.find("\r\nSubject: Re: " + subject + "\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\r\n> Voil\xC3\xA0 un caf\xC3\xA9 cr\xC3\xA8me, d\xC3\xA9j\xC3\xA0 servi.\r\n"),

@@ -30,7 +30,7 @@ class TReadingApp : public TSessionApp {
     edit::Editing = {};
   }
 
-  news::TEditingShare Share() { return {edit::Editing.BufferOverflow, edit::Editing.LastFileDir}; }
+  edit::TEditState& Editing() { return edit::Editing; }
   news::TArticleWindow* Window() const { return news::Reading.CurrentArticleWindow; }
 
   // The window's text as lines: split at CR LF, the line after the last

@@ -75,7 +75,7 @@ class ReadArticleInn : public testing::Test {
   }
   bool Load(const std::string& MessageId) {
     EXPECT_TRUE(Numbers.count(MessageId)) << MessageId;
-    return news::LoadArticle(Numbers[MessageId], " " + MessageId, App.Share());
+    return news::LoadArticle(Numbers[MessageId], " " + MessageId, App.Editing());
   }
   void CloseWindow() {
     news::DestroyArticleWindow();

@@ -75,7 +75,7 @@ TEST(ReadArticlePeer, LoadsWhatTheServerSendsAndReportsWhatItRefuses) {
       App.H.Driver.PushKey(Box.Key);
       return true;
     });
-    const bool Opened = news::LoadArticle(57, " 57 Article 57", App.Share());
+    const bool Opened = news::LoadArticle(57, " 57 Article 57", App.Editing());
     App.H.Driver.SetStarvedHandler(nullptr);
     EXPECT_EQ(Shown, Case.Boxes.size());
     EXPECT_TRUE(Peer.WaitForLog("C: ARTICLE 57"));

@@ -38,7 +38,7 @@ struct ReadArticle : testing::Test {
     net::Conversation.CurrentConn = Pair.Handle;
   }
   bool Load(int32_t Number = 57, const std::string& Title = " 57 Subject") {
-    return news::LoadArticle(Number, Title, App.Share());
+    return news::LoadArticle(Number, Title, App.Editing());
   }
   // Closes the window and takes the skip it posts.
   void CloseWindow() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SessionFixture.h"
+#include "edit/EditorDialogs.h"
 #include "news/Login.h"
 #include "news/Netrc.h"
 #include "news/ReadArticle.h"
@@ -139,9 +140,8 @@ TEST_F(LoginTest, ArticleAnswered480IsReadAfterTheLogin) {
   ASSERT_TRUE(news::Session.Connected);
   App.WriteNetrc(GoodNetrc);
   TScreenAnswers None(App.H, {});
-  bool overflow = false;
-  std::string lastDir;
-  ASSERT_TRUE(news::LoadArticle(57, " 57 Article 57", {overflow, lastDir}));
+  edit::TEditState editing;
+  ASSERT_TRUE(news::LoadArticle(57, " 57 Article 57", editing));
   ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr);
   App.H.Run();
   EXPECT_TRUE(App.H.Shows("First body line of article 57.")) << App.H.Driver.ScreenText();
