@@ -891,6 +891,85 @@ SCENARIOS.update({
 })
 
 
+
+# --- The NNTP library's own tests: every command, and the ways a reply goes
+# wrong (late, endless, cut off, too long).
+
+LIBRARY_ARTICLE = [b"From: a@example.net", b"Subject: Long lines", b"Message-ID: <1@peer>", b"",
+                   b"L" * 600, b".dotted", b"..double", b"last"]
+
+
+def cmd_library_list(session, args):
+    if args.upper() == b"ACTIVE ENDLESS.*":
+        # Lines as fast as a server can send for five seconds, no pause long
+        # enough for a read to wait; then the end.
+        session.send(b"215 list follows" + CRLF)
+        end = time.monotonic() + 5.0
+        n = 0
+        try:
+            while time.monotonic() < end:
+                session.wire.sendall(b"".join(b"endless.g%07d 1 1 y" % (n + i) + CRLF for i in range(200)))
+                n += 200
+                time.sleep(0.01)
+        except OSError:
+            return Reply(close=True)
+        return line(b".")
+    if args.upper().startswith(b"ACTIVE"):
+        return multiline(b"215 list follows", [b"ravlok.test 3 1 y", b"ravlok.other 0 1 n"])
+    return cmd_list(session, args)
+
+
+def cmd_library_group(session, args):
+    if args == b"late.group":
+        # Answers after the client gave up waiting.
+        time.sleep(1.5)
+        return line(b"211 3 1 3 late.group")
+    if args == b"bad.group":
+        return line(b"211 lots of articles")
+    return line(CATCHUP_REPLIES.get(args, b"211 3 1 3 " + args))
+
+
+def cmd_library_article(session, args):
+    if args == b"<close@peer>":
+        return Reply(b"220 0 <close@peer>" + CRLF + b"From: x@example.net" + CRLF, close=True)
+    if args == b"<silent@peer>":
+        # The status line and a line of the article, then nothing: not even DATE is answered.
+        session.send(b"220 0 <silent@peer>" + CRLF + b"From: x@example.net" + CRLF)
+        session.collect = lambda session, text: None
+        return None
+    return multiline(b"220 1 <1@peer> article", LIBRARY_ARTICLE)
+
+
+LIBRARY_COMMANDS = {
+    b"GROUP": cmd_library_group,
+    b"LIST": cmd_library_list,
+    b"XHDR": lambda session, args: multiline(b"221 Header follows", [b"1 First subject", b"2 Second subject"]),
+    b"HDR": lambda session, args: multiline(b"225 Headers follow", [b"1 First subject", b"2 Second subject"]),
+    b"HEAD": lambda session, args: multiline(b"221 1 <1@peer> head", LIBRARY_ARTICLE[:3]),
+    b"OVER": lambda session, args: multiline(b"224 Overview follows",
+                                             [b"1\tFirst subject\ta@example.net\tdate\t<1@peer>\t\t10\t2"]),
+    b"XOVER": lambda session, args: multiline(b"224 Overview follows",
+                                              [b"2\tSecond subject\tb@example.net\tdate\t<2@peer>\t\t10\t2"]),
+    b"ARTICLE": cmd_library_article,
+    b"STAT": lambda session, args: line(b"223 0 " + args if args == b"<1@peer>" else b"430 no such article"),
+    b"DATE": lambda session, args: line(b"111 20270102153000"),
+    b"POST": post_command(SEND_ARTICLE, b"240 article posted ok"),
+}
+
+SCENARIOS.update({
+    # Answers every command the library sends; see LIBRARY_COMMANDS.
+    "library": {"greeting": GREET_POSTING,
+                "capabilities": [b"VERSION 2", b"READER", b"POST", b"OVER", b"HDR", b"AUTHINFO USER"],
+                "users": USERS,
+                "commands": LIBRARY_COMMANDS},
+    # The same, with a login wanted for the reader commands.
+    "librarylogin": {"greeting": GREET_POSTING,
+                     "capabilities": [b"VERSION 2", b"READER", b"POST", b"AUTHINFO USER"],
+                     "users": USERS,
+                     "login_required": {b"GROUP", b"ARTICLE", b"POST", b"STAT"},
+                     "commands": LIBRARY_COMMANDS},
+})
+
 class Wire:
     """The connection's bytes, in the clear or through TLS (an SSLObject over
     memory buffers, so every raw byte can be captured)."""

@@ -45,8 +45,7 @@ size_t FindLineEnd(const char* Bytes, size_t Count) {
 
 // Looks for a line among the unread bytes, dropping a leading LF (the tail of
 // a CR LF whose CR ended the previous line).
-bool ScanForLine(TFoundLine& Found) {
-  TLineBuffer& B = LineBuffer;
+bool ScanForLine(TLineBuffer& B, TFoundLine& Found) {
   for (;;) {
     if (B.LineHead >= B.LineTail) {
       B.LineHead = B.LineTail = 0;
@@ -67,8 +66,7 @@ bool ScanForLine(TFoundLine& Found) {
 }
 
 // Moves the unread bytes to the start so a read gets all the free room.
-void Compact() {
-  TLineBuffer& B = LineBuffer;
+void Compact(TLineBuffer& B) {
   if (B.LineHead == 0) return;
   const uint16_t Count = B.LineTail - B.LineHead;
   std::memmove(B.Data.data(), B.Data.data() + B.LineHead, Count);
@@ -78,7 +76,9 @@ void Compact() {
 
 }  // namespace
 
-void ResetLineBuffer() { LineBuffer.LineHead = LineBuffer.LineTail = 0; }
+void ResetLineBuffer() { ResetLineBuffer(LineBuffer); }
+
+void ResetLineBuffer(TLineBuffer& Buffer) { Buffer.LineHead = Buffer.LineTail = 0; }
 
 int16_t TcpReadLine(uint16_t Handle, std::string& Line, uint32_t Extra, uint16_t Flags) {
   std::string_view View;
@@ -88,28 +88,31 @@ int16_t TcpReadLine(uint16_t Handle, std::string& Line, uint32_t Extra, uint16_t
 }
 
 int16_t TcpReadLineView(uint16_t Handle, std::string_view& Line, uint32_t, uint16_t) {
-  TLineBuffer& B = LineBuffer;
-  NoLineReason = StatusOk;
+  return TcpReadLineView(Handle, LineBuffer, Line, NoLineReason);
+}
+
+int16_t TcpReadLineView(uint16_t Handle, TLineBuffer& B, std::string_view& Line, uint16_t& Reason) {
+  Reason = StatusOk;
   B.LastLineCut = false;
   TFoundLine Found{};
-  bool Have = ScanForLine(Found);
+  bool Have = ScanForLine(B, Found);
   if (!Have) {
     // A line split across segments is waited for as a whole, within one
     // time-out for the call.
     const auto Deadline = std::chrono::steady_clock::now() + TcpReadTimeout();
     for (;;) {
-      Compact();
+      Compact(B);
       if (B.LineTail >= TLineBuffer::LineWindow) break;
       uint16_t Count = TLineBuffer::Size - B.LineTail;
       if (!detail::TcpReadUntil(Handle, B.Data.data() + B.LineTail, Count, Deadline)) {
         // A slow peer keeps what it sent so far; a dead connection leaves
         // nothing worth keeping.
-        if (KernelStatus != StatusTimeout && KernelStatus != StatusAbandoned) ResetLineBuffer();
-        NoLineReason = KernelStatus;
+        if (KernelStatus != StatusTimeout && KernelStatus != StatusAbandoned) ResetLineBuffer(B);
+        Reason = KernelStatus;
         break;
       }
       B.LineTail += Count;
-      Have = ScanForLine(Found);
+      Have = ScanForLine(B, Found);
       if (Have) break;
     }
     if (!Have) {
@@ -127,7 +130,7 @@ int16_t TcpReadLineView(uint16_t Handle, std::string_view& Line, uint32_t, uint1
   // are set back when the buffer has been read to its end.
   Line = std::string_view(B.Data.data() + B.LineHead, Found.Length);
   B.LineHead = static_cast<uint16_t>(B.LineHead + Found.Length + Found.EndLength);
-  if (B.LineHead >= B.LineTail) ResetLineBuffer();
+  if (B.LineHead >= B.LineTail) ResetLineBuffer(B);
   return 0;
 }
 

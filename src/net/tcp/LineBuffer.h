@@ -43,8 +43,9 @@ constexpr size_t MaxLineLength = 255;
 // is StatusNoLine then, as callers expect.
 extern uint16_t NoLineReason;
 
-// Drops every buffered byte.
+// Drops every buffered byte (of the shared buffer, or of Buffer).
 void ResetLineBuffer();
+void ResetLineBuffer(TLineBuffer& Buffer);
 
 // Hands back the next received line without its line end. A line ends at CR
 // LF, a bare CR or a bare LF; an LF that is the first unread byte is dropped
@@ -66,6 +67,11 @@ int16_t TcpReadLine(uint16_t Handle, std::string& Line, uint32_t Extra, uint16_t
 // As TcpReadLine, but Line views the line where it lies in the buffer: it
 // stays good only until the next call of the line reader.
 int16_t TcpReadLineView(uint16_t Handle, std::string_view& Line, uint32_t Extra, uint16_t Flags);
+
+// As TcpReadLineView, on a buffer of the caller's own (a connection that
+// keeps its bytes apart from every other one); Reason gets what
+// NoLineReason would.
+int16_t TcpReadLineView(uint16_t Handle, TLineBuffer& Buffer, std::string_view& Line, uint16_t& Reason);
 
 // Sends Text and the line end CR LF. Returns 0 when all was sent, -1 when the
 // send failed (KernelStatus tells why). Text should hold no CR or LF.

@@ -1,0 +1,383 @@
+#include "nntp/Connection.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "nntp/Commands.h"
+#include "nntp/ReplyCodes.h"
+
+namespace nntp {
+
+namespace {
+
+// The rest of a status line longer than the line reader's pieces is read
+// off, up to this many pieces.
+constexpr int MaxStatusPieces = 64;
+// Login attempts the provider is asked for before the login counts as
+// declined: a provider that hands the same refused login again cannot loop.
+constexpr int MaxLoginAttempts = 10;
+
+// RFC 3977 7.1: "111 yyyymmddhhmmss", the one reply no data line of
+// another command looks like.
+bool IsDateReply(std::string_view line) {
+  if (line.size() < 18 || line.substr(0, 4) != "111 ") return false;
+  for (size_t i = 4; i < 18; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(line[i]))) return false;
+  return line.size() == 18 || line[18] == ' ';
+}
+
+// Sets the transport's read time-out for the life of the object.
+class TReadTimeoutFor {
+ public:
+  explicit TReadTimeoutFor(std::chrono::milliseconds timeout) : saved_(net::TcpReadTimeout()) {
+    net::SetTcpReadTimeout(std::min(timeout, saved_));
+  }
+  ~TReadTimeoutFor() { net::SetTcpReadTimeout(saved_); }
+  TReadTimeoutFor(const TReadTimeoutFor&) = delete;
+  TReadTimeoutFor& operator=(const TReadTimeoutFor&) = delete;
+
+ private:
+  std::chrono::milliseconds saved_;
+};
+
+}  // namespace
+
+const char* OutcomeName(TOutcome outcome) {
+  switch (outcome) {
+    case TOutcome::Done:
+      return "done";
+    case TOutcome::Refused:
+      return "refused";
+    case TOutcome::GivenUp:
+      return "given up";
+    case TOutcome::Closed:
+      return "closed";
+    case TOutcome::OutOfStep:
+      return "out of step";
+  }
+  return "?";
+}
+
+int StatusCode(std::string_view line) {
+  if (line.size() < 3) return 0;
+  int code = 0;
+  for (size_t i = 0; i < 3; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(line[i]))) return 0;
+    code = code * 10 + (line[i] - '0');
+  }
+  if (line.size() > 3 && line[3] != ' ') return 0;
+  return code;
+}
+
+// --- TLineConnection ---------------------------------------------------
+
+TLineConnection::~TLineConnection() {
+  if (Handle_ != 0) net::TcpClose(Handle_);
+}
+
+bool TLineConnection::Open(const net::TConnectAddress& address) {
+  Close();
+  if (!net::TcpOpen(address)) return false;
+  Adopt(net::KernelStatus);
+  return true;
+}
+
+void TLineConnection::Adopt(uint16_t handle) {
+  Close();
+  Handle_ = handle;
+}
+
+void TLineConnection::Close() {
+  if (Handle_ != 0) net::TcpClose(Handle_);
+  Handle_ = 0;
+  DropBuffered();
+  InStep_ = true;
+  ClosedByServer_ = false;
+  Forget();
+}
+
+void TLineConnection::LogTraffic(const char* prefix, std::string_view text) {
+  std::string line(prefix);
+  line += '"';
+  line.append(text);
+  line += '"';
+  Hooks().Log(line);
+}
+
+TLineRead TLineConnection::ReadPiece(std::string_view& line, bool askOnTimeout) {
+  if (Handle_ == 0 || ClosedByServer_) return {TOutcome::Closed, false};
+  for (;;) {
+    uint16_t reason = net::StatusOk;
+    if (net::TcpReadLineView(Handle_, *Buffer_, line, reason) == 0)
+      return {TOutcome::Done, Buffer_->LastLineCut};
+    // Retrying a closed connection can never succeed.
+    if (reason == net::StatusClosed) {
+      ClosedByServer_ = true;
+      InStep_ = false;
+      Log("*** The server closed the connection");
+      Hooks().Closed();
+      return {TOutcome::Closed, false};
+    }
+    if (reason == net::StatusAbandoned || !askOnTimeout || Hooks().NoLine(reason) == TNoLineAnswer::GiveUp) {
+      InStep_ = false;
+      return {TOutcome::GivenUp, false};
+    }
+  }
+}
+
+TLineRead TLineConnection::ReadLine(std::string_view& line, bool alwaysLog) {
+  const TLineRead read = ReadPiece(line);
+  if (read.Outcome == TOutcome::Done && (alwaysLog || Verbose)) LogTraffic("R:", line);
+  return read;
+}
+
+TLineRead TLineConnection::ReadLongLine(std::string& line, size_t maxLength) {
+  std::string_view piece;
+  TLineRead read = ReadPiece(piece);
+  if (read.Outcome != TOutcome::Done) return read;
+  line.assign(piece.data(), std::min(piece.size(), maxLength));
+  bool cut = piece.size() > maxLength;
+  while (read.Cut) {
+    read = ReadPiece(piece);
+    if (read.Outcome != TOutcome::Done) return read;
+    if (line.size() < maxLength) line.append(piece, 0, maxLength - line.size());
+    if (line.size() == maxLength && !piece.empty()) cut = true;
+  }
+  if (Verbose) LogTraffic("R:", line);
+  return {TOutcome::Done, cut};
+}
+
+bool TLineConnection::WriteLine(std::string_view text) {
+  const size_t lineBreak = text.find_first_of("\r\n");
+  if (lineBreak != std::string_view::npos) {
+    text = text.substr(0, lineBreak);
+    Log("*** Line break in a line to the server; the rest of the line was not sent");
+  }
+  const bool sent = Handle_ != 0 && net::TcpWriteLine(Handle_, text, 0) == 0;
+  if (Verbose) LogTraffic("S:", text);
+  return sent;
+}
+
+bool TLineConnection::WriteSecretLine(std::string_view command, const sys::TSecret& secret) {
+  if (secret.View().find_first_of("\r\n") != std::string_view::npos) {
+    Log("*** Line break in a secret for the server; it was not sent");
+    return false;
+  }
+  sys::TSecret line(command);
+  line.Append(" ");
+  line.Append(secret.View());
+  const bool sent = Handle_ != 0 && net::TcpWriteLine(Handle_, line.View(), 0) == 0;
+  if (Verbose) LogTraffic("S:", std::string(command) + " " + SecretMask);
+  return sent;
+}
+
+void TLineConnection::ReadStatus(TReply& reply, bool alwaysLog) {
+  std::string_view status;
+  TLineRead read = ReadLine(status, alwaysLog);
+  if (read.Outcome != TOutcome::Done) {
+    reply.Outcome = read.Outcome;
+    return;
+  }
+  reply.Status.assign(status.data(), status.size());
+  // The rest of an overlong status line is no line of its own.
+  for (int piece = 0; read.Cut; ++piece) {
+    if (piece == MaxStatusPieces) {
+      MarkOutOfStep();
+      reply.Outcome = TOutcome::OutOfStep;
+      return;
+    }
+    read = ReadPiece(status);
+    if (read.Outcome != TOutcome::Done) {
+      reply.Outcome = read.Outcome;
+      return;
+    }
+  }
+  reply.Code = StatusCode(reply.Status);
+  reply.Outcome = TOutcome::Done;
+}
+
+// --- TNntpConnection ---------------------------------------------------
+
+void TNntpConnection::Forget() {
+  Capabilities = {};
+  PostingAllowed = false;
+  LoggedIn = false;
+  LoginDeclined = false;
+  LoginUser.clear();
+  LoginPassword.Clear();
+}
+
+TReply TNntpConnection::Exchange(const TRequest& request) {
+  TReply reply;
+  if (!IsOpen() || ClosedByServer()) {
+    reply.Outcome = TOutcome::Closed;
+    return reply;
+  }
+  // A failed send shows itself in the reply that does not come.
+  WriteLine(request.Line);
+  ReadStatus(reply, false);
+  if (reply.Outcome != TOutcome::Done) return reply;
+  const bool expected =
+      request.Expect == 0
+          ? reply.Code >= 100 && reply.Code < 400
+          : reply.Code == request.Expect || (request.ExpectAlso != 0 && reply.Code == request.ExpectAlso);
+  if (!expected) {
+    reply.Outcome = TOutcome::Refused;
+    return reply;
+  }
+  if (request.MultiLine && reply.Code == request.Expect) ReadBlock(reply, request.Read);
+  return reply;
+}
+
+TReply TNntpConnection::Command(const TRequest& request) {
+  if (!InStep() && !Resynchronise()) {
+    TReply reply;
+    reply.Outcome = ClosedByServer() || !IsOpen() ? TOutcome::Closed : TOutcome::OutOfStep;
+    return reply;
+  }
+  TReply reply = Exchange(request);
+  if (reply.Outcome == TOutcome::Refused && reply.Code == reply::AuthRequired && request.LoginOn480 &&
+      LogIn())
+    reply = Exchange(request);
+  return reply;
+}
+
+void TNntpConnection::ReadBlock(TReply& reply, const TReadOptions& options) {
+  size_t lines = 0;
+  size_t bytes = 0;
+  bool taking = true;
+  bool atLineStart = true;
+  std::string joined;
+  bool joinedCut = false;
+  auto lastBeat = std::chrono::steady_clock::now();
+  unsigned sinceClock = 0;
+  auto deliver = [&](std::string_view text, bool cut) {
+    if (options.Sink) return options.Sink->Line(text, cut);
+    reply.Lines.emplace_back(text);
+    return true;
+  };
+  for (;;) {
+    if (options.Progress) {
+      // The clock is read every few lines, and before every wait for the
+      // network: a reply that streams without a pause is still looked at
+      // each ProgressSlice.
+      const bool willWait = Buffer().LineHead >= Buffer().LineTail;
+      if (willWait || ++sinceClock >= 16) {
+        sinceClock = 0;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastBeat >= ProgressSlice) {
+          lastBeat = now;
+          options.Progress->Advance(lines);
+          if (options.Progress->Cancelled()) {
+            MarkOutOfStep();
+            reply.Outcome = TOutcome::GivenUp;
+            reply.LineCount = lines;
+            return;
+          }
+        }
+      }
+    }
+    std::string_view piece;
+    const TLineRead read = ReadLine(piece);
+    if (read.Outcome != TOutcome::Done) {
+      reply.Outcome = read.Outcome;
+      reply.LineCount = lines;
+      return;
+    }
+    bytes += piece.size() + 2;
+    if (atLineStart) {
+      if (!read.Cut && piece.size() == 1 && piece[0] == '.') {
+        reply.Outcome = TOutcome::Done;
+        reply.LineCount = lines;
+        return;
+      }
+      ++lines;
+      // RFC 3977 3.1.1: a leading dot is doubled.
+      if (!piece.empty() && piece[0] == '.') piece.remove_prefix(1);
+    }
+    if (lines > options.Bounds.MaxLines || bytes > options.Bounds.MaxBytes) {
+      Log("*** The server's reply went past " + std::to_string(options.Bounds.MaxLines) + " lines or " +
+          std::to_string(options.Bounds.MaxBytes) + " bytes; the rest was not read");
+      MarkOutOfStep();
+      reply.Outcome = TOutcome::OutOfStep;
+      reply.LineCount = lines;
+      return;
+    }
+    if (taking) {
+      if (options.JoinUpTo == 0) {
+        taking = deliver(piece, read.Cut);
+      } else {
+        if (atLineStart) {
+          joined.clear();
+          joinedCut = false;
+        }
+        const size_t room = options.JoinUpTo - joined.size();
+        if (piece.size() > room) joinedCut = true;
+        joined.append(piece.substr(0, room));
+        if (!read.Cut) taking = deliver(joined, joinedCut);
+      }
+    }
+    atLineStart = !read.Cut;
+  }
+}
+
+bool TNntpConnection::LogIn() {
+  if (LoginDeclined || Provider_ == nullptr) {
+    LoginDeclined = true;
+    return false;
+  }
+  std::optional<TReply> refusal;
+  for (int attempt = 0; attempt < MaxLoginAttempts; ++attempt) {
+    std::optional<TLogin> login = Provider_->Login(*this, refusal ? &*refusal : nullptr);
+    if (!login) break;
+    TReply reply = AuthInfo(*this, login->User, login->Password);
+    if (reply.Done()) {
+      LoggedIn = true;
+      LoginUser = login->User;
+      LoginPassword = std::move(login->Password);
+      Provider_->LoggedIn(*this, LoginUser);
+      // RFC 4643 2.5.1: the list may change after a login.
+      AskCapabilities(*this);
+      if (Capabilities.Known) PostingAllowed = Capabilities.Has("POST");
+      return true;
+    }
+    LoginPassword.Clear();
+    if (reply.Outcome == TOutcome::Refused &&
+        (reply.Code == reply::AuthRejected || reply.Code == reply::AuthOutOfSequence ||
+         reply.Code == reply::NotPermitted)) {
+      refusal = std::move(reply);
+      continue;
+    }
+    Provider_->LoginFailed(*this, reply);
+    break;
+  }
+  LoginDeclined = true;
+  return false;
+}
+
+bool TNntpConnection::Resynchronise() {
+  if (InStep()) return true;
+  if (!IsOpen() || ClosedByServer()) return false;
+  Log("*** The conversation with the server is out of step; bringing it back with DATE");
+  if (!WriteLine("DATE")) return false;
+  const auto deadline = std::chrono::steady_clock::now() + ResyncTime;
+  for (size_t read = 0; read < ResyncLines; ++read) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    std::string_view line;
+    // No retry box here: the bound in time is the answer.
+    TReadTimeoutFor timeout(left);
+    if (ReadPiece(line, false).Outcome != TOutcome::Done) break;
+    if (Verbose) LogTraffic("R:", line);
+    if (IsDateReply(line)) {
+      MarkInStep();
+      Log("--- Back in step with the server");
+      return true;
+    }
+  }
+  Log("*** The server stopped answering in order");
+  return false;
+}
+
+}  // namespace nntp
