@@ -5,9 +5,9 @@ set -euo pipefail
 
 # libssl-dev: TLS to news servers; openssl: the tests' throw-away certificates;
 # python3-aiosmtpd: the mail tests' SMTP server; libgmime-3.0-dev: MIME
-# articles, encoded words and charsets.
+# articles, encoded words and charsets; libpcre2-dev: the score files' patterns.
 packages=(cmake ninja-build g++ pkg-config libncurses-dev libssl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libgmime-3.0-dev python3 python3-aiosmtpd tmux openssl)
+          libbenchmark-dev libgmime-3.0-dev libpcre2-dev python3 python3-aiosmtpd tmux openssl)
 if [ "${1:-}" = "--with-clang" ]; then packages+=(clang libclang-rt-dev); fi
 
 missing=()
