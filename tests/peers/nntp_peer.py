@@ -970,6 +970,50 @@ SCENARIOS.update({
                      "commands": LIBRARY_COMMANDS},
 })
 
+# --- Bidirectional controls in everything a server says ---------------------
+# Every one of them, between letters; a terminal that does bidi would
+# reorder what follows any of them.
+BIDI_CONTROLS = "".join(map(chr, (0x061C, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C, 0x202D, 0x202E,
+                                  0x2066, 0x2067, 0x2068, 0x2069))).encode()
+RLO = "\u202e".encode()
+BIDI_GROUP_NAME = b"ravlok.peer.bidi"
+BIDI_ARTICLES = {
+    1: (b"Invoice " + RLO + b"fdp.exe", b"mallory@example.net (Mal" + BIDI_CONTROLS + b"lory)"),
+    2: (b"All" + BIDI_CONTROLS + b"of them", b"Eve " + RLO + b"evE <eve@example.net>"),
+}
+
+
+def cmd_bidi_group(session, args):
+    if args != BIDI_GROUP_NAME:
+        return line(b"411 no such group")
+    session.group = BIDI_ARTICLES
+    return line(b"211 2 1 2 " + BIDI_GROUP_NAME)
+
+
+def cmd_bidi_article(session, args):
+    """Raw controls in the header; the body's come quoted-printable."""
+    subject, sender = BIDI_ARTICLES.get(int(args) if args.isdigit() else 1, BIDI_ARTICLES[1])
+    qp = b"".join(b"=%02X" % c for c in BIDI_CONTROLS)
+    return multiline(b"220 " + (args or b"1") + b" <bidi@peer.example> article",
+                     [b"From: " + sender, b"Subject: " + subject, b"X-Note: left" + RLO + b"right",
+                      b"MIME-Version: 1.0", b"Content-Type: text/plain; charset=utf-8",
+                      b"Content-Transfer-Encoding: quoted-printable", b"",
+                      b"Body before" + qp + b"after.", b"Plain " + RLO + b"txet.asm"])
+
+
+SCENARIOS.update({
+    # A greeting, a group list, subjects, authors, header lines and a
+    # quoted-printable body, all with bidirectional controls in them.
+    "bidi": {"greeting": b"200 bidi peer " + RLO + b"ydaer" + CRLF,
+             "mode_reader": b"200 reader" + BIDI_CONTROLS + b"mode",
+             "commands": {b"LIST": lambda session, args: multiline(
+                              b"215 list of newsgroups follows",
+                              [BIDI_GROUP_NAME + b" 2 1 y", b"alt." + RLO + b"gnp.evil 0 1 y"]),
+                          b"GROUP": cmd_bidi_group, b"XHDR": cmd_list_xhdr, b"HEAD": cmd_list_head,
+                          b"ARTICLE": cmd_bidi_article}},
+})
+
+
 class Wire:
     """The connection's bytes, in the clear or through TLS (an SSLObject over
     memory buffers, so every raw byte can be captured)."""

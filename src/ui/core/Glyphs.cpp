@@ -33,6 +33,11 @@ constexpr std::array<char32_t, 256> kCp437 = {
 
 char32_t GlyphOf(unsigned char byte) { return kCp437[byte]; }
 
+bool IsBidiControl(char32_t ch) {
+  return ch == 0x061C || ch == 0x200E || ch == 0x200F || (ch >= 0x202A && ch <= 0x202E) ||
+         (ch >= 0x2066 && ch <= 0x2069);
+}
+
 int ByteOfGlyph(char32_t ch) {
   if (ch >= 32 && ch < 127) return static_cast<int>(ch);
   static const std::unordered_map<char32_t, int> reverse = [] {

@@ -146,13 +146,14 @@ std::string TypedText(const TKeyDownEvent& key) {
 }
 
 int CharWidth(char32_t ch) {
-  if (IsControl(ch)) return 1;
+  if (IsControl(ch) || IsBidiControl(ch)) return 1;
   const int w = RawWidth(ch);
   return w < 0 ? 1 : w;
 }
 
 char32_t VisibleChar(char32_t ch) {
   if (IsControl(ch)) return GlyphOf(static_cast<unsigned char>(ch));
+  if (IsBidiControl(ch)) return BidiControlMark;
   if (RawWidth(ch) < 0) return U'\uFFFD';
   return ch;
 }

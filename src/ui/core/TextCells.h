@@ -10,7 +10,7 @@
 // character in two cells and a combining mark in none (with the character
 // before it); bytes that are not UTF-8, and all bytes under any other
 // locale, show each as its PC glyph. Control characters, decoded or not,
-// always show as glyphs.
+// always show as glyphs, and bidirectional controls as a mark.
 namespace ui {
 
 // Whether text is read as UTF-8. The program sets it from its screen
@@ -42,7 +42,8 @@ size_t PrevCodePoint(std::string_view text, size_t pos);
 // the rest (a character wcwidth cannot show fills one cell as U+FFFD).
 int CharWidth(char32_t ch);
 // The visible code point for a character: control characters as their PC
-// glyphs, what wcwidth cannot show as U+FFFD.
+// glyphs, bidirectional controls (Glyphs.h) as BidiControlMark, what
+// wcwidth cannot show as U+FFFD.
 char32_t VisibleChar(char32_t ch);
 // The upper-case form of a code point and whether it is a letter or digit,
 // by the C library under a UTF-8 locale (for searching and word steps).

@@ -397,8 +397,10 @@ void TNcursesDriver::TeachKeys() {
 TPoint TNcursesDriver::Size() const { return {std::min(COLS, MaxViewWidth), LINES}; }
 
 wchar_t TNcursesDriver::Visible(char32_t ch, bool wide) const {
-  // The PC's own glyphs stand in for control codes, C0 and C1 alike.
+  // The PC's own glyphs stand in for control codes, C0 and C1 alike, and
+  // a mark for the bidirectional ones, whatever a view put into the cell.
   if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F)) ch = GlyphOf(static_cast<unsigned char>(ch));
+  if (IsBidiControl(ch)) ch = BidiControlMark;
   if (ch < 0x7F) return static_cast<wchar_t>(ch);
   if (ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return L'?';
   if (!utf8_) {
@@ -465,7 +467,8 @@ void TNcursesDriver::WriteCells(int x, int y, const TCell* cells, int count) {
       wideSent = wide && text[0] != L'?';
       // A mark over a character that had to be replaced would land on the
       // stand-in.
-      if (c.Mark && utf8_ && text[0] != L'?' && wcwidth(static_cast<wchar_t>(c.Mark)) == 0)
+      if (c.Mark && utf8_ && text[0] != L'?' && !IsBidiControl(c.Mark) &&
+          wcwidth(static_cast<wchar_t>(c.Mark)) == 0)
         text[1] = static_cast<wchar_t>(c.Mark);
     }
     unsigned a;

@@ -67,6 +67,13 @@ TEST(TextCells, TextBecomesCells) {
       {"bytes that are not UTF-8 show as PC glyphs", true, "caf\xE9", 16, V{"c", "a", "f", "\xCE\x98"}},
       {"a wide character that does not fit is left out", true, "a\xE6\x97\xA5", 2, V{"a"}},
       {"an unassigned code point shows as U+FFFD", true, "\xCD\xB8", 16, V{"\xEF\xBF\xBD"}},
+      // A terminal would reorder what follows a bidirectional control.
+      {"a right-to-left override shows as U+FFFD", true,
+       "a\xE2\x80\xAE"
+       "b",
+       16, V{"a", "\xEF\xBF\xBD", "b"}},
+      {"a left-to-right mark is no combining mark but a cell", true, "a\xE2\x80\x8E", 16,
+       V{"a", "\xEF\xBF\xBD"}},
       {"not UTF-8: each byte its PC glyph", false, "caf\xC3\xA9", 16,
        V{"c", "a", "f", "\xE2\x94\x9C", "\xE2\x8C\x90"}},
       {"not UTF-8: CJK bytes are three cells", false, "\xE6\x97\xA5", 16,
@@ -107,6 +114,25 @@ TEST(TextCells, WidthsAndStepsGoByCharacter) {
   EXPECT_EQ(TextWidth(text), static_cast<int>(text.size()));
   EXPECT_EQ(NextCharPos(text, 1), 2u);
   EXPECT_EQ(PrevCharPos(text, 3), 2u);
+}
+
+TEST(TextCells, EveryBidirectionalControlTakesACellAsAMark) {
+  TTextModeGuard mode(true);
+  const char32_t controls[] = {0x061C, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C,
+                               0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
+  for (char32_t c : controls) {
+    const std::string text = Utf8Of(c);
+    const TTextChar shown = CharAt(text, 0);
+    EXPECT_EQ(shown.Ch, BidiControlMark) << Hex(text);
+    EXPECT_EQ(shown.Width, 1) << Hex(text);
+    EXPECT_EQ(shown.Bytes, static_cast<int>(text.size())) << Hex(text);
+    EXPECT_TRUE(IsBidiControl(c)) << Hex(text);
+  }
+  // Their neighbours keep their own look: a zero-width joiner still joins,
+  // the narrow no-break space is a character.
+  EXPECT_EQ(CharWidth(U'\u200D'), 0);
+  EXPECT_EQ(VisibleChar(U'\u202F'), U'\u202F');
+  EXPECT_FALSE(IsBidiControl(U'\u2029'));
 }
 
 // Draws one line of text at its top left.
