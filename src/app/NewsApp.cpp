@@ -8,6 +8,7 @@
 #include "compose/PostArticle.h"
 #include "config/Commands.h"
 #include "config/Settings.h"
+#include "config/SetupDefaults.h"
 #include "config/SetupDialogs.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
@@ -25,6 +26,7 @@
 #include "news/Session.h"
 #include "news/SessionState.h"
 #include "news/Subscribe.h"
+#include "sys/FileOps.h"
 #include "sys/Halt.h"
 #include "sys/Shell.h"
 #include "ui/core/Desktop.h"
@@ -96,6 +98,9 @@ void TNewsApp::Startup() {
   if (loaded.Outcome == TLoadParamsResult::ForeignSignature) sys::Halt(loaded.ExitCode, loaded.Message);
   if (loaded.Outcome == TLoadParamsResult::Unreadable)
     ui::MessageBox(loaded.Message, ui::mfError | ui::mfOKButton);
+  UseServerForThisRun();
+  // Looking up the machine's name is for a Setup that still lacks fields.
+  SetupDefaults = SetupComplete ? TSetupDefaults{} : EnvironmentSetupDefaults(!sys::NameTaken(ParamFileName));
   if (Params.ScreenLines.Get() == 1) ToggleScreenMode();
   // Reported in the connection log once it exists.
   std::vector<std::string> settingsProblems = LoadSettings(Settings);

@@ -1,7 +1,13 @@
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "app/CommandLine.h"
 #include "app/NewsApp.h"
+#include "app/NewsrcCommand.h"
 #include "config/StoredState.h"
 #include "net/tcp/TcpKernel.h"
 #include "sys/DirLock.h"
@@ -9,7 +15,49 @@
 #include "sys/Halt.h"
 #include "ui/drivers/NcursesDriver.h"
 
-int main() {
+namespace {
+
+// A file named on the command line is where the user was, not in the
+// state directory.
+std::string FromStartDirectory(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  char cwd[PATH_MAX];
+  return ::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  app::TCommandLine line = app::ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+  switch (line.Action) {
+    case app::TCommandLine::Help:
+      std::fputs(app::UsageText().c_str(), stdout);
+      return 0;
+    case app::TCommandLine::Version:
+      std::fputs(app::VersionText().c_str(), stdout);
+      return 0;
+    case app::TCommandLine::Error:
+      std::fprintf(stderr, "ravlok: %s\n%s", line.Message.c_str(), app::UsageText().c_str());
+      return app::UsageExitCode;
+    case app::TCommandLine::Run:
+      break;
+  }
+
+  line.ImportNewsrc = FromStartDirectory(line.ImportNewsrc);
+  line.ExportNewsrc = FromStartDirectory(line.ExportNewsrc);
+  std::string dir = line.Dir;
+  if (const char* env = std::getenv("RAVLOK_DIR"); dir.empty() && env) dir = env;
+  if (!dir.empty()) {
+    config::TStoreStatus entered = config::EnterStateDirectory(dir);
+    if (!entered.Ok()) {
+      std::fprintf(stderr, "ravlok: %s\n", entered.Message.c_str());
+      return app::UsageExitCode;
+    }
+  }
+  if (!line.ImportNewsrc.empty() || !line.ExportNewsrc.empty())
+    return app::RunNewsrcCommands(line, stdout, stderr);
+  config::ServerForThisRun = line.Server;
+
   // From here on SIGHUP, SIGTERM and SIGINT end the program as Exit does.
   sys::CatchEndSignals();
 
@@ -21,8 +69,7 @@ int main() {
   // turns a copy away is the last thing on the terminal.
   sys::TDirLock lock;
   config::TDirLockResult locked = config::LockDirectory(lock);
-  if (locked.Outcome == config::TDirLockResult::AlreadyRunning ||
-      locked.Outcome == config::TDirLockResult::Unavailable) {
+  if (locked.TurnedAway()) {
     std::fputs(locked.Message.c_str(), stdout);
     return locked.ExitCode;
   }

@@ -6,15 +6,16 @@
 
 #include "config/Commands.h"
 #include "config/ServerAddress.h"
+#include "config/SetupDefaults.h"
 #include "config/StoredState.h"
+#include "ui/core/Desktop.h"
+#include "ui/core/Program.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/CheckBoxes.h"
-#include "ui/core/Desktop.h"
 #include "ui/widgets/Dialog.h"
 #include "ui/widgets/InputLine.h"
 #include "ui/widgets/Label.h"
 #include "ui/widgets/MsgBox.h"
-#include "ui/core/Program.h"
 #include "ui/widgets/RadioButtons.h"
 #include "ui/widgets/StaticText.h"
 
@@ -96,7 +97,11 @@ uint16_t SessionSetup(const TSetupHooks& hooks) {
   ui::TDesktop* desk = DesktopOrNull();
   if (!desk) return ui::cmCancel;
   std::unique_ptr<ui::TDialog> d = MakeSessionSetupDialog();
-  d->SetData(Params.SessionBlock());
+  // Empty fields offer what the environment suggests; Params changes only
+  // when the dialog is accepted.
+  TNewsParams shown = Params;
+  ApplySetupDefaults(shown, SetupDefaults);
+  d->SetData(shown.SessionBlock());
   for (;;) {
     if (desk->ExecView(d.get()) != ui::cmOK) return ui::cmCancel;
     d->GetData(Params.SessionBlock());
@@ -104,6 +109,7 @@ uint16_t SessionSetup(const TSetupHooks& hooks) {
     if (SetupComplete && ParseServerAddress(Params.NewsServer.Text())) break;
     ui::TProgram::Application->Tone(RefusedToneHz, RefusedToneMs);
   }
+  KeepServerForThisRun();
   SaveOrReport();
   if (!(hooks.IsConnected && hooks.IsConnected())) ui::TView::EnableCommands(ConnectCommands);
   return ui::cmOK;

@@ -1,9 +1,12 @@
 #include "config/StoredState.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <optional>
 
 #include "sys/AtomicFile.h"
 
@@ -21,7 +24,27 @@ TLoadParamsResult LoadParams() {
   return result;
 }
 
-TStoreStatus SaveParams() { return SaveParams(Params); }
+namespace {
+// The server RAVLOK.PRM holds while the one of this run is in Params.
+std::optional<std::string> gFileServer;
+}  // namespace
+
+TStoreStatus SaveParams() {
+  if (!gFileServer) return SaveParams(Params);
+  TNewsParams kept = Params;
+  kept.NewsServer.Set(*gFileServer);
+  return SaveParams(kept);
+}
+
+void UseServerForThisRun() {
+  gFileServer.reset();
+  if (ServerForThisRun.empty()) return;
+  gFileServer = Params.NewsServer.Text();
+  Params.NewsServer.Set(ServerForThisRun);
+  SetupComplete = IsSetupComplete(Params);
+}
+
+void KeepServerForThisRun() { gFileServer.reset(); }
 
 TStoreStatus LoadGroups() {
   TGroupStoreLoad load = LoadGroupStore(!StoreAccess.ReadOnlyDirectory);
@@ -40,6 +63,14 @@ TStoreStatus LoadSignature() {
   SignatureLines = signature.Lines;
   SignatureCount = signature.Count;
   return refused.empty() ? TStoreStatus::Success() : TStoreStatus::Failure(refused);
+}
+
+TStoreStatus EnterStateDirectory(const std::string& dir) {
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+    return TStoreStatus::Failure("Could not make the directory " + dir + ": " + std::strerror(errno) + ".");
+  if (::chdir(dir.c_str()) != 0)
+    return TStoreStatus::Failure("Could not enter the directory " + dir + ": " + std::strerror(errno) + ".");
+  return TStoreStatus::Success();
 }
 
 void RemoveStaleTemporaries() {

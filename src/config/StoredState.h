@@ -32,6 +32,9 @@ struct TDirLockResult {
   // the box that says so.
   std::string Message;
   int ExitCode = 0;
+
+  // The program may not go on: print Message and end with ExitCode.
+  bool TurnedAway() const { return Outcome == AlreadyRunning || Outcome == Unavailable; }
 };
 
 // Takes the lock on LockFileName in the current directory into lock, to be
@@ -51,6 +54,11 @@ inline TStoreAccess StoreAccess;
 // The box of a run in a directory that cannot be written.
 std::string ReadOnlyDirectoryMessage(const std::string& dir);
 
+// -d/--dir or RAVLOK_DIR: makes dir the current directory, where the state
+// files live; a missing one is made first (its parents must exist). Ok
+// false: Message names the directory and the reason.
+TStoreStatus EnterStateDirectory(const std::string& dir);
+
 // Removes what saves of RAVLOK.PRM and RAVLOK.GRP left behind in a run that
 // died (its temporary files); call it holding the directory lock.
 void RemoveStaleTemporaries();
@@ -66,7 +74,18 @@ extern int SignatureCount;
 
 // Fills Params and recomputes SetupComplete.
 TLoadParamsResult LoadParams();
+// Writes Params to RAVLOK.PRM; while a server of this run is in use, the
+// file keeps the server it had.
 TStoreStatus SaveParams();
+
+// The news server given on the command line for this run only (empty for
+// none). UseServerForThisRun, after LoadParams, puts it into Params and
+// recomputes SetupComplete; saves then keep the file's own server until
+// KeepServerForThisRun (an accepted Session Setup) makes Params' the one
+// to save.
+inline std::string ServerForThisRun;
+void UseServerForThisRun();
+void KeepServerForThisRun();
 // Replaces Groups with the store on disk (or an empty one); the status says
 // what the user must be told.
 TStoreStatus LoadGroups();
