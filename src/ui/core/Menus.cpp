@@ -7,8 +7,6 @@
 namespace ui {
 namespace {
 
-enum class TAction { None, Select, Return };
-
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 TMenuItem* FindKeyIn(TMenu& menu, uint16_t keyCode) {
@@ -189,193 +187,236 @@ bool TMenuView::MouseInMenus(const TEvent& event) {
   return false;
 }
 
+// One run of Execute: the event in hand and what handling it decided.
+struct TMenuView::TRun {
+  enum TAction { None, Select, Return };
+  TEvent Event;
+  // Event is still to be handled: no new one is read first.
+  bool Have = false;
+  // The lit item opens without Enter: the bar, once one of its boxes has
+  // dropped, drops the next one as the highlight moves.
+  bool AutoSelect = false;
+  uint16_t Result = 0;
+  TAction Action = None;
+};
+
 // The modal loop of an open menu view. A box hands the events it does not
 // use (arrows to the side, clicks elsewhere, commands) back to its parent
-// through leftover_, so only the bar ever gives an event back to the program.
+// through link_, so only the bar ever gives an event back to the program.
 uint16_t TMenuView::Execute() {
-  bool autoSelect = false;
-  uint16_t result = 0;
+  TRun run;
+  BeginRun(run);
   TMenuItem* shown = nullptr;
-  escaped_ = false;
-  leftover_ = TEvent{};
-  UpdateMenu(*Menu);
-  DrawView();
-
-  // Opened on a title by key, the bar drops that title's box at once;
-  // opened by a click, it handles that click first.
-  TEvent e;
-  bool have = false;
-  if (openOnStart_) {
-    autoSelect = true;
-    have = true;
-  }
-  if (startEvent_.What != evNothing) {
-    e = startEvent_;
-    have = true;
-  }
-  startEvent_ = TEvent{};
-  openOnStart_ = false;
-  if (!Current && e.What == evNothing) Current = DefaultItem();
-
-  TAction action = TAction::None;
   do {
-    action = TAction::None;
-    if (!have) GetEvent(e);
-    have = false;
-    switch (e.What) {
+    run.Action = TRun::None;
+    if (!run.Have) GetEvent(run.Event);
+    run.Have = false;
+    switch (run.Event.What) {
       case evMouseDown:
-        if (MouseInView(e.Mouse.Where) || MouseInOwner(e)) {
-          TrackMouse(e);
-          if (Horizontal()) autoSelect = true;
-        } else {
-          action = TAction::Return;
-        }
-        break;
       case evMouseUp:
-        // Released on the title that opened this box: stay open for the
-        // keyboard; on an item: choose it; anywhere else: close.
-        TrackMouse(e);
-        if (MouseInOwner(e))
-          Current = DefaultItem();
-        else if (Current)
-          action = TAction::Select;
-        else
-          action = TAction::Return;
-        break;
       case evMouseMove:
-        if (e.Mouse.Buttons) {
-          TrackMouse(e);
-          if (!(MouseInView(e.Mouse.Where) || MouseInOwner(e)) && MouseInMenus(e)) action = TAction::Return;
-        }
+        HandleMouse(run);
         break;
-      case evKeyDown: {
-        const uint16_t k = e.KeyDown.KeyCode;
-        switch (k) {
-          case kbUp:
-          case kbDown:
-            if (Horizontal()) {
-              if (k == kbDown) autoSelect = true;
-            } else {
-              Step(k == kbDown ? 1 : -1);
-            }
-            break;
-          case kbLeft:
-          case kbRight:
-            if (Horizontal())
-              Step(k == kbRight ? 1 : -1);
-            else if (ParentMenu)
-              action = TAction::Return;
-            break;
-          case kbHome:
-          case kbEnd:
-            Current = nullptr;
-            Step(k == kbHome ? 1 : -1);
-            break;
-          case kbEnter:
-            if (Horizontal()) autoSelect = true;
-            action = TAction::Select;
-            break;
-          case kbEsc:
-            // One level at a time: a box closes and leaves its title lit.
-            action = TAction::Return;
-            escaped_ = ParentMenu != nullptr;
-            e.What = evNothing;
-            break;
-          default: {
-            TMenuView* target = this;
-            char ch = GetAltChar(k);
-            if (ch)
-              target = TopMenu();
-            else
-              ch = static_cast<char>(e.KeyDown.CharCode());
-            TMenuItem* p = target->FindItem(ch);
-            if (!p) {
-              if (TMenuItem* h = TopMenu()->HotKey(k)) {
-                result = h->Command;
-                action = TAction::Return;
-              }
-            } else if (target == this) {
-              if (Horizontal()) autoSelect = true;
-              action = TAction::Select;
-              Current = p;
-            } else if (ParentMenu != target || ParentMenu->Current != p) {
-              action = TAction::Return;
-            }
-            break;
-          }
-        }
+      case evKeyDown:
+        HandleKey(run);
         break;
-      }
       case evCommand:
-        if (e.Message.Command == cmMenu) {
-          autoSelect = false;
-          if (ParentMenu) action = TAction::Return;
-        } else {
-          action = TAction::Return;
-        }
+        HandleCommand(run);
         break;
       default:
         break;
     }
-
     if (shown != Current) {
       shown = Current;
       DrawView();
     }
-
-    if ((action == TAction::Select || (action == TAction::None && autoSelect)) && Current) {
-      if (Current->SubMenu) {
-        TEvent pass;
-        if (e.What & (evMouseDown | evMouseMove)) pass = e;
-        TRect r = GetItemRect(*Current);
-        TPoint at{r.a.x + Origin.x - (Horizontal() ? 1 : 0), r.b.y + Origin.y};
-        TPoint limit = Owner ? Owner->Size : TPoint{at.x + MaxViewWidth, at.y + 1000};
-        std::unique_ptr<TMenuView> box = NewSubView(TRect(at, limit), Current->SubMenu);
-        // The box is only lent to the owner while it runs; should its loop
-        // be left by an exception, take it back before it is deleted.
-        struct TTakeBack {
-          TMenuView* box;
-          ~TTakeBack() {
-            if (box->Owner) box->Owner->Remove(box);
-          }
-        } takeBack{box.get()};
-        box->startEvent_ = pass;
-        result = Owner ? Owner->ExecView(box.get()) : box->Execute();
-        if (box->escaped_) autoSelect = false;
-        if (box->leftover_.What != evNothing) {
-          e = box->leftover_;
-          have = true;
-        }
-      } else if (action == TAction::Select) {
-        result = Current->Command;
-      }
+    if ((run.Action == TRun::Select || (run.Action == TRun::None && run.AutoSelect)) && Current) {
+      if (Current->SubMenu)
+        RunSubMenu(run);
+      else if (run.Action == TRun::Select)
+        run.Result = Current->Command;
     }
-
-    if (result != 0 && CommandEnabled(result)) {
-      action = TAction::Return;
-      e.What = evNothing;
-      have = false;
+    // A command that is chosen but disabled closes nothing.
+    if (run.Result != 0 && CommandEnabled(run.Result)) {
+      run.Action = TRun::Return;
+      run.Event.What = evNothing;
+      run.Have = false;
     } else {
-      result = 0;
+      run.Result = 0;
     }
-  } while (action != TAction::Return);
+  } while (run.Action != TRun::Return);
+  return EndRun(run);
+}
 
-  if (e.What != evNothing && (ParentMenu || e.What == evCommand)) leftover_ = e;
+void TMenuView::BeginRun(TRun& run) {
+  link_.Escaped = false;
+  link_.Leftover = TEvent{};
+  UpdateMenu(*Menu);
+  DrawView();
+  // Opened on a title by key, the bar drops that title's box at once;
+  // opened by a click, it handles that click first.
+  if (link_.OpenOnStart) {
+    run.AutoSelect = true;
+    run.Have = true;
+  }
+  if (link_.Start.What != evNothing) {
+    run.Event = link_.Start;
+    run.Have = true;
+  }
+  link_.Start = TEvent{};
+  link_.OpenOnStart = false;
+  if (!Current && run.Event.What == evNothing) Current = DefaultItem();
+}
+
+uint16_t TMenuView::EndRun(TRun& run) {
+  const TEvent& e = run.Event;
+  if (e.What != evNothing && (ParentMenu || e.What == evCommand)) link_.Leftover = e;
   if (Current) {
     Menu->Default = static_cast<int>(Current - Menu->Items.data());
     Current = nullptr;
   }
   DrawView();
-  return result;
+  return run.Result;
+}
+
+void TMenuView::HandleMouse(TRun& run) {
+  const TEvent& e = run.Event;
+  switch (e.What) {
+    case evMouseDown:
+      if (MouseInView(e.Mouse.Where) || MouseInOwner(e)) {
+        TrackMouse(e);
+        if (Horizontal()) run.AutoSelect = true;
+      } else {
+        run.Action = TRun::Return;
+      }
+      break;
+    case evMouseUp:
+      // Released on the title that opened this box: stay open for the
+      // keyboard; on an item: choose it; anywhere else: close.
+      TrackMouse(e);
+      if (MouseInOwner(e))
+        Current = DefaultItem();
+      else if (Current)
+        run.Action = TRun::Select;
+      else
+        run.Action = TRun::Return;
+      break;
+    case evMouseMove:
+      if (e.Mouse.Buttons) {
+        TrackMouse(e);
+        if (!(MouseInView(e.Mouse.Where) || MouseInOwner(e)) && MouseInMenus(e)) run.Action = TRun::Return;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void TMenuView::HandleKey(TRun& run) {
+  const uint16_t k = run.Event.KeyDown.KeyCode;
+  switch (k) {
+    case kbUp:
+    case kbDown:
+      if (Horizontal()) {
+        if (k == kbDown) run.AutoSelect = true;
+      } else {
+        Step(k == kbDown ? 1 : -1);
+      }
+      break;
+    case kbLeft:
+    case kbRight:
+      if (Horizontal())
+        Step(k == kbRight ? 1 : -1);
+      else if (ParentMenu)
+        run.Action = TRun::Return;
+      break;
+    case kbHome:
+    case kbEnd:
+      Current = nullptr;
+      Step(k == kbHome ? 1 : -1);
+      break;
+    case kbEnter:
+      if (Horizontal()) run.AutoSelect = true;
+      run.Action = TRun::Select;
+      break;
+    case kbEsc:
+      // One level at a time: a box closes and leaves its title lit.
+      run.Action = TRun::Return;
+      link_.Escaped = ParentMenu != nullptr;
+      run.Event.What = evNothing;
+      break;
+    default:
+      HandleLetter(run);
+      break;
+  }
+}
+
+// A hot letter (with Alt: of a bar title) or a hot key of any item.
+void TMenuView::HandleLetter(TRun& run) {
+  const uint16_t k = run.Event.KeyDown.KeyCode;
+  TMenuView* target = this;
+  char ch = GetAltChar(k);
+  if (ch)
+    target = TopMenu();
+  else
+    ch = static_cast<char>(run.Event.KeyDown.CharCode());
+  TMenuItem* p = target->FindItem(ch);
+  if (!p) {
+    if (TMenuItem* h = TopMenu()->HotKey(k)) {
+      run.Result = h->Command;
+      run.Action = TRun::Return;
+    }
+  } else if (target == this) {
+    if (Horizontal()) run.AutoSelect = true;
+    run.Action = TRun::Select;
+    Current = p;
+  } else if (ParentMenu != target || ParentMenu->Current != p) {
+    run.Action = TRun::Return;
+  }
+}
+
+void TMenuView::HandleCommand(TRun& run) {
+  if (run.Event.Message.Command == cmMenu) {
+    run.AutoSelect = false;
+    if (ParentMenu) run.Action = TRun::Return;
+  } else {
+    run.Action = TRun::Return;
+  }
+}
+
+// Drops the box of the lit item and runs it; what it chose becomes the
+// result, what it did not use the next event here.
+void TMenuView::RunSubMenu(TRun& run) {
+  TEvent pass;
+  if (run.Event.What & (evMouseDown | evMouseMove)) pass = run.Event;
+  TRect r = GetItemRect(*Current);
+  TPoint at{r.a.x + Origin.x - (Horizontal() ? 1 : 0), r.b.y + Origin.y};
+  TPoint limit = Owner ? Owner->Size : TPoint{at.x + MaxViewWidth, at.y + 1000};
+  std::unique_ptr<TMenuView> box = NewSubView(TRect(at, limit), Current->SubMenu);
+  // The box is only lent to the owner while it runs; should its loop be
+  // left by an exception, take it back before it is deleted.
+  struct TTakeBack {
+    TMenuView* box;
+    ~TTakeBack() {
+      if (box->Owner) box->Owner->Remove(box);
+    }
+  } takeBack{box.get()};
+  box->link_.Start = pass;
+  run.Result = Owner ? Owner->ExecView(box.get()) : box->Execute();
+  if (box->link_.Escaped) run.AutoSelect = false;
+  if (box->link_.Leftover.What != evNothing) {
+    run.Event = box->link_.Leftover;
+    run.Have = true;
+  }
 }
 
 void TMenuView::RunFrom(const TEvent& start, TMenuItem* title, bool open) {
-  startEvent_ = start;
+  link_.Start = start;
   Current = title;
-  openOnStart_ = open && title != nullptr;
+  link_.OpenOnStart = open && title != nullptr;
   uint16_t result = Owner ? Owner->ExecView(this) : Execute();
-  TEvent left = leftover_;
-  leftover_ = TEvent{};
+  TEvent left = link_.Leftover;
+  link_.Leftover = TEvent{};
   if (result != 0 && CommandEnabled(result))
     PutEvent(TEvent::Command(result));
   else if (left.What == evCommand)

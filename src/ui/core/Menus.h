@@ -87,14 +87,30 @@ class TMenuView : public TView {
   // handling start when it is an event, and issues what was chosen.
   void RunFrom(const TEvent& start, TMenuItem* title, bool open);
 
-  // The event that opened this view, handled before any other.
-  TEvent startEvent_;
-  // An event this view did not use and hands back to its parent.
-  TEvent leftover_;
-  // Set when Esc closed this box: its parent stays open without a box.
-  bool escaped_ = false;
-  // Drop the lit title's box as soon as the bar opens.
-  bool openOnStart_ = false;
+  // The states of Execute's loop, each handling one kind of event.
+  struct TRun;
+  void BeginRun(TRun& run);
+  uint16_t EndRun(TRun& run);
+  void HandleMouse(TRun& run);
+  void HandleKey(TRun& run);
+  void HandleLetter(TRun& run);
+  void HandleCommand(TRun& run);
+  void RunSubMenu(TRun& run);
+
+  // What a view and the one that runs it (a parent box, or RunFrom) hand
+  // each other around Execute, which ExecView calls without arguments: set
+  // before the run, read after it.
+  struct TLink {
+    // The event that opened this view, handled before any other.
+    TEvent Start;
+    // Drop the lit title's box as soon as the bar opens.
+    bool OpenOnStart = false;
+    // An event this view did not use and hands back to its parent.
+    TEvent Leftover;
+    // Set when Esc closed this box: its parent stays open without a box.
+    bool Escaped = false;
+  };
+  TLink link_;
 };
 
 // The top row of the screen.
