@@ -2,12 +2,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "ui/core/TextCells.h"
 #include "ui/core/View.h"
-#include "ui/editor/EditorReserve.h"
+#include "ui/editor/EditorKeyMap.h"
+#include "ui/editor/GapBuffer.h"
 
 namespace ui {
 
@@ -105,15 +107,15 @@ class TEditor : public TView {
   bool Valid(uint16_t command) override;
 
   // --- The text --------------------------------------------------------------
-  size_t TextLength() const { return length_; }
-  char CharAt(size_t pos) const { return pos < gap_ ? Raw()[pos] : Raw()[pos + gapLen_]; }
+  size_t TextLength() const { return text_.Length(); }
+  char CharAt(size_t pos) const { return text_.CharAt(pos); }
   // The text from `from` up to (not including) `to`; the positions are
   // clamped to the text.
-  std::string GetText(size_t from, size_t to) const;
-  std::string Text() const { return GetText(0, length_); }
+  std::string GetText(size_t from, size_t to) const { return text_.GetText(from, to); }
+  std::string Text() const { return text_.GetText(0, text_.Length()); }
   // Lines of the text; the line after the last CR LF counts, so an empty
   // text has one line and "a\r\n" has two.
-  int LineCount() const { return lineCount_; }
+  int LineCount() const { return text_.LineCount(); }
   // Replaces the whole text, leaving the cursor at the start, nothing
   // selected, no undo and the modified mark clear. False (the text is then
   // empty) when it does not fit; the hook has been told.
@@ -146,10 +148,11 @@ class TEditor : public TView {
   void ScrollTo(int x, int y);
 
   // Where lines begin and end, and neighbours of a position.
-  size_t LineStart(size_t pos) const;
-  size_t LineEnd(size_t pos) const;  // the CR of the line's CR LF, or the text end
-  size_t NextLine(size_t pos) const;
-  size_t PrevLine(size_t pos) const;
+  size_t LineStart(size_t pos) const { return text_.LineStart(pos); }
+  // The CR of the line's CR LF, or the text end.
+  size_t LineEnd(size_t pos) const { return text_.LineEnd(pos); }
+  size_t NextLine(size_t pos) const { return text_.NextLine(pos); }
+  size_t PrevLine(size_t pos) const { return text_.PrevLine(pos); }
   // The neighbouring character's start: CR LF is one character, and so is
   // a character with its combining marks.
   size_t NextChar(size_t pos) const;
@@ -157,8 +160,8 @@ class TEditor : public TView {
   size_t NextWord(size_t pos) const;
   size_t PrevWord(size_t pos) const;
   // The start of line n (0-based; clamped to the last line).
-  size_t LinePtr(int line) const;
-  int LineOf(size_t pos) const;
+  size_t LinePtr(int line) const { return text_.LinePtr(line); }
+  int LineOf(size_t pos) const { return text_.LineOf(pos); }
 
   // --- Commands -----------------------------------------------------------
   // Carries out an editor command (cmCharLeft..cmIndentMode, cut, copy,
@@ -207,23 +210,19 @@ class TEditor : public TView {
   bool Focused() const { return GetState(sfFocused); }
 
  private:
-  const char* Raw() const { return buffer_.Data(); }
-  char* Raw() { return buffer_.Data(); }
-  void MoveGap(size_t pos) const;
-  bool Room(size_t length);
-  void Trim();
   // The one primitive edit: replaces del bytes at start by ins. False (and
   // the hook told) when the result does not fit.
   bool Splice(size_t start, size_t del, std::string_view ins, bool recordUndo);
   bool InsertBuffer(std::string_view text, bool selectText);
   void RecordUndo(size_t start, size_t del, size_t ins);
-  bool IsPair(size_t i) const { return i + 1 < length_ && CharAt(i) == '\r' && CharAt(i + 1) == '\n'; }
-  int CountPairs(size_t from, size_t to) const;
-  void MoveAnchor(size_t pos) const;
+  bool IsPair(size_t i) const { return text_.IsPair(i); }
   int CharPos(size_t lineStart, size_t pos) const;
   size_t CharPtr(size_t lineStart, int column) const;
   size_t PosAtMouse(TPoint global);
   void MoveLines(int lines, uint8_t selectMode);
+  // A page up (-1) or down (1): the view scrolls by as many lines as the
+  // cursor moves.
+  void MovePage(int direction, uint8_t selectMode);
   void SelectWordAt(size_t pos);
   void TypeChar(std::string_view bytes);
   // The code point at pos as ui::CharAt reads it, and the start of the one
@@ -236,30 +235,24 @@ class TEditor : public TView {
   bool IsJoinedMark(size_t pos) const;
   int CharWidthAt(size_t pos) const;
   bool WordCharAt(size_t pos) const;
-  // The end of findStr matched at `at`, or 0 when it does not match there
-  // (the buffer's gap must be at its end).
+  // The end of findStr matched at `at`, or 0 when it does not match there.
   size_t MatchAt(size_t at, std::string_view findStr, bool matchCase) const;
-  uint16_t KeyToCommand(const TKeyDownEvent& key);
-  bool Changes(uint16_t command) const;
+  // The table of the editor's commands (EditorCommands.cpp).
+  struct TCommandRow;
+  static std::span<const TCommandRow> CommandRows();
+  static const TCommandRow* FindCommandRow(uint16_t command);
+  // Whether command moves the cursor (Shift then extends the selection).
+  static bool Moves(uint16_t command);
   int HLimit() const;
   void UpdateScrollBars();
 
-  // The gap buffer. Moving the gap changes no text, so readers may move it.
-  mutable TEditorBuffer buffer_;
-  mutable size_t gap_ = 0;
-  mutable size_t gapLen_ = 0;
-  size_t length_ = 0;
-  int lineCount_ = 1;
-  // A position whose line number is known, so line lookups walk only from
-  // there.
-  mutable size_t anchorPos_ = 0;
-  mutable int anchorLine_ = 0;
+  TGapBuffer text_;
 
   size_t curPtr_ = 0;
   size_t selStart_ = 0;
   size_t selEnd_ = 0;
   bool readOnly_ = false;
-  uint8_t keyState_ = 0;  // a pending Ctrl-K or Ctrl-Q prefix
+  TEditorKeyMap keys_;
   bool updatingBars_ = false;
 
   // Undo of the last change: the text at undoPos_ of length undoIns_ took
