@@ -7,9 +7,10 @@ set -euo pipefail
 # python3-aiosmtpd: the mail tests' SMTP server; libgmime-3.0-dev: MIME
 # articles, encoded words and charsets; libpcre2-dev: the score files' patterns;
 # groff-base and man-db: the manual page's check; dpkg-dev: the package's
-# library dependencies (dpkg-shlibdeps).
+# library dependencies (dpkg-shlibdeps); libcanlock-dev: the Cancel-Lock and
+# Cancel-Key of posts (RFC 8315).
 packages=(cmake ninja-build g++ pkg-config libncurses-dev libssl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libgmime-3.0-dev libpcre2-dev python3 python3-aiosmtpd tmux openssl
+          libbenchmark-dev libgmime-3.0-dev libpcre2-dev libcanlock-dev python3 python3-aiosmtpd tmux openssl
           groff-base man-db dpkg-dev)
 if [ "${1:-}" = "--with-clang" ]; then packages+=(clang libclang-rt-dev); fi
 

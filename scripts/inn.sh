@@ -86,6 +86,9 @@ configure() {
   set_conf organization '"Ravlok demo news server"'
   # A busy test machine must not turn readers away ("400 load at ...").
   set_conf nnrpdloadlimit 0
+  # A cancel or supersede is honoured only with a Cancel-Key that matches
+  # the Cancel-Lock of the article it names (RFC 8315).
+  set_conf docancels require-auth
   # Connections from this machine are readers, not feeding peers, so they get
   # the reader server straight away (MODE READER still works).
   cat >"$NEWSETC/incoming.conf" <<'EOF'

@@ -1,7 +1,6 @@
 #include "compose/ArticleText.h"
 
 #include <algorithm>
-#include <array>
 
 #include "config/StoredState.h"
 #include "mime/Charset.h"
@@ -10,23 +9,6 @@
 
 namespace compose {
 namespace {
-
-constexpr std::array<const char*, 7> DayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr std::array<const char*, 12> MonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-// 0 = Sunday, for a date of the Gregorian calendar.
-int DayOfWeek(int year, int month, int day) {
-  static constexpr int offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-  if (month < 3) year -= 1;
-  int dow = (year + year / 4 - year / 100 + year / 400 + offsets[(month - 1) % 12] + day) % 7;
-  return dow < 0 ? dow + 7 : dow;
-}
-
-std::string TwoDigits(int value) {
-  std::string text = std::to_string(value);
-  return text.size() < 2 ? "0" + text : text;
-}
 
 // The bytes of text's longest start of at most limit bytes that ends
 // between two UTF-8 characters.
@@ -65,27 +47,6 @@ void AddTextLine(std::vector<std::string>& lines, std::string_view line) {
 
 }  // namespace
 
-std::string HeaderDate(const sys::TDateTime& when, std::string_view timeZone) {
-  const int month = when.Month >= 1 && when.Month <= 12 ? when.Month : 1;
-  std::string text = DayNames[static_cast<size_t>(DayOfWeek(when.Year, month, when.Day))];
-  text += ", " + TwoDigits(when.Day) + " " + MonthNames[static_cast<size_t>(month - 1)] + " ";
-  text += std::to_string(when.Year) + "  " + TwoDigits(when.Hour) + ":" + TwoDigits(when.Minute) + " ";
-  text += timeZone;
-  return text;
-}
-
-std::string LocalMessageId(const sys::TDateTime& when, std::string_view mailUser,
-                           std::string_view localHostName) {
-  std::string id = "<" + std::to_string(when.Year);
-  for (int part : {when.Month, when.Day, when.Hour, when.Minute, when.Second}) id += TwoDigits(part);
-  id += ".";
-  id += mailUser;
-  id += "@";
-  id += localHostName;
-  id += ">";
-  return id;
-}
-
 std::string HeaderValue(std::string_view value) {
   std::string text(value);
   for (char& c : text)
@@ -95,21 +56,6 @@ std::string HeaderValue(std::string_view value) {
 
 std::string HeaderLine(std::string_view name, std::string_view value) {
   return CutLine(std::string(name) + HeaderValue(value));
-}
-
-std::string ReferencesLine(std::string_view parentMessageId, std::string_view parentReferences) {
-  std::string line = "References: " + HeaderValue(parentMessageId) + " " + HeaderValue(parentReferences);
-  if (line.size() <= MaxSentLine) return line;
-  // An id that reaches past the cut is left out whole, with the blanks
-  // before it.
-  const bool cutInsideId = line[MaxSentLine] != ' ';
-  line.resize(MaxSentLine);
-  if (cutInsideId) {
-    const size_t blank = line.rfind(' ');
-    if (blank != std::string::npos && blank >= 12) line.resize(blank);
-  }
-  while (line.size() > 12 && line.back() == ' ') line.pop_back();
-  return line;
 }
 
 std::string FromLine() {

@@ -5,25 +5,14 @@
 #include <string_view>
 #include <vector>
 
-#include "sys/Clock.h"
-
 // An article's text as it goes to a server, the same for posting and for
-// mailing: the header values made from the clock, the header lines, and
-// the body and signature lines after the header block.
+// mailing: the header lines, and the body and signature lines after the
+// header block (the dates and ids are compose/ArticleIdentity's).
 namespace compose {
 
 // Header and text lines are made of strings of at most this many
 // characters.
 inline constexpr size_t MaxSentLine = 255;
-
-// The Date header value: day name, day, month name, year, two blanks, the
-// hour and minute, and the time zone ("Tue, 05 Jan 1993  14:03 EST").
-std::string HeaderDate(const sys::TDateTime& when, std::string_view timeZone);
-
-// The generated Message-ID: "<" year month day hour minute second "."
-// mailUser "@" localHostName ">", each part after the year in two digits.
-std::string LocalMessageId(const sys::TDateTime& when, std::string_view mailUser,
-                           std::string_view localHostName);
 
 // The value with every CR and LF turned into a blank, so that nothing taken
 // from the user or from an article can start a header of its own.
@@ -32,18 +21,10 @@ std::string HeaderValue(std::string_view value);
 // name followed by the guarded value, cut to MaxSentLine characters.
 std::string HeaderLine(std::string_view name, std::string_view value);
 
-// The References header line: the parent's id, one blank and the parent's
-// references (which begin with a blank of their own). When the line would
-// be longer than MaxSentLine the ids that do not fit whole are left out,
-// so that no id is ever sent cut short.
-std::string ReferencesLine(std::string_view parentMessageId, std::string_view parentReferences);
-
 // The author's From line, the same for posting and mailing: the user's
 // address from the parameter record, then two blanks and the name in
 // parentheses when one is set.
 std::string FromLine();
-
-inline constexpr const char* NewsreaderLine = "X-Newsreader: Ravlok (DOS) v1.0";
 
 // --- Text that is not ASCII ----------------------------------------------------
 

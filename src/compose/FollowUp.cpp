@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "compose/ArticleIdentity.h"
 #include "config/Commands.h"
 #include "config/StoredState.h"
 #include "news/ArticleList.h"
@@ -23,7 +24,6 @@ constexpr size_t MaxMessageId = 80;
 constexpr size_t MaxFrom = 80;
 constexpr size_t MaxReferences = 255;
 constexpr size_t MaxMailPart = 64;
-constexpr size_t MaxHeaderLine = 255;
 constexpr size_t MaxListLine = 80;
 
 using namespace config;
@@ -45,11 +45,15 @@ bool IsHeader(std::string_view line, std::string_view nameColonBlank) {
 
 void TakeParentHeader(std::string_view line, news::TArticleState& reading) {
   if (IsHeader(line, "REFERENCES: "))
-    reading.ParentReferences = Cut(" " + std::string(line.substr(12)), MaxReferences);
+    reading.ParentReferences = Cut(line.substr(12), news::MaxParentReferences);
   else if (IsHeader(line, "MESSAGE-ID: "))
     reading.ParentMessageId = Cut(line.substr(12), MaxMessageId);
   else if (IsHeader(line, "NEWSGROUPS: "))
     reading.ComposeGroups = Cut(line.substr(12), MaxGroups);
+  else if (IsHeader(line, "FOLLOWUP-TO: "))
+    reading.ParentFollowupTo = Cut(line.substr(13), MaxGroups);
+  else if (IsHeader(line, "REPLY-TO: "))
+    reading.ParentReplyTo = Cut(line.substr(10), MaxGroups);
   else if (IsHeader(line, "FROM: "))
     reading.ParentFrom = Cut(line.substr(6), MaxFrom);
 }
@@ -59,16 +63,26 @@ void DeleteLineAt(ui::TEditor& editor, size_t pos) {
   editor.DeleteRange(start, editor.NextLine(start), false);
 }
 
+bool IsContinuation(std::string_view line) { return !line.empty() && (line[0] == ' ' || line[0] == '\t'); }
+
 // Takes the header lines out from the top of the text, up to and with the
 // first empty line; the last line of the text (no line end after it) stays.
+// A folded header is taken with its continuation lines joined.
 void RemoveHeader(ui::TEditor& editor, news::TArticleState& reading) {
   editor.SetCurPtr(0);
+  std::string header;
   while (editor.LineEnd(0) < editor.TextLength()) {
-    const std::string line = Cut(editor.GetText(0, editor.LineEnd(0)), MaxHeaderLine);
-    TakeParentHeader(line, reading);
+    const std::string line = Cut(editor.GetText(0, editor.LineEnd(0)), news::MaxParentReferences);
     DeleteLineAt(editor, 0);
+    if (IsContinuation(line) && !header.empty()) {
+      header = Cut(header + line, news::MaxParentReferences);
+      continue;
+    }
+    TakeParentHeader(header, reading);
+    header = line;
     if (line.empty()) break;
   }
+  TakeParentHeader(header, reading);
 }
 
 // From the end of the text: each time the line above the cursor's goes.
@@ -125,11 +139,19 @@ void QuoteArticle(ui::TEditor& editor, std::string_view listLine) {
   reading.ParentReferences.clear();
   reading.ParentFrom.clear();
   reading.ComposeGroups.clear();
+  reading.ParentFollowupTo.clear();
+  reading.ParentReplyTo.clear();
+  reading.SupersedesId.clear();
+  reading.PostedMessageId.clear();
+  reading.PostedGroups.clear();
 
   RemoveHeader(editor, reading);
   RemoveTrailingLines(editor);
+  reading.ComposeGroups = Cut(FollowUpGroups(reading.ComposeGroups, reading.ParentFollowupTo), MaxGroups);
 
-  const TMailAddress author = MailAddressOf(reading.ParentFrom);
+  // Mail to the author goes where the article asks for it.
+  TMailAddress author = MailAddressOf(reading.ParentReplyTo);
+  if (author.User.empty() || author.Host.empty()) author = MailAddressOf(reading.ParentFrom);
   reading.MailToUser = author.User;
   reading.MailToHost = author.Host;
 
@@ -175,6 +197,11 @@ void ComposeNew() {
   reading.ParentFrom.clear();
   reading.MailToUser.clear();
   reading.MailToHost.clear();
+  reading.ParentFollowupTo.clear();
+  reading.ParentReplyTo.clear();
+  reading.SupersedesId.clear();
+  reading.PostedMessageId.clear();
+  reading.PostedGroups.clear();
   reading.ComposeGroups = Cut(FocusedGroupName(), MaxGroups);
 
   const ui::TCommandSet listCommands{cmScanGroups, cmRead,   cmFollowUp,  cmCompose, cmSkip,

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "compose/ArticleIdentity.h"
 #include "compose/ArticleText.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
@@ -154,12 +155,12 @@ std::vector<std::string> MailHeader(std::string_view subject, const sys::TDateTi
   const config::TNewsParams& params = config::Params;
   std::vector<std::string> lines = FromLines(mime);
   for (std::string& line : HeaderLines("Subject: ", subject, mime)) lines.push_back(std::move(line));
-  lines.push_back(HeaderLine("Date: ", HeaderDate(when, params.TimeZone.Text())));
+  lines.push_back(HeaderLine("Date: ", HeaderDate(when)));
   lines.push_back(
-      HeaderLine("Message-ID: ", LocalMessageId(when, params.MailUser.Text(), news::Session.LocalHostName)));
+      HeaderLine("Message-ID: ", NewMessageId(when, params.MailUser.Text(), params.MailHost.Text())));
   if (mime)
     for (std::string& line : MimeHeaderLines()) lines.push_back(std::move(line));
-  lines.push_back(NewsreaderLine);
+  lines.push_back(UserAgentLine);
   return lines;
 }
 

@@ -65,10 +65,10 @@ struct TMailText {
 };
 
 // The header of a mailed article (From, Subject, Date, Message-ID,
-// X-Newsreader), Date and Message-ID from the one clock reading when.
+// User-Agent), Date and Message-ID from the one clock reading when.
 // There is no To line: the envelope names the recipient. With mime
 // (SendsAsMime of the text) a subject or name that is not ASCII goes as
-// encoded words and the MIME header lines come before X-Newsreader.
+// encoded words and the MIME header lines come before User-Agent.
 std::vector<std::string> MailHeader(std::string_view subject, const sys::TDateTime& when, bool mime = false);
 
 // The whole message for subject and the composition's text: the header

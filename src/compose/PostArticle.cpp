@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <span>
 
+#include "compose/ArticleIdentity.h"
 #include "compose/ArticleText.h"
+#include "compose/MailArticle.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
+#include "net/server/LogWindow.h"
 #include "net/server/ServerLine.h"
 #include "net/tcp/TcpKernel.h"
+#include "news/ArticleWindow.h"
 #include "news/Login.h"
 #include "news/SessionState.h"
 #include "ui/core/Desktop.h"
@@ -51,7 +55,51 @@ void EndUnsent() {
   net::ServerReadLine(reply, false);
 }
 
+constexpr const char* PosterText =
+    "The author asks for answers by mail (Followup-To: poster). Mail your answer instead?";
+
 }  // namespace
+
+TCancelSecret PostingSecret(bool required) {
+  TCancelSecret secret = LoadCancelSecret(CancelSecretFileName, true);
+  if (secret.Outcome != TSecretOutcome::Ready && (required || !news::Session.CancelSecretWarned)) {
+    news::Session.CancelSecretWarned = true;
+    std::string text = CancelSecretProblem(secret.Outcome, CancelSecretFileName);
+    if (!required) text += " Articles go without a Cancel-Lock.";
+    ErrorBox(text);
+  }
+  return secret;
+}
+
+TPostIdentity IdentityFor(const sys::TDateTime& when, const TCancelSecret& secret,
+                          std::string_view supersedes) {
+  const config::TNewsParams& p = config::Params;
+  TPostIdentity identity;
+  identity.MessageId = NewMessageId(when, p.MailUser.Text(), p.MailHost.Text());
+  if (secret.Outcome == TSecretOutcome::Ready) {
+    identity.CancelLock = CancelLockValue(secret.Secret, identity.MessageId);
+    if (!supersedes.empty()) identity.CancelKey = CancelKeyValue(secret.Secret, supersedes);
+  }
+  identity.Supersedes = std::string(supersedes);
+  return identity;
+}
+
+std::string SendArticleText(const std::vector<std::string>& header, const std::vector<std::string>& text) {
+  for (const std::string& line : header) net::ServerWriteLine(line, net::TextLineFlags);
+  net::ServerWriteLine("", net::TextLineFlags);
+  for (const std::string& line : text) net::ServerWriteLine(line, net::TextLineFlags);
+
+  net::TcpControl(news::Session.NewsConn, ControlFlush);
+  net::ServerWriteLine(".", net::CommandLineFlags);
+  std::string reply;
+  const net::TReadOutcome outcome = net::ServerReadLine(reply, false);
+  net::TcpControl(news::Session.NewsConn, ControlNormal);
+  // A reply given up on, or a connection gone, is no proof that the
+  // article arrived.
+  if (outcome != net::TReadOutcome::Line) return NoReply(outcome);
+  if (!Replied(reply, "240")) return reply;
+  return {};
+}
 
 std::unique_ptr<ui::TDialog> CreatePostDialog() {
   auto d = std::make_unique<ui::TDialog>(TRect(5, 6, 73, 17), "Post Article");
@@ -68,7 +116,7 @@ std::unique_ptr<ui::TDialog> CreatePostDialog() {
 }
 
 std::vector<std::string> PostHeaderLines(const TPostDialogRec& fields, const sys::TDateTime& when,
-                                         size_t lineCount, bool mime) {
+                                         const TPostIdentity& identity, size_t lineCount, bool mime) {
   const config::TNewsParams& p = config::Params;
   const news::TArticleState& reading = news::Reading;
   std::vector<std::string> lines;
@@ -77,17 +125,51 @@ std::vector<std::string> PostHeaderLines(const TPostDialogRec& fields, const sys
   lines.push_back(HeaderLine("Newsgroups: ", fields.Groups.Text()));
   add(FromLines(mime));
   if (!reading.ParentMessageId.empty())
-    lines.push_back(ReferencesLine(reading.ParentMessageId, reading.ParentReferences));
+    add(ReferencesLines(FollowUpReferences(reading.ParentReferences, reading.ParentMessageId)));
   add(HeaderLines("Subject: ", fields.Subject.Text(), mime));
-  lines.push_back(HeaderLine("Date: ", HeaderDate(when, p.TimeZone.Text())));
+  lines.push_back(HeaderLine("Date: ", HeaderDate(when)));
   add(HeaderLines("Organization: ", p.Organization.Text(), mime));
-  lines.push_back(
-      HeaderLine("Message-ID: ", LocalMessageId(when, p.MailUser.Text(), news::Session.LocalHostName)));
+  lines.push_back(HeaderLine("Message-ID: ", identity.MessageId));
   lines.push_back(HeaderLine("Distribution: ", fields.Distribution.Text()));
+  if (!identity.Supersedes.empty()) lines.push_back(HeaderLine("Supersedes: ", identity.Supersedes));
+  if (!identity.CancelLock.empty()) lines.push_back(HeaderLine("Cancel-Lock: ", identity.CancelLock));
+  if (!identity.CancelKey.empty()) lines.push_back(HeaderLine("Cancel-Key: ", identity.CancelKey));
   if (mime) add(MimeHeaderLines());
-  lines.push_back(NewsreaderLine);
+  lines.push_back(UserAgentLine);
   lines.push_back("Lines: " + std::to_string(lineCount));
   return lines;
+}
+
+std::vector<std::string> CancelHeaderLines(std::string_view groups, std::string_view target,
+                                           const sys::TDateTime& when, const TPostIdentity& identity,
+                                           size_t lineCount) {
+  std::vector<std::string> lines;
+  lines.push_back(HeaderLine("Path: ", news::Session.LocalHostName));
+  lines.push_back(HeaderLine("Newsgroups: ", groups));
+  lines.push_back(FromLine());
+  lines.push_back(HeaderLine("Subject: cmsg cancel ", target));
+  lines.push_back(HeaderLine("Control: cancel ", target));
+  lines.push_back(HeaderLine("Date: ", HeaderDate(when)));
+  lines.push_back(HeaderLine("Message-ID: ", identity.MessageId));
+  if (!identity.CancelKey.empty()) lines.push_back(HeaderLine("Cancel-Key: ", identity.CancelKey));
+  lines.push_back(UserAgentLine);
+  lines.push_back("Lines: " + std::to_string(lineCount));
+  return lines;
+}
+
+std::string PostedLogLine(std::string_view messageId, std::string_view groups) {
+  return "--- Posted " + HeaderValue(messageId) + " to " + HeaderValue(groups);
+}
+
+void RecordPosted(std::string_view messageId, std::string_view groups) {
+  news::TArticleState& reading = news::Reading;
+  reading.PostedMessageId = std::string(messageId);
+  reading.PostedGroups = std::string(groups);
+  net::WriteLogLine(PostedLogLine(messageId, groups));
+  news::TArticleWindow* window = reading.CurrentArticleWindow;
+  if (window == nullptr) return;
+  if (window->Title.rfind(PostedTitlePrefix, 0) != 0) window->Title = PostedTitlePrefix + window->Title;
+  if (window->Frame) window->Frame->DrawView();
 }
 
 bool PostsAsMime(const TPostDialogRec& fields, const std::vector<std::string>& text) {
@@ -106,6 +188,21 @@ void PostArticle(const ui::TEditor* editor) {
     NotAllowed();
     return;
   }
+  news::TArticleState& reading = news::Reading;
+  if (reading.CompositionPosted() &&
+      ui::MessageBox(PostAgainText,
+                     ui::mfConfirmation | ui::mfYesButton | ui::mfNoButton | ui::mfDefaultNo) != ui::cmYes)
+    return;
+  // GNKSA: the author asked for answers by mail.
+  if (MeansPoster(reading.ParentFollowupTo)) {
+    if (ui::MessageBox(PosterText, ui::mfConfirmation | ui::mfYesButton | ui::mfNoButton) == ui::cmYes) {
+      MailArticle(editor);
+      return;
+    }
+  }
+  // Asked before POST, so that no box keeps the server waiting.
+  const TCancelSecret secret = PostingSecret(false);
+
   net::Conversation.CurrentConn = news::Session.NewsConn;
   std::string reply;
   // Nothing more is sent when the answer never came: the server may not be
@@ -127,8 +224,8 @@ void PostArticle(const ui::TEditor* editor) {
   }
   TPostDialogRec fields{};
   fields.Distribution.Set("world");
-  fields.Groups.Set(news::Reading.ComposeGroups);
-  fields.Subject.Set(news::Reading.ComposeSubject);
+  fields.Groups.Set(reading.ComposeGroups);
+  fields.Subject.Set(reading.ComposeSubject);
   dialog->SetData(&fields);
   const uint16_t ended = app->Desktop->ExecView(dialog.get());
   app->Idle();
@@ -144,24 +241,21 @@ void PostArticle(const ui::TEditor* editor) {
     return;
   }
 
+  const sys::TDateTime when = sys::LocalNow();
+  const TPostIdentity identity = IdentityFor(when, secret, reading.SupersedesId);
   const std::vector<std::string> text = TextLines(editor->Text(), SignatureBlock());
-  for (const std::string& line :
-       PostHeaderLines(fields, sys::LocalNow(), text.size(), PostsAsMime(fields, text)))
-    net::ServerWriteLine(line, net::TextLineFlags);
-  net::ServerWriteLine("", net::TextLineFlags);
-  for (const std::string& line : text) net::ServerWriteLine(line, net::TextLineFlags);
-
-  net::TcpControl(news::Session.NewsConn, ControlFlush);
-  net::ServerWriteLine(".", net::CommandLineFlags);
-  const net::TReadOutcome outcome = net::ServerReadLine(reply, false);
-  net::TcpControl(news::Session.NewsConn, ControlNormal);
+  const std::string failure =
+      SendArticleText(PostHeaderLines(fields, when, identity, text.size(), PostsAsMime(fields, text)), text);
   config::CloseWaitBox();
-  // A reply given up on, or a connection gone, is no proof that the
-  // article arrived.
-  if (outcome != net::TReadOutcome::Line)
-    PostingFailed(NoReply(outcome));
-  else if (!Replied(reply, "240"))
-    PostingFailed(reply);
+  if (!failure.empty()) {
+    PostingFailed(failure);
+    return;
+  }
+  const std::string groups = fields.Groups.Text();
+  RecordPosted(identity.MessageId, groups);
+  if (!identity.Supersedes.empty())
+    net::WriteLogLine("--- Superseded " + identity.Supersedes + " with " + identity.MessageId);
+  ui::MessageBox("The article was posted to " + groups + ".", ui::mfInformation | ui::mfOKButton);
 }
 
 }  // namespace compose

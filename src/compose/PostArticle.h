@@ -1,8 +1,10 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "compose/CancelLock.h"
 #include "config/NewsParams.h"
 #include "sys/Clock.h"
 
@@ -26,22 +28,75 @@ static_assert(sizeof(TPostDialogRec) == 16 + 129 + 81);
 // goes Distribution, Groups, Post, Cancel, Subject.
 std::unique_ptr<ui::TDialog> CreatePostDialog();
 
+// What a post carries beyond the dialog's values: its own Message-ID and
+// Cancel-Lock, and when it supersedes an article of the user's own, that
+// article's id and the key that opens its lock.
+struct TPostIdentity {
+  std::string MessageId;
+  std::string CancelLock;  // "sha256:...", or empty when there is no secret
+  std::string Supersedes;  // empty unless it replaces an article
+  std::string CancelKey;   // for Supersedes
+};
+
 // The header lines of an article, in the order they are sent, from the
 // dialog's values, the parameter record, the session and the composition
-// fields; lineCount is the Lines header's value. With mime (SendsAsMime
-// of the text) values that are not ASCII go as encoded words and the MIME
-// header lines come before X-Newsreader.
+// fields (References from the parent's); lineCount is the Lines header's
+// value. With mime (SendsAsMime of the text) values that are not ASCII go
+// as encoded words and the MIME header lines come before User-Agent.
 std::vector<std::string> PostHeaderLines(const TPostDialogRec& fields, const sys::TDateTime& when,
-                                         size_t lineCount, bool mime = false);
+                                         const TPostIdentity& identity, size_t lineCount, bool mime = false);
+
+// RFC 5537 5.3: the header of the article that cancels target (posted to
+// the groups it was in, Newsgroups value groups), with its Cancel-Key;
+// identity.MessageId is the cancel's own id.
+std::vector<std::string> CancelHeaderLines(std::string_view groups, std::string_view target,
+                                           const sys::TDateTime& when, const TPostIdentity& identity,
+                                           size_t lineCount);
+
+// The log line of an accepted post: "--- Posted <id> to GROUPS".
+std::string PostedLogLine(std::string_view messageId, std::string_view groups);
+
+// The composition was accepted as messageId in groups: the composition's
+// posted state (news::Reading.PostedMessageId, PostedGroups) is set, the
+// connection log says so and the window's title shows it (when window is
+// the article window).
+void RecordPosted(std::string_view messageId, std::string_view groups);
+
+// What the title of a composition window starts with once it was posted.
+inline constexpr const char* PostedTitlePrefix = "Posted: ";
+
+// The Cancel-Lock secret from its file (made on first use). One that
+// cannot be used is told in a box: every time when required (cancel,
+// supersede), else once a run (the post then goes without a lock).
+TCancelSecret PostingSecret(bool required);
+
+// A new article's identity at when: a new Message-ID, its Cancel-Lock when
+// the secret is Ready, and for supersedes (when not empty) that id and its
+// Cancel-Key.
+TPostIdentity IdentityFor(const sys::TDateTime& when, const TCancelSecret& secret,
+                          std::string_view supersedes);
+
+// After POST's 340: sends header, the empty line, text and ".", and reads
+// the reply. Empty when the server accepted it (240), else the reason (the
+// server's reply line, or why there was none).
+std::string SendArticleText(const std::vector<std::string>& header, const std::vector<std::string>& text);
+
+// The question on posting a composition already posted (the default
+// answer is No).
+inline constexpr const char* PostAgainText = "This article was posted already. Post it again?";
 
 // Whether an article with these dialog values and this text goes as MIME:
 // its body and signature lines, subject, organization and the user's name.
 bool PostsAsMime(const TPostDialogRec& fields, const std::vector<std::string>& text);
 
-// Command cmPost for the text of editor: sends POST, asks for the groups,
-// subject and distribution, then sends the header block, the text and the
-// signature. The text and the window stay as they were whatever happens;
-// every failure is shown in a box. Does nothing without an editor.
+// Command cmPost for the text of editor: asks first when the composition
+// was posted already, and offers mail when the parent's Followup-To says
+// "poster"; then sends POST, asks for the groups, subject and
+// distribution, and sends the header block (with a Cancel-Lock made from
+// the secret file), the text and the signature. An accepted post is
+// recorded (RecordPosted) and a box says so. The text stays as it was
+// whatever happens; every failure is shown in a box. Does nothing without
+// an editor.
 void PostArticle(const ui::TEditor* editor);
 
 }  // namespace compose

@@ -21,6 +21,10 @@ TArticleWindow::~TArticleWindow() {
   Reading.ArticleWindowOpen = false;
   Reading.FollowUpPrepared = false;
   Reading.CurrentArticleWindow = nullptr;
+  // The composition's posted state goes with its window.
+  Reading.PostedMessageId.clear();
+  Reading.PostedGroups.clear();
+  Reading.SupersedesId.clear();
   // Through the one pending slot: Read Next's read request, posted after
   // this, takes its place, so an article is skipped once.
   if (!Reading.NewArticleWindow && ui::TProgram::Application)

@@ -1,20 +1,16 @@
 #include "news/Netrc.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
-#include <vector>
+
+#include "sys/PrivateFile.h"
 
 namespace news {
 
 namespace {
 
 // Bigger than any hand-written file of logins.
-constexpr off_t MaxNetrcBytes = 1 << 20;
+constexpr size_t MaxNetrcBytes = 1 << 20;
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -115,43 +111,22 @@ std::string NetrcPath() {
 TNetrcLookup LookupNetrc(const std::string& path, std::string_view host) {
   TNetrcLookup lookup;
   if (path.empty()) return lookup;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    lookup.Outcome = errno == ENOENT ? TNetrcOutcome::NoFile : TNetrcOutcome::Unreadable;
-    return lookup;
-  }
-  struct stat status {};
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > MaxNetrcBytes) {
-    close(fd);
-    lookup.Outcome = TNetrcOutcome::Unreadable;
-    return lookup;
-  }
-  if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    close(fd);
-    lookup.Outcome = TNetrcOutcome::Unsafe;
-    return lookup;
-  }
-  std::vector<char> bytes(static_cast<size_t>(status.st_size));
-  size_t got = 0;
-  bool failed = false;
-  while (got < bytes.size()) {
-    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed = n < 0;
+  const sys::TPrivateFile file = sys::ReadPrivateFile(path, MaxNetrcBytes);
+  switch (file.Outcome) {
+    case sys::TPrivateFileOutcome::Read:
       break;
-    }
-    got += static_cast<size_t>(n);
-  }
-  close(fd);
-  if (failed) {
-    sys::Wipe(bytes.data(), bytes.size());
-    lookup.Outcome = TNetrcOutcome::Unreadable;
-    return lookup;
+    case sys::TPrivateFileOutcome::NoFile:
+      lookup.Outcome = TNetrcOutcome::NoFile;
+      return lookup;
+    case sys::TPrivateFileOutcome::Unsafe:
+      lookup.Outcome = TNetrcOutcome::Unsafe;
+      return lookup;
+    case sys::TPrivateFileOutcome::Unreadable:
+      lookup.Outcome = TNetrcOutcome::Unreadable;
+      return lookup;
   }
   TEntry machine, fallback;
-  Parse(std::string_view(bytes.data(), got), host, machine, fallback);
-  sys::Wipe(bytes.data(), bytes.size());
+  Parse(std::string_view(file.Bytes.data(), file.Bytes.size()), host, machine, fallback);
   TEntry& entry = machine.Used ? machine : fallback;
   lookup.Login = entry.Login;
   lookup.Outcome =

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +15,10 @@ class TGroupRec;
 // The news subsystem's application-wide values. Each family lives in one
 // object; start-up resets each object as a whole, and so can a test.
 namespace news {
+
+// The longest parent References value kept for a follow-up: more than a
+// header line holds, so that the follow-up can drop ids from the middle.
+inline constexpr size_t MaxParentReferences = 8192;
 
 class TArticleWindow;
 class TArticleListDialog;
@@ -51,6 +56,9 @@ struct TSessionState {
   bool ClearTextAgreed = false;
   // The message about a ~/.netrc that others can read was shown this run.
   bool NetrcWarned = false;
+  // The message about a Cancel-Lock secret that cannot be used was shown
+  // this run.
+  bool CancelSecretWarned = false;
 };
 inline TSessionState Session;
 
@@ -85,13 +93,28 @@ struct TArticleState {
   // The window was opened blank by Compose.
   bool NewArticleWindow = false;
   // Composition fields; each is cut to its limit where it is set.
-  std::string ComposeSubject;    // 80
-  std::string ComposeGroups;     // 255
-  std::string ParentMessageId;   // 80
-  std::string ParentFrom;        // 80
-  std::string ParentReferences;  // 255
+  std::string ComposeSubject;   // 80
+  std::string ComposeGroups;    // 255
+  std::string ParentMessageId;  // 80
+  std::string ParentFrom;       // 80
+  // The parent's References, unfolded (whole ids only).
+  std::string ParentReferences;  // MaxParentReferences
+  // The parent's Followup-To ("poster": answers go by mail) and Reply-To
+  // (where mail to its author goes, over From).
+  std::string ParentFollowupTo;  // 255
+  std::string ParentReplyTo;     // 255
   std::string MailToUser;        // 64
   std::string MailToHost;        // 64
+  // The composition replaces this article of the user's own (Supersede);
+  // empty otherwise.
+  std::string SupersedesId;
+  // What became of the composition in the article window: empty until the
+  // server accepted it (240), then the Message-ID and the groups it went
+  // out with (the last time, when it was posted again). A composition that
+  // starts, and the window's closing, clear it.
+  std::string PostedMessageId;
+  std::string PostedGroups;
+  bool CompositionPosted() const { return !PostedMessageId.empty(); }
 };
 inline TArticleState Reading;
 

@@ -29,6 +29,7 @@ TDateTime SystemNow() {
   d.Hour = tm.tm_hour;
   d.Minute = tm.tm_min;
   d.Second = tm.tm_sec;
+  d.UtcOffset = static_cast<int>(tm.tm_gmtoff / 60);
   last = t;
   lastLocal = d;
   return d;

@@ -13,6 +13,9 @@ struct TDateTime {
   int Hour = 0;
   int Minute = 0;
   int Second = 0;
+  // Minutes east of UTC of the time zone this reading is in (local time
+  // minus UTC), as the system's zone rules give it for that moment.
+  int UtcOffset = 0;
   friend bool operator==(const TDateTime&, const TDateTime&) = default;
 };
 

@@ -18,41 +18,6 @@ std::string Shown(const Lines& lines) {
   return s;
 }
 
-TEST(ArticleText, DateAndMessageIdComeFromOneClockReading) {
-  struct {
-    sys::TDateTime when;
-    const char* zone;
-    const char* date;
-    const char* id;
-    const char* what;
-  } rows[] = {
-      {{2026, 1, 3, 9, 5, 7},
-       "EST",
-       "Sat, 03 Jan 2026  09:05 EST",
-       "<20260103090507.ada@pc.example.net>",
-       "3 January 09:05:07: two-digit fields, no seconds in the date"},
-      {{1993, 1, 5, 14, 3, 59},
-       "EST",
-       "Tue, 05 Jan 1993  14:03 EST",
-       "<19930105140359.ada@pc.example.net>",
-       "the example date"},
-      {{2024, 2, 29, 23, 59, 0},
-       "GMT",
-       "Thu, 29 Feb 2024  23:59 GMT",
-       "<20240229235900.ada@pc.example.net>",
-       "a leap day"},
-      {{2000, 12, 31, 0, 0, 0},
-       "",
-       "Sun, 31 Dec 2000  00:00 ",
-       "<20001231000000.ada@pc.example.net>",
-       "an empty time zone leaves the blank before it"},
-  };
-  for (const auto& row : rows) {
-    EXPECT_EQ(HeaderDate(row.when, row.zone), row.date) << row.what;
-    EXPECT_EQ(LocalMessageId(row.when, "ada", "pc.example.net"), row.id) << row.what;
-  }
-}
-
 TEST(ArticleText, HeaderValuesNeverCarryALineEnd) {
   struct {
     const char* name;
@@ -67,37 +32,6 @@ TEST(ArticleText, HeaderValuesNeverCarryALineEnd) {
       {"Subject: ", std::string(300, 's'), "Subject: " + std::string(246, 's'), "cut to 255"},
   };
   for (const auto& row : rows) EXPECT_EQ(HeaderLine(row.name, row.value), row.line) << row.what;
-}
-
-TEST(ArticleText, ReferencesPutTheParentFirstAndNeverCutAnId) {
-  auto id = [](int n) { return "<" + std::to_string(1000000000 + n) + "@ex.example>"; };
-  std::string many;
-  for (int i = 0; i < 20; ++i) many += " " + id(i);
-  struct {
-    std::string parent;
-    std::string references;
-    std::string line;
-    const char* what;
-  } rows[] = {
-      {"<p@x>", " <a@x> <b@x>", "References: <p@x>  <a@x> <b@x>", "two blanks between parent and the rest"},
-      {"<p@x>", "", "References: <p@x> ", "no parent references: one trailing blank"},
-      {"<p@x>", " <a@x>\r\nControl: cancel", "References: <p@x>  <a@x>  Control: cancel",
-       "a line end cannot start a header"},
-  };
-  for (const auto& row : rows) EXPECT_EQ(ReferencesLine(row.parent, row.references), row.line) << row.what;
-
-  const std::string longLine = ReferencesLine(id(99), many.substr(0, 254));
-  EXPECT_LE(longLine.size(), MaxSentLine);
-  EXPECT_EQ(longLine.rfind("References: " + id(99) + "  " + id(0), 0), 0u) << longLine;
-  // Every id sent is whole.
-  size_t at = std::string("References: ").size();
-  while (at < longLine.size()) {
-    const size_t end = std::min(longLine.find(' ', at), longLine.size());
-    if (end > at) {
-      EXPECT_TRUE(longLine[at] == '<' && longLine[end - 1] == '>') << longLine.substr(at, end - at);
-    }
-    at = end + 1;
-  }
 }
 
 TEST(ArticleText, TextGoesAsWrittenDotStuffedWithTheSignatureAfterAnEmptyLine) {

@@ -84,13 +84,18 @@ TEST(ComposeApp, NewArticleWithAPastedFileIsPostedToTheListedGroup) {
   ASSERT_NE(app::ClipWindow, nullptr);
   EXPECT_EQ(app::ClipWindow->Editor->Text(), "Cnfgrq yvar.\r\n");
 
-  std::string dialog;
+  std::string dialog, posted;
   h.RunSteps({[&] { h.Driver.PushKey(ui::kbAltO); },
               [&] {
                 dialog = h.Driver.ScreenText();
                 h.Driver.PushText("New thread");
                 h.Driver.PushKey(ui::kbEnter);
+              },
+              [&] {
+                posted = h.Driver.ScreenText();
+                h.Driver.PushKey(ui::kbEnter);
               }});
+  EXPECT_NE(posted.find("The article was posted to"), std::string::npos) << posted;
   EXPECT_NE(dialog.find("Post Article"), std::string::npos) << dialog;
   EXPECT_NE(dialog.find("ravlok.peer.list"), std::string::npos) << dialog;
   ASSERT_TRUE(peer.WaitForLog("S: 240"));

@@ -98,12 +98,14 @@ TEST_F(Composing, FollowUpTurnsTheReadingWindowIntoAQuotedComposition) {
   // Typed at the cursor, then posted with the dialog's defaults.
   App.H.Driver.PushText("My answer.");
   App.H.Run();
+  // Post in the dialog, then OK in the box that says it went.
+  App.H.Driver.PushKey(ui::kbEnter);
   App.H.Driver.PushKey(ui::kbEnter);
   compose::PostArticle(window->Editor);
   ASSERT_TRUE(Peer.WaitForLog("S: 240"));
   const auto sent = ClientLines(Peer);
   EXPECT_TRUE(Has(sent, "Newsgroups: ravlok.test.read.peer"));
-  EXPECT_TRUE(Has(sent, "References: <7@peer.example.net> ")) << "no parent references: one blank ends it";
+  EXPECT_TRUE(Has(sent, "References: <7@peer.example.net>")) << "no parent references: the parent alone";
   EXPECT_TRUE(Has(sent, "Subject: Re: Article 7"));
   EXPECT_TRUE(Has(sent, "> .A line that began with a dot.")) << "behind the quote mark, no dot to double";
   EXPECT_TRUE(Has(sent, "My answer."));
@@ -164,6 +166,8 @@ TEST_F(Composing, ComposeOpensANewArticleForTheFocusedGroup) {
   App.H.Driver.PushText("Fresh text.\r");
   App.H.Run();
   App.H.Driver.PushText("Subject one");
+  // Post in the dialog, then OK in the box that says it went.
+  App.H.Driver.PushKey(ui::kbEnter);
   App.H.Driver.PushKey(ui::kbEnter);
   compose::PostArticle(window->Editor);
   ASSERT_TRUE(Peer.WaitForLog("S: 240"));

@@ -98,13 +98,15 @@ TEST(FollowUp, ReferenceHeadersMatchInAnyCaseWithOneBlankAfterTheColon) {
       {"Message-Id: <a@x>", "<a@x>", "", "", "", "mixed case"},
       {"Message-ID:<a@x>", "", "", "", "", "no blank after the colon: not taken"},
       {"Message-ID:  <a@x>", " <a@x>", "", "", "", "two blanks: the second is part of the value"},
-      {"References: <r@x> <s@x>", "", " <r@x> <s@x>", "", "", "references get a blank in front"},
+      {"References: <r@x> <s@x>", "", "<r@x> <s@x>", "", "", "references as they stand"},
       {"NEWSGROUPS: comp.misc,alt.test", "", "", "comp.misc,alt.test", "", "newsgroups"},
       {"from: Ann <ann@x.net>", "", "", "", "Ann <ann@x.net>", "from"},
       {"X-From: Ann <ann@x.net>", "", "", "", "", "a header that only ends in From is not From"},
       {"Message-ID: <a@x>\r\nMessage-ID: <b@x>", "<b@x>", "", "", "",
        "a header twice leaves the later value"},
-      {"References: <r@x>\r\n <s@x>", "", " <r@x>", "", "", "a continuation line contributes nothing"},
+      {"References: <r@x>\r\n <s@x>\r\n\t<t@x>", "", "<r@x> <s@x>\t<t@x>", "", "",
+       "a folded header is joined"},
+      {"Subject: x\r\n <r@x>", "", "", "", "", "a continuation of another header is not References"},
       {"Message-ID: <" + std::string(100, 'm') + ">", "<" + std::string(79, 'm'), "", "", "",
        "cut to the field's length"},
   };
@@ -157,7 +159,7 @@ TEST(FollowUp, FillsTheCompositionFields) {
   EXPECT_EQ(news::Reading.ComposeGroups, "ravlok.test");
   EXPECT_EQ(news::Reading.ParentMessageId, "<p@example.net>");
   EXPECT_EQ(news::Reading.ParentFrom, "bob@example.net (Bob)");
-  EXPECT_EQ(news::Reading.ParentReferences, " <r@example.net>");
+  EXPECT_EQ(news::Reading.ParentReferences, "<r@example.net>");
   EXPECT_EQ(news::Reading.MailToUser, "bob");
   EXPECT_EQ(news::Reading.MailToHost, "example.net");
 
@@ -170,6 +172,36 @@ TEST(FollowUp, FillsTheCompositionFields) {
   EXPECT_EQ(news::Reading.ParentFrom, "");
   EXPECT_EQ(news::Reading.MailToUser, "");
   EXPECT_EQ(news::Reading.MailToHost, "");
+}
+
+TEST(FollowUp, FollowupToAndReplyToOfTheParentAreHonoured) {
+  struct {
+    std::string headers;
+    const char* groups;
+    const char* followupTo;
+    const char* mailUser;
+    const char* mailHost;
+    const char* what;
+  } rows[] = {
+      {"Newsgroups: ravlok.test,ravlok.talk\r\nFollowup-To: ravlok.demo", "ravlok.demo", "ravlok.demo", "bob",
+       "example.net", "Followup-To gives the groups"},
+      {"Newsgroups: ravlok.test\r\nFollowup-To: poster", "ravlok.test", "poster", "bob", "example.net",
+       "poster: the groups stay, the word is kept for the post"},
+      {"Newsgroups: ravlok.test\r\nReply-To: Bob at home <bob@home.example.org>", "ravlok.test", "", "bob",
+       "home.example.org", "Reply-To is where mail goes"},
+      {"Newsgroups: ravlok.test\r\nReply-To: nobody", "ravlok.test", "", "bob", "example.net",
+       "a Reply-To without an address: From"},
+  };
+  for (const auto& row : rows) {
+    TReadingReset reset;
+    auto editor =
+        Loaded("From: Bob <bob@example.net>\r\n" + row.headers + "\r\nMessage-ID: <p@x>\r\n\r\nText\r\n");
+    QuoteArticle(*editor, " 1 s");
+    EXPECT_EQ(news::Reading.ComposeGroups, row.groups) << row.what;
+    EXPECT_EQ(news::Reading.ParentFollowupTo, row.followupTo) << row.what;
+    EXPECT_EQ(news::Reading.MailToUser, row.mailUser) << row.what;
+    EXPECT_EQ(news::Reading.MailToHost, row.mailHost) << row.what;
+  }
 }
 
 TEST(FollowUp, TextsThatAreNotAsReadingLeavesThem) {

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <regex>
 
 #include "MailFixture.h"
 #include "compose/MailArticle.h"
@@ -101,29 +102,30 @@ TEST(MailArticle, AFollowUpMailedToItsAuthorArrivesAsWritten) {
   EXPECT_EQ(FieldOnRow(dialogScreen, "Subject"), "Re: Engines by mail") << dialogScreen;
 
   const std::string host = news::Session.LocalHostName;
-  EXPECT_EQ(store.Message(1),
+  // The Message-ID's random part and counter differ from run to run.
+  const std::string message = std::regex_replace(
+      store.Message(1), std::regex("<20260103090507\\.[0-9a-f]{16}\\.[0-9]+\\.ada@example\\.net>"), "<ID>");
+  EXPECT_EQ(message,
             "From: ada@example.net  (Ada Lovelace)\r\n"
             "Subject: Re: Engines by mail\r\n"
-            "Date: Sat, 03 Jan 2026  09:05 GMT\r\n"
-            "Message-ID: <20260103090507.ada@" +
-                host +
-                ">\r\n"
-                "X-Newsreader: Ravlok (DOS) v1.0\r\n"
-                "\r\n"
-                "In Article <mail.1@mail.ravlok.example.net> \"Ann Author <ann@127.0.0.29>\" says:\r\n"
-                "> The engine runs.\r\n"
-                "> \r\n"
-                "> It needs coal.\r\n"
-                "> \r\n"
-                "\r\n"
-                "First paragraph.\r\n"
-                "\r\n"
-                "Second paragraph.\r\n"
-                ".\r\n"
-                "Last line\r\n"
-                "\r\n"
-                "Ada\r\n"
-                ".sig line\r\n");
+            "Date: Sat, 03 Jan 2026 09:05:07 +0000\r\n"
+            "Message-ID: <ID>\r\n"
+            "User-Agent: Ravlok/1.0 (Linux)\r\n"
+            "\r\n"
+            "In Article <mail.1@mail.ravlok.example.net> \"Ann Author <ann@127.0.0.29>\" says:\r\n"
+            "> The engine runs.\r\n"
+            "> \r\n"
+            "> It needs coal.\r\n"
+            "> \r\n"
+            "\r\n"
+            "First paragraph.\r\n"
+            "\r\n"
+            "Second paragraph.\r\n"
+            ".\r\n"
+            "Last line\r\n"
+            "\r\n"
+            "Ada\r\n"
+            ".sig line\r\n");
   EXPECT_NE(store.Envelope(1).find("\"rcpt_tos\": [\"ann@127.0.0.29\"]"), std::string::npos)
       << store.Envelope(1);
   // No box, nothing changed in the composition; back on the news

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "MailFixture.h"
 #include "compose/MailArticle.h"
 #include "sys/Clock.h"
@@ -36,25 +38,26 @@ TEST(MailStore, TheMessageArrivesAsWrittenWithItsHeaderAndSignature) {
       compose::SendMail("bob", mailtest::StoreAddress, compose::MailText("Re: Engines", body));
   EXPECT_TRUE(result.Sent) << result.Message;
 
-  EXPECT_EQ(store.Message(1),
+  // The Message-ID's random part and counter differ from run to run.
+  const std::string message = std::regex_replace(
+      store.Message(1), std::regex("<20260103090507\\.[0-9a-f]{16}\\.[0-9]+\\.ada@example\\.net>"), "<ID>");
+  EXPECT_EQ(message,
             "From: ada@example.net  (Ada Lovelace)\r\n"
             "Subject: Re: Engines\r\n"
-            "Date: Sat, 03 Jan 2026  09:05 GMT\r\n"
-            "Message-ID: <20260103090507.ada@" +
-                host +
-                ">\r\n"
-                "X-Newsreader: Ravlok (DOS) v1.0\r\n"
-                "\r\n"
-                "Hello Bob,\r\n"
-                "\r\n"
-                "Second paragraph.\r\n"
-                ".\r\n"
-                "..two\r\n"
-                "No line end\r\n"
-                "\r\n"
-                "Ada\r\n"
-                "\r\n"
-                ".plan: engines\r\n");
+            "Date: Sat, 03 Jan 2026 09:05:07 +0000\r\n"
+            "Message-ID: <ID>\r\n"
+            "User-Agent: Ravlok/1.0 (Linux)\r\n"
+            "\r\n"
+            "Hello Bob,\r\n"
+            "\r\n"
+            "Second paragraph.\r\n"
+            ".\r\n"
+            "..two\r\n"
+            "No line end\r\n"
+            "\r\n"
+            "Ada\r\n"
+            "\r\n"
+            ".plan: engines\r\n");
   EXPECT_EQ(store.Envelope(1), "{\"helo\": \"" + host +
                                    "\", \"mail_from\": \"ada@example.net\", \"rcpt_tos\": "
                                    "[\"bob@127.0.0.25\"]}");

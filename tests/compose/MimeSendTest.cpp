@@ -85,16 +85,17 @@ TEST_F(MimeSendParams, APostGetsTheMimeHeaderAndEncodedWords) {
   const sys::TDateTime when{2026, 1, 3, 9, 5, 7};
   const std::vector<std::string> body{"Merci, c'est d\xC3\xA9licieux."};
   ASSERT_TRUE(compose::PostsAsMime(fields, body));
-  EXPECT_EQ(Decoded(compose::PostHeaderLines(fields, when, 1, true)),
+  const compose::TPostIdentity identity{"<20260103090507.1.jose@example.net>", "", "", ""};
+  EXPECT_EQ(Decoded(compose::PostHeaderLines(fields, when, identity, 1, true)),
             (std::vector<std::string>{
                 "Path: pc.example.net", "Newsgroups: ravlok.test",
                 "From: jose@example.net  (Jos\xC3\xA9 M\xC3\xBCller)",
-                "Subject: Re: Caf\xC3\xA9 cr\xC3\xA8me", "Date: Sat, 03 Jan 2026  09:05 GMT",
-                "Organization: Caf\xC3\xA9 des Sciences", "Message-ID: <20260103090507.jose@pc.example.net>",
+                "Subject: Re: Caf\xC3\xA9 cr\xC3\xA8me", "Date: Sat, 03 Jan 2026 09:05:07 +0000",
+                "Organization: Caf\xC3\xA9 des Sciences", "Message-ID: <20260103090507.1.jose@example.net>",
                 "Distribution: ", "MIME-Version: 1.0", "Content-Type: text/plain; charset=UTF-8",
-                "Content-Transfer-Encoding: 8bit", "X-Newsreader: Ravlok (DOS) v1.0", "Lines: 1"}));
+                "Content-Transfer-Encoding: 8bit", "User-Agent: Ravlok/1.0 (Linux)", "Lines: 1"}));
   // The words that are ASCII stay readable.
-  const std::vector<std::string> lines = compose::PostHeaderLines(fields, when, 1, true);
+  const std::vector<std::string> lines = compose::PostHeaderLines(fields, when, identity, 1, true);
   EXPECT_EQ(lines[3], "Subject: Re: =?UTF-8?Q?Caf=C3=A9_cr=C3=A8me?=");
 }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "compose/CancelLock.h"
 #include "compose/PostArticle.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
@@ -143,37 +146,64 @@ TEST(PostArticle, HeaderBlockInItsOrder) {
   fields.Distribution.Set("world");
   fields.Groups.Set("ravlok.test,alt.test");
   fields.Subject.Set("Re: hello");
-  const sys::TDateTime when{2026, 1, 3, 9, 5, 7};
+  const sys::TDateTime when{2026, 1, 3, 9, 5, 7, 0};
 
   news::Reading = {};
   news::Reading.ParentMessageId = "<p@x.net>";
-  news::Reading.ParentReferences = " <r@x.net>";
-  EXPECT_EQ(Joined(compose::PostHeaderLines(fields, when, 7)),
+  news::Reading.ParentReferences = "<r@x.net>";
+  const compose::TPostIdentity identity{"<20260103090507.1f.1.ada@example.net>", "sha256:LOCK", "", ""};
+  EXPECT_EQ(Joined(compose::PostHeaderLines(fields, when, identity, 7)),
             "Path: pc.example.net\n"
             "Newsgroups: ravlok.test,alt.test\n"
             "From: ada@example.net  (Ada Lovelace)\n"
-            "References: <p@x.net>  <r@x.net>\n"
+            "References: <r@x.net> <p@x.net>\n"
             "Subject: Re: hello\n"
-            "Date: Sat, 03 Jan 2026  09:05 EST\n"
+            "Date: Sat, 03 Jan 2026 09:05:07 +0000\n"
             "Organization: Analytical Engines\n"
-            "Message-ID: <20260103090507.ada@pc.example.net>\n"
+            "Message-ID: <20260103090507.1f.1.ada@example.net>\n"
             "Distribution: world\n"
-            "X-Newsreader: Ravlok (DOS) v1.0\n"
+            "Cancel-Lock: sha256:LOCK\n"
+            "User-Agent: Ravlok/1.0 (Linux)\n"
             "Lines: 7\n");
 
+  // A supersede names the old article and carries its key.
+  const compose::TPostIdentity replacing{"<new@example.net>", "sha256:LOCK", "<old@example.net>",
+                                         "sha256:KEY"};
+  const auto superseding = compose::PostHeaderLines(fields, when, replacing, 7);
+  EXPECT_NE(Joined(superseding)
+                .find("Distribution: world\nSupersedes: <old@example.net>\n"
+                      "Cancel-Lock: sha256:LOCK\nCancel-Key: sha256:KEY\nUser-Agent"),
+            std::string::npos)
+      << Joined(superseding);
+
   // No parent: no References; no name: the bare address; empty
-  // organization and distribution still go.
+  // organization and distribution still go; no secret: no Cancel-Lock.
   news::Reading = {};
   config::Params.UserName.Set("");
   config::Params.Organization.Set("");
   fields.Distribution.Set("");
-  const auto lines = compose::PostHeaderLines(fields, when, 0);
+  const auto lines = compose::PostHeaderLines(fields, when, {"<i@example.net>", "", "", ""}, 0);
   ASSERT_EQ(lines.size(), 10u) << Joined(lines);
   EXPECT_EQ(lines[2], "From: ada@example.net");
   EXPECT_EQ(lines[3], "Subject: Re: hello");
   EXPECT_EQ(lines[5], "Organization: ");
   EXPECT_EQ(lines[7], "Distribution: ");
   EXPECT_EQ(lines[9], "Lines: 0");
+
+  // The cancel of an article: its groups, the control line and the key.
+  config::Params.UserName.Set("Ada Lovelace");
+  EXPECT_EQ(Joined(compose::CancelHeaderLines("ravlok.test", "<old@example.net>", when,
+                                              {"<c@example.net>", "", "", "sha256:KEY"}, 1)),
+            "Path: pc.example.net\n"
+            "Newsgroups: ravlok.test\n"
+            "From: ada@example.net  (Ada Lovelace)\n"
+            "Subject: cmsg cancel <old@example.net>\n"
+            "Control: cancel <old@example.net>\n"
+            "Date: Sat, 03 Jan 2026 09:05:07 +0000\n"
+            "Message-ID: <c@example.net>\n"
+            "Cancel-Key: sha256:KEY\n"
+            "User-Agent: Ravlok/1.0 (Linux)\n"
+            "Lines: 1\n");
   config::Params = config::NewParams();
   news::Reading = {};
 }
@@ -231,10 +261,10 @@ TEST(PostArticle, SendsTheHeaderBlockTheTextAndTheSignature) {
   ASSERT_TRUE(p.Started && p.Connected);
   SetSignature({"-- ", ".Ada", ""});
   const std::string before = p.Window->Editor->Text();
-  p.Post({ui::kbEnter});
+  p.Post({ui::kbEnter, ui::kbEnter});
   ASSERT_TRUE(p.Peer.WaitForLog("S: 240"));
   const std::vector<std::string> sent = SentAfterModeReader(p.Peer);
-  ASSERT_GE(sent.size(), 13u) << Joined(sent);
+  ASSERT_GE(sent.size(), 14u) << Joined(sent);
   EXPECT_EQ(sent[0], "POST");
   EXPECT_EQ(sent[1], "Path: pc.example.net");
   EXPECT_EQ(sent[2], "Newsgroups: ravlok.test");
@@ -243,17 +273,93 @@ TEST(PostArticle, SendsTheHeaderBlockTheTextAndTheSignature) {
   EXPECT_EQ(sent[5].rfind("Date: ", 0), 0u);
   EXPECT_EQ(sent[6], "Organization: Analytical Engines");
   EXPECT_EQ(sent[7].rfind("Message-ID: <", 0), 0u);
-  EXPECT_NE(sent[7].find(".ada@pc.example.net>"), std::string::npos) << sent[7];
+  EXPECT_NE(sent[7].find(".ada@mail.example.net>"), std::string::npos) << sent[7];
   EXPECT_EQ(sent[8], "Distribution: world");
-  EXPECT_EQ(sent[9], "X-Newsreader: Ravlok (DOS) v1.0");
-  EXPECT_EQ(sent[10], "Lines: 9") << "five text lines, the separator, three signature lines";
-  const std::vector<std::string> rest(sent.begin() + 11, sent.end());
+  EXPECT_EQ(sent[9].rfind("Cancel-Lock: sha256:", 0), 0u) << sent[9];
+  EXPECT_EQ(sent[10], "User-Agent: Ravlok/1.0 (Linux)");
+  EXPECT_EQ(sent[11], "Lines: 9") << "five text lines, the separator, three signature lines";
+  const std::vector<std::string> rest(sent.begin() + 12, sent.end());
   EXPECT_EQ(Joined(rest), Joined({"", "Hi there", "", "..", "...dots", "last line without Enter", "", "-- ",
                                   "..Ada", "", "."}));
-  EXPECT_FALSE(p.Saw("Posting failed")) << "no message on success";
-  EXPECT_EQ(p.KeysUsed, 1u);
+  EXPECT_FALSE(p.Saw("Posting failed"));
+  EXPECT_TRUE(p.Saw("The article was posted to ravlok.test."));
+  EXPECT_EQ(p.KeysUsed, 2u);
+  EXPECT_EQ(news::Reading.PostedGroups, "ravlok.test");
+  EXPECT_EQ(sent[7], "Message-ID: " + news::Reading.PostedMessageId);
   EXPECT_EQ(p.Window->Editor->Text(), before);
   EXPECT_EQ(config::WaitBox, nullptr);
+}
+
+// A secret file that others can read is not used: a box says so before
+// anything is sent, once a run, and the article goes without a lock.
+TEST(PostArticle, ASecretOthersCanReadIsRefusedAndThePostGoesWithoutALock) {
+  Posting p("post", "Hi there\r\n");
+  ASSERT_TRUE(p.Started && p.Connected);
+  { std::ofstream(compose::CancelSecretFileName) << "a secret for all to see\n"; }
+  chmod(compose::CancelSecretFileName, 0644);
+  p.Post({ui::kbEnter, ui::kbEnter, ui::kbEnter});
+  ASSERT_TRUE(p.Peer.WaitForLog("S: 240"));
+  ASSERT_GE(p.Screens.size(), 1u);
+  EXPECT_NE(Posting::BoxText(p.Screens[0]).find("can be read by other users"), std::string::npos)
+      << p.Screens[0];
+  EXPECT_EQ(p.Peer.Log().find("C: POST"), p.Peer.Log().rfind("C: POST")) << "POST once";
+  const std::vector<std::string> sent = SentAfterModeReader(p.Peer);
+  for (const std::string& line : sent) EXPECT_NE(line.rfind("Cancel-Lock:", 0), 0u) << line;
+  EXPECT_EQ(p.KeysUsed, 3u);
+
+  // The second post of the run asks nothing more.
+  news::Reading.PostedMessageId.clear();
+  p.Post({ui::kbEnter, ui::kbEnter});
+  EXPECT_EQ(p.KeysUsed, 2u);
+}
+
+// Once posted, Alt-O asks first; Enter (No, the default) sends nothing,
+// Yes posts again under a new Message-ID.
+TEST(PostArticle, APostedCompositionAsksBeforeItGoesAgain) {
+  Posting p("post", "Hi there\r\n");
+  ASSERT_TRUE(p.Started && p.Connected);
+  p.Post({ui::kbEnter, ui::kbEnter});
+  ASSERT_TRUE(p.Peer.WaitForLog("S: 240"));
+  const std::string first = news::Reading.PostedMessageId;
+  ASSERT_FALSE(first.empty());
+  auto posts = [&] {
+    const std::string log = p.Peer.Log();
+    size_t n = 0;
+    for (size_t at = log.find("C: POST\n"); at != std::string::npos; at = log.find("C: POST\n", at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(posts(), 1u);
+
+  p.Post({ui::kbEnter});
+  EXPECT_TRUE(p.Saw(compose::PostAgainText));
+  EXPECT_EQ(p.KeysUsed, 1u);
+  EXPECT_EQ(posts(), 1u) << "No sends nothing";
+  EXPECT_EQ(news::Reading.PostedMessageId, first);
+
+  p.Post({ui::KeyCodeForChar('y'), ui::kbEnter, ui::kbEnter});
+  EXPECT_EQ(p.KeysUsed, 3u);
+  EXPECT_EQ(posts(), 2u);
+  EXPECT_NE(news::Reading.PostedMessageId, first) << "a new id for the repeat";
+}
+
+// Followup-To: poster: the author wants answers by mail; Yes opens the
+// EMail dialog instead of posting, No posts all the same.
+TEST(PostArticle, FollowupToPosterOffersMailFirst) {
+  Posting p("post", "Hi there\r\n");
+  ASSERT_TRUE(p.Started && p.Connected);
+  news::Reading.ParentFollowupTo = "poster";
+  news::Reading.MailToUser = "ann";
+  news::Reading.MailToHost = "example.org";
+  p.Post({ui::kbEnter, ui::kbEsc});
+  ASSERT_EQ(p.Screens.size(), 2u);
+  EXPECT_NE(Posting::BoxText(p.Screens[0]).find("Followup-To: poster"), std::string::npos) << p.Screens[0];
+  EXPECT_NE(p.Screens[1].find("EMail Article"), std::string::npos) << p.Screens[1];
+  EXPECT_NE(p.Screens[1].find("ann"), std::string::npos) << p.Screens[1];
+  EXPECT_EQ(p.Peer.Log().find("C: POST"), std::string::npos) << "nothing posted";
+
+  p.Post({ui::KeyCodeForChar('n'), ui::kbEnter, ui::kbEnter});
+  ASSERT_TRUE(p.Peer.WaitForLog("S: 240"));
+  EXPECT_FALSE(news::Reading.PostedMessageId.empty());
 }
 
 // POST answered 480: the login comes from ~/.netrc, POST is sent again and
@@ -262,7 +368,7 @@ TEST(PostArticle, PostAnswered480IsSentAgainAfterTheLogin) {
   Posting p("articlelogin", "Hi there");
   ASSERT_TRUE(p.Started && p.Connected);
   p.App.WriteNetrc("machine 127.0.0.1 login ravlok password \"open sesame\"\n");
-  p.Post({ui::kbEnter});
+  p.Post({ui::kbEnter, ui::kbEnter});
   ASSERT_TRUE(p.Peer.WaitForLog("S: 240")) << p.Peer.Log();
   const std::string log = p.Peer.Log();
   EXPECT_NE(log.find("C: POST\nS: 480"), std::string::npos) << log;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "compose/ArticleIdentity.h"
 #include "compose/ArticleText.h"
 #include "config/Commands.h"
 #include "config/NewsParams.h"
@@ -104,6 +105,10 @@ TEST_F(PostInn, FollowUpTypedAndPostedArrivesWithEveryHeader) {
               [&] {
                 screens.push_back(h.Driver.ScreenText());
                 h.Driver.PushKey(ui::kbEnter);
+              },
+              [&] {
+                screens.push_back(h.Driver.ScreenText());
+                h.Driver.PushKey(ui::kbEnter);
               }});
   ASSERT_FALSE(screens.empty());
   EXPECT_NE(screens[0].find("Post Article"), std::string::npos) << screens[0];
@@ -111,11 +116,16 @@ TEST_F(PostInn, FollowUpTypedAndPostedArrivesWithEveryHeader) {
   EXPECT_FALSE(h.Shows("Posting failed")) << h.Driver.ScreenText();
   EXPECT_FALSE(h.Shows("not allowed")) << h.Driver.ScreenText();
   EXPECT_EQ(config::WaitBox, nullptr);
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_NE(screens[1].find("The article was posted to"), std::string::npos) << screens[1];
   news::TArticleWindow* composition = news::Reading.CurrentArticleWindow;
   ASSERT_NE(composition, nullptr) << "the window stays open after posting";
+  EXPECT_EQ(composition->Title.rfind("Posted: ", 0), 0u) << composition->Title;
 
   // The group read again: the new article is there under its number.
-  const std::string id = compose::LocalMessageId(when, user, news::Session.LocalHostName);
+  const std::string id = news::Reading.PostedMessageId;
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(news::Reading.PostedGroups, Group);
   const auto group = nettest::AskServer(std::string("GROUP ") + Group, false);
   std::istringstream counts(group[0]);
   std::string code, count, low, high;
@@ -136,20 +146,28 @@ TEST_F(PostInn, FollowUpTypedAndPostedArrivesWithEveryHeader) {
   const std::vector<std::string> head(lines.begin(), blank);
   std::vector<std::string> body(blank + 1, lines.end() - news::TrailingEmptyLines - 1);
 
+  // Folded fields joined again.
+  std::vector<std::string> unfolded;
+  for (const std::string& l : head)
+    if (!l.empty() && (l[0] == ' ' || l[0] == '\t') && !unfolded.empty())
+      unfolded.back() += l;
+    else
+      unfolded.push_back(l);
   auto header = [&](const std::string& name) {
-    for (const std::string& l : head)
+    for (const std::string& l : unfolded)
       if (l.rfind(name + ": ", 0) == 0) return l.substr(name.size() + 2);
     return std::string("(missing)");
   };
   EXPECT_EQ(header("Newsgroups"), Group);
   EXPECT_EQ(header("From"), user + "@example.net  (Ada Lovelace)");
-  EXPECT_EQ(header("References"), std::string(ParentId) + "  <root@post.ravlok.example.net>");
+  EXPECT_EQ(header("References"), std::string("<root@post.ravlok.example.net> ") + ParentId);
   EXPECT_EQ(header("Subject"), "Re: Hello from the parent");
-  EXPECT_EQ(header("Date"), compose::HeaderDate(when, "GMT"));
+  EXPECT_EQ(header("Date"), compose::HeaderDate(when));
   EXPECT_EQ(header("Organization"), "Analytical Engines");
   EXPECT_EQ(header("Message-ID"), id);
   EXPECT_EQ(header("Distribution"), "world");
-  EXPECT_EQ(header("X-Newsreader"), "Ravlok (DOS) v1.0");
+  EXPECT_EQ(header("User-Agent"), "Ravlok/1.0 (Linux)");
+  EXPECT_EQ(header("Cancel-Lock").rfind("sha256:", 0), 0u) << header("Cancel-Lock");
   EXPECT_EQ(header("Lines"), "15");
   EXPECT_EQ(body, (std::vector<std::string>{
                       std::string("In Article ") + ParentId + " \"Parent Poster <parent@example.net>\" says:",

@@ -60,7 +60,6 @@ TEST(PostMimeInn, AFollowUpWithAnAccentGoesAsMimeAndReadsBackIntact) {
   nettest::TReadTimeout timeout{10s};
 
   const nettest::TPostingClock clock("mime");
-  const sys::TDateTime& when = clock.When;
   const std::string& user = clock.User;
 
   TAppHarness h(100, 40);
@@ -92,10 +91,12 @@ TEST(PostMimeInn, AFollowUpWithAnAccentGoesAsMimeAndReadsBackIntact) {
                 h.Driver.PushKey(ui::CtrlKeyCode('Y'));
                 h.Driver.PushText(PostGroup);
                 h.Driver.PushKey(ui::kbEnter);
-              }});
+              },
+              [&] { h.Driver.PushKey(ui::kbEnter); }});
   EXPECT_FALSE(h.Shows("Posting failed")) << h.Driver.ScreenText();
 
-  const std::string id = compose::LocalMessageId(when, user, news::Session.LocalHostName);
+  const std::string id = news::Reading.PostedMessageId;
+  ASSERT_FALSE(id.empty()) << h.Driver.ScreenText();
   const std::vector<std::string> raw = nettest::AskServer("ARTICLE " + id, true);
   ASSERT_EQ(raw[0].substr(0, 3), "220") << raw[0];
   const auto blank = std::find(raw.begin(), raw.end(), "");

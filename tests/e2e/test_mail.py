@@ -104,7 +104,7 @@ class MailAgainstInnAndAiosmtpd(unittest.TestCase):
         head, _, body = message.partition(b"\r\n\r\n")
         self.assertIn(b"From: demo@example.net  (Demo User)", head.split(b"\r\n"))
         self.assertIn(b"Subject: Mailed from tmux", head.split(b"\r\n"))
-        self.assertIn(b"X-Newsreader: Ravlok (DOS) v1.0", head.split(b"\r\n"))
+        self.assertIn(b"User-Agent: Ravlok/1.0 (Linux)", head.split(b"\r\n"))
         self.assertFalse([l for l in head.split(b"\r\n") if l.lower().startswith(b"to:")])
         self.assertEqual(body, b"Hello from the terminal.\r\n\r\n.\r\nBye\r\n")
         with open(os.path.join(self.store, "001.json")) as f:

@@ -143,12 +143,30 @@ class PostAgainstInn(unittest.TestCase):
         self.assertIn(GROUP, dialog)
         t.keys("Enter")
         s = t.wait_gone("Post Article")
-        s = t.wait_gone("Article is being sent...")
+        s = t.wait_for("The article was posted to")
+        self.assertIn(GROUP + ".", s)
         self.assertNotIn("Posting failed", s)
+        t.keys("Enter")
+        s = t.wait_gone("The article was posted to")
         self.assertIn("Second paragraph.", s, "the window stays with its text")
+        self.assertIn("Posted: ", s, "the title says it was posted")
+
+        # A second Alt-O asks first, and No (the default) posts nothing.
+        t.keys("M-o")
+        t.wait_for("This article was posted already.")
+        t.keys("Enter")
+        s = t.wait_gone("This article was posted already.")
+        self.assertNotIn("Post Article", s)
 
         # The server files an article a moment after it took it.
         self.assertTrue(self.wait_for_article(), "the follow-up did not reach the group")
+
+        # The log names the article and its group.
+        # (The log window is narrower than the line.)
+        t.keys("M-1")
+        s = t.wait_for("--- Posted <")
+        self.assertRegex(s, r"--- Posted <\d{14}\.[0-9a-f]{16}\.\d+\.%s@example\.net> to" % self.user)
+        t.keys("M-2")
 
         # The group read again: closing the follow-up marks the parent read,
         # Scan Groups opens the group anew, and the follow-up is its last
@@ -159,17 +177,18 @@ class PostAgainstInn(unittest.TestCase):
         t.wait_for("Re: Hello from the parent")
         t.keys("C-NPage")  # the last article of the list
         t.keys("Enter")
-        s = t.wait_for("X-Newsreader: Ravlok (DOS) v1.0")
+        s = t.wait_for("User-Agent: Ravlok/1.0 (Linux)")
         for line in ["Newsgroups: " + GROUP,
                      "From: %s@example.net  (Ada Lovelace)" % self.user,
-                     "References: %s  <root@post.ravlok.example.net>" % PARENT,
+                     "References: <root@post.ravlok.example.net>",
+                     " " + PARENT,
                      "Subject: Re: Hello from the parent",
                      "Organization: Analytical Engines",
                      "Distribution: world",
                      "Lines: 14"]:
             self.assertIn(line, s)
-        self.assertRegex(s, r"Message-ID: <\d{14}\.%s@[^>]+>" % self.user)
-        self.assertRegex(s, r"Date: \w{3}, \d\d \w{3} \d{4}  \d\d:\d\d UTC")
+        self.assertRegex(s, r"Message-ID: <\d{14}\.[0-9a-f]{16}\.\d+\.%s@[^>]+>" % self.user)
+        self.assertRegex(s, r"Date: \w{3}, \d\d \w{3} \d{4} \d\d:\d\d:\d\d [+-]\d{4}")
         t.keys("M-x")
         self.assertEqual(t.wait_exit(), 0)
 
@@ -196,7 +215,8 @@ class PostAgainstInn(unittest.TestCase):
         headers = {h.split(": ", 1)[0]: h.split(": ", 1)[1] for h in head if ": " in h and not h[0].isspace()}
         self.assertEqual(headers["Subject"], "Re: Hello from the parent")
         self.assertEqual(headers["Lines"], "14")
-        self.assertTrue(re.match(r"<\d{14}\.%s@" % self.user, headers["Message-ID"]), headers["Message-ID"])
+        self.assertTrue(re.match(r"<\d{14}\.[0-9a-f]{16}\.\d+\.%s@" % self.user, headers["Message-ID"]),
+                        headers["Message-ID"])
 
 
 if __name__ == "__main__":

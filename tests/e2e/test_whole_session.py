@@ -237,8 +237,10 @@ class WholeSession(unittest.TestCase):
             self.assertIn(READ_GROUP, s)
             t.keys("Enter")
             t.wait_gone("Post Article")
-            s = t.wait_gone("Article is being sent...")
+            s = t.wait_for("The article was posted to")
             self.assertNotIn("Posting failed", s)
+            t.keys("Enter")
+            t.wait_gone("The article was posted to")
             self.wait_posted()
 
         with self.step("mail a copy to the author (Alt-M)"):
@@ -346,7 +348,7 @@ class WholeSession(unittest.TestCase):
         with self.step("second start: the follow-up is the group's last article, with the right headers"):
             t.keys("C-NPage")
             t.keys("Enter")
-            s = t.wait_for("X-Newsreader: Ravlok (DOS) v1.0")
+            s = t.wait_for("User-Agent: Ravlok/1.0 (Linux)")
             for line in ["Newsgroups: " + READ_GROUP,
                          "From: " + author,
                          "References: " + SECOND_ID,
@@ -355,7 +357,7 @@ class WholeSession(unittest.TestCase):
                          "First paragraph of the answer.",
                          "Second paragraph, after an empty line."]:
                 self.assertIn(line, s)
-            self.assertRegex(s, r"Message-ID: <\d{14}\.%s@[^>]+>" % self.user)
+            self.assertRegex(s, r"Message-ID: <\d{14}\.[0-9a-f]{16}\.\d+\.%s@[^>]+>" % self.user)
             t.keys("F3")
             t.wait_gone("Alt-N Read Next")
             t.keys("F3")

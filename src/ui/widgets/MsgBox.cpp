@@ -4,12 +4,12 @@
 #include <memory>
 #include <vector>
 
-#include "ui/widgets/Button.h"
 #include "ui/core/Desktop.h"
+#include "ui/core/Program.h"
+#include "ui/widgets/Button.h"
 #include "ui/widgets/Dialog.h"
 #include "ui/widgets/InputLine.h"
 #include "ui/widgets/Label.h"
-#include "ui/core/Program.h"
 #include "ui/widgets/StaticText.h"
 
 namespace ui {
@@ -91,11 +91,15 @@ uint16_t RunMessageBox(const TRect& bounds, std::string_view text, uint16_t opti
   int total = n * kButtonWidth + std::max(0, n - 1) * kButtonGap;
   int x = std::max(1, (d.Size.x - total) / 2);
   int y = d.Size.y - 3;
+  const TChoice* preferred = chosen.empty() ? nullptr : chosen.front();
+  if (options & mfDefaultNo)
+    for (const TChoice* c : chosen)
+      if (c->flag == mfNoButton) preferred = c;
   TButton* first = nullptr;
   for (const TChoice* c : chosen) {
     auto* b = d.Insert(std::make_unique<TButton>(TRect(x, y, x + kButtonWidth, y + 2), c->title, c->command,
-                                                 first ? bfNormal : bfDefault));
-    if (!first) first = b;
+                                                 c == preferred ? bfDefault : bfNormal));
+    if (c == preferred) first = b;
     x += kButtonWidth + kButtonGap;
   }
   if (first) first->Select();

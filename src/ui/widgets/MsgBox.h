@@ -18,13 +18,17 @@ enum : uint16_t {
   mfNoButton = 0x0200,
   mfOKButton = 0x0400,
   mfCancelButton = 0x0800,
+  // The No button is the default (and has the focus) in place of the
+  // first: for a question whose safe answer is No.
+  mfDefaultNo = 0x1000,
 
   mfYesNoCancel = mfYesButton | mfNoButton | mfCancelButton,
   mfOKCancel = mfOKButton | mfCancelButton,
 };
 
 // Shows text (PC bytes; '\n' breaks lines, every line centred) in a gray
-// dialog with the buttons asked for, the first of them the default, runs
+// dialog with the buttons asked for, the first of them the default (No
+// with mfDefaultNo), runs
 // it modally on the application's desktop and returns the command that
 // ended it: cmYes, cmNo, cmOK or cmCancel (also for Esc and the close
 // mark). Without an application, or with no desktop, it returns cmCancel.
