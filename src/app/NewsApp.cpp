@@ -22,6 +22,7 @@
 #include "news/CatchUp.h"
 #include "news/NewsGroupsWindow.h"
 #include "news/ReadArticle.h"
+#include "news/Scoring.h"
 #include "news/ServerGroups.h"
 #include "news/Session.h"
 #include "news/SessionState.h"
@@ -125,6 +126,7 @@ void TNewsApp::Startup() {
   DisableCommands(EditorCommands);
   CloseWaitBox();
   MakeLogWindow(settingsProblems);
+  news::LoadScoreFile();
   net::SetTcpWaitHook([this] { return NetworkWaitTick(); });
   if (Params.StartupOptions.Get() == soConnectAtStartup && CommandEnabled(cmConnect))
     PutEvent(ui::TEvent::Command(cmConnect));
@@ -264,6 +266,11 @@ bool TNewsApp::RunCommand(uint16_t code) {
       {cmReadNext, &TNewsApp::ReadNextCommand},
       {cmPrintArticle, &TNewsApp::PrintArticleCommand},
       {cmEmail, &TNewsApp::MailCommand},
+      {cmKillThread, &TNewsApp::KillThreadCommand},
+      {cmKillAuthor, &TNewsApp::KillAuthorCommand},
+      {cmWatchThread, &TNewsApp::WatchThreadCommand},
+      {cmWatchAuthor, &TNewsApp::WatchAuthorCommand},
+      {cmWhyScore, &TNewsApp::WhyScoreCommand},
       {cmAbout, &TNewsApp::AboutBox},
       {cmCalendar, &TNewsApp::CalendarWindow},
       {cmDone, &TNewsApp::CloseListWindow},
@@ -378,6 +385,11 @@ void TNewsApp::PostCommand() { compose::PostArticle(CompositionEditor()); }
 void TNewsApp::MailCommand() { compose::MailArticle(CompositionEditor()); }
 void TNewsApp::PasteFileCommand() { edit::PasteFile(CompositionEditor()); }
 void TNewsApp::Rot13Command() { edit::Rot13Clipboard(); }
+void TNewsApp::KillThreadCommand() { news::AddScoreRule(news::TRuleKind::KillThread); }
+void TNewsApp::KillAuthorCommand() { news::AddScoreRule(news::TRuleKind::KillAuthor); }
+void TNewsApp::WatchThreadCommand() { news::AddScoreRule(news::TRuleKind::WatchThread); }
+void TNewsApp::WatchAuthorCommand() { news::AddScoreRule(news::TRuleKind::WatchAuthor); }
+void TNewsApp::WhyScoreCommand() { news::ExplainScore(); }
 void TNewsApp::DisconnectCommand() { news::Disconnect(); }
 void TNewsApp::ArticleListCommand() { news::OpenArticleList(); }
 void TNewsApp::ScanGroupsCommand() { news::ScanForUnread(); }

@@ -92,6 +92,11 @@ class TNewsApp : public ui::TProgram {
   void MailCommand();
   void PasteFileCommand();
   void Rot13Command();
+  void KillThreadCommand();
+  void KillAuthorCommand();
+  void WatchThreadCommand();
+  void WatchAuthorCommand();
+  void WhyScoreCommand();
 };
 
 // The shell's application-wide values.

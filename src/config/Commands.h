@@ -38,13 +38,21 @@ enum : uint16_t {
   cmReadNext = 139,
   cmPrintArticle = 141,
   cmEmail = 142,
+  cmKillThread = 143,
+  cmKillAuthor = 144,
+  cmWatchThread = 145,
+  cmWatchAuthor = 146,
+  cmWhyScore = 147,
   cmAbout = 190,
   cmCalendar = 192,
   cmDone = 199,
 };
 
-inline const ui::TCommandSet StartupDisabled{101, 102, 121, 122, 125, 126, 128, 130, 131, 132,
-                                             133, 134, 135, 136, 137, 138, 139, 141, 142};
+inline const ui::TCommandSet StartupDisabled{101, 102, 121, 122, 125, 126, 128, 130, 131, 132, 133, 134,
+                                             135, 136, 137, 138, 139, 141, 142, 143, 144, 145, 146, 147};
+// The score file's commands on the focused article.
+inline const ui::TCommandSet ScoreCommands{cmKillThread, cmKillAuthor, cmWatchThread, cmWatchAuthor,
+                                           cmWhyScore};
 inline const ui::TCommandSet EditorCommands{20, 21, 22, 23, 24, 82, 84, 116};
 inline const ui::TCommandSet ConnectCommands{101};
 inline const ui::TCommandSet SessionCommands{102, 122, 126};

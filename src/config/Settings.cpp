@@ -13,6 +13,14 @@ namespace {
 const TSettingDef SettingsTable[] = {
     {"compression", TSettingKind::Flag, "yes", 0, 0,
      "ask the news server to compress the conversation when it offers to"},
+    {"score_file", TSettingKind::Text, "RAVLOK.SCO", 0, 0,
+     "the score file: rules that kill articles or mark them high"},
+    {"score_kill", TSettingKind::Integer, "-9999", -2147483647, 2147483647,
+     "an article scored this or lower is not listed and counts read"},
+    {"score_read", TSettingKind::Integer, "0", -2147483647, 2147483647,
+     "an article scored below this is listed as read"},
+    {"score_high", TSettingKind::Integer, "1", -2147483647, 2147483647,
+     "an article scored this or higher is marked high"},
 };
 // clang-format on
 

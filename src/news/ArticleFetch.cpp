@@ -306,6 +306,7 @@ void TFetch::OverviewLine(const std::string& line) {
                StripReply(subject));
     Fresh.back()->SetMessageId(over->MessageId);
     Fresh.back()->SetReferences(over->References);
+    Fresh.back()->SetOverview(*over);
   }
   if (!OutOfMemory && ui::TProgram::LowMemory()) {
     ErrorBox(OutOfMemoryText);

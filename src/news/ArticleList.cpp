@@ -11,6 +11,7 @@
 #include "news/ArticleFetch.h"
 #include "news/HeaderText.h"
 #include "news/NewsGroupsWindow.h"
+#include "news/Scoring.h"
 #include "news/Session.h"
 #include "news/SessionState.h"
 #include "ui/core/Desktop.h"
@@ -35,7 +36,11 @@ constexpr size_t StyledAuthorWidth = 20;
 // whole list and must not be merged.
 bool Refilling = false;
 
-const ui::TCommandSet ArticleCommands{config::cmRead, config::cmSkip, config::cmReadAll, config::cmUnread};
+const ui::TCommandSet ArticleCommands = [] {
+  ui::TCommandSet set{config::cmRead, config::cmSkip, config::cmReadAll, config::cmUnread};
+  set += config::ScoreCommands;
+  return set;
+}();
 const ui::TCommandSet ListWindowCommands{config::cmCompose, config::cmUnreadAll};
 const ui::TCommandSet GroupWindowCommands{config::cmSubscribe, config::cmUnsubscribe, config::cmListAll,
                                           config::cmCatchUp, config::cmArticleList};
@@ -165,6 +170,13 @@ int GroupIndex(const config::TGroupRec* Group) {
   return -1;
 }
 
+// The window's title tells how many articles the score file killed.
+void ShowTitle() {
+  if (!Reading.ArticleListDialog || !Reading.ArticleListGroup) return;
+  Reading.ArticleListDialog->Title = ArticleListTitle(Reading.ArticleListGroup->Name);
+  Reading.ArticleListDialog->DrawView();
+}
+
 void SaveStore() {
   const config::TStoreStatus Saved = config::SaveGroupStore();
   if (!Saved.Ok()) ui::MessageBox(Saved.Message, ui::mfError | ui::mfOKButton);
@@ -181,6 +193,8 @@ TArticleListBox::TArticleListBox(const ui::TRect& Bounds, int NumCols, ui::TScro
 
 std::string ArticleLineText(const TArticleRec& Article, uint16_t ListStyle) {
   std::string Text = Article.ListText;
+  if (!Text.empty() && !Article.IsRead() && Article.Score != 0 && Article.Score >= ScoreLimits().High)
+    Text[0] = HighMark;
   if (SortByReferences() && Article.Depth > 0) {
     // A reply's subject stands two columns further in per level; the
     // stored text keeps its read mark and number first.
@@ -234,7 +248,8 @@ TArticleListDialog::~TArticleListDialog() {
   // At the very end of the program the store may be gone before the window.
   config::TGroupRec* Group = GroupIndex(Reading.ArticleListGroup) >= 0 ? Reading.ArticleListGroup : nullptr;
   bool Merged = false;
-  if (HasArticles() && Group && !Refilling) {
+  // A list the score file emptied still has its killed articles to store.
+  if ((HasArticles() || (Reading.Articles && Reading.KilledArticles > 0)) && Group && !Refilling) {
     if (!SortByNumber()) {
       // The merge walks the list by number; the preference is the user's
       // and comes back unchanged.
@@ -285,13 +300,21 @@ void OpenArticleList() {
   if (!Group) return;
 
   Reading.Articles = std::make_unique<TArticleCollection>(50, 25);
+  Reading.KilledArticles = 0;
   const bool Ok = FetchArticleList();
   // The session may have ended while the server was waited for.
   if (!Session.Connected || !NewsGroupsList) {
     Reading.Articles.reset();
     return;
   }
+  if (Ok) ScoreArticles(Group->Name);
   if (!HasArticles()) {
+    // Every article was killed: they are stored read now, as the window's
+    // merge would (a scan opens no window).
+    if (Reading.KilledArticles > 0) {
+      MergeReadRanges(*Group, *Reading.Articles);
+      SaveStore();
+    }
     Reading.Articles.reset();
     if (Reading.ScanningGroups || !Ok) return;
   }
@@ -301,7 +324,7 @@ void OpenArticleList() {
   Reading.ArticleListOpen = true;
   Reading.ArticleListGroup = Group;
 
-  auto Window = std::make_unique<TArticleListDialog>(ui::TRect(1, 1, 77, 21), Group->Name);
+  auto Window = std::make_unique<TArticleListDialog>(ui::TRect(1, 1, 77, 21), ArticleListTitle(Group->Name));
   Window->HelpCtx = config::hcArticleList;
   Window->Insert(
       std::make_unique<ui::TButton>(ui::TRect(10, 17, 20, 19), "~R~ead", config::cmRead, ui::bfDefault));
@@ -361,13 +384,16 @@ void UnreadAll() {
   if (!Reading.ArticleListOpen || !Group) return;
   Group->Ranges.fill(config::EmptyRange);
   Reading.Articles = std::make_unique<TArticleCollection>(50, 25);
+  Reading.KilledArticles = 0;
   if (Reading.ArticleListBox) Reading.ArticleListBox->ShowArticles();
   Reading.ArticleListOpen = true;
   Refilling = true;
-  FetchArticleList();
+  const bool Ok = FetchArticleList();
   Refilling = false;
   // The window may have gone while the server was waited for.
   if (!Reading.ArticleListBox) return;
+  if (Ok) ScoreArticles(Group->Name);
+  ShowTitle();
   Reading.ArticleListBox->ShowArticles();
   EnableArticleCommands();
 }
@@ -418,9 +444,29 @@ void RedrawArticleList() {
   if (Reading.ArticleListBox) Reading.ArticleListBox->DrawView();
 }
 
+void RescoreArticleList() {
+  TArticleListBox* Box = Reading.ArticleListBox;
+  if (!Reading.ArticleListOpen || !Box || !Reading.ArticleListGroup || Refilling) return;
+  if (!Reading.Articles) Reading.Articles = std::make_unique<TArticleCollection>(50, 25);
+  // The focus stays on its article, or goes to the one that took its place.
+  const TArticleRec* Focused = FocusedArticle();
+  const int Index = std::max(0, Box->Focused);
+  // An article being read stays listed until the list opens again.
+  ScoreArticles(Reading.ArticleListGroup->Name, Reading.ArticleWindowOpen);
+  const TArticleCollection& List = *Reading.Articles;
+  int Focus = std::min(Index, List.Count() - 1);
+  for (int I = 0; I < List.Count(); ++I)
+    if (List.Article(I) == Focused) Focus = I;
+  Box->SetRange(List.Count());
+  if (Focus >= 0) Box->FocusItem(Focus);
+  Box->DrawView();
+  ShowTitle();
+  if (!Reading.ArticleWindowOpen) EnableArticleCommands();
+}
+
 bool MergeOpenArticleList() {
-  if (!Reading.ArticleListOpen || Refilling || !HasArticles() || GroupIndex(Reading.ArticleListGroup) < 0)
-    return false;
+  if (!Reading.ArticleListOpen || Refilling || GroupIndex(Reading.ArticleListGroup) < 0) return false;
+  if (!HasArticles() && !(Reading.Articles && Reading.KilledArticles > 0)) return false;
   Merge(*Reading.ArticleListGroup, ByNumber(*Reading.Articles));
   return true;
 }

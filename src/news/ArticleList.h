@@ -87,6 +87,11 @@ void ReadNextArticle(ui::TView* ReadingWindow);
 void ResortArticles(int Capacity);
 // Draws the open list anew (after the list style changed).
 void RedrawArticleList();
+// Scores the open list again (after the score file changed): what is
+// killed now leaves it (while an article is being read, it is marked read
+// instead), the focus stays on its article where it can, and the title
+// tells the new count.
+void RescoreArticleList();
 
 // Merges the read marks of the open list into its group without closing
 // the window, for an end of the program that does not run the window's

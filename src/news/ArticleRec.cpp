@@ -40,6 +40,17 @@ void TArticleRec::SetReferences(std::string_view Refs) {
   References = std::string(Refs);
 }
 
+void TArticleRec::SetOverview(const TOverviewLine& Line) {
+  Overview.clear();
+  Overview.reserve(Line.Subject.size() + Line.From.size() + Line.Date.size() + Line.Bytes.size() +
+                   Line.Lines.size() + Line.Extra.size() + 5);
+  for (std::string_view Field : {Line.Subject, Line.From, Line.Date, Line.Bytes, Line.Lines}) {
+    Overview += Field;
+    Overview += '\t';
+  }
+  Overview += Line.Extra;
+}
+
 bool TArticleRec::HasReplySubject() const {
   // ListText: the read mark, the number, a blank, the subject.
   const size_t Blank = ListText.find(' ', 1);

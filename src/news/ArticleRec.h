@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "news/Overview.h"
 #include "ui/collection/Collection.h"
 
 // The unread articles of the open group: one record per article, held in
@@ -48,11 +49,19 @@ class TArticleRec : public ui::TObject {
   std::string References;
   // Its depth in its reply tree while the list is sorted by References.
   int Depth = 0;
+  // What the score file gave it (news/Scoring.h).
+  int32_t Score = 0;
+  // The overview fields the score file looks at besides MessageId and
+  // References: subject, From, date, bytes, lines and the fields past them
+  // as the server sent them, a TAB between two (see SetOverview). Empty
+  // for an article that came without an overview.
+  std::string Overview;
 
   // Set MessageId and References, cut to their limits (References keeps
   // whole Message-IDs from its end).
   void SetMessageId(std::string_view Id);
   void SetReferences(std::string_view Refs);
+  void SetOverview(const TOverviewLine& Line);
   // The subject had a reply prefix (ListText shows it).
   bool HasReplySubject() const;
 

@@ -51,6 +51,7 @@ std::optional<TOverviewLine> ParseOverviewLine(std::string_view line) {
   std::array<std::string_view, DefaultFields> fields;
   size_t count = 0;
   size_t at = 0;
+  size_t extraAt = line.size();
   for (;;) {
     const size_t tab = line.find('\t', at);
     const std::string_view field = line.substr(at, tab == std::string_view::npos ? line.npos : tab - at);
@@ -58,6 +59,7 @@ std::optional<TOverviewLine> ParseOverviewLine(std::string_view line) {
       fields[count] = field;
     else if (!IsExtraField(field))
       return std::nullopt;
+    if (count == DefaultFields) extraAt = at;
     ++count;
     if (tab == std::string_view::npos) break;
     at = tab + 1;
@@ -75,6 +77,9 @@ std::optional<TOverviewLine> ParseOverviewLine(std::string_view line) {
   overview.Date = fields[3];
   overview.MessageId = fields[4];
   overview.References = fields[5];
+  overview.Bytes = fields[6];
+  overview.Lines = fields[7];
+  overview.Extra = line.substr(extraAt);
   return overview;
 }
 

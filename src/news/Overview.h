@@ -17,6 +17,12 @@ struct TOverviewLine {
   std::string_view Date;
   std::string_view MessageId;
   std::string_view References;
+  // The byte and line counts as written (empty or decimal).
+  std::string_view Bytes;
+  std::string_view Lines;
+  // The fields past the counts as they came, TAB between two; empty when
+  // there are none.
+  std::string_view Extra;
 };
 
 // Reads a line of the default overview format: the article number, then

@@ -19,6 +19,7 @@
 #include "news/ArticleList.h"
 #include "news/ArticleWindow.h"
 #include "news/Login.h"
+#include "news/Scoring.h"
 #include "news/SessionState.h"
 #include "sys/AtomicFile.h"
 #include "sys/Clock.h"
@@ -250,7 +251,7 @@ void ReadArticle(edit::TEditState& editing) {
   if (!article) return;
   // Copies: loading may reach the list (a session that ends drops it).
   const int32_t number = article->Number;
-  const std::string title = article->ListText;
+  const std::string title = ArticleWindowTitle(*article);
   LoadArticle(number, title, editing);
 }
 

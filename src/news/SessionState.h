@@ -69,6 +69,9 @@ struct TArticleState {
   // The articles of the open group (being fetched, or shown in the list
   // window); null while no list exists.
   std::unique_ptr<TArticleCollection> Articles;
+  // How many articles of the open list the score file killed: they are
+  // not listed and count as read.
+  int KilledArticles = 0;
   // The one article list window and its list box while it is open.
   TArticleListDialog* ArticleListDialog = nullptr;
   TArticleListBox* ArticleListBox = nullptr;

@@ -22,6 +22,18 @@ TFileStatus TFileStatus::NotRegular(mode_t mode) {
   return status;
 }
 
+TFileStamp StampOf(const std::string& path) {
+  TFileStamp stamp;
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return stamp;
+  stamp.Exists = true;
+  stamp.Device = info.st_dev;
+  stamp.Inode = info.st_ino;
+  stamp.Size = info.st_size;
+  stamp.ModifiedNs = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+  return stamp;
+}
+
 std::string FileKindText(mode_t mode) {
   if (S_ISREG(mode)) return "a regular file";
   if (S_ISDIR(mode)) return "a directory";

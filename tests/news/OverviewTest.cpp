@@ -31,16 +31,21 @@ TEST(Overview, ReadsTheFieldsOfAGoodLine) {
     const char* From;
     const char* MessageId;
     const char* References;
+    const char* Bytes = "1";
+    const char* Lines = "1";
+    const char* Extra = "";
   };
   const TCase cases[] = {
       {"INN's line with Xref",
        "3\tBig topic 003\tuser3@example.net (User Number 3)\tTue, 22 Dec 2026 10:43:34 -0000 (UTC)\t"
        "<big.3@x>\t\t587\t1\tXref: news.example.net ravlok.test.list.big:3",
-       3, "Big topic 003", "user3@example.net (User Number 3)", "<big.3@x>", ""},
+       3, "Big topic 003", "user3@example.net (User Number 3)", "<big.3@x>", "", "587", "1",
+       "Xref: news.example.net ravlok.test.list.big:3"},
       {"no extra field", "12\tRe: Hi\ta@b\tdate\t<c@d>\t<a@b> <b@c>\t100\t4", 12, "Re: Hi", "a@b", "<c@d>",
-       "<a@b> <b@c>"},
-      {"empty fields and empty counts", "7\t\t\t\t\t\t\t", 7, "", "", "", ""},
-      {"an empty extra field and a second one", "7\ts\tf\td\t<m>\t\t1\t1\t\tX-Y: z", 7, "s", "f", "<m>", ""},
+       "<a@b> <b@c>", "100", "4"},
+      {"empty fields and empty counts", "7\t\t\t\t\t\t\t", 7, "", "", "", "", "", ""},
+      {"an empty extra field and a second one", "7\ts\tf\td\t<m>\t\t1\t1\t\tX-Y: z", 7, "s", "f", "<m>", "",
+       "1", "1", "\tX-Y: z"},
       {"the largest article number", "2147483647\ts\tf\td\t<m>\tr\t1\t1", 2147483647, "s", "f", "<m>", "r"},
       {"leading zeros", "007\ts\tf\td\t<m>\t\t1\t1", 7, "s", "f", "<m>", ""},
       {"bytes above 127 and other control characters stay", "9\t\xe9t\xe9\x1b[2J\tf\td\t<m>\t\t1\t1", 9,
@@ -55,6 +60,9 @@ TEST(Overview, ReadsTheFieldsOfAGoodLine) {
     EXPECT_EQ(parsed->From, c.From) << c.What;
     EXPECT_EQ(parsed->MessageId, c.MessageId) << c.What;
     EXPECT_EQ(parsed->References, c.References) << c.What;
+    EXPECT_EQ(parsed->Bytes, c.Bytes) << c.What;
+    EXPECT_EQ(parsed->Lines, c.Lines) << c.What;
+    EXPECT_EQ(parsed->Extra, c.Extra) << c.What;
   }
 }
 

@@ -1,0 +1,81 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "news/ArticleRec.h"
+#include "score/Scorer.h"
+
+// The score file at work in the article list: read at start and again when
+// it changes on disk, applied to the overview data of every list fetched,
+// and added to by the keys that kill or watch a thread or an author.
+namespace news {
+
+// The thresholds (RAVLOK.INI score_kill, score_read, score_high).
+struct TScoreLimits {
+  int64_t Kill = -9999;
+  int64_t Read = 0;
+  int64_t High = 1;
+};
+TScoreLimits ScoreLimits();
+// The score file's path (RAVLOK.INI score_file; relative to the state
+// directory).
+std::string ScoreFilePath();
+
+// Reads the score file again when it, or a file it includes, changed on
+// disk since it was last read (or when it never was). The lines it could
+// not read go to the connection log, and the first of them into one box,
+// once per reading.
+void RefreshScoreFile();
+// Reads it whether or not it changed (at start).
+void LoadScoreFile();
+// The file as last read.
+const score::TScoreFile& CurrentScoreFile();
+
+// The article as the scorer sees it; Subject and From decoded into the two
+// buffers, which must outlive the result.
+score::TArticleFields ScoreFieldsOf(const TArticleRec& Article, std::string& Subject, std::string& From);
+
+// Scores every article of Reading.Articles as an article of Group: an
+// article at or below the kill score leaves the list (counted in
+// Reading.KilledArticles) unless KeepKilled, which marks it read instead;
+// one below the read score is marked read. No read mark is taken away.
+void ScoreArticles(const std::string& Group, bool KeepKilled = false);
+
+// The list window's title for Group: its name, and how many articles the
+// score file killed.
+std::string ArticleListTitle(const std::string& Group);
+// The reading window's title for Article: its list line, and its score
+// when it is high.
+std::string ArticleWindowTitle(const TArticleRec& Article);
+// The mark a list line shows in the read mark's place for a high article
+// that is still unread.
+inline constexpr char HighMark = '!';
+
+// The rules the keys write.
+enum class TRuleKind { KillThread, KillAuthor, WatchThread, WatchAuthor };
+inline constexpr int32_t WatchScore = 100;
+inline constexpr int DefaultExpiryDays = 30;
+// The rule for Article of Group, in the file's format: a comment, the
+// section, the Score line naming it, Expires (when ExpiresDay is given, as
+// MM/DD/YYYY) and its tests; Today is the day it was written. A thread is
+// its subject without reply prefixes, and the root of its References; an
+// author their whole From.
+std::string RuleText(TRuleKind Kind, const TArticleRec& Article, const std::string& Group, int32_t Today,
+                     const int32_t* ExpiresDay);
+// Text as a pattern that matches it literally.
+std::string LiteralPattern(std::string_view Text);
+// A day number as MM/DD/YYYY.
+std::string ExpiryText(int32_t Day);
+// Today's day number (sys::LocalNow).
+int32_t TodayNumber();
+
+// The commands: ask for the expiry of a rule for the focused article,
+// append it to the score file, and score the open list again.
+void AddScoreRule(TRuleKind Kind);
+// Lists the rules that gave the focused article its score, with their
+// file and line.
+void ExplainScore();
+
+}  // namespace news

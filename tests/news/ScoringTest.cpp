@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net/server/LogWindow.h"
+#include "news/Overview.h"
+#include "news/Scoring.h"
+#include "support/AppHarness.h"
+#include "support/TempDir.h"
+#include "ui/core/Keys.h"
+#include "ui/core/Program.h"
+#include "ui/editor/Terminal.h"
+
+namespace {
+
+using news::TRuleKind;
+
+// A record as an overview fetch makes it.
+news::TArticleRec Article(const std::string& line) {
+  const auto over = news::ParseOverviewLine(line);
+  EXPECT_TRUE(over) << line;
+  news::TArticleRec article(over->Number, " " + std::string(over->NumberText) + " x", "?", "x");
+  article.SetMessageId(over->MessageId);
+  article.SetReferences(over->References);
+  article.SetOverview(*over);
+  return article;
+}
+
+int32_t ScoreOf(const std::string& rules, const news::TArticleRec& article, const std::string& group) {
+  const score::TScoreFile file =
+      score::TScoreFile::Parse(rules, "S", [](const std::string&) { return score::TFileText{}; });
+  EXPECT_TRUE(file.Errors.empty()) << score::ErrorText(file.Errors.front()) << "\n" << rules;
+  score::TScorer scorer(file, group, news::TodayNumber(), 0);
+  std::string subject, from;
+  return scorer.Score(news::ScoreFieldsOf(article, subject, from));
+}
+
+// Each rule a key writes takes the article it was written for and its
+// thread or author, and nothing else, however odd the subject or the name.
+TEST(ScoreRules, WrittenRulesTakeTheirArticleAndItsKin) {
+  const news::TArticleRec root = Article(
+      "10\t[ANN] C++ (v2.0) =?UTF-8?Q?=C3=A7a?= marche? $5 *now* \\o/\t=?UTF-8?Q?Zo=C3=AB?= "
+      "<z.o@example.net>\t"
+      "Sun, 20 Dec 2026 09:04:24 +0000\t<root@x>\t\t100\t3\tXref: h g:10");
+  const news::TArticleRec reply = Article(
+      "11\tRe: RE: [ANN] C++ (v2.0) ça marche? $5 *now* \\o/\tOther "
+      "<o@example.net>\td\t<r@x>\t<root@x>\t1\t1");
+  const news::TArticleRec deeper =
+      Article("12\tRe: changed subject\tOther <o@example.net>\td\t<s@x>\t<root@x> <r@x>\t1\t1");
+  const news::TArticleRec stranger =
+      Article("13\t[ANN] C++ v2.0\tZoe <z.o@example.net.evil>\td\t<t@x>\t<else@x>\t1\t1");
+  const int32_t today = news::TodayNumber();
+  const int32_t expires = today + 30;
+  struct Row {
+    TRuleKind Kind;
+    int32_t Want;
+    std::vector<const news::TArticleRec*> Taken;
+  };
+  const Row rows[] = {
+      {TRuleKind::KillThread, -9999, {&root, &reply, &deeper}},
+      {TRuleKind::WatchThread, 100, {&root, &reply, &deeper}},
+      {TRuleKind::KillAuthor, -9999, {&root}},
+      {TRuleKind::WatchAuthor, 100, {&root}},
+  };
+  for (const Row& row : rows) {
+    const std::string text = news::RuleText(row.Kind, root, "comp.test", today, &expires);
+    SCOPED_TRACE(text);
+    EXPECT_NE(text.find("Expires: " + news::ExpiryText(expires) + "\n"), std::string::npos);
+    for (const news::TArticleRec* article : {&root, &reply, &deeper, &stranger}) {
+      bool taken = false;
+      for (const news::TArticleRec* t : row.Taken) taken = taken || t == article;
+      EXPECT_EQ(ScoreOf(text, *article, "comp.test"), taken ? row.Want : 0) << article->Number;
+    }
+    // Its section is the group it was written in.
+    EXPECT_EQ(ScoreOf(text, root, "comp.other"), 0);
+  }
+  // The author's rule names them decoded, the whole From.
+  EXPECT_NE(news::RuleText(TRuleKind::KillAuthor, root, "g", today, nullptr)
+                .find("From: ^Zoë <z\\.o@example\\.net>$\n"),
+            std::string::npos);
+}
+
+TEST(ScoreRules, ExpiryDatesGoBothWays) {
+  for (int32_t day : {0, 59, 365, 10957, 20454, 20820, 24000}) {
+    const std::string text = news::ExpiryText(day);
+    EXPECT_EQ(score::ReadExpiryDate(text), day) << text;
+  }
+  EXPECT_EQ(news::ExpiryText(score::DayNumber(2027, 2, 1)), "02/01/2027");
+}
+
+// A bad line is told at start in one box and in the connection log with its
+// file and line; the rest of the file still applies.
+TEST(ScoreRules, BadLinesAreToldOnceAtStart) {
+  testing_support::TAppHarness h;
+  h.WriteCompleteParams();
+  testing_support::WriteTestFile(h.Dir.File("RAVLOK.SCO"),
+                                 "[*]\nScore: 10\nSubject: (\nScore: 5\nSubject: fine\n[x]\nnonsense\n");
+  std::string boxText;
+  h.Driver.SetStarvedHandler([&] {
+    if (!boxText.empty()) return false;
+    // The application is still being made.
+    if (ui::TProgram* app = ui::TProgram::Application) app->UpdateScreen();
+    boxText = h.Driver.ScreenText();
+    h.Driver.PushKey(ui::kbEnter);
+    return true;
+  });
+  h.Start();
+  h.Run();
+  h.Driver.SetStarvedHandler(nullptr);
+  EXPECT_NE(boxText.find("Score file RAVLOK.SCO, line 3: the pattern"), std::string::npos) << boxText;
+  EXPECT_NE(boxText.find("(and 1 more in the connection log)"), std::string::npos) << boxText;
+  std::vector<std::string> logged;
+  if (ui::TTerminal* t = net::ConnectionLogTerminal())
+    for (int i = 0; i < t->LineCount(); ++i)
+      if (t->Line(i).rfind("*** Score file", 0) == 0 || t->Line(i).rfind("--- Score file", 0) == 0)
+        logged.push_back(t->Line(i));
+  ASSERT_EQ(logged.size(), 3u) << testing::PrintToString(logged);
+  EXPECT_EQ(logged[0], "--- Score file RAVLOK.SCO: 1 rules");
+  EXPECT_EQ(logged[1].substr(0, 40), "*** Score file RAVLOK.SCO, line 3: the p");
+  EXPECT_EQ(logged[2], "*** Score file RAVLOK.SCO, line 7: not a line of a score file");
+  EXPECT_EQ(news::CurrentScoreFile().Rules.size(), 1u);
+
+  // Unchanged, it is not read (nor told) again; changed, it is.
+  news::RefreshScoreFile();
+  testing_support::WriteTestFile(h.Dir.File("RAVLOK.SCO"),
+                                 "[*]\nScore: 5\nSubject: fine\nScore: 6\nFrom: x\n");
+  news::RefreshScoreFile();
+  EXPECT_EQ(news::CurrentScoreFile().Rules.size(), 2u);
+  EXPECT_TRUE(news::CurrentScoreFile().Errors.empty());
+}
+
+}  // namespace
