@@ -86,6 +86,10 @@ configure() {
   set_conf organization '"Ravlok demo news server"'
   # A busy test machine must not turn readers away ("400 load at ...").
   set_conf nnrpdloadlimit 0
+  # Nor may it pause or throttle the server (innwatch's load checks, which
+  # turn every reader away with "400 loadav"); a full disk still does.
+  set_conf innwatchpauseload 1000000
+  set_conf innwatchhiload 1000000
   # A cancel or supersede is honoured only with a Cancel-Key that matches
   # the Cancel-Lock of the article it names (RFC 8315).
   set_conf docancels require-auth
