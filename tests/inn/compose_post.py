@@ -16,8 +16,9 @@ Standard library only.
 
 import email.utils
 import sys
+import time
 
-from nntp_client import NntpClient, ensure_groups, options, run
+from nntp_client import READ_BACK_SECONDS, NntpClient, ensure_groups, options, run
 
 
 # The in-process tests post into the first, the tmux runs into the second.
@@ -72,7 +73,12 @@ def set_up(server):
         if not server.has(parent_id(group)):
             server.post_lines(parent_article(group))
     for group in GROUPS:
+        # A parent just posted may take a moment to show in the group.
+        deadline = time.monotonic() + READ_BACK_SECONDS
         number = server.number_of(group, parent_id(group))
+        while number is None and time.monotonic() < deadline:
+            time.sleep(0.1)
+            number = server.number_of(group, parent_id(group))
         if number is None:
             raise RuntimeError("the parent of %s is not in the group" % group)
         print(group, number, parent_id(group))

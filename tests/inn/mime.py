@@ -5,10 +5,11 @@
     tests/inn/mime.py --manifest
 
 Makes the groups ravlok.test.mime.articles (the articles below),
-ravlok.test.mime.post (for follow-ups the tests post) and
-ravlok.test.mime.bench (the reading benchmark's 60,000-byte text plain, as
-UTF-8 quoted-printable, and accented) by ctlinnd newgroup as root, and posts each article once by NNTP POST: one whose Message-ID the
-group already holds is left alone, so running it again changes nothing.
+ravlok.test.mime.post (for follow-ups the tests post, with one article of
+its own) and ravlok.test.mime.bench (the reading benchmark's 60,000-byte
+text plain, as UTF-8 quoted-printable, and accented) by ctlinnd newgroup
+as root, and posts each article once by NNTP POST: one whose Message-ID
+the group already holds is left alone, so running it again changes nothing.
 
 The articles: a Latin-1 quoted-printable one, a base64 UTF-8 one, a KOI8-R
 one, subjects in Q and in B encoding, an encoded word split across two
@@ -32,7 +33,7 @@ import struct
 import sys
 import zlib
 
-from nntp_client import NntpClient, make_groups, options, run
+from nntp_client import NntpClient, ensure_groups, options, run, seed
 
 GROUP = "ravlok.test.mime.articles"
 POST_GROUP = "ravlok.test.mime.post"
@@ -185,14 +186,14 @@ class Server(NntpClient):
 
 
 def ensure(server):
-    missing = [g for g in (GROUP, POST_GROUP, BENCH_GROUP) if server.group(g) is None]
-    if missing and not make_groups(missing):
-        print("%s is missing and only root can make it" % missing[0], file=sys.stderr)
-        return 2
+    result = ensure_groups(server, [GROUP, POST_GROUP, BENCH_GROUP], "mime.py")
+    if result:
+        return result
     have = server.overview(GROUP)
     for key, headers, subject, body, _, _ in ARTICLES:
         if message_id(key) not in have:
             server.post_article(key, headers, subject, body)
+    seed(server, POST_GROUP)
     have = server.overview(BENCH_GROUP)
     for key, headers, subject, body in BENCH:
         if message_id(key) not in have:

@@ -32,7 +32,7 @@ import sys
 import tempfile
 import time
 
-from nntp_client import ensure_groups, run
+from nntp_client import ensure_groups, run, seed
 
 NEWSBIN = "/usr/lib/news/bin"
 NNRPD = NEWSBIN + "/nnrpd"
@@ -76,6 +76,7 @@ def setup():
             return result
         if not server.has(ARTICLE_ID):
             server.post(READ_GROUP, ARTICLE_ID, "Ravlok TLS Tests <tls@example.net>", "Read over TLS", ARTICLE_BODY)
+        seed(server, POST_GROUP)
         return 0
 
     return run("tls_login.py", "127.0.0.1", 119, work)
