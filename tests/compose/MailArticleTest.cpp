@@ -47,7 +47,7 @@ std::string FieldOnRow(const std::string& screen, const std::string& label) {
 
 const sys::TDateTime ThirdOfJanuary{2026, 1, 3, 9, 5, 7};
 
-TEST(MailArticle, AFollowUpMailedToItsAuthorArrivesAsWritten) {
+TEST(MailArticleInn, AFollowUpMailedToItsAuthorArrivesAsWritten) {
   if (const std::string missing = nettest::DemoInnMissing(); !missing.empty()) GTEST_SKIP() << missing;
   const int posted = PostTestArticles();
   if (posted == 2) GTEST_SKIP() << "the mail test group is missing and making it needs root";

@@ -26,9 +26,9 @@
 // A follow-up posted to the real news server that scripts/inn.sh starts on
 // 127.0.0.1:119, through the whole program: read the parent, Alt-F, type
 // two paragraphs, Alt-O, Post; then the group is read again and the new
-// article checked header by header. Skipped when INN does not answer or
-// the test groups cannot be made (tests/inn/compose_post.py), or when
-// another server holds the port.
+// article checked header by header, and cancelled. Skipped when INN does
+// not answer, when the test groups are missing and this is not root
+// (tests/inn/compose_post.py), or when another server holds the port.
 namespace {
 
 using namespace std::chrono_literals;
@@ -38,10 +38,10 @@ constexpr const char* Group = "ravlok.test.post.inproc";
 constexpr const char* ParentId = "<parent.inproc@post.ravlok.example.net>";
 
 // Runs the set-up script; the number of the group's parent, or 0 with the
-// reason in why.
-int ParentNumber(std::string& why) {
+// reason in why and the script's exit code in rc (2: the machine lacks
+// what it needs).
+int ParentNumber(std::string& why, int& rc) {
   const std::string script = std::string(RAVLOK_SOURCE_DIR) + "/tests/inn/compose_post.py 2>&1";
-  int rc = -1;
   const std::string text = nettest::CommandOutput("/usr/bin/python3 " + script, &rc);
   std::istringstream lines(text);
   for (std::string group, number, id; lines >> group >> number >> id;)
@@ -64,8 +64,10 @@ class PostInn : public testing::Test {
   void SetUp() override {
     if (const std::string missing = nettest::DemoInnMissing(); !missing.empty()) GTEST_SKIP() << missing;
     std::string why;
-    Parent = ParentNumber(why);
-    if (Parent == 0) GTEST_SKIP() << "the test groups are not there: " << why;
+    int rc = -1;
+    Parent = ParentNumber(why, rc);
+    if (rc == 2) GTEST_SKIP() << "the test groups are not there: " << why;
+    ASSERT_NE(Parent, 0) << "tests/inn/compose_post.py failed: " << why;
   }
 
   int Parent = 0;
@@ -126,13 +128,8 @@ TEST_F(PostInn, FollowUpTypedAndPostedArrivesWithEveryHeader) {
   const std::string id = news::Reading.PostedMessageId;
   ASSERT_FALSE(id.empty());
   EXPECT_EQ(news::Reading.PostedGroups, Group);
-  const auto group = nettest::AskServer(std::string("GROUP ") + Group, false);
-  std::istringstream counts(group[0]);
-  std::string code, count, low, high;
-  counts >> code >> count >> low >> high;
-  int number = 0;
-  for (const std::string& line : nettest::AskServer("XHDR Message-ID " + low + "-" + high, true))
-    if (line.size() > id.size() && line.substr(line.size() - id.size()) == id) number = std::stoi(line);
+  const nettest::TCancelAtEnd cancel(id);
+  const int number = nettest::ArticleNumberIn(Group, id);
   ASSERT_NE(number, 0) << id << " is not in " << Group;
 
   h.Driver.PushKey(ui::kbF3);

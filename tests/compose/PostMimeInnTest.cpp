@@ -27,9 +27,9 @@
 // A follow-up to the Latin-1 quoted-printable article of tests/inn/mime.py,
 // with "é" in the reply and in the user's name, posted to the real news
 // server through the whole program: it goes as MIME, its subject and name
-// as encoded words, and reads back with the quoted text intact. Skipped
-// when INN does not answer, another server holds the port, or the test
-// groups cannot be made.
+// as encoded words, and reads back with the quoted text intact; then it is
+// cancelled. Skipped when INN does not answer, another server holds the
+// port, or the test groups are missing and this is not root.
 namespace {
 
 using namespace std::chrono_literals;
@@ -38,13 +38,12 @@ using testing_support::TAppHarness;
 constexpr const char* ParentGroup = "ravlok.test.mime.articles";
 constexpr const char* PostGroup = "ravlok.test.mime.post";
 
-// The number of the Latin-1 article, 0 with the reason in why.
-int ParentNumber(std::string& why) {
+// The number of the Latin-1 article, 0 with the reason in why and the set-up
+// script's exit code in rc (2: the machine lacks what it needs).
+int ParentNumber(std::string& why, int& rc) {
   const std::string script = std::string(RAVLOK_SOURCE_DIR) + "/tests/inn/mime.py";
-  if (std::system(("/usr/bin/python3 " + script + " >/dev/null 2>&1").c_str()) != 0) {
-    why = "tests/inn/mime.py could not make the groups";
-    return 0;
-  }
+  why = nettest::CommandOutput("/usr/bin/python3 " + script + " 2>&1", &rc);
+  if (rc != 0) return 0;
   std::istringstream lines(nettest::CommandOutput("/usr/bin/python3 " + script + " --manifest"));
   for (std::string line; std::getline(lines, line);)
     if (line.find("\tlatin1-qp\t") != std::string::npos) return std::stoi(line);
@@ -55,8 +54,10 @@ int ParentNumber(std::string& why) {
 TEST(PostMimeInn, AFollowUpWithAnAccentGoesAsMimeAndReadsBackIntact) {
   if (const std::string missing = nettest::DemoInnMissing(); !missing.empty()) GTEST_SKIP() << missing;
   std::string why;
-  const int parent = ParentNumber(why);
-  if (parent == 0) GTEST_SKIP() << why;
+  int rc = -1;
+  const int parent = ParentNumber(why, rc);
+  if (rc == 2) GTEST_SKIP() << why;
+  ASSERT_NE(parent, 0) << "tests/inn/mime.py failed: " << why;
   nettest::TReadTimeout timeout{10s};
 
   const nettest::TPostingClock clock("mime");
@@ -97,6 +98,9 @@ TEST(PostMimeInn, AFollowUpWithAnAccentGoesAsMimeAndReadsBackIntact) {
 
   const std::string id = news::Reading.PostedMessageId;
   ASSERT_FALSE(id.empty()) << h.Driver.ScreenText();
+  const nettest::TCancelAtEnd cancel(id);
+  const int number = nettest::ArticleNumberIn(PostGroup, id);
+  ASSERT_NE(number, 0) << id << " is not in " << PostGroup;
   const std::vector<std::string> raw = nettest::AskServer("ARTICLE " + id, true);
   ASSERT_EQ(raw[0].substr(0, 3), "220") << raw[0];
   const auto blank = std::find(raw.begin(), raw.end(), "");
@@ -135,14 +139,7 @@ TEST(PostMimeInn, AFollowUpWithAnAccentGoesAsMimeAndReadsBackIntact) {
   // Read back in the program, it shows as it was written.
   h.Driver.PushKey(ui::kbF3);
   h.Run();
-  const auto group = nettest::AskServer(std::string("GROUP ") + PostGroup, false);
-  std::istringstream counts(group[0]);
-  std::string code, count, low, high;
-  counts >> code >> count >> low >> high;
-  int number = 0;
-  for (const std::string& line : nettest::AskServer("XHDR Message-ID " + low + "-" + high, true))
-    if (line.size() > id.size() && line.substr(line.size() - id.size()) == id) number = std::stoi(line);
-  ASSERT_NE(number, 0);
+  ASSERT_EQ(nettest::AskServer(std::string("GROUP ") + PostGroup, false)[0].substr(0, 3), "211");
   ASSERT_TRUE(news::LoadArticle(number, " " + std::to_string(number) + " Re: " + subject, edit::Editing));
   const std::string text = news::Reading.CurrentArticleWindow->Editor->Text();
   EXPECT_NE(text.find("\r\nSubject: Re: " + subject + "\r\n"), std::string::npos) << text;

@@ -22,10 +22,11 @@ MISSING = demo_inn_missing()
 
 
 def set_up():
-    """0 when the test groups are there; 2 when they cannot be made here."""
+    """0 when the test groups are there; 2 when they cannot be made here;
+    anything else when the set-up script failed."""
     if MISSING:
         return 2
-    return subprocess.run(["/usr/bin/python3", SETUP], capture_output=True).returncode
+    return subprocess.run(["/usr/bin/python3", SETUP]).returncode
 
 
 def manifest():
@@ -56,9 +57,10 @@ SET_UP = set_up() if BINARY and os.path.exists(BINARY) else 2
 
 
 @unittest.skipUnless(BINARY and os.path.exists(BINARY), "RAVLOK_BINARY not built")
-@unittest.skipUnless(SET_UP == 0, MISSING or "the test groups are missing and only root can make them")
+@unittest.skipIf(SET_UP == 2, MISSING or "the test groups are missing and only root can make them")
 class ArticleListAgainstInn(unittest.TestCase):
     def setUp(self):
+        self.assertEqual(SET_UP, 0, "tests/inn/articles_list.py failed")
         self.dir = make_workdir(prm_server="127.0.0.1")
         self.sessions = []
 

@@ -12,7 +12,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from demo_inn import demo_inn_missing  # noqa: E402
+from demo_inn import cancel_posts, demo_inn_missing  # noqa: E402
 from tmux_session import TmuxSession, make_workdir, remove_workdir  # noqa: E402
 
 BINARY = os.environ.get("RAVLOK_BINARY", "")
@@ -24,9 +24,10 @@ INN_MISSING = demo_inn_missing()
 
 
 def groups_ready():
-    """Runs the set-up script; None when the groups are there, else why not."""
+    """Runs the set-up script: its exit code (2: the machine lacks what it
+    needs) and what it said."""
     done = subprocess.run(["/usr/bin/python3", SETUP], capture_output=True, text=True)
-    return None if done.returncode == 0 else done.stdout + done.stderr
+    return done.returncode, done.stdout + done.stderr
 
 
 def field(text, size):
@@ -88,9 +89,10 @@ class Nntp:
 @unittest.skipIf(INN_MISSING, INN_MISSING)
 class PostAgainstInn(unittest.TestCase):
     def setUp(self):
-        why = groups_ready()
-        if why is not None:
+        code, why = groups_ready()
+        if code == 2:
             self.skipTest("the test groups are not there: " + why)
+        self.assertEqual(code, 0, "tests/inn/compose_post.py failed: " + why)
         self.dir = make_workdir()
         self.user = "e2e%d" % os.getpid()
         with open(os.path.join(self.dir, "RAVLOK.PRM"), "wb") as f:
@@ -102,6 +104,7 @@ class PostAgainstInn(unittest.TestCase):
     def tearDown(self):
         self.tmux.close()
         remove_workdir(self.dir)
+        cancel_posts(GROUP, "Message-ID", "." + self.user + "@")
 
     def wait_for_article(self, timeout=10.0):
         end = time.time() + timeout

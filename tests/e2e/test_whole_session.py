@@ -19,7 +19,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from demo_inn import demo_inn_missing  # noqa: E402
+from demo_inn import cancel_posts, demo_inn_missing  # noqa: E402
 from mail_port import port25_unavailable  # noqa: E402
 from tmux_session import TmuxSession, make_workdir, remove_workdir  # noqa: E402
 
@@ -109,6 +109,7 @@ class WholeSession(unittest.TestCase):
             self.stop_server()
         for d in (self.dir, self.store, self.tools):
             remove_workdir(d)
+        cancel_posts(READ_GROUP, "From", self.user + "@")
 
     @contextlib.contextmanager
     def step(self, text):

@@ -14,11 +14,13 @@
 
 #include "SessionFixture.h"
 #include "support/DemoInn.h"
+#include "support/InnScripts.h"
 
 // TLS and logins against INN's own reader server: tests/inn/tls_login.py
 // starts two nnrpd of its own (TLS from the first byte, and STARTTLS) with
 // a throw-away authority and a readers.conf that wants a login. They post
-// through the demo INN, so these tests skip without it, and without root.
+// through the demo INN, so these tests skip without it, and without root;
+// what they post is cancelled again.
 namespace {
 
 using namespace std::chrono_literals;
@@ -35,8 +37,9 @@ class TTlsInn {
     }
     Missing = nettest::DemoInnMissing();
     if (!Missing.empty()) return;
-    if (Run({"setup"}) != 0) {
-      Missing = "tests/inn/tls_login.py setup failed";
+    if (const int Code = Run({"setup"}); Code != 0) {
+      (Code == 2 ? Missing : Failed) =
+          "tests/inn/tls_login.py setup failed (exit " + std::to_string(Code) + ")";
       return;
     }
     Start();
@@ -49,7 +52,8 @@ class TTlsInn {
     }
   }
 
-  std::string Missing;
+  std::string Missing;  // what the machine lacks: a skip
+  std::string Failed;   // a set-up that went wrong: a failure
   uint16_t TlsPort = 0;
   uint16_t StartTlsPort = 0;
   std::string Authority;
@@ -100,7 +104,7 @@ class TTlsInn {
     TlsPort = static_cast<uint16_t>(Tls);
     StartTlsPort = static_cast<uint16_t>(StartTls);
     if (Ready != "READY" || TlsPort == 0 || StartTlsPort == 0)
-      Missing = "nnrpd with TLS did not start: " + Line;
+      Failed = "nnrpd with TLS did not start: " + Line;
   }
 
   pid_t Pid = -1;
@@ -111,6 +115,7 @@ class SessionTlsInn : public testing::Test {
  protected:
   void SetUp() override {
     if (!Inn.Missing.empty()) GTEST_SKIP() << Inn.Missing;
+    ASSERT_TRUE(Inn.Failed.empty()) << Inn.Failed;
   }
   std::string Netrc() const {
     return "machine 127.0.0.1 login " + Inn.User + " password \"" + Inn.Password + "\"\n";
@@ -171,6 +176,7 @@ TEST_F(SessionTlsInn, BothWaysConnectListReadAndPost) {
     const std::string Id = "<tls." + std::to_string(getpid()) + "." + std::to_string(Implicit) + "." +
                            std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) +
                            "@tls.ravlok.example.net>";
+    const nettest::TCancelAtEnd Cancel(Id);
     for (const std::string& Line :
          {std::string("From: Ravlok TLS Tests <tls@example.net>"),
           std::string("Newsgroups: ravlok.test.tls.post"), std::string("Subject: Posted over TLS"),

@@ -3,12 +3,17 @@
 // scripts under tests/inn, a command asked over the program's own news
 // connection, and a clock and user name that make a posted Message-ID new
 // and known.
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "net/server/ServerLine.h"
@@ -44,6 +49,47 @@ inline std::vector<std::string> AskServer(const std::string& Command, bool Multi
   while (net::ServerReadLine(Line, false) == net::TReadOutcome::Line && Line != ".") Lines.push_back(Line);
   return Lines;
 }
+
+// The number of the article with Message-ID Id in Group, asked over the
+// program's news connection again and again until it shows: one just
+// posted may take a moment. 0 when it has not shown after Seconds.
+inline int ArticleNumberIn(const std::string& Group, const std::string& Id, int Seconds = 20) {
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+  for (;;) {
+    std::istringstream Counts(AskServer("GROUP " + Group, false)[0]);
+    std::string Code, Count, Low, High;
+    Counts >> Code >> Count >> Low >> High;
+    if (Code == "211" && Count != "0")
+      for (const std::string& Line : AskServer("XHDR Message-ID " + Low + "-" + High, true))
+        if (Line.size() > Id.size() && Line.compare(Line.size() - Id.size(), Id.size(), Id) == 0 &&
+            Line.find(' ') == Line.size() - Id.size() - 1)
+          return std::stoi(Line);
+    if (std::chrono::steady_clock::now() > Deadline) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+// Cancels, at the end of its scope, the article a test posted, so that a
+// group a test posts into on every run does not grow without bound. Only
+// root may (through ctlinnd); as another user the article stays.
+class TCancelAtEnd {
+ public:
+  explicit TCancelAtEnd(std::string Id) : Id(std::move(Id)) {}
+  TCancelAtEnd(const TCancelAtEnd&) = delete;
+  TCancelAtEnd& operator=(const TCancelAtEnd&) = delete;
+  ~TCancelAtEnd() {
+    if (geteuid() != 0 || Id.empty()) return;
+    std::string Program = "/usr/lib/news/bin/ctlinnd", Quiet = "-s", Cancel = "cancel";
+    char* Argv[] = {Program.data(), Quiet.data(), Cancel.data(), Id.data(), nullptr};
+    pid_t Child;
+    if (posix_spawn(&Child, Argv[0], nullptr, nullptr, Argv, environ) != 0) return;
+    int Status;
+    waitpid(Child, &Status, 0);
+  }
+
+ private:
+  std::string Id;
+};
 
 // For its lifetime the program's clock reads now in UTC (to go with a time
 // zone of GMT, so that the server takes the date), and User is a name of
