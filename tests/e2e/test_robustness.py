@@ -84,8 +84,10 @@ class Robustness(unittest.TestCase):
                 self.assertEqual(t.wait_exit(), 0)
                 self.assertEqual(self.read(d, "RAVLOK.GRP"), group_file("ravlok.test"))
                 # The terminal is given back as it was: line editing and echo on.
+                # The shell may have made the file and not yet written it.
                 end = time.time() + 5
-                while not os.path.exists(os.path.join(d, ".stty")) and time.time() < end:
+                stty = os.path.join(d, ".stty")
+                while not (os.path.exists(stty) and b"icanon" in self.read(d, ".stty")) and time.time() < end:
                     time.sleep(0.05)
                 modes = self.read(d, ".stty").decode().split()
                 self.assertIn("icanon", modes)
