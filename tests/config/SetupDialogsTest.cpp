@@ -349,7 +349,7 @@ TEST_F(SetupDialogsTest, RefusedOkBeepsAndKeepsTheEntriesUntilAllSixAreFilled) {
         Keys({ui::kbTab});
         h.Driver.PushText("example.net");
         Keys({ui::kbTab});
-        h.Driver.PushText("GMT+1");  // the field takes three characters
+        h.Driver.PushText("GMT+1");  // the field takes three characters: a tone for the rest
         Keys({ui::kbEnter});
       },
   });
@@ -357,7 +357,8 @@ TEST_F(SetupDialogsTest, RefusedOkBeepsAndKeepsTheEntriesUntilAllSixAreFilled) {
   EXPECT_EQ(StepsTaken(), 2u);
   EXPECT_TRUE(upAgain);
   EXPECT_NE(shownServer.find("news.example.net"), std::string::npos) << shownServer;
-  EXPECT_EQ(h.Driver.Tones().size(), 1u);  // the accepted OK is silent
+  // The refused "+1" sounds once; the accepted OK is silent.
+  EXPECT_EQ(h.Driver.Tones(), (std::vector<std::pair<int, int>>{{500, 500}, {300, 50}}));
 
   TNewsParams want = FilledParams();
   EXPECT_EQ(Bytes(Params), Bytes(want));

@@ -126,6 +126,31 @@ class Robustness(unittest.TestCase):
         t.keys("M-x")
         self.assertEqual(t.wait_exit(), 0)
 
+    def test_a_paste_longer_than_a_field_is_dropped_behind_it(self):
+        d = self.workdir()
+        t = self.start(d)
+        t.wait_for("--- Ready to Connect to news server.")
+        t.keys("M-t")
+        t.wait_for("Session Setup")
+        t.keys("C-y")  # the News Server field, emptied
+        paste = os.path.join(d, "paste")
+        with open(paste, "wb") as f:
+            f.write(b"x" * (1 << 20) + b"\x7fy" + b"z" * 1000)
+        buffer = "paste-" + t.name
+        subprocess.run(["tmux", "load-buffer", "-b", buffer, paste], check=True)
+        subprocess.run(["tmux", "paste-buffer", "-d", "-b", buffer, "-t", t.name], check=True)
+        t.keys("Tab")
+        t.keys("NAME", literal=True)
+        s = t.wait_for("Your Name   NAME")
+        # The field keeps what fit; the Backspace in the paste ended the
+        # dropping and took the last "x", "y" took its place, and the rest
+        # was dropped again.
+        self.assertIn(" " + "x" * 63 + "y ", s)
+        self.assertNotIn("zz", s)
+        t.keys("Escape")
+        t.keys("M-x")
+        self.assertEqual(t.wait_exit(), 0)
+
     def test_a_subscribe_survives_kill_9(self):
         d = self.workdir()
         t = self.start(d)

@@ -132,7 +132,7 @@ TEST(CatchUp, KeepsTheLatestArticlesUnreadAndReadsTheRest) {
       // So does a negative number; then Esc changes nothing.
       {"negative, then Esc", {{"-3", enter}, {"", esc}}, std::nullopt, 1},
       // Ten nines do not fit in 32 bits.
-      {"too large, then Esc", {{"99999999999", enter}, {"", esc}}, std::nullopt, 1},
+      {"too large, then Esc", {{"9999999999", enter}, {"", esc}}, std::nullopt, 1},
       {"Esc", {{"10", esc}}, std::nullopt, 0},
       {"the Cancel button", {{"10", ui::kbAltC}}, std::nullopt, 0},
       {"blanks around the count", {{" 7 ", enter}}, TReadRange{101, 143}, 0},

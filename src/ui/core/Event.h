@@ -48,6 +48,13 @@ struct TKeyDownEvent {
   unsigned char ScanCode() const { return static_cast<unsigned char>(KeyCode >> 8); }
 };
 
+// The key types a character into text: a printable PC byte or a character
+// beyond ASCII; not Enter, Tab, Esc, Backspace or a key with Alt or Ctrl.
+inline bool TypesCharacter(const TKeyDownEvent& key) {
+  const unsigned char ch = key.CharCode();
+  return (ch >= 0x20 && ch != 0x7F) || key.Unicode != 0 || key.KeyCode == kbOtherChar;
+}
+
 struct TMessageEvent {
   uint16_t Command = 0;
   void* InfoPtr = nullptr;

@@ -30,6 +30,12 @@ class TScreenDriver {
   // other input queued in its order; false when there is none. Never
   // waits. A command that waits for the network looks for Esc this way.
   virtual bool TakeKey(uint16_t keyCode) = 0;
+  // Drops the typed characters waiting at the front of the input, the rest
+  // of a paste or a burst of typing that a full field refused, up to the
+  // first other event, which stays queued with everything after it. What
+  // the terminal is still sending of the paste goes the same way. Returns
+  // how many characters went.
+  virtual size_t DropTypedText() = 0;
   // The speaker: a tone of hz for ms.
   virtual void Tone(int hz, int ms) = 0;
   // Gives the terminal back (for a shell or a printer command) and takes it

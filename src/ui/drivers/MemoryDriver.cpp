@@ -46,6 +46,15 @@ bool TMemoryDriver::TakeKey(uint16_t keyCode) {
   return false;
 }
 
+size_t TMemoryDriver::DropTypedText() {
+  size_t dropped = 0;
+  while (!queue_.empty() && queue_.front().What == evKeyDown && TypesCharacter(queue_.front().KeyDown)) {
+    queue_.pop_front();
+    ++dropped;
+  }
+  return dropped;
+}
+
 void TMemoryDriver::InputStarved() {
   if (starved_ && starved_()) {
     idleWaits_ = 0;

@@ -30,6 +30,7 @@ class TMemoryDriver : public TScreenDriver {
   // Asks the key-poll handler first, so that a test can type while the
   // program waits for the network.
   bool TakeKey(uint16_t keyCode) override;
+  size_t DropTypedText() override;
   void Tone(int hz, int ms) override { tones_.emplace_back(hz, ms); }
   void Suspend() override {
     ++suspends_;
@@ -85,6 +86,7 @@ class TMemoryDriver : public TScreenDriver {
   int Suspends() const { return suspends_; }
   bool Suspended() const { return suspended_; }
   int Flushes() const { return flushes_; }
+  size_t Queued() const { return queue_.size(); }
 
  private:
   TScreenBuffer screen_;

@@ -38,6 +38,14 @@ constexpr char kMetaOn[] = "\x1b[?1036s\x1b[?1036h";
 constexpr char kMetaOff[] = "\x1b[?1036r";
 
 constexpr uint64_t kBellGapMs = 150;
+// Events decoded ahead of the program; a paste of megabytes waits in the
+// terminal instead of in memory here.
+constexpr size_t MaxQueuedEvents = 4096;
+// Dropping a paste: the terminal sends it in bursts, so a pause this long
+// ends it; a key held down or a paste without end is let go after the
+// second bound, to be refused (and dropped) again.
+constexpr int kPasteGapMs = 50;
+constexpr uint64_t kDropTimeMs = 2000;
 
 // What signal handlers and exit() need to give the terminal back: the
 // terminal modes from before we started and the strings that leave curses'
@@ -517,36 +525,99 @@ bool TNcursesDriver::CheckResize() {
   return true;
 }
 
-void TNcursesDriver::Pump() {
-  if (hungUp_ || suspended_) return;
-  char buf[4096];
-  for (int reads = 0; reads < 16; ++reads) {
+size_t TNcursesDriver::ReadRaw(char* buf, size_t size) {
+  if (hungUp_ || suspended_) return 0;
+  for (;;) {
     struct pollfd p {
       STDIN_FILENO, POLLIN, 0
     };
     int r = poll(&p, 1, 0);
-    if (r <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) break;
-    ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (r <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) return 0;
+    ssize_t n = read(STDIN_FILENO, buf, size);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) {
       // The terminal is gone: ask the program to end, once.
       hungUp_ = true;
       queue_.push_back(TEvent::Command(cmQuit));
-      break;
+      return 0;
     }
+    return static_cast<size_t>(n);
+  }
+}
+
+void TNcursesDriver::Decode(std::string_view bytes) {
+  decoder_.Feed(bytes, TicksMs(), decoded_);
+  for (auto& e : decoded_)
+    if (e.What & evMouse) {
+      e.Mouse.Where.x = std::clamp(e.Mouse.Where.x, 0, std::max(COLS - 1, 0));
+      e.Mouse.Where.y = std::clamp(e.Mouse.Where.y, 0, std::max(LINES - 1, 0));
+    }
+}
+
+void TNcursesDriver::Pump() {
+  if (hungUp_ || suspended_) return;
+  char buf[4096];
+  for (int reads = 0; reads < 16 && queue_.size() < MaxQueuedEvents; ++reads) {
+    const size_t n = ReadRaw(buf, sizeof buf);
+    if (n == 0) break;
     decoded_.clear();
-    decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), TicksMs(), decoded_);
-    for (auto& e : decoded_) {
-      if (e.What & evMouse) {
-        e.Mouse.Where.x = std::clamp(e.Mouse.Where.x, 0, std::max(COLS - 1, 0));
-        e.Mouse.Where.y = std::clamp(e.Mouse.Where.y, 0, std::max(LINES - 1, 0));
-      }
-      queue_.push_back(e);
-    }
+    Decode(std::string_view(buf, n));
+    queue_.insert(queue_.end(), decoded_.begin(), decoded_.end());
   }
   decoded_.clear();
   decoder_.Expire(TicksMs(), decoded_);
-  for (const auto& e : decoded_) queue_.push_back(e);
+  queue_.insert(queue_.end(), decoded_.begin(), decoded_.end());
+}
+
+size_t TNcursesDriver::DropTypedText() {
+  const auto typed = [](const TEvent& e) { return e.What == evKeyDown && TypesCharacter(e.KeyDown); };
+  size_t dropped = 0;
+  while (!queue_.empty() && typed(queue_.front())) {
+    queue_.pop_front();
+    ++dropped;
+  }
+  if (!queue_.empty()) return dropped;
+  // What the terminal has not handed over yet: each burst is read and its
+  // characters dropped until another key or a pause ends the paste. Plain
+  // ASCII between sequences is counted without being decoded, so megabytes
+  // go in about the time the terminal takes to send them.
+  std::vector<char> buf(64 * 1024);
+  const uint64_t start = TicksMs();
+  while (queue_.empty() && TicksMs() - start < kDropTimeMs) {
+    const size_t n = ReadRaw(buf.data(), buf.size());
+    if (n == 0) {
+      if (hungUp_ || suspended_) break;
+      struct pollfd p {
+        STDIN_FILENO, POLLIN, 0
+      };
+      if (poll(&p, 1, kPasteGapMs) <= 0) break;
+      continue;
+    }
+    for (size_t i = 0; i < n && queue_.empty();) {
+      if (!decoder_.Waiting()) {
+        const size_t from = i;
+        while (i < n && static_cast<unsigned char>(buf[i]) >= 0x20 &&
+               static_cast<unsigned char>(buf[i]) < 0x7F)
+          ++i;
+        dropped += i - from;
+        if (i == n) break;
+      }
+      decoded_.clear();
+      Decode(std::string_view(buf.data() + i, 1));
+      ++i;
+      auto rest = std::find_if_not(decoded_.begin(), decoded_.end(), typed);
+      dropped += static_cast<size_t>(rest - decoded_.begin());
+      queue_.insert(queue_.end(), rest, decoded_.end());
+      if (!queue_.empty() && i < n) {
+        // Another key ends the paste: the rest of the burst is input again.
+        decoded_.clear();
+        Decode(std::string_view(buf.data() + i, n - i));
+        queue_.insert(queue_.end(), decoded_.begin(), decoded_.end());
+      }
+    }
+  }
+  decoded_.clear();
+  return dropped;
 }
 
 void TNcursesDriver::WaitInput(int ms) {

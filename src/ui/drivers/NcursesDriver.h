@@ -33,6 +33,7 @@ class TNcursesDriver : public TScreenDriver {
   bool PollEvent(TEvent& event, int timeoutMs) override;
   bool HasInput() override;
   bool TakeKey(uint16_t keyCode) override;
+  size_t DropTypedText() override;
   void Tone(int hz, int ms) override;
   void Suspend() override;
   void Resume() override;
@@ -48,8 +49,15 @@ class TNcursesDriver : public TScreenDriver {
   void TeachKeys();
   // Applies a pending terminal resize; true when the size changed.
   bool CheckResize();
-  // Reads whatever input is waiting without blocking and decodes it.
+  // Reads whatever input is waiting without blocking and decodes it, while
+  // fewer than MaxQueuedEvents wait: a paste stays with the terminal (in
+  // the kernel's buffer) until the program takes what came before it.
   void Pump();
+  // One read of what the terminal sent, without waiting: the bytes read, 0
+  // when nothing was there (or the terminal is gone).
+  size_t ReadRaw(char* buf, size_t size);
+  // Decodes bytes, appending the events to decoded_.
+  void Decode(std::string_view bytes);
   void WaitInput(int ms);
   // The character actually sent for a cell: never a control code, and
   // ASCII look-alikes on a terminal that is not UTF-8. A wide character

@@ -5,6 +5,7 @@
 
 #include "sys/Secret.h"
 #include "ui/core/Group.h"
+#include "ui/core/Program.h"
 #include "ui/core/TextCells.h"
 
 namespace ui {
@@ -12,6 +13,9 @@ namespace {
 
 constexpr char32_t kLeftArrow = U'\u25C4', kRightArrow = U'\u25BA';
 constexpr int kMaxRecordLen = 255;  // the length byte's limit
+// The tone of a character that does not fit.
+constexpr int kFullToneHz = 300;
+constexpr int kFullToneMs = 50;
 
 bool IsWordChar(char c) { return c != ' '; }
 
@@ -167,6 +171,15 @@ int TInputLine::MousePos(const TEvent& event) const {
   return std::clamp(pos, 0, static_cast<int>(Data.size()));
 }
 
+void TInputLine::RefuseTyping() {
+  TProgram* app = TProgram::Application;
+  if (!app) return;
+  // The characters typed or pasted behind it would not fit either: they go
+  // at once, under one tone, rather than a key at a time.
+  app->Tone(kFullToneHz, kFullToneMs);
+  app->Driver().DropTypedText();
+}
+
 void TInputLine::HandleEvent(TEvent& event) {
   TView::HandleEvent(event);
   if (!GetState(sfSelected)) return;
@@ -281,6 +294,8 @@ void TInputLine::HandleEvent(TEvent& event) {
             static_cast<int>(Data.size() - static_cast<size_t>(replaced) + typed.size()) <= MaxLen) {
           Data.replace(static_cast<size_t>(CurPos), static_cast<size_t>(replaced), typed);
           CurPos += static_cast<int>(typed.size());
+        } else if (!typed.empty()) {
+          RefuseTyping();
         }
         // A refused character is still taken, so it cannot fall through
         // to a button's hot letter.

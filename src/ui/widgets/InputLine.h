@@ -13,7 +13,8 @@ namespace ui {
 // selection (Shift with the arrows, Home and End, or a mouse drag; all of
 // it when the field gets the focus) that typing replaces, and toggles
 // between insert and overwrite with Ins. Characters below 32 are not
-// taken; typing past MaxLen is refused.
+// taken; typing past MaxLen is refused with a tone, and the characters
+// typed or pasted behind the refused one are dropped with it.
 //
 // Record layout: MaxLen + 1 bytes, a length byte followed by the
 // characters, the unused tail zero.
@@ -70,6 +71,7 @@ class TInputLine : public TView {
   void DeleteSelection();
   void AdjustFirst();
   void MoveCursor(int pos, bool extend);
+  void RefuseTyping();
   int anchor_ = 0;
 };
 

@@ -66,6 +66,52 @@ TEST(InputLine, EditsWithinItsMaximum) {
   }
 }
 
+// A paste used to go through the event loop a key at a time, each refused
+// in silence: megabytes took seconds and the memory of a queued event each.
+TEST(InputLine, APasteThatDoesNotFitGoesAtOnceWithOneTone) {
+  struct TCase {
+    const char* what;
+    std::string paste;  // typed into the first field, which holds 64
+    std::string first, second;
+    size_t tones;
+  };
+  const std::string a70(70, 'a'), b20(20, 'b');
+  const TCase cases[] = {
+      // What fits is taken; the rest goes at once, and the Tab behind it
+      // still moves to the second field.
+      {"a long paste, then Tab", std::string(100000, 'x') + "\t", std::string(64, 'x'), "", 1},
+      // The dropping stops at the Tab: what follows goes to the next field,
+      // which refuses its own rest with a tone of its own.
+      {"a paste with a Tab in it", a70 + "\t" + b20, std::string(64, 'a'), std::string(10, 'b'), 2},
+      // Exactly full: nothing refused, no tone.
+      {"a paste that fits", std::string(64, 'c') + "\t", std::string(64, 'c'), "", 0},
+  };
+  for (const TCase& c : cases) {
+    TUiHarness h;
+    auto* d = h.App->Desktop->Insert(std::make_unique<TDialog>(TRect(0, 0, 40, 8), "Paste"));
+    auto* second = d->Insert(std::make_unique<TInputLine>(TRect(2, 4, 30, 5), 10));
+    auto* first = d->Insert(std::make_unique<TInputLine>(TRect(2, 2, 30, 3), 64));
+    first->Select();
+    h.Driver.PushText(c.paste);
+    h.Run();
+    EXPECT_EQ(first->Data, c.first) << c.what;
+    EXPECT_EQ(second->Data, c.second) << c.what;
+    EXPECT_EQ(h.Driver.Tones().size(), c.tones) << c.what;
+    EXPECT_EQ(h.Driver.Queued(), 0u) << c.what;
+    EXPECT_TRUE(second->GetState(sfSelected)) << c.what << ": the Tab was not dropped";
+  }
+  // A key typed into a full field later is refused with a tone of its own.
+  TUiHarness h;
+  auto* d = h.App->Desktop->Insert(std::make_unique<TDialog>(TRect(0, 0, 40, 8), "Full"));
+  auto* line = d->Insert(std::make_unique<TInputLine>(TRect(2, 2, 30, 3), 3));
+  for (const char* typed : {"abcd", "e", "f"}) {
+    h.Driver.PushText(typed);
+    h.Run();
+  }
+  EXPECT_EQ(line->Data, "abc");
+  EXPECT_EQ(h.Driver.Tones().size(), 3u);
+}
+
 TEST(InputLine, RecordIsALengthByteAndMaxLenCharacters) {
   TUiHarness h;
   auto* d = h.App->Desktop->Insert(std::make_unique<TDialog>(TRect(0, 0, 40, 8), "Rec"));
