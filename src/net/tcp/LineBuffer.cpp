@@ -94,6 +94,7 @@ int16_t TcpReadLineView(uint16_t Handle, std::string_view& Line, uint32_t, uint1
 int16_t TcpReadLineView(uint16_t Handle, TLineBuffer& B, std::string_view& Line, uint16_t& Reason) {
   Reason = StatusOk;
   B.LastLineCut = false;
+  B.LfMayFollow = false;
   TFoundLine Found{};
   bool Have = ScanForLine(B, Found);
   if (!Have) {
@@ -130,7 +131,10 @@ int16_t TcpReadLineView(uint16_t Handle, TLineBuffer& B, std::string_view& Line,
   // are set back when the buffer has been read to its end.
   Line = std::string_view(B.Data.data() + B.LineHead, Found.Length);
   B.LineHead = static_cast<uint16_t>(B.LineHead + Found.Length + Found.EndLength);
-  if (B.LineHead >= B.LineTail) ResetLineBuffer(B);
+  if (B.LineHead >= B.LineTail) {
+    B.LfMayFollow = Found.EndLength == 1 && B.Data[B.LineHead - 1] == '\r';
+    ResetLineBuffer(B);
+  }
   return 0;
 }
 

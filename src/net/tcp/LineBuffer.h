@@ -29,6 +29,9 @@ struct TLineBuffer {
   // longer line, whose rest comes from the next call. False after a line
   // that ended on the wire and after a call that handed back nothing.
   bool LastLineCut = false;
+  // The line handed back last ended in a CR that was the last byte
+  // received: an LF that comes next is that line end's second half.
+  bool LfMayFollow = false;
 };
 
 extern TLineBuffer LineBuffer;

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/tcp/Deflate.h"
 #include "net/tcp/LineBuffer.h"
 #include "net/tcp/TlsSession.h"
 #include "sys/EndSignal.h"
@@ -58,12 +59,16 @@ constexpr size_t AddressSlots = 256;
 std::array<TAddressEntry, AddressSlots> AddressTable;
 TTcpAddress NextToken = 1;
 
-// An open connection: its socket and, once TcpStartTls succeeded, the TLS
-// session that reads and writes on it.
+// An open connection: its socket, once TcpStartTls succeeded the TLS
+// session that reads and writes on it, and once TcpStartCompression
+// succeeded the streams that sit between those and the callers.
 struct TConnection {
   int Fd = -1;
   std::unique_ptr<detail::TTlsSession> Tls;
+  std::unique_ptr<detail::TDeflateStreams> Deflate;
 };
+static_assert(detail::TDeflateStreams::InputSize >= TLineBuffer::Size,
+              "the streams take whatever the line buffer holds when compression starts");
 // Never destroyed: a session still open at exit must not be freed after
 // the TLS library has cleaned up behind its own exit handler.
 std::array<TConnection, MaxHandles + 1>& Connections = *new std::array<TConnection, MaxHandles + 1>;
@@ -355,15 +360,15 @@ void detail::AckAtOnce(int Fd) {
 #endif
 }
 
-bool detail::TcpReadUntil(uint16_t Handle, char* Buffer, uint16_t& Count, Clock::time_point Deadline) {
-  TConnection* Connection = ConnectionOf(Handle);
-  if (Connection == nullptr) return Fail(StatusBadHandle);
-  if (Count == 0) return Fail(StatusIoError);
-  if (Connection->Tls) {
+namespace {
+
+// The bytes as they come over the wire: through TLS when it runs.
+bool ReadWire(TConnection& Connection, char* Buffer, uint16_t& Count, Clock::time_point Deadline) {
+  if (Connection.Tls) {
     uint16_t Status = StatusOk;
-    return Connection->Tls->Read(Buffer, Count, Deadline, Status) ? Succeed() : Fail(Status);
+    return Connection.Tls->Read(Buffer, Count, Deadline, Status) ? Succeed() : Fail(Status);
   }
-  const int Fd = Connection->Fd;
+  const int Fd = Connection.Fd;
   for (;;) {
     ssize_t Received = recv(Fd, Buffer, Count, 0);
     if (Received > 0) {
@@ -377,7 +382,7 @@ bool detail::TcpReadUntil(uint16_t Handle, char* Buffer, uint16_t& Count, Clock:
     if (errno != EAGAIN && errno != EWOULDBLOCK) return Fail(StatusIoError);
     // Only a wait can stall on a delayed acknowledgement; data already here
     // needs no system call for it.
-    AckAtOnce(Fd);
+    detail::AckAtOnce(Fd);
     TWait Waited = WaitFor(Fd, POLLIN, Deadline);
     if (Waited == TWait::TimedOut) return Fail(StatusTimeout);
     if (Waited == TWait::Abandoned) return Fail(StatusAbandoned);
@@ -385,19 +390,38 @@ bool detail::TcpReadUntil(uint16_t Handle, char* Buffer, uint16_t& Count, Clock:
   }
 }
 
-bool TcpRead(uint16_t Handle, char* Buffer, uint16_t& Count, uint32_t, uint16_t) {
-  return detail::TcpReadUntil(Handle, Buffer, Count, Clock::now() + ReadTimeout);
+// Inflated bytes, reading the wire only when what it gave is used up.
+bool ReadInflated(TConnection& Connection, char* Buffer, uint16_t& Count, Clock::time_point Deadline) {
+  detail::TDeflateStreams& Streams = *Connection.Deflate;
+  for (;;) {
+    uint16_t Produced = Count;
+    switch (Streams.Inflate(Buffer, Produced)) {
+      case detail::TDeflateStreams::TInflated::Data:
+        Count = Produced;
+        return Succeed();
+      case detail::TDeflateStreams::TInflated::Damaged:
+        return Fail(StatusDamaged);
+      case detail::TDeflateStreams::TInflated::NeedInput:
+        break;
+    }
+    uint16_t Room = 0;
+    char* Into = Streams.InputRoom(Room);
+    if (!ReadWire(Connection, Into, Room, Deadline)) {
+      // A close between two flushed replies is a close; inside one it
+      // leaves a reply that can never be whole.
+      if (KernelStatus == StatusClosed && !Streams.AtBoundary()) return Fail(StatusDamaged);
+      return false;
+    }
+    Streams.Received(Room);
+  }
 }
 
-bool TcpWrite(uint16_t Handle, const char* Data, size_t Count, uint16_t) {
-  TConnection* Connection = ConnectionOf(Handle);
-  if (Connection == nullptr) return Fail(StatusBadHandle);
-  Clock::time_point Deadline = Clock::now() + ReadTimeout;
-  if (Connection->Tls) {
+bool WriteWire(TConnection& Connection, const char* Data, size_t Count, Clock::time_point Deadline) {
+  if (Connection.Tls) {
     uint16_t Status = StatusOk;
-    return Connection->Tls->Write(Data, Count, Deadline, Status) ? Succeed() : Fail(Status);
+    return Connection.Tls->Write(Data, Count, Deadline, Status) ? Succeed() : Fail(Status);
   }
-  const int Fd = Connection->Fd;
+  const int Fd = Connection.Fd;
   size_t Sent = 0;
   while (Sent < Count) {
     ssize_t Done = send(Fd, Data + Sent, Count - Sent, MSG_NOSIGNAL);
@@ -416,9 +440,34 @@ bool TcpWrite(uint16_t Handle, const char* Data, size_t Count, uint16_t) {
   return Succeed();
 }
 
+}  // namespace
+
+bool detail::TcpReadUntil(uint16_t Handle, char* Buffer, uint16_t& Count, Clock::time_point Deadline) {
+  TConnection* Connection = ConnectionOf(Handle);
+  if (Connection == nullptr) return Fail(StatusBadHandle);
+  if (Count == 0) return Fail(StatusIoError);
+  return Connection->Deflate ? ReadInflated(*Connection, Buffer, Count, Deadline)
+                             : ReadWire(*Connection, Buffer, Count, Deadline);
+}
+
+bool TcpRead(uint16_t Handle, char* Buffer, uint16_t& Count, uint32_t, uint16_t) {
+  return detail::TcpReadUntil(Handle, Buffer, Count, Clock::now() + ReadTimeout);
+}
+
+bool TcpWrite(uint16_t Handle, const char* Data, size_t Count, uint16_t) {
+  TConnection* Connection = ConnectionOf(Handle);
+  if (Connection == nullptr) return Fail(StatusBadHandle);
+  const Clock::time_point Deadline = Clock::now() + ReadTimeout;
+  if (!Connection->Deflate) return WriteWire(*Connection, Data, Count, Deadline);
+  std::string Wire;
+  if (!Connection->Deflate->Deflate(Data, Count, Wire)) return Fail(StatusIoError);
+  return WriteWire(*Connection, Wire.data(), Wire.size(), Deadline);
+}
+
 bool TcpClose(uint16_t Handle) {
   TConnection* Connection = ConnectionOf(Handle);
   if (Connection == nullptr) return Fail(StatusBadHandle);
+  Connection->Deflate.reset();
   Connection->Tls.reset();
   close(Connection->Fd);
   Connection->Fd = -1;
@@ -434,6 +483,11 @@ TTlsResult TcpStartTls(uint16_t Handle, const std::string& HostName) {
   if (Connection->Tls) {
     KernelStatus = StatusTlsFailed;
     return {TTlsFailure::Handshake, "TLS is already running on the connection"};
+  }
+  // RFC 8054: TLS goes below compression, never inside it.
+  if (Connection->Deflate) {
+    KernelStatus = StatusTlsFailed;
+    return {TTlsFailure::Handshake, "the connection runs compression already"};
   }
   // RFC 4642 / RFC 7457: nothing that arrived in the clear may be read as if
   // it had come over TLS (an attacker can append "replies" to the 382).
@@ -454,6 +508,31 @@ std::string TcpTlsDescription(uint16_t Handle) {
 bool TcpIsEncrypted(uint16_t Handle) {
   const TConnection* Connection = ConnectionOf(Handle);
   return Connection && Connection->Tls;
+}
+
+bool TcpStartCompression(uint16_t Handle) { return TcpStartCompression(Handle, LineBuffer); }
+
+bool TcpStartCompression(uint16_t Handle, TLineBuffer& Buffer) {
+  TConnection* Connection = ConnectionOf(Handle);
+  if (Connection == nullptr) return Fail(StatusBadHandle);
+  if (Connection->Deflate) return Fail(StatusIoError);
+  const std::string_view Already(Buffer.Data.data() + Buffer.LineHead, Buffer.LineTail - Buffer.LineHead);
+  Connection->Deflate = detail::TDeflateStreams::Start(Already, Buffer.LfMayFollow);
+  if (!Connection->Deflate) return Fail(StatusIoError);
+  ResetLineBuffer(Buffer);
+  return Succeed();
+}
+
+bool TcpIsCompressed(uint16_t Handle) {
+  const TConnection* Connection = ConnectionOf(Handle);
+  return Connection && Connection->Deflate;
+}
+
+TCompressionCounts TcpCompressionCounts(uint16_t Handle) {
+  const TConnection* Connection = ConnectionOf(Handle);
+  if (Connection == nullptr || !Connection->Deflate) return {};
+  const detail::TDeflateStreams& Streams = *Connection->Deflate;
+  return {Streams.WireReceived, Streams.Inflated, Streams.Sent, Streams.WireSent};
 }
 
 bool TcpPeerIsLoopback(uint16_t Handle) {

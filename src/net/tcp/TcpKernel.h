@@ -14,6 +14,8 @@
 // Status* codes below. This transport never reports 13.
 namespace net {
 
+struct TLineBuffer;
+
 // Status of the last kernel operation (see above). TcpReadLine sets it to
 // StatusNoLine when it has no line to hand back.
 extern uint16_t KernelStatus;
@@ -29,6 +31,7 @@ constexpr uint16_t StatusIoError = 7;        // any other socket error
 constexpr uint16_t StatusNoHandles = 8;      // too many connections open
 constexpr uint16_t StatusAbandoned = 9;      // the wait was given up (Esc, or the program is ending)
 constexpr uint16_t StatusTlsFailed = 10;     // TLS could not start, or broke
+constexpr uint16_t StatusDamaged = 11;       // the peer's compressed stream is damaged or cut off
 constexpr uint16_t StatusNoLine = 19;        // TcpReadLine: no line to hand back
 
 // An opaque host address. It names an entry in the transport's own table of
@@ -139,6 +142,33 @@ bool TcpIsEncrypted(uint16_t Handle);
 // The peer of the connection is a loopback address (127.0.0.0/8 or ::1,
 // also as an IPv4-mapped IPv6 address).
 bool TcpPeerIsLoopback(uint16_t Handle);
+
+// RFC 8054: from now on the connection's bytes in both directions are one
+// raw DEFLATE stream each, below TcpRead, TcpWrite and the line reader,
+// plain or inside TLS. The caller has just read the line that turned it on
+// (206) through Buffer (the shared line buffer unless given); bytes it
+// holds behind that line are the start of the peer's stream and move into
+// it. Each TcpWrite is flushed on its own
+// (Z_SYNC_FLUSH). A read that meets a stream that does not inflate, or a
+// peer that closes in the middle of a compressed block, fails with
+// StatusDamaged, and so does every read after it. Fails on a connection
+// that runs compression already (it is started at most once).
+bool TcpStartCompression(uint16_t Handle);
+bool TcpStartCompression(uint16_t Handle, TLineBuffer& Buffer);
+
+// The connection runs compression.
+bool TcpIsCompressed(uint16_t Handle);
+
+// The bytes of a compressed connection so far: received on the wire and
+// after inflating, sent before compressing and on the wire. All zero for a
+// connection without compression.
+struct TCompressionCounts {
+  uint64_t WireReceived = 0;
+  uint64_t Inflated = 0;
+  uint64_t Sent = 0;
+  uint64_t WireSent = 0;
+};
+TCompressionCounts TcpCompressionCounts(uint16_t Handle);
 
 // What runs about every WaitSlice while an operation waits for the network
 // (a name lookup, a connect, a read, a send): the application keeps its
