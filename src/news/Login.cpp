@@ -114,6 +114,12 @@ bool LoginKnown() {
 
 bool LogIn() {
   if (Session.LoginDeclined) return false;
+  // RFC 8054 7: a secret sent through the compressor can leak by the size
+  // of what follows it.
+  if (net::TcpIsCompressed(Session.NewsConn)) {
+    Progress("*** No password sent over a compressed connection; not logged in");
+    return Decline();
+  }
   if (!MaySendInTheClear()) {
     Progress("*** No password sent in the clear; not logged in");
     return Decline();

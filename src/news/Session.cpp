@@ -11,6 +11,7 @@
 #include "net/server/ServerLine.h"
 #include "net/tcp/LineBuffer.h"
 #include "news/Capabilities.h"
+#include "news/Compression.h"
 #include "news/Login.h"
 #include "news/SessionState.h"
 #include "ui/core/Program.h"
@@ -75,6 +76,7 @@ void ForgetSession() {
 // The connection belongs to no session any more; bytes still buffered from
 // it must not be taken for the next connection's replies.
 void DropConnection() {
+  LogCompressedBytes();
   net::TcpClose(Session.NewsConn);
   net::ResetLineBuffer();
   ForgetSession();
@@ -85,7 +87,10 @@ void DropConnection() {
 void OnServerClosed(uint16_t conn) {
   if (conn == 0 || conn != Session.NewsConn || Session.ServerClosed) return;
   Session.ServerClosed = true;
-  ui::MessageBox("The news server closed the connection.", ui::mfError | ui::mfOKButton);
+  ui::MessageBox(net::NoLineReason == net::StatusDamaged
+                     ? "The compressed connection from the news server was damaged."
+                     : "The news server closed the connection.",
+                 ui::mfError | ui::mfOKButton);
 }
 
 // A connect that ends before the session is open.
@@ -252,6 +257,10 @@ void Connect() {
   if (Session.Capabilities.Has("MODE-READER")) Session.Capabilities = AskCapabilities();
   if (LostDuringConnect()) return;
   if (!Session.LoggedIn && Session.Capabilities.HasArgument("AUTHINFO", "USER") && LoginKnown() && !LogIn()) {
+    if (!LostDuringConnect()) AbandonConnection();
+    return;
+  }
+  if (!StartCompression()) {
     if (!LostDuringConnect()) AbandonConnection();
     return;
   }

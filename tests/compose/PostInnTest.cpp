@@ -12,6 +12,7 @@
 #include "config/WaitBox.h"
 #include "edit/EditorDialogs.h"
 #include "net/server/ServerLine.h"
+#include "net/tcp/TcpKernel.h"
 #include "news/ArticleWindow.h"
 #include "news/ReadArticle.h"
 #include "news/SessionState.h"
@@ -91,6 +92,8 @@ TEST_F(PostInn, FollowUpTypedAndPostedArrivesWithEveryHeader) {
   h.Run();
   ASSERT_TRUE(news::Session.Connected);
   ASSERT_TRUE(news::Session.PostingAllowed);
+  // INN offers COMPRESS DEFLATE: the article goes through the compressor.
+  EXPECT_TRUE(net::TcpIsCompressed(news::Session.NewsConn));
   ASSERT_EQ(nettest::AskServer(std::string("GROUP ") + Group, false)[0].substr(0, 3), "211");
 
   ASSERT_TRUE(

@@ -15,6 +15,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using articletest::Logged;
 using articletest::PeerList;
 using articletest::TPeerReader;
 using config::TReadRange;
@@ -34,19 +35,6 @@ std::vector<std::string> Sent(const nettest::TNntpPeer& Peer) {
     At = End + 1;
   }
   return Lines;
-}
-
-std::vector<std::string> LogLines() {
-  std::vector<std::string> Lines;
-  if (ui::TTerminal* T = net::ConnectionLogTerminal())
-    for (int I = 0; I < T->LineCount(); ++I) Lines.push_back(T->Line(I));
-  return Lines;
-}
-
-bool Logged(const std::string& Line) {
-  for (const std::string& L : LogLines())
-    if (L == Line) return true;
-  return false;
 }
 
 TEST(ArticleFetch, ListsTheUnreadArticlesWithSubjectsAndAuthors) {

@@ -15,6 +15,7 @@
 #include "config/GroupStore.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
+#include "net/server/LogWindow.h"
 #include "news/ArticleList.h"
 #include "news/NewsGroupsWindow.h"
 #include "news/SessionState.h"
@@ -23,6 +24,7 @@
 #include "support/ParamsSupport.h"
 #include "support/TempDir.h"
 #include "ui/core/Desktop.h"
+#include "ui/editor/Terminal.h"
 
 namespace articletest {
 
@@ -56,6 +58,27 @@ class TCommandRecorder : public ui::TView {
   std::function<bool(uint16_t)> Hook;
 };
 
+// The lines of the running program's connection log.
+inline std::vector<std::string> LogLines() {
+  std::vector<std::string> Lines;
+  if (ui::TTerminal* T = net::ConnectionLogTerminal())
+    for (int I = 0; I < T->LineCount(); ++I) Lines.push_back(T->Line(I));
+  return Lines;
+}
+
+inline bool Logged(const std::string& Line) {
+  for (const std::string& L : LogLines())
+    if (L == Line) return true;
+  return false;
+}
+
+// The first log line that begins with Prefix; empty when there is none.
+inline std::string LoggedStarting(const std::string& Prefix) {
+  for (const std::string& L : LogLines())
+    if (L.rfind(Prefix, 0) == 0) return L;
+  return "";
+}
+
 inline std::string GroupFileBytes(const std::vector<TSubscribedGroup>& Groups) {
   config::TGroupCollection Collection;
   for (const TSubscribedGroup& Group : Groups) {
@@ -66,16 +89,18 @@ inline std::string GroupFileBytes(const std::vector<TSubscribedGroup>& Groups) {
   return config::WriteGroupStore(Collection).Bytes;
 }
 
-// The reader, connected to Server, with Groups subscribed.
+// The reader, connected to Server, with Groups subscribed and, when
+// Settings is not empty, a RAVLOK.INI of that text.
 class TReaderApp {
  public:
   TReaderApp(const std::string& Server, const std::vector<TSubscribedGroup>& Groups,
-             const std::function<void(config::TNewsParams&)>& Tweak = {}) {
+             const std::function<void(config::TNewsParams&)>& Tweak = {}, const std::string& Settings = "") {
     config::TNewsParams P = testing_support::FilledParams();
     P.NewsServer.Set(Server);
     if (Tweak) Tweak(P);
     testing_support::WriteTestFile(H.Dir.File("RAVLOK.PRM"), testing_support::ParamBytes(P));
     testing_support::WriteTestFile(H.Dir.File("RAVLOK.GRP"), GroupFileBytes(Groups));
+    if (!Settings.empty()) testing_support::WriteTestFile(H.Dir.File("RAVLOK.INI"), Settings);
     H.Start();
     Recorder = H.App->Desktop->Insert(std::make_unique<TCommandRecorder>());
     H.Driver.PushCommand(config::cmConnect);

@@ -20,6 +20,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using articletest::Logged;
 using config::TReadRange;
 
 constexpr const char* MainGroup = "ravlok.test.list.main";
@@ -54,13 +55,6 @@ class ArticleListInn : public testing::Test {
     ASSERT_EQ(Code, 0) << "tests/inn/articles_list.py failed";
   }
 };
-
-bool Logged(const std::string& Line) {
-  if (ui::TTerminal* T = net::ConnectionLogTerminal())
-    for (int I = 0; I < T->LineCount(); ++I)
-      if (T->Line(I) == Line) return true;
-  return false;
-}
 
 TEST_F(ArticleListInn, ListsExactlyTheUnreadArticlesWithTheirSubjectsAndAuthors) {
   const std::map<int32_t, TPosted> Posted = Manifest(MainGroup);

@@ -30,11 +30,13 @@ TEST_F(SessionInn, ConnectLogsEachStepTakesReaderModeAndDisconnectQuits) {
   EXPECT_NE(news::Session.LocalHostName, "mail.example.net") << "127.0.0.1 has a name";
   EXPECT_TRUE(App.TakeNewsGroupsBroadcast());
   std::vector<std::string> Lines = App.LogLines();
-  ASSERT_EQ(Lines.size(), 4u);
+  ASSERT_EQ(Lines.size(), 5u);
   EXPECT_EQ(Lines[0], "--- Attempting to resolve host name for news server...");
   EXPECT_EQ(Lines[1], "--- Attempting to connect to news server...");
   EXPECT_EQ(Lines[2], "");
   EXPECT_EQ(Lines[3].substr(0, 7), "R:\"200 ") << Lines[3];
+  // INN offers COMPRESS DEFLATE, and no login can follow.
+  EXPECT_EQ(Lines[4], "--- Compression on (DEFLATE)");
 
   // Reader mode is on: INN's reader server answers GROUP.
   net::ServerWriteLine("GROUP ravlok.test", net::CommandLineFlags);
@@ -45,7 +47,12 @@ TEST_F(SessionInn, ConnectLogsEachStepTakesReaderModeAndDisconnectQuits) {
   const uint16_t Handle = news::Session.NewsConn;
   news::Disconnect();
   EXPECT_FALSE(news::Session.Connected);
-  EXPECT_EQ(App.LogLines().back(), "--- Terminating session with news server...");
+  Lines = App.LogLines();
+  ASSERT_GE(Lines.size(), 2u);
+  EXPECT_EQ(Lines[Lines.size() - 2], "--- Terminating session with news server...");
+  // The GROUP reply, on the wire and inflated.
+  EXPECT_EQ(Lines.back().rfind("--- Compressed connection: ", 0), 0u) << Lines.back();
+  EXPECT_NE(Lines.back().find(" bytes received, "), std::string::npos) << Lines.back();
   EXPECT_FALSE(net::TcpControl(Handle, 0x8000)) << "the connection is closed";
 }
 
@@ -76,9 +83,13 @@ TEST_F(SessionInn, VerboseModeShowsEveryLineQuoted) {
     EXPECT_EQ(Lines[StartTls + 1].substr(0, 7), "R:\"580 ") << Joined;
   }
   EXPECT_EQ(Lines[Mode + 1].substr(0, 7), "R:\"200 ") << Joined;
-  EXPECT_EQ(Lines[Mode + 2], "--- Terminating session with news server...") << Joined;
-  EXPECT_EQ(Lines[Mode + 3], "S:\"QUIT\"") << Joined;
-  EXPECT_EQ(Lines.size(), static_cast<size_t>(Mode + 4)) << Joined;
+  EXPECT_EQ(Lines[Mode + 2], "S:\"COMPRESS DEFLATE\"") << Joined;
+  EXPECT_EQ(Lines[Mode + 3].substr(0, 7), "R:\"206 ") << Joined;
+  EXPECT_EQ(Lines[Mode + 4], "--- Compression on (DEFLATE)") << Joined;
+  EXPECT_EQ(Lines[Mode + 5], "--- Terminating session with news server...") << Joined;
+  EXPECT_EQ(Lines[Mode + 6], "S:\"QUIT\"") << Joined;
+  EXPECT_EQ(Lines[Mode + 7], "--- Compressed connection: 0 bytes received, 0 after inflating") << Joined;
+  EXPECT_EQ(Lines.size(), static_cast<size_t>(Mode + 8)) << Joined;
   for (const std::string& Line : Lines) {
     if (Line.rfind("R:", 0) == 0) {
       EXPECT_EQ(Line.back(), '"') << Line;

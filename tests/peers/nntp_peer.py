@@ -17,6 +17,9 @@ The log file gets one line per event, flushed at once:
     -- client closed      the client closed its end
     -- peer closed        the peer closed the connection
     -- tls started        a TLS handshake succeeded (-- tls failed: why)
+    -- compression on     COMPRESS DEFLATE was answered 206: from here on
+                          both directions are raw DEFLATE (RFC 8054); the
+                          C: and S: lines stay the text before compressing
 
 With --tls-cert and --tls-key the peer can speak TLS: at once on every
 connection with --implicit-tls (NNTPS), or after STARTTLS in the scenarios
@@ -34,6 +37,7 @@ import ssl
 import struct
 import sys
 import time
+import zlib
 
 from peer_base import ClientLines, arguments, check, receive_plain, serve
 
@@ -43,12 +47,15 @@ CRLF = b"\r\n"
 class Reply:
     """What the peer does in answer to a line: send Data (raw bytes, line ends
     included), then close the connection when Close is set (with a reset
-    instead of an orderly end when Reset is set too)."""
+    instead of an orderly end when Reset is set too). With Wire set, Data
+    goes out as it is even on a compressed connection: bytes the handler
+    made up for the wire itself."""
 
-    def __init__(self, data=b"", close=False, reset=False):
+    def __init__(self, data=b"", close=False, reset=False, wire=False):
         self.data = data
         self.close = close
         self.reset = reset
+        self.wire = wire
 
 
 def line(text):
@@ -80,6 +87,9 @@ def cmd_capabilities(session, args):
     shown = []
     for label in labels:
         if label == b"STARTTLS" and session.wire.tls:
+            continue
+        # RFC 8054 2.2.2: not offered again once active.
+        if label.startswith(b"COMPRESS") and session.wire.deflater is not None:
             continue
         if label.startswith(b"AUTHINFO") and (session.user_ok or
                                               (session.scenario.get("auth_needs_tls") and not session.wire.tls)):
@@ -136,6 +146,22 @@ def cmd_authinfo(session, args):
     return line(b"501 Unknown AUTHINFO variant")
 
 
+def cmd_compress(session, args):
+    """RFC 8054: 206, and compression starts right after its CR LF, both
+    ways; at most once. The scenario's "compress" row may answer otherwise
+    (a status line) instead."""
+    if args.upper() != b"DEFLATE":
+        return line(b"501 unknown compression algorithm")
+    if session.wire.deflater is not None:
+        return line(b"502 compression already active")
+    answer = session.scenario.get("compress", b"206 Compression active")
+    session.send(answer + CRLF)
+    if answer.startswith(b"206"):
+        session.pending = session.wire.start_compression(session.pending)
+        session.log.write(b"-- compression on")
+    return None
+
+
 def cmd_group_selected(session, args):
     return line(b"211 3 1 3 " + args)
 
@@ -179,6 +205,7 @@ MODERN_COMMANDS = {
     b"ARTICLE": cmd_article,
     b"LIST": cmd_list_two,
     b"POST": cmd_post,
+    b"COMPRESS": cmd_compress,
 }
 
 UNKNOWN = b"500 command not recognized"
@@ -1014,16 +1041,79 @@ SCENARIOS.update({
 })
 
 
+# --- Compression (RFC 8054) -------------------------------------------------
+# The reply-tree groups served over OVER, ARTICLE and POST by servers that
+# offer COMPRESS DEFLATE; "compress_shape" says how each compressed reply
+# goes on the wire ("split": two flushed blocks, cut inside a line;
+# "dribble": one block, five bytes at a time; else one flushed block).
+
+COMPRESS_CAPABILITIES = [b"VERSION 2", b"READER", b"POST", b"HDR", b"OVER", b"COMPRESS DEFLATE"]
+
+
+def cmd_over_damaged(how):
+    """OVER on a compressed connection answered with bytes that do not
+    inflate ("garbage"), or with the first half of its compressed block and
+    then a hang-up ("cut")."""
+
+    def handler(session, args):
+        reply = cmd_over(session, args)
+        if session.wire.deflater is None:
+            return reply
+        if how == "garbage":
+            return Reply(b"\xff\xfe\xfd not DEFLATE at all" + CRLF, wire=True)
+        block = session.wire.compress(reply.data)
+        return Reply(block[:len(block) // 2], close=True, wire=True)
+
+    return handler
+
+
+COMPRESS_COMMANDS = {**THREAD_COMMANDS, b"OVER": cmd_over,
+                     b"ARTICLE": lambda session, args: article_reply(args),
+                     b"POST": post_command(SEND_ARTICLE, b"240 article posted ok")}
+THREAD_GROUPS[b"ravlok.peer.big"] = {
+    n: (b"Big group article %d" % n, b"big%d@example.net (Big Poster)" % (n % 13), b"") for n in range(1, 5001)}
+
+
+def compress_scenario(**rows):
+    return {"greeting": GREET_POSTING, "capabilities": COMPRESS_CAPABILITIES,
+            "commands": dict(COMPRESS_COMMANDS), **rows}
+
+
+SCENARIOS.update({
+    # COMPRESS DEFLATE offered and taken; each reply one flushed block.
+    "compress": compress_scenario(),
+    # The same, each reply in two blocks cut inside a line.
+    "compresssplit": compress_scenario(compress_shape="split"),
+    # The same, each block a few bytes at a time.
+    "compressdribble": compress_scenario(compress_shape="dribble"),
+    # Offered, then refused: 502 (not permitted) and 403 (cannot).
+    "compress502": compress_scenario(compress=b"502 compression not permitted"),
+    "compress403": compress_scenario(compress=b"403 compression unavailable"),
+    # Compressed, then OVER is answered with bytes that do not inflate.
+    "compressgarbage": compress_scenario(commands={**COMPRESS_COMMANDS, b"OVER": cmd_over_damaged("garbage")}),
+    # Compressed, then OVER's block is cut off by a hang-up.
+    "compresscut": compress_scenario(commands={**COMPRESS_COMMANDS, b"OVER": cmd_over_damaged("cut")}),
+    # A login for every reader command (a password ~/.netrc can hold), and compression.
+    "compresslogin": compress_scenario(capabilities=COMPRESS_CAPABILITIES + [b"AUTHINFO USER"],
+                                       users={b"ravlok": b"sesame"},
+                                       login_required=READER_VERBS | {b"OVER"}),
+})
+
 class Wire:
     """The connection's bytes, in the clear or through TLS (an SSLObject over
     memory buffers, so every raw byte can be captured)."""
 
-    def __init__(self, conn, capture):
+    def __init__(self, conn, capture, shape=None):
         self.conn = conn
         self.capture = capture
         self.tls = None
         self.incoming = None
         self.outgoing = None
+        # Once COMPRESS is on: the two raw DEFLATE streams (RFC 8054), and
+        # how each reply's stream is cut (see COMPRESS_SHAPES).
+        self.deflater = None
+        self.inflater = None
+        self.shape = shape
 
     def raw_recv(self, wait):
         data = receive_plain(self.conn, wait)
@@ -1062,8 +1152,9 @@ class Wire:
     def buffered(self):
         return self.tls is not None and (self.tls.pending() > 0 or self.incoming.pending > 0)
 
-    def recv(self, wait):
-        """Plain bytes, b"" when the client closed, None after wait seconds."""
+    def recv_wire(self, wait):
+        """The bytes under compression: b"" when the client closed, None
+        after wait seconds."""
         if self.tls is None:
             return self.raw_recv(wait)
         while True:
@@ -1079,17 +1170,63 @@ class Wire:
             except ssl.SSLError:
                 return b""
 
-    def sendall(self, data):
+    def recv(self, wait):
+        """Plain bytes, b"" when the client closed (or sent a stream that
+        does not inflate), None after wait seconds."""
+        deadline = time.monotonic() + max(wait, 0)
+        while True:
+            data = self.recv_wire(deadline - time.monotonic())
+            if not data or self.inflater is None:
+                return data
+            try:
+                text = self.inflater.decompress(data)
+            except zlib.error:
+                return b""
+            # A flush marker alone inflates to nothing: wait for more.
+            if text:
+                return text
+
+    def start_compression(self, pending):
+        """Both streams start; pending (bytes the client sent behind
+        COMPRESS) is the start of the client's and comes back inflated."""
+        self.deflater = zlib.compressobj(wbits=-15)
+        self.inflater = zlib.decompressobj(wbits=-15)
+        return self.inflater.decompress(pending) if pending else b""
+
+    def compress(self, data):
+        """Data as one flushed block of the stream toward the client."""
+        return self.deflater.compress(data) + self.deflater.flush(zlib.Z_SYNC_FLUSH)
+
+    def sendall_wire(self, data):
         if self.tls is None:
             self.conn.sendall(data)
         else:
             self.tls.write(data)
             self.flush()
 
+    def sendall(self, data):
+        if self.deflater is None:
+            self.sendall_wire(data)
+            return
+        if self.shape == "split" and len(data) > 1:
+            # Two flushed blocks; the cut lies inside a line.
+            middle = len(data) // 2
+            self.sendall_wire(self.compress(data[:middle]))
+            time.sleep(0.01)
+            self.sendall_wire(self.compress(data[middle:]))
+        elif self.shape == "dribble":
+            # One block, a few bytes at a time, each a read of its own.
+            wire = self.compress(data)
+            for at in range(0, len(wire), 5):
+                self.sendall_wire(wire[at:at + 5])
+                time.sleep(0.002)
+        else:
+            self.sendall_wire(self.compress(data))
+
 
 class Session(ClientLines):
     def __init__(self, conn, scenario, log, deadline, tls_context=None, capture=None):
-        self.wire = Wire(conn, capture)
+        self.wire = Wire(conn, capture, scenario.get("compress_shape"))
         self.scenario = scenario
         self.log = log
         self.deadline = deadline
@@ -1155,7 +1292,10 @@ class Session(ClientLines):
                     reply = handler(self, args.strip()) if handler else line(UNKNOWN)
             if reply is None:
                 continue
-            if reply.data:
+            if reply.data and reply.wire:
+                self.log.write(b"-- wire: %d bytes" % len(reply.data))
+                self.wire.sendall_wire(reply.data)
+            elif reply.data:
                 self.send(reply.data)
             if reply.close:
                 if reply.reset:

@@ -47,9 +47,12 @@ TReadOutcome ReadPiece(std::string_view& Line, bool AlwaysLog) {
   };
   int16_t Result = TcpReadLineView(Conversation.CurrentConn, Line, 0, 0);
   while (Result == -1) {
-    // Retrying a closed connection can never succeed.
-    if (NoLineReason == StatusClosed) {
-      WriteLogLine("*** The server closed the connection");
+    // Retrying a closed connection can never succeed, nor one whose
+    // compressed stream is damaged: nothing after the damage inflates.
+    if (NoLineReason == StatusClosed || NoLineReason == StatusDamaged) {
+      WriteLogLine(NoLineReason == StatusClosed
+                       ? "*** The server closed the connection"
+                       : "*** The compressed connection from the news server was damaged");
       NoLine(TReadOutcome::Closed);
       if (ClosedHook()) ClosedHook()(Conversation.CurrentConn);
       return TReadOutcome::Closed;

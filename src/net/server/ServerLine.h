@@ -45,18 +45,19 @@ inline constexpr const char* HaltedLine = "*** Halted due to read timeout...\n";
 void SetReadCancelHook(std::function<void()> Hook);
 
 // What runs when a read finds that the server closed (or reset) the
-// connection, with that connection's handle, after "." was handed back: the
-// news session says so and ends itself there. The hook must return.
+// connection, or that its compressed stream is damaged (NoLineReason
+// tells which), with that connection's handle, after "." was handed back:
+// the news session says so and ends itself there. The hook must return.
 void SetConnectionClosedHook(std::function<void(uint16_t Conn)> Hook);
 
 // Reads the next line from CurrentConn. When none comes in time, asks
 // whether to retry (again and again), give up (Line becomes "." and
 // ReadAbandoned is set) or stop the program (the cancel hook runs, then the
 // program halts with code 0). Esc during the wait, or an end signal, gives
-// up without asking (GivenUp). When the server has closed the connection
-// there is nothing to retry: "." is handed back with ReadAbandoned set, the
-// log says so and the closed hook runs (Closed). With AlwaysLog or
-// VerboseLog the line is logged as R:"...".
+// up without asking (GivenUp). When the server has closed the connection,
+// or its compressed stream is damaged, there is nothing to retry: "." is handed back with ReadAbandoned set,
+// the log says so and the closed hook runs (Closed). With AlwaysLog or VerboseLog the line is logged as
+// R:"...".
 TReadOutcome ServerReadLine(std::string& Line, bool AlwaysLog);
 
 // As ServerReadLine, but Line views the line in the line reader's buffer
