@@ -61,6 +61,8 @@ constexpr THint kHints[] = {
     {0xFF44, "Add a score rule that marks this thread high"},
     {0xFF45, "Add a score rule that marks this author high"},
     {0xFF46, "List the score rules that matched this article"},
+    {0xFF48, "Cancel an article of your own on the server"},
+    {0xFF49, "Replace an article of your own with a corrected one"},
     {0xFF5F, "Manipulate Windows"},
     {0xFF50, "Move and Resize Windows"},
     {0xFF51, "Toggle between normal size and max size"},
@@ -136,6 +138,9 @@ std::vector<ui::TMenuItem> NewsMenuItems() {
                   MenuItem("~W~atch Thread...", cmWatchThread, kbAltJ, 0xFF44, "Alt-J"),
                   MenuItem("Watch Au~t~hor...", cmWatchAuthor, kbAltQ, 0xFF45, "Alt-Q"),
                   MenuItem("Wh~y~ This Score", cmWhyScore, kbAltY, 0xFF46, "Alt-Y"),
+                  MenuLine(),
+                  MenuItem("Cance~l~ Article", cmCancelArticle, kbAltZ, 0xFF48, "Alt-Z"),
+                  MenuItem("~S~upersede", cmSupersede, kbNoKey, 0xFF49),
               }),
       SubMenu("~W~indow", 0xFF5F,
               {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/MenuTree.h"
+#include "compose/CancelArticle.h"
 #include "compose/FollowUp.h"
 #include "compose/MailArticle.h"
 #include "compose/PostArticle.h"
@@ -271,6 +272,8 @@ bool TNewsApp::RunCommand(uint16_t code) {
       {cmWatchThread, &TNewsApp::WatchThreadCommand},
       {cmWatchAuthor, &TNewsApp::WatchAuthorCommand},
       {cmWhyScore, &TNewsApp::WhyScoreCommand},
+      {cmCancelArticle, &TNewsApp::CancelArticleCommand},
+      {cmSupersede, &TNewsApp::SupersedeCommand},
       {cmAbout, &TNewsApp::AboutBox},
       {cmCalendar, &TNewsApp::CalendarWindow},
       {cmDone, &TNewsApp::CloseListWindow},
@@ -383,6 +386,8 @@ void TNewsApp::FollowUpCommand() { compose::FollowUp(); }
 void TNewsApp::ComposeCommand() { compose::ComposeNew(); }
 void TNewsApp::PostCommand() { compose::PostArticle(CompositionEditor()); }
 void TNewsApp::MailCommand() { compose::MailArticle(CompositionEditor()); }
+void TNewsApp::CancelArticleCommand() { compose::CancelArticle(); }
+void TNewsApp::SupersedeCommand() { compose::SupersedeArticle(); }
 void TNewsApp::PasteFileCommand() { edit::PasteFile(CompositionEditor()); }
 void TNewsApp::Rot13Command() { edit::Rot13Clipboard(); }
 void TNewsApp::KillThreadCommand() { news::AddScoreRule(news::TRuleKind::KillThread); }

@@ -90,6 +90,8 @@ class TNewsApp : public ui::TProgram {
   void ComposeCommand();
   void PostCommand();
   void MailCommand();
+  void CancelArticleCommand();
+  void SupersedeCommand();
   void PasteFileCommand();
   void Rot13Command();
   void KillThreadCommand();

@@ -3,6 +3,9 @@
 #include <cctype>
 
 #include "compose/ArticleIdentity.h"
+#include "compose/ArticleText.h"
+#include "compose/CancelArticle.h"
+#include "compose/PostArticle.h"
 #include "config/Commands.h"
 #include "config/StoredState.h"
 #include "news/ArticleList.h"
@@ -14,6 +17,7 @@
 #include "ui/core/Desktop.h"
 #include "ui/core/Program.h"
 #include "ui/editor/Editor.h"
+#include "ui/widgets/MsgBox.h"
 
 namespace compose {
 namespace {
@@ -65,25 +69,31 @@ void DeleteLineAt(ui::TEditor& editor, size_t pos) {
 
 bool IsContinuation(std::string_view line) { return !line.empty() && (line[0] == ' ' || line[0] == '\t'); }
 
-// Takes the header lines out from the top of the text, up to and with the
-// first empty line; the last line of the text (no line end after it) stays.
-// A folded header is taken with its continuation lines joined.
-void RemoveHeader(ui::TEditor& editor, news::TArticleState& reading) {
+}  // namespace
+
+std::vector<std::string> RemoveHeader(ui::TEditor& editor) {
   editor.SetCurPtr(0);
+  std::vector<std::string> headers;
   std::string header;
+  auto take = [&headers](std::string& line) {
+    if (!line.empty()) headers.push_back(std::move(line));
+  };
   while (editor.LineEnd(0) < editor.TextLength()) {
-    const std::string line = Cut(editor.GetText(0, editor.LineEnd(0)), news::MaxParentReferences);
+    std::string line = Cut(editor.GetText(0, editor.LineEnd(0)), news::MaxParentReferences);
     DeleteLineAt(editor, 0);
     if (IsContinuation(line) && !header.empty()) {
       header = Cut(header + line, news::MaxParentReferences);
       continue;
     }
-    TakeParentHeader(header, reading);
-    header = line;
-    if (line.empty()) break;
+    take(header);
+    header = std::move(line);
+    if (header.empty()) break;
   }
-  TakeParentHeader(header, reading);
+  take(header);
+  return headers;
 }
+
+namespace {
 
 // From the end of the text: each time the line above the cursor's goes.
 void RemoveTrailingLines(ui::TEditor& editor) {
@@ -92,6 +102,18 @@ void RemoveTrailingLines(ui::TEditor& editor) {
     DeleteLineAt(editor, editor.PrevLine(end));
     editor.SetCurPtr(editor.TextLength());
   }
+}
+
+// The signature posting adds, as it came back in the article: an empty
+// line and the signature's lines at the end of text. Its length, or 0.
+size_t SignatureTail(std::string_view text) {
+  const std::span<const std::string> signature = SignatureBlock();
+  if (signature.empty()) return 0;
+  std::string tail = "\r\n";
+  for (const std::string& line : signature) tail += line + "\r\n";
+  if (text.size() <= tail.size() || text.substr(text.size() - tail.size()) != tail) return 0;
+  // The line before the empty one ends where the tail starts.
+  return text.compare(text.size() - tail.size() - 1, 1, "\n") == 0 ? tail.size() : 0;
 }
 
 // The name of the group focused in the news-groups window, or empty.
@@ -145,7 +167,7 @@ void QuoteArticle(ui::TEditor& editor, std::string_view listLine) {
   reading.PostedMessageId.clear();
   reading.PostedGroups.clear();
 
-  RemoveHeader(editor, reading);
+  for (const std::string& header : RemoveHeader(editor)) TakeParentHeader(header, reading);
   RemoveTrailingLines(editor);
   reading.ComposeGroups = Cut(FollowUpGroups(reading.ComposeGroups, reading.ParentFollowupTo), MaxGroups);
 
@@ -185,6 +207,60 @@ void FollowUp() {
   window->MakeEditable();
   QuoteArticle(*window->Editor, listLine);
   window->Editor->Show();
+}
+
+void SupersedeArticle() {
+  news::TArticleState& reading = news::Reading;
+  news::TArticleWindow* window = reading.CurrentArticleWindow;
+  if (!window || !window->Editor || !window->ReadOnly()) {
+    ui::MessageBox("Read the article to supersede first.", ui::mfError | ui::mfOKButton);
+    return;
+  }
+  // Nothing changes before the article is known to be the user's own and
+  // a key for it can be made.
+  ui::TEditor& editor = *window->Editor;
+  const TArticleHead head = HeadOf(HeadLinesOf(editor.Text()));
+  if (const std::string refusal = RefusalFor(head, "superseded"); !refusal.empty()) {
+    ui::MessageBox(refusal, ui::mfError | ui::mfOKButton);
+    return;
+  }
+  if (PostingSecret(true).Outcome != TSecretOutcome::Ready) return;
+
+  ui::TView::DisableCommands({cmScanGroups, cmFollowUp, cmReadNext});
+  ui::TView::EnableCommands({cmPasteFile, cmPost, cmEmail});
+  reading.FollowUpPrepared = true;
+  window->HelpCtx = hcComposing;
+  editor.Hide();
+  window->MakeEditable();
+  RemoveHeader(editor);
+  RemoveTrailingLines(editor);
+  if (const size_t tail = SignatureTail(editor.Text()); tail > 0)
+    editor.DeleteRange(editor.TextLength() - tail, editor.TextLength(), false);
+
+  // The replacement stands where the old article stood: the same groups,
+  // subject and References.
+  std::vector<std::string> ancestors = MessageIds(head.References);
+  reading.ParentMessageId.clear();
+  reading.ParentReferences.clear();
+  if (!ancestors.empty()) {
+    reading.ParentMessageId = ancestors.back();
+    ancestors.pop_back();
+    for (const std::string& id : ancestors)
+      reading.ParentReferences += (reading.ParentReferences.empty() ? "" : " ") + id;
+  }
+  reading.ComposeSubject = Cut(head.Subject, MaxSubject);
+  reading.ComposeGroups = Cut(head.Newsgroups, MaxGroups);
+  reading.ParentFrom.clear();
+  reading.ParentFollowupTo.clear();
+  reading.ParentReplyTo.clear();
+  reading.PostedMessageId.clear();
+  reading.PostedGroups.clear();
+  reading.SupersedesId = head.MessageId;
+  window->Title = "Supersede " + head.MessageId;
+  if (window->Frame) window->Frame->DrawView();
+  editor.SetCurPtr(0);
+  editor.SetModified(false);
+  editor.Show();
 }
 
 void ComposeNew() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ui {
 class TEditor;
@@ -26,6 +27,11 @@ struct TMailAddress {
 };
 TMailAddress MailAddressOf(std::string_view from);
 
+// Takes the header lines out from the top of the editor's text, up to and
+// with the first empty line (the last line of the text, with no line end
+// after it, stays), and returns them, a folded header joined to one line.
+std::vector<std::string> RemoveHeader(ui::TEditor& editor);
+
 // "In Article <id> "From value" says:", without a line end.
 std::string AttributionLine(std::string_view messageId, std::string_view from);
 
@@ -43,6 +49,14 @@ void QuoteArticle(ui::TEditor& editor, std::string_view listLine);
 // from the list line of the article being read, and switches the commands
 // to composing. Does nothing without an article window.
 void FollowUp();
+
+// Command cmSupersede: turns the reading window, when it holds an article
+// of the user's own, into a composition of its text (without its header
+// and the signature posting added) that replaces it when posted: the same
+// groups, subject and References, and Supersedes with the Cancel-Key of
+// the old article. Refused with a box, the window unchanged, for somebody
+// else's article or without a usable Cancel-Lock secret.
+void SupersedeArticle();
 
 // Command cmCompose: opens an empty composition window, "New Article",
 // over the whole desktop for the group focused in the news-groups window,

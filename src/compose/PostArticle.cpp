@@ -201,7 +201,10 @@ void PostArticle(const ui::TEditor* editor) {
     }
   }
   // Asked before POST, so that no box keeps the server waiting.
-  const TCancelSecret secret = PostingSecret(false);
+  // A supersede without its key would not replace anything.
+  const bool superseding = !reading.SupersedesId.empty();
+  const TCancelSecret secret = PostingSecret(superseding);
+  if (superseding && secret.Outcome != TSecretOutcome::Ready) return;
 
   net::Conversation.CurrentConn = news::Session.NewsConn;
   std::string reply;

@@ -43,19 +43,23 @@ enum : uint16_t {
   cmWatchThread = 145,
   cmWatchAuthor = 146,
   cmWhyScore = 147,
+  cmCancelArticle = 148,
+  cmSupersede = 149,
   cmAbout = 190,
   cmCalendar = 192,
   cmDone = 199,
 };
 
-inline const ui::TCommandSet StartupDisabled{101, 102, 121, 122, 125, 126, 128, 130, 131, 132, 133, 134,
-                                             135, 136, 137, 138, 139, 141, 142, 143, 144, 145, 146, 147};
+inline const ui::TCommandSet StartupDisabled{101, 102, 121, 122, 125, 126, 128, 130, 131, 132, 133, 134, 135,
+                                             136, 137, 138, 139, 141, 142, 143, 144, 145, 146, 147, 148, 149};
 // The score file's commands on the focused article.
 inline const ui::TCommandSet ScoreCommands{cmKillThread, cmKillAuthor, cmWatchThread, cmWatchAuthor,
                                            cmWhyScore};
 inline const ui::TCommandSet EditorCommands{20, 21, 22, 23, 24, 82, 84, 116};
 inline const ui::TCommandSet ConnectCommands{101};
-inline const ui::TCommandSet SessionCommands{102, 122, 126};
+// Cancel and Supersede are on while connected; they find their article
+// (or say there is none) when run.
+inline const ui::TCommandSet SessionCommands{102, 122, 126, 148, 149};
 inline const ui::TCommandSet GroupCommands{121, 125, 128};
 
 // Help contexts of the main windows.

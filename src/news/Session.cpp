@@ -286,7 +286,8 @@ void Disconnect() {
   for (const auto& closer : Closers())
     if (closer) closer();
   ui::TView::DisableCommands({config::cmDisconnect, config::cmUnsubscribe, config::cmListAll,
-                              config::cmScanGroups, config::cmCatchUp, config::cmArticleList});
+                              config::cmScanGroups, config::cmCatchUp, config::cmArticleList,
+                              config::cmCancelArticle, config::cmSupersede});
   ui::TView::EnableCommands(config::ConnectCommands);
   Session.Connected = false;
 }

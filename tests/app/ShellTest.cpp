@@ -97,6 +97,8 @@ const TMenuRow kMenuRows[] = {
     {"~W~atch Thread...", "Alt-J", 0x2400, 145, 0xFF44, "Add a score rule that marks this thread high"},
     {"Watch Au~t~hor...", "Alt-Q", 0x1000, 146, 0xFF45, "Add a score rule that marks this author high"},
     {"Wh~y~ This Score", "Alt-Y", 0x1500, 147, 0xFF46, "List the score rules that matched this article"},
+    {"Cance~l~ Article", "Alt-Z", 0x2C00, 148, 0xFF48, "Cancel an article of your own on the server"},
+    {"~S~upersede", "", 0, 149, 0xFF49, "Replace an article of your own with a corrected one"},
     {"~W~indow", "", 0, 0, 0xFF5F, "Manipulate Windows"},
     {"~R~esize/move", "Ctrl-F9", 0x6600, 6, 0xFF50, "Move and Resize Windows"},
     {"~Z~oom", "Shift-F9", 0x5C00, 5, 0xFF51, "Toggle between normal size and max size"},

@@ -1,0 +1,200 @@
+#include "compose/CancelArticle.h"
+
+#include <cctype>
+
+#include "compose/ArticleIdentity.h"
+#include "compose/ArticleText.h"
+#include "compose/FollowUp.h"
+#include "compose/MailArticle.h"
+#include "compose/PostArticle.h"
+#include "config/StoredState.h"
+#include "config/WaitBox.h"
+#include "net/server/LogWindow.h"
+#include "net/server/ServerLine.h"
+#include "news/ArticleList.h"
+#include "news/ArticleWindow.h"
+#include "news/Login.h"
+#include "news/SessionState.h"
+#include "sys/Clock.h"
+#include "ui/editor/Editor.h"
+#include "ui/widgets/MsgBox.h"
+
+namespace compose {
+namespace {
+
+// Header lines of HEAD longer than this are cut; no field taken here is
+// near it.
+constexpr size_t MaxHeadLine = 4096;
+// A HEAD reply that never ends is read no further than this.
+constexpr int MaxHeadLines = 2000;
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Trimmed(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return std::string(text);
+}
+
+void ErrorBox(const std::string& text) { ui::MessageBox(text, ui::mfError | ui::mfOKButton); }
+
+// The header of article number of the current group, by HEAD; empty lines
+// when the server would not give it.
+std::vector<std::string> HeadLines(int32_t number) {
+  std::vector<std::string> lines;
+  std::string reply;
+  if (news::SendCommand("HEAD " + std::to_string(number), reply) != net::TReadOutcome::Line ||
+      reply.compare(0, 3, "221") != 0)
+    return lines;
+  std::string line;
+  for (int n = 0; n < MaxHeadLines; ++n) {
+    if (net::ServerReadLongLine(line, MaxHeadLine) != net::TReadOutcome::Line || line == ".") return lines;
+    // RFC 3977 3.1.1: a leading dot was doubled.
+    if (line.rfind("..", 0) == 0) line.erase(0, 1);
+    if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && !lines.empty())
+      lines.back() += line;
+    else
+      lines.push_back(line);
+  }
+  return lines;
+}
+
+// The article the command acts on.
+bool ChooseTarget(TArticleHead& head) {
+  const news::TArticleState& reading = news::Reading;
+  const news::TArticleWindow* window = reading.CurrentArticleWindow;
+  if (window && window->Editor) {
+    if (reading.CompositionPosted()) {
+      const config::TNewsParams& p = config::Params;
+      head.MessageId = reading.PostedMessageId;
+      head.Newsgroups = reading.PostedGroups;
+      head.From = p.MailUser.Text() + "@" + p.MailHost.Text();
+      return true;
+    }
+    if (window->ReadOnly()) {
+      head = HeadOf(HeadLinesOf(window->Editor->Text()));
+      return true;
+    }
+    ErrorBox("This article has not been posted: there is nothing to cancel.");
+    return false;
+  }
+  const news::TArticleRec* article = news::FocusedArticle();
+  if (!article) {
+    ErrorBox("Read or highlight the article to cancel first.");
+    return false;
+  }
+  const std::vector<std::string> lines = HeadLines(article->Number);
+  if (lines.empty()) {
+    ErrorBox("The server did not give the article's header.");
+    return false;
+  }
+  head = HeadOf(lines);
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> HeadLinesOf(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = text.size();
+    if (end == at) break;
+    const std::string_view line = text.substr(at, end - at);
+    if ((line[0] == ' ' || line[0] == '\t') && !lines.empty())
+      lines.back() += line;
+    else
+      lines.emplace_back(line);
+    at = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
+  }
+  return lines;
+}
+
+TArticleHead HeadOf(const std::vector<std::string>& lines) {
+  TArticleHead head;
+  const std::pair<const char*, std::string TArticleHead::*> fields[] = {
+      {"message-id", &TArticleHead::MessageId},
+      {"from", &TArticleHead::From},
+      {"newsgroups", &TArticleHead::Newsgroups},
+      {"subject", &TArticleHead::Subject},
+      {"references", &TArticleHead::References}};
+  for (const std::string& line : lines) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const std::string name = Lower(line.substr(0, colon));
+    for (const auto& [fieldName, member] : fields)
+      if (name == fieldName && (head.*member).empty()) head.*member = Trimmed(line.substr(colon + 1));
+  }
+  return head;
+}
+
+bool IsOwnAddress(std::string_view from, std::string_view mailUser, std::string_view mailHost) {
+  const TMailAddress address = MailAddressOf(from);
+  return !mailUser.empty() && address.User == mailUser && Lower(address.Host) == Lower(mailHost);
+}
+
+std::string RefusalFor(const TArticleHead& head, std::string_view doing) {
+  const config::TNewsParams& p = config::Params;
+  if (!IsOwnAddress(head.From, p.MailUser.Text(), p.MailHost.Text()))
+    return "This article is from " + (head.From.empty() ? std::string("nobody named") : head.From) +
+           ", not from you (" + p.MailUser.Text() + "@" + p.MailHost.Text() +
+           "): only your own articles can be " + std::string(doing) + ".";
+  if (MessageIds(head.MessageId).size() != 1) return "This article has no Message-ID.";
+  if (head.Newsgroups.empty()) return "This article names no newsgroups.";
+  return {};
+}
+
+std::string CancelQuestion(std::string_view messageId) {
+  return "Cancel your article " + std::string(messageId) + "? It is removed from the server.";
+}
+
+void CancelArticle() {
+  if (!news::Session.Connected) return;
+  TArticleHead head;
+  if (!ChooseTarget(head)) return;
+  if (const std::string refusal = RefusalFor(head, "cancelled"); !refusal.empty()) {
+    ErrorBox(refusal);
+    return;
+  }
+  if (!news::Session.PostingAllowed) {
+    ErrorBox("You are not allowed to post");
+    return;
+  }
+  const TCancelSecret secret = PostingSecret(true);
+  if (secret.Outcome != TSecretOutcome::Ready) return;
+  if (ui::MessageBox(CancelQuestion(head.MessageId),
+                     ui::mfConfirmation | ui::mfYesButton | ui::mfNoButton | ui::mfDefaultNo) != ui::cmYes)
+    return;
+
+  const sys::TDateTime when = sys::LocalNow();
+  const config::TNewsParams& p = config::Params;
+  TPostIdentity identity;
+  identity.MessageId = NewMessageId(when, p.MailUser.Text(), p.MailHost.Text());
+  identity.CancelKey = CancelKeyValue(secret.Secret, head.MessageId);
+  const std::vector<std::string> text{CancelBodyLine};
+
+  net::Conversation.CurrentConn = news::Session.NewsConn;
+  std::string reply;
+  const net::TReadOutcome outcome = news::SendCommand("POST", reply);
+  if (outcome != net::TReadOutcome::Line || reply.compare(0, 3, "340") != 0) {
+    ErrorBox(outcome == net::TReadOutcome::Line ? "You are not allowed to post" : "Cancel failed - no reply");
+    return;
+  }
+  config::ShowWaitBox("Cancel is being sent...");
+  const std::string failure =
+      SendArticleText(CancelHeaderLines(head.Newsgroups, head.MessageId, when, identity, text.size()), text);
+  config::CloseWaitBox();
+  if (!failure.empty()) {
+    ErrorBox("Cancel failed - Reason " + failure);
+    return;
+  }
+  net::WriteLogLine("--- Cancelled " + head.MessageId + " with " + identity.MessageId);
+  ui::MessageBox("The cancel of your article was sent.", ui::mfInformation | ui::mfOKButton);
+}
+
+}  // namespace compose

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "compose/CancelArticle.h"
+#include "compose/CancelLock.h"
+#include "config/Commands.h"
+#include "config/NewsParams.h"
+#include "edit/EditorDialogs.h"
+#include "net/server/LogWindow.h"
+#include "net/server/ServerLine.h"
+#include "news/ArticleWindow.h"
+#include "news/ReadArticle.h"
+#include "news/SessionState.h"
+#include "support/AppHarness.h"
+#include "support/DemoInn.h"
+#include "support/InnScripts.h"
+#include "support/NetTestSupport.h"
+#include "support/ParamsSupport.h"
+#include "ui/core/Keys.h"
+#include "ui/editor/Terminal.h"
+
+// Cancel and Supersede against the real news server of scripts/inn.sh,
+// whose docancels: require-auth honours them only with the Cancel-Key
+// that opens the target's Cancel-Lock. Each test posts follow-ups of its
+// own to the parent in ravlok.test.post.inproc (tests/inn/compose_post.py)
+// and takes them back through the whole program. Skipped when INN does not
+// answer or the test groups cannot be made.
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::TAppHarness;
+
+constexpr const char* Group = "ravlok.test.post.inproc";
+constexpr const char* ParentId = "<parent.inproc@post.ravlok.example.net>";
+
+std::string Code(const std::vector<std::string>& reply) { return reply.empty() ? "" : reply[0].substr(0, 3); }
+
+class CancelInn : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string missing = nettest::DemoInnMissing(); !missing.empty()) GTEST_SKIP() << missing;
+    int rc = -1;
+    const std::string text = nettest::CommandOutput(
+        "/usr/bin/python3 " + std::string(RAVLOK_SOURCE_DIR) + "/tests/inn/compose_post.py 2>&1", &rc);
+    std::istringstream lines(text);
+    for (std::string group, number, id; lines >> group >> number >> id;)
+      if (rc == 0 && group == Group && id == ParentId) Parent = std::stoi(number);
+    if (Parent == 0) GTEST_SKIP() << "the test groups are not there: " << text;
+
+    config::TNewsParams p = testing_support::FilledParams();
+    p.NewsServer.Set("127.0.0.1");
+    p.MailUser.Set(Clock.User);
+    testing_support::WriteTestFile(H.Dir.File("RAVLOK.PRM"), testing_support::ParamBytes(p));
+    H.Start();
+    H.Driver.PushCommand(config::cmConnect);
+    H.Run();
+    ASSERT_TRUE(news::Session.Connected);
+    net::Conversation.VerboseLog = true;
+    ASSERT_EQ(Code(nettest::AskServer(std::string("GROUP ") + Group, false)), "211");
+  }
+
+  // The article number of id in the group, or 0.
+  int NumberOf(const std::string& id) {
+    const auto group = nettest::AskServer(std::string("GROUP ") + Group, false);
+    std::istringstream counts(group[0]);
+    std::string code, count, low, high;
+    counts >> code >> count >> low >> high;
+    for (const std::string& line : nettest::AskServer("XHDR Message-ID " + low + "-" + high, true))
+      if (line.size() > id.size() && line.substr(line.size() - id.size()) == id) return std::stoi(line);
+    return 0;
+  }
+
+  void Load(int number, const std::string& title) {
+    ASSERT_TRUE(news::LoadArticle(number, " " + std::to_string(number) + " " + title, edit::Editing));
+    H.Run();
+  }
+
+  // Follows up the parent with text through Alt-F and Alt-O; the new id.
+  std::string PostFollowUp(const std::string& text) {
+    Load(Parent, "Hello from the parent");
+    H.Driver.PushKey(ui::kbAltF);
+    H.Run();
+    H.Driver.PushText(text);
+    H.RunSteps({[&] { H.Driver.PushKey(ui::kbAltO); }, [&] { H.Driver.PushKey(ui::kbEnter); },
+                [&] { H.Driver.PushKey(ui::kbEnter); }});
+    EXPECT_FALSE(H.Shows("Posting failed")) << H.Driver.ScreenText();
+    return news::Reading.PostedMessageId;
+  }
+
+  // STAT of id until it gives want (the server files a cancel a moment
+  // after it took it), at most a few seconds; the last code seen.
+  std::string StatUntil(const std::string& id, const std::string& want) {
+    std::string code;
+    for (int i = 0; i < 30; ++i) {
+      code = Code(nettest::AskServer("STAT " + id, false));
+      if (code == want) break;
+      std::this_thread::sleep_for(100ms);
+    }
+    return code;
+  }
+
+  // Alt-Z, then each answer in turn; the screens of the boxes.
+  std::vector<std::string> CancelWith(std::vector<uint16_t> answers) {
+    std::vector<std::string> screens;
+    std::vector<std::function<void()>> steps{[&] { H.Driver.PushKey(ui::kbAltZ); }};
+    for (uint16_t key : answers)
+      steps.push_back([&, key] {
+        screens.push_back(H.Driver.ScreenText());
+        H.Driver.PushKey(key);
+      });
+    H.RunSteps(steps);
+    return screens;
+  }
+
+  size_t PostsInLog() const {
+    const std::string log = net::ConnectionLogTerminal()->Text();
+    size_t n = 0;
+    for (size_t at = log.find("S:\"POST\""); at != std::string::npos; at = log.find("S:\"POST\"", at + 1))
+      ++n;
+    return n;
+  }
+
+  int Parent = 0;
+  nettest::TReadTimeout Timeout{10s};
+  const nettest::TPostingClock Clock{"cancel"};
+  TAppHarness H{100, 40};
+};
+
+const uint16_t Yes = ui::KeyCodeForChar('y');
+
+TEST_F(CancelInn, OwnArticleIsCancelledWithItsKeyAndGone) {
+  const std::string id = PostFollowUp("To be cancelled.\r");
+  ASSERT_FALSE(id.empty());
+  ASSERT_EQ(StatUntil(id, "223"), "223");
+
+  // Enter first: the question's default is No, and nothing goes.
+  const size_t posts = PostsInLog();
+  std::vector<std::string> screens = CancelWith({ui::kbEnter});
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_NE(screens[0].find("Cancel your article"), std::string::npos) << screens[0];
+  EXPECT_EQ(PostsInLog(), posts);
+  EXPECT_EQ(StatUntil(id, "223"), "223");
+
+  screens = CancelWith({Yes, ui::kbEnter});
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_NE(screens[1].find("The cancel of your article"), std::string::npos) << screens[1];
+  EXPECT_EQ(PostsInLog(), posts + 1);
+  EXPECT_NE(net::ConnectionLogTerminal()->Text().find("--- Cancelled " + id), std::string::npos);
+  EXPECT_EQ(StatUntil(id, "430"), "430") << "the article is gone";
+}
+
+TEST_F(CancelInn, ACancelWithAnotherSecretsKeyLeavesTheArticle) {
+  const std::string id = PostFollowUp("Locked against other keys.\r");
+  ASSERT_FALSE(id.empty());
+  // A second secret in place of the one the lock was made with.
+  {
+    std::ofstream(H.Dir.File(compose::CancelSecretFileName), std::ios::trunc) << "another secret entirely\n";
+  }
+  chmod(H.Dir.File(compose::CancelSecretFileName).c_str(), 0600);
+  const std::vector<std::string> screens = CancelWith({Yes, ui::kbEnter});
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_NE(screens[1].find("The cancel of your article"), std::string::npos) << "the server took the cancel";
+  // It had time to act on it; the article stays.
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(StatUntil(id, "223"), "223");
+}
+
+TEST_F(CancelInn, AnotherPostersArticleIsRefusedBeforeAnythingIsSent) {
+  Load(Parent, "Hello from the parent");
+  const size_t posts = PostsInLog();
+  for (uint16_t command : {config::cmCancelArticle, config::cmSupersede}) {
+    std::vector<std::string> screens;
+    H.RunSteps({[&] { H.Driver.PushCommand(command); },
+                [&] {
+                  screens.push_back(H.Driver.ScreenText());
+                  H.Driver.PushKey(ui::kbEnter);
+                }});
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_NE(screens[0].find("not from you"), std::string::npos) << screens[0];
+    EXPECT_TRUE(news::Reading.CurrentArticleWindow->ReadOnly()) << "the window stays as it was";
+  }
+  EXPECT_EQ(PostsInLog(), posts) << "no POST";
+  EXPECT_EQ(StatUntil(ParentId, "223"), "223");
+}
+
+TEST_F(CancelInn, SupersedeReplacesTheArticle) {
+  const std::string old = PostFollowUp("The first version.\r");
+  ASSERT_FALSE(old.empty());
+  H.Driver.PushKey(ui::kbF3);
+  H.Run();
+  const int number = NumberOf(old);
+  ASSERT_NE(number, 0);
+  Load(number, "Re: Hello from the parent");
+
+  H.Driver.PushCommand(config::cmSupersede);
+  H.Run();
+  news::TArticleWindow* window = news::Reading.CurrentArticleWindow;
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(window->ReadOnly()) << "the article became a composition";
+  EXPECT_EQ(news::Reading.SupersedesId, old);
+  const std::string text = window->Editor->Text();
+  EXPECT_EQ(text.find("Message-ID:"), std::string::npos) << "without its header";
+  EXPECT_NE(text.find("The first version."), std::string::npos) << text;
+  window->Editor->SetCurPtr(window->Editor->TextLength());
+  H.Driver.PushText("A correction.\r");
+  H.RunSteps({[&] { H.Driver.PushKey(ui::kbAltO); }, [&] { H.Driver.PushKey(ui::kbEnter); },
+              [&] { H.Driver.PushKey(ui::kbEnter); }});
+  const std::string replacement = news::Reading.PostedMessageId;
+  ASSERT_FALSE(replacement.empty()) << H.Driver.ScreenText();
+  EXPECT_NE(replacement, old);
+
+  EXPECT_EQ(StatUntil(old, "430"), "430") << "the old article is gone";
+  const std::vector<std::string> head = nettest::AskServer("HEAD " + replacement, true);
+  ASSERT_EQ(Code(head), "221");
+  auto has = [&](const std::string& line) { return std::find(head.begin(), head.end(), line) != head.end(); };
+  EXPECT_TRUE(has("Supersedes: " + old));
+  EXPECT_TRUE(has("Subject: Re: Hello from the parent"));
+  EXPECT_TRUE(has("Newsgroups: " + std::string(Group)));
+  const std::vector<std::string> body = nettest::AskServer("BODY " + replacement, true);
+  std::string all;
+  for (const auto& l : body) all += l + "\n";
+  EXPECT_NE(all.find("The first version.\nA correction.\n"), std::string::npos) << all;
+  EXPECT_NE(net::ConnectionLogTerminal()->Text().find("--- Superseded " + old), std::string::npos);
+}
+
+}  // namespace
