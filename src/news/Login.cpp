@@ -30,7 +30,9 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
+// The host of the connection; Setup may name another server meanwhile.
 std::string ServerHost() {
+  if (!Session.ServerHost.empty()) return Session.ServerHost;
   const auto server = config::ParseServerAddress(config::Params.NewsServer.Text());
   return server ? server->Host : std::string();
 }
@@ -61,7 +63,7 @@ TNetrcLookup NetrcLogin() {
 }
 
 // Over a plain connection to another machine, a password goes out only
-// after the user agreed (once a run).
+// after the user agreed (once a session).
 bool MaySendInTheClear() {
   if (net::TcpIsEncrypted(Session.NewsConn)) return true;
   if (NewsServerIsLocal()) return true;

@@ -11,8 +11,8 @@ namespace news {
 // Logs in on the news connection. The login is this session's own when
 // one was accepted already, else the one ~/.netrc holds for the server,
 // else what the user types in the "Server Login" dialog. Over a plain
-// connection to anything but this machine the user is asked, once a run,
-// before a password goes out in the clear. A refused login (481, 482, 502)
+// connection to anything but this machine the user is asked, once a
+// session, before a password goes out in the clear. A refused login (481, 482, 502)
 // is reported and the dialog offered again. True once the server accepted
 // it: the connection log says "--- Logged in as USER", the capabilities are
 // asked again and posting follows them. False when the user cancelled or

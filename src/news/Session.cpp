@@ -71,6 +71,8 @@ void ForgetSession() {
   Session.LoginDeclined = false;
   Session.LoginUser.clear();
   Session.LoginPassword.Clear();
+  Session.ClearTextAgreed = false;
+  Session.ServerHost.clear();
 }
 
 // The connection belongs to no session any more; bytes still buffered from
@@ -211,6 +213,7 @@ void Connect() {
   Session.NewsConn = net::KernelStatus;
   net::Conversation.CurrentConn = Session.NewsConn;
   ForgetSession();
+  Session.ServerHost = server->Host;
   net::TcpControl(Session.NewsConn, ControlNormal);
   if (server->Tls && !StartTls(wait, server->Host)) return;
 

@@ -51,8 +51,12 @@ struct TSessionState {
   // The user turned down a login (or it could not be done): further 480
   // replies fail at once until the session ends.
   bool LoginDeclined = false;
-  // The user agreed, once for the run, to send a password over a plain
-  // connection to a host that is not this machine.
+  // The host the connection was opened to, as Setup named it then: logins
+  // go by it, not by a server Setup may have named since.
+  std::string ServerHost;
+  // The user agreed to send a password over this plain connection to a
+  // host that is not this machine; forgotten when the session ends, so
+  // another session, to this server or another, asks again.
   bool ClearTextAgreed = false;
   // The message about a ~/.netrc that others can read was shown this run.
   bool NetrcWarned = false;

@@ -27,6 +27,12 @@ bool Contains(const std::string& Text, const std::string& Part) {
   return Text.find(Part) != std::string::npos;
 }
 
+size_t Count(const std::string& Text, const std::string& Part) {
+  size_t N = 0;
+  for (size_t At = Text.find(Part); At != std::string::npos; At = Text.find(Part, At + 1)) ++N;
+  return N;
+}
+
 std::string Joined(const std::vector<std::string>& Lines) {
   std::string Text;
   for (const std::string& Line : Lines) Text += Line + "\n";
@@ -228,35 +234,71 @@ TEST_F(LoginTest, NetrcReadableByOthersIsRefusedWithAMessage) {
   EXPECT_TRUE(Contains(Steps.Screens[1], "Server Login"));
 }
 
-TEST_F(LoginTest, PasswordInTheClearToAnotherMachineIsAskedForOnceARun) {
+// A Yes used to cover every later server of the run, and ~/.netrc's
+// password for the next one went out in the clear without a question.
+TEST_F(LoginTest, PasswordInTheClearIsAskedForEachServerAndEachSession) {
+  TNntpPeer First("login"), Second("login");
+  ASSERT_TRUE(First.Started && Second.Started);
+  TSessionApp App(First.Server());
+  App.WriteNetrc(GoodNetrc);
+  news::SetLoopbackCountsAsRemote(true);
+  struct TStep {
+    const char* What;
+    TNntpPeer* Peer;
+    uint16_t Answer;  // to the question
+    bool LoggedIn;
+  };
+  const TStep steps[] = {
+      // No: nothing is sent and the connect is abandoned.
+      {"the first server, No", &First, ui::KeyCodeForChar('n'), false},
+      // Yes: the login goes ahead.
+      {"the first server, Yes", &First, ui::kbEnter, true},
+      // The next session with the same server asks again ...
+      {"the first server again", &First, ui::kbEnter, true},
+      // ... and so does one with another server; No there sends nothing.
+      {"the second server, No", &Second, ui::KeyCodeForChar('n'), false},
+      {"the second server, Yes", &Second, ui::kbEnter, true},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.What);
+    config::Params.NewsServer.Set(step.Peer->Server());
+    const size_t logins = Count(step.Peer->Log(), "C: AUTHINFO PASS");
+    TScreenAnswers Steps(App.H, {TScreenAnswers::Press(step.Answer)});
+    news::Connect();
+    ASSERT_EQ(Steps.Shown(), 1u) << "asked";
+    EXPECT_TRUE(Contains(Steps.Screens[0], "not encrypted")) << Steps.Screens[0];
+    EXPECT_EQ(news::Session.LoggedIn, step.LoggedIn);
+    if (step.LoggedIn) {
+      EXPECT_TRUE(step.Peer->WaitForLog("C: AUTHINFO PASS " + std::string(Secret))) << step.Peer->Log();
+      news::Disconnect();
+    } else {
+      EXPECT_FALSE(news::Session.Connected);
+      EXPECT_TRUE(App.Logged("*** No password sent in the clear; not logged in"));
+      EXPECT_EQ(Count(step.Peer->Log(), "C: AUTHINFO PASS"), logins) << step.Peer->Log();
+    }
+    EXPECT_FALSE(news::Session.ClearTextAgreed) << "forgotten with the session";
+  }
+}
+
+// Setup may name another server while a session runs; a login asked for
+// later goes by the server of the connection, never sending it the
+// password ~/.netrc holds for the other.
+TEST_F(LoginTest, ALoginInASessionGoesByTheServerOfItsConnection) {
   TNntpPeer Peer("login");
   ASSERT_TRUE(Peer.Started);
   TSessionApp App(Peer.Server());
-  App.WriteNetrc(GoodNetrc);
-  news::SetLoopbackCountsAsRemote(true);
-  {
-    // No: nothing is sent and the connect is abandoned.
-    TScreenAnswers Steps(App.H, {TScreenAnswers::Press(ui::KeyCodeForChar('n'))});
-    news::Connect();
-    EXPECT_FALSE(news::Session.Connected);
-    ASSERT_EQ(Steps.Shown(), 1u);
-    EXPECT_TRUE(Contains(Steps.Screens[0], "not encrypted")) << Steps.Screens[0];
-    EXPECT_TRUE(App.Logged("*** No password sent in the clear; not logged in"));
-    EXPECT_EQ(Peer.Log().find("C: AUTHINFO"), std::string::npos) << Peer.Log();
-  }
-  {
-    // Yes: the login goes ahead ...
-    TScreenAnswers Steps(App.H, {TScreenAnswers::Press(ui::kbEnter)});
-    news::Connect();
-    EXPECT_TRUE(news::Session.LoggedIn);
-    EXPECT_EQ(Steps.Shown(), 1u);
-    news::Disconnect();
-  }
-  // ... and the next connect of the run does not ask again.
   TScreenAnswers None(App.H, {});
   news::Connect();
-  EXPECT_TRUE(news::Session.LoggedIn);
+  ASSERT_TRUE(news::Session.Connected);
+  EXPECT_FALSE(news::Session.LoggedIn) << "no login known: none at connect";
+  // Then Setup names another server, and ~/.netrc has logins for both.
+  config::Params.NewsServer.Set("news.example.net");
+  App.WriteNetrc(GoodNetrc + "machine news.example.net login ravlok password elsewhere\n");
+  std::string Reply;
+  news::SendCommand("GROUP ravlok.test", Reply);
+  EXPECT_EQ(Reply, "211 3 1 3 ravlok.test");
   EXPECT_EQ(None.Shown(), 0u);
+  EXPECT_EQ(Peer.Log().find("elsewhere"), std::string::npos) << Peer.Log();
 }
 
 TEST_F(LoginTest, OverTlsTheWireNeverHoldsThePassword) {
