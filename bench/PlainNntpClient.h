@@ -1,13 +1,17 @@
 #pragma once
 // The plain client the benchmarks hold the reader against: a blocking
-// socket of its own to the local INN, no framework.
+// socket of its own to the local INN (or another port of loopback), no
+// framework; on request compressed as RFC 8054 says, with zlib directly.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace bench {
@@ -16,11 +20,11 @@ namespace bench {
 // their final "." through a large buffer, nothing kept.
 class TPlainClient {
  public:
-  TPlainClient() {
+  explicit TPlainClient(uint16_t Port = 119) {
     Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in A{};
     A.sin_family = AF_INET;
-    A.sin_port = htons(119);
+    A.sin_port = htons(Port);
     A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(Fd, reinterpret_cast<sockaddr*>(&A), sizeof A) != 0) return;
     Ok = Line().rfind("20", 0) == 0;
@@ -32,9 +36,39 @@ class TPlainClient {
       Send("QUIT");
       close(Fd);
     }
+    if (Inflater) inflateEnd(Inflater.get());
+    if (Deflater) deflateEnd(Deflater.get());
+  }
+  TPlainClient(const TPlainClient&) = delete;
+  TPlainClient& operator=(const TPlainClient&) = delete;
+
+  // COMPRESS DEFLATE; true once both directions are compressed.
+  bool Compress() {
+    Send("COMPRESS DEFLATE");
+    if (Line().rfind("206", 0) != 0) return false;
+    Inflater = std::make_unique<z_stream>();
+    Deflater = std::make_unique<z_stream>();
+    inflateInit2(Inflater.get(), -15);
+    deflateInit2(Deflater.get(), Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    // What came behind the 206 is compressed already.
+    std::string Rest = Buffer.substr(Head);
+    Buffer.clear();
+    Head = 0;
+    Take(Rest.data(), Rest.size());
+    return true;
   }
   void Send(const std::string& Text) {
-    const std::string Bytes = Text + "\r\n";
+    std::string Bytes = Text + "\r\n";
+    if (Deflater) {
+      std::string Wire(Bytes.size() + 64, '\0');
+      Deflater->next_in = reinterpret_cast<Bytef*>(Bytes.data());
+      Deflater->avail_in = static_cast<uInt>(Bytes.size());
+      Deflater->next_out = reinterpret_cast<Bytef*>(Wire.data());
+      Deflater->avail_out = static_cast<uInt>(Wire.size());
+      deflate(Deflater.get(), Z_SYNC_FLUSH);
+      Wire.resize(Wire.size() - Deflater->avail_out);
+      Bytes = Wire;
+    }
     send(Fd, Bytes.data(), Bytes.size(), MSG_NOSIGNAL);
   }
   std::string Line() {
@@ -60,7 +94,8 @@ class TPlainClient {
         N = recv(Fd, Chunk, sizeof Chunk, 0);
       }
       if (N <= 0) return ".";
-      Buffer.append(Chunk, static_cast<size_t>(N));
+      WireBytes += static_cast<size_t>(N);
+      Take(Chunk, static_cast<size_t>(N));
     }
   }
   // Status line and data lines to "."; the number of data lines.
@@ -74,6 +109,27 @@ class TPlainClient {
   bool Ok = false;
   std::string Buffer;
   size_t Head = 0;
+  // Bytes received on the wire.
+  size_t WireBytes = 0;
+
+ private:
+  // Wire bytes into the buffer of text, inflated once compression is on.
+  void Take(char* Bytes, size_t Count) {
+    if (!Inflater) {
+      Buffer.append(Bytes, Count);
+      return;
+    }
+    Inflater->next_in = reinterpret_cast<Bytef*>(Bytes);
+    Inflater->avail_in = static_cast<uInt>(Count);
+    do {
+      char Out[65536];
+      Inflater->next_out = reinterpret_cast<Bytef*>(Out);
+      Inflater->avail_out = sizeof Out;
+      if (inflate(Inflater.get(), Z_SYNC_FLUSH) == Z_DATA_ERROR) return;
+      Buffer.append(Out, sizeof Out - Inflater->avail_out);
+    } while (Inflater->avail_out == 0);
+  }
+  std::unique_ptr<z_stream> Inflater, Deflater;
 };
 
 }  // namespace bench
