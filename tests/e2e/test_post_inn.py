@@ -3,6 +3,8 @@ ravlok.test.post.e2e, follow it up with two paragraphs, post it with Alt-O,
 then read the group again in the program and find the follow-up there; the
 server's copy carries every header, the empty line between the paragraphs,
 the lone dot line and the signature."""
+import datetime
+import email.utils
 import os
 import re
 import socket
@@ -28,6 +30,23 @@ def groups_ready():
     needs) and what it said."""
     done = subprocess.run(["/usr/bin/python3", SETUP], capture_output=True, text=True)
     return done.returncode, done.stdout + done.stderr
+
+
+def read_parent(t):
+    """From the start: connect, subscribe to GROUP, open it and read its
+    first article, the parent."""
+    t.wait_for("--- Ready to Connect to news server.")
+    t.keys("C-Home")
+    t.wait_for(" News Groups ")
+    t.keys("C-IC")
+    t.wait_for("Group Name")
+    t.keys(GROUP, literal=True)
+    t.keys("Enter")
+    t.wait_for(GROUP)
+    t.keys("Enter")  # Select
+    t.wait_for("1 Hello from the parent")
+    t.keys("Enter")  # Read the first article, the parent
+    t.wait_for("The parent's first paragraph.")
 
 
 def field(text, size):
@@ -119,18 +138,7 @@ class PostAgainstInn(unittest.TestCase):
 
     def test_follow_up_posted_and_read_back(self):
         t = self.tmux
-        t.wait_for("--- Ready to Connect to news server.")
-        t.keys("C-Home")
-        t.wait_for(" News Groups ")
-        t.keys("C-IC")
-        t.wait_for("Group Name")
-        t.keys(GROUP, literal=True)
-        t.keys("Enter")
-        t.wait_for(GROUP)
-        t.keys("Enter")  # Select
-        t.wait_for("1 Hello from the parent")
-        t.keys("Enter")  # Read the first article, the parent
-        t.wait_for("The parent's first paragraph.")
+        read_parent(t)
 
         t.keys("M-f")
         t.wait_for('In Article %s "Parent Poster <parent@example.net>" says:' % PARENT)
@@ -220,6 +228,68 @@ class PostAgainstInn(unittest.TestCase):
         self.assertEqual(headers["Lines"], "14")
         self.assertTrue(re.match(r"<\d{14}\.[0-9a-f]{16}\.\d+\.%s@" % self.user, headers["Message-ID"]),
                         headers["Message-ID"])
+
+
+@unittest.skipUnless(BINARY and os.path.exists(BINARY), "RAVLOK_BINARY not built")
+@unittest.skipIf(INN_MISSING, INN_MISSING)
+class DateAgainstInn(unittest.TestCase):
+    """The Date of a post is the system clock in the zone TZ names, as the
+    numeric offset: checked for two zones, with POSIX zone rules so that no
+    zone database is needed."""
+
+    ZONES = [("RVA+5", datetime.timedelta(hours=-5)), ("RVB-5:30", datetime.timedelta(hours=5, minutes=30))]
+
+    def setUp(self):
+        code, why = groups_ready()
+        if code == 2:
+            self.skipTest("the test groups are not there: " + why)
+        self.assertEqual(code, 0, "tests/inn/compose_post.py failed: " + why)
+
+    def post_in_zone(self, zone, user):
+        workdir = make_workdir()
+        try:
+            with open(os.path.join(workdir, "RAVLOK.PRM"), "wb") as f:
+                f.write(params(user))
+            t = TmuxSession("env TZ=%s %s" % (zone, BINARY), workdir, cols=100, rows=40)
+            try:
+                read_parent(t)
+                t.keys("M-f")
+                t.wait_for("Alt-O Post")
+                t.keys("Dated.", literal=True)
+                t.keys("Enter")
+                t.keys("M-o")
+                t.wait_for("Post Article")
+                t.keys("Enter")
+                t.wait_for("The article was posted to")
+                t.keys("Enter")
+                t.keys("M-x")
+                t.wait_exit()
+            finally:
+                t.close()
+        finally:
+            remove_workdir(workdir)
+
+    def test_date_has_the_zones_offset_and_the_clocks_time(self):
+        for zone, offset in self.ZONES:
+            with self.subTest(zone=zone):
+                user = "tz%d%s" % (os.getpid(), zone[:3].lower())
+                self.post_in_zone(zone, user)
+                head = None
+                for _ in range(50):
+                    server = Nntp()
+                    head, _ = server.article_by(user)
+                    server.close()
+                    if head is not None:
+                        break
+                    time.sleep(0.2)
+                self.assertIsNotNone(head, "the post is not on the server")
+                fields = {h.split(": ", 1)[0]: h.split(": ", 1)[1] for h in head if ": " in h and not h[0].isspace()}
+                date = email.utils.parsedate_to_datetime(fields["Date"])
+                self.assertRegex(fields["Date"], r"^\w{3}, \d\d \w{3} \d{4} \d\d:\d\d:\d\d [+-]\d{4}$")
+                self.assertEqual(date.utcoffset(), offset, fields["Date"])
+                now = datetime.datetime.now(datetime.timezone.utc)
+                self.assertLess(abs((now - date).total_seconds()), 60, fields["Date"])
+                self.assertEqual(fields["User-Agent"], "Ravlok/1.0 (Linux)")
 
 
 if __name__ == "__main__":

@@ -8,7 +8,8 @@ Makes the groups ravlok.test.post.* (ctlinnd newgroup, as root) and posts
 into each one parent article to follow up, once, by NNTP POST; an article
 whose Message-ID the server already has is left alone, so running it again
 changes nothing. The posting tests add their follow-ups to these groups.
-Prints each group's parent as "group number message-id".
+Prints each group's parents as "group number message-id" (the parent to
+follow up first, then those with Followup-To).
 Exits 0 when every group and parent is there, 2 when the server does not
 answer or a group is missing and this is not root, 1 on any other failure.
 Standard library only.
@@ -65,6 +66,37 @@ class Server(NntpClient):
                 found = int(number)
 
 
+# Parents that say where answers go: the in-process tests read them to see
+# the Post dialog take Followup-To's groups and "poster" offer mail (to the
+# Reply-To address).
+def routing_parents(group):
+    where = group.rsplit(".", 1)[1]
+    date = b"Date: " + email.utils.formatdate(usegmt=True).encode()
+    return [
+        ("<followupto.%s@post.ravlok.example.net>" % where, [
+            b"From: Fay Router <fay@example.net>",
+            b"Newsgroups: " + group.encode(),
+            b"Followup-To: ravlok.demo",
+            b"Subject: Answers go to the demo group",
+            b"Message-ID: <followupto.%s@post.ravlok.example.net>" % where.encode(),
+            date,
+            b"",
+            b"Please follow up in ravlok.demo.",
+        ]),
+        ("<poster.%s@post.ravlok.example.net>" % where, [
+            b"From: Pat Poster <pat@example.net>",
+            b"Reply-To: Pat at home <pat@home.example.org>",
+            b"Newsgroups: " + group.encode(),
+            b"Followup-To: poster",
+            b"Subject: Answers by mail, please",
+            b"Message-ID: <poster.%s@post.ravlok.example.net>" % where.encode(),
+            date,
+            b"",
+            b"Mail me your answers.",
+        ]),
+    ]
+
+
 def set_up(server):
     result = ensure_groups(server, GROUPS, "compose_post.py")
     if result:
@@ -72,16 +104,20 @@ def set_up(server):
     for group in GROUPS:
         if not server.has(parent_id(group)):
             server.post_lines(parent_article(group))
+        for message_id, lines in routing_parents(group):
+            if not server.has(message_id):
+                server.post_lines(lines)
     for group in GROUPS:
-        # A parent just posted may take a moment to show in the group.
-        deadline = time.monotonic() + READ_BACK_SECONDS
-        number = server.number_of(group, parent_id(group))
-        while number is None and time.monotonic() < deadline:
-            time.sleep(0.1)
-            number = server.number_of(group, parent_id(group))
-        if number is None:
-            raise RuntimeError("the parent of %s is not in the group" % group)
-        print(group, number, parent_id(group))
+        for message_id in [parent_id(group)] + [m for m, _ in routing_parents(group)]:
+            # A parent just posted may take a moment to show in the group.
+            deadline = time.monotonic() + READ_BACK_SECONDS
+            number = server.number_of(group, message_id)
+            while number is None and time.monotonic() < deadline:
+                time.sleep(0.1)
+                number = server.number_of(group, message_id)
+            if number is None:
+                raise RuntimeError("%s is not in %s" % (message_id, group))
+            print(group, number, message_id)
     return 0
 
 

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -26,12 +27,13 @@
 #include "ui/core/Keys.h"
 #include "ui/editor/Terminal.h"
 
-// Cancel and Supersede against the real news server of scripts/inn.sh,
-// whose docancels: require-auth honours them only with the Cancel-Key
-// that opens the target's Cancel-Lock. Each test posts follow-ups of its
-// own to the parent in ravlok.test.post.inproc (tests/inn/compose_post.py)
-// and takes them back through the whole program. Skipped when INN does not
-// answer or the test groups cannot be made.
+// Posts of one's own against the real news server of scripts/inn.sh:
+// two in one second, follow-ups to parents with Followup-To, and Cancel
+// and Supersede, which its docancels: require-auth honours only with the
+// Cancel-Key that opens the target's Cancel-Lock. Each test posts
+// follow-ups of its own to the parents in ravlok.test.post.inproc
+// (tests/inn/compose_post.py) through the whole program. Skipped when INN
+// does not answer or the test groups cannot be made.
 namespace {
 
 using namespace std::chrono_literals;
@@ -39,10 +41,14 @@ using testing_support::TAppHarness;
 
 constexpr const char* Group = "ravlok.test.post.inproc";
 constexpr const char* ParentId = "<parent.inproc@post.ravlok.example.net>";
+constexpr const char* FollowupToId = "<followupto.inproc@post.ravlok.example.net>";
+constexpr const char* PosterId = "<poster.inproc@post.ravlok.example.net>";
+
+const uint16_t Yes = ui::KeyCodeForChar('y');
 
 std::string Code(const std::vector<std::string>& reply) { return reply.empty() ? "" : reply[0].substr(0, 3); }
 
-class CancelInn : public testing::Test {
+class OwnPostsInn : public testing::Test {
  protected:
   void SetUp() override {
     if (const std::string missing = nettest::DemoInnMissing(); !missing.empty()) GTEST_SKIP() << missing;
@@ -51,8 +57,11 @@ class CancelInn : public testing::Test {
         "/usr/bin/python3 " + std::string(RAVLOK_SOURCE_DIR) + "/tests/inn/compose_post.py 2>&1", &rc);
     std::istringstream lines(text);
     for (std::string group, number, id; lines >> group >> number >> id;)
-      if (rc == 0 && group == Group && id == ParentId) Parent = std::stoi(number);
-    if (Parent == 0) GTEST_SKIP() << "the test groups are not there: " << text;
+      if (rc == 0 && group == Group) Parents[id] = std::stoi(number);
+    Parent = Parents[ParentId];
+    if (rc == 2) GTEST_SKIP() << "the test groups are not there: " << text;
+    ASSERT_TRUE(Parent != 0 && Parents[FollowupToId] != 0 && Parents[PosterId] != 0)
+        << "tests/inn/compose_post.py failed: " << text;
 
     config::TNewsParams p = testing_support::FilledParams();
     p.NewsServer.Set("127.0.0.1");
@@ -128,14 +137,76 @@ class CancelInn : public testing::Test {
   }
 
   int Parent = 0;
+  std::map<std::string, int> Parents;
   nettest::TReadTimeout Timeout{10s};
   const nettest::TPostingClock Clock{"cancel"};
   TAppHarness H{100, 40};
 };
 
-const uint16_t Yes = ui::KeyCodeForChar('y');
+// The clock stands still: both posts are in the same second, and the
+// server takes both, each under its own id.
+TEST_F(OwnPostsInn, TwoPostsInOneSecondAreBothAccepted) {
+  const std::string first = PostFollowUp("Once.\r");
+  ASSERT_FALSE(first.empty());
+  std::vector<std::string> screens;
+  H.RunSteps({[&] { H.Driver.PushKey(ui::kbAltO); },
+              [&] {
+                screens.push_back(H.Driver.ScreenText());
+                H.Driver.PushKey(Yes);
+              },
+              [&] { H.Driver.PushKey(ui::kbEnter); },
+              [&] {
+                screens.push_back(H.Driver.ScreenText());
+                H.Driver.PushKey(ui::kbEnter);
+              }});
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_NE(screens[0].find("This article was posted already."), std::string::npos) << screens[0];
+  EXPECT_NE(screens[1].find("The article was posted to"), std::string::npos) << screens[1];
+  const std::string second = news::Reading.PostedMessageId;
+  EXPECT_NE(second, first);
+  EXPECT_EQ(StatUntil(first, "223"), "223");
+  EXPECT_EQ(StatUntil(second, "223"), "223");
+  EXPECT_EQ(first.substr(0, 15), second.substr(0, 15)) << "the same second";
+}
 
-TEST_F(CancelInn, OwnArticleIsCancelledWithItsKeyAndGone) {
+TEST_F(OwnPostsInn, FollowupToSetsTheGroupsAndPosterOffersMail) {
+  Load(Parents[FollowupToId], "Answers go to the demo group");
+  H.Driver.PushKey(ui::kbAltF);
+  H.Run();
+  std::string dialog;
+  H.RunSteps({[&] { H.Driver.PushKey(ui::kbAltO); },
+              [&] {
+                dialog = H.Driver.ScreenText();
+                H.Driver.PushKey(ui::kbEsc);
+              }});
+  EXPECT_NE(dialog.find("Post Article"), std::string::npos) << dialog;
+  EXPECT_NE(dialog.find("ravlok.demo"), std::string::npos) << dialog;
+  EXPECT_EQ(dialog.find(Group), std::string::npos) << "Groups is Followup-To's, not Newsgroups'";
+  H.Driver.PushKey(ui::kbF3);
+  H.Run();
+
+  Load(Parents[PosterId], "Answers by mail, please");
+  H.Driver.PushKey(ui::kbAltF);
+  H.Run();
+  const size_t posts = PostsInLog();
+  std::vector<std::string> screens;
+  H.RunSteps({[&] { H.Driver.PushKey(ui::kbAltO); },
+              [&] {
+                screens.push_back(H.Driver.ScreenText());
+                H.Driver.PushKey(Yes);
+              },
+              [&] {
+                screens.push_back(H.Driver.ScreenText());
+                H.Driver.PushKey(ui::kbEsc);
+              }});
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_NE(screens[0].find("Followup-To: poster"), std::string::npos) << screens[0];
+  EXPECT_NE(screens[1].find("EMail Article"), std::string::npos) << screens[1];
+  EXPECT_NE(screens[1].find("home.example.org"), std::string::npos) << "the Reply-To address" << screens[1];
+  EXPECT_EQ(PostsInLog(), posts) << "nothing posted";
+}
+
+TEST_F(OwnPostsInn, OwnArticleIsCancelledWithItsKeyAndGone) {
   const std::string id = PostFollowUp("To be cancelled.\r");
   ASSERT_FALSE(id.empty());
   ASSERT_EQ(StatUntil(id, "223"), "223");
@@ -156,7 +227,7 @@ TEST_F(CancelInn, OwnArticleIsCancelledWithItsKeyAndGone) {
   EXPECT_EQ(StatUntil(id, "430"), "430") << "the article is gone";
 }
 
-TEST_F(CancelInn, ACancelWithAnotherSecretsKeyLeavesTheArticle) {
+TEST_F(OwnPostsInn, ACancelWithAnotherSecretsKeyLeavesTheArticle) {
   const std::string id = PostFollowUp("Locked against other keys.\r");
   ASSERT_FALSE(id.empty());
   // A second secret in place of the one the lock was made with.
@@ -172,7 +243,7 @@ TEST_F(CancelInn, ACancelWithAnotherSecretsKeyLeavesTheArticle) {
   EXPECT_EQ(StatUntil(id, "223"), "223");
 }
 
-TEST_F(CancelInn, AnotherPostersArticleIsRefusedBeforeAnythingIsSent) {
+TEST_F(OwnPostsInn, AnotherPostersArticleIsRefusedBeforeAnythingIsSent) {
   Load(Parent, "Hello from the parent");
   const size_t posts = PostsInLog();
   for (uint16_t command : {config::cmCancelArticle, config::cmSupersede}) {
@@ -190,7 +261,7 @@ TEST_F(CancelInn, AnotherPostersArticleIsRefusedBeforeAnythingIsSent) {
   EXPECT_EQ(StatUntil(ParentId, "223"), "223");
 }
 
-TEST_F(CancelInn, SupersedeReplacesTheArticle) {
+TEST_F(OwnPostsInn, SupersedeReplacesTheArticle) {
   const std::string old = PostFollowUp("The first version.\r");
   ASSERT_FALSE(old.empty());
   H.Driver.PushKey(ui::kbF3);
