@@ -16,6 +16,7 @@
 #include "news/NewsGroupsWindow.h"
 #include "news/Overview.h"
 #include "news/ReplyText.h"
+#include "news/Scoring.h"
 #include "news/SessionState.h"
 #include "sys/MemoryBudget.h"
 #include "ui/core/Program.h"
@@ -306,7 +307,7 @@ void TFetch::OverviewLine(const std::string& line) {
                StripReply(subject));
     Fresh.back()->SetMessageId(over->MessageId);
     Fresh.back()->SetReferences(over->References);
-    Fresh.back()->SetOverview(*over);
+    ScoreFetchedArticle(*Fresh.back(), *over);
   }
   if (!OutOfMemory && ui::TProgram::LowMemory()) {
     ErrorBox(OutOfMemoryText);

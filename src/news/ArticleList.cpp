@@ -301,10 +301,12 @@ void OpenArticleList() {
 
   Reading.Articles = std::make_unique<TArticleCollection>(50, 25);
   Reading.KilledArticles = 0;
+  PrepareScoring(Group->Name);
   const bool Ok = FetchArticleList();
   // The session may have ended while the server was waited for.
   if (!Session.Connected || !NewsGroupsList) {
     Reading.Articles.reset();
+    EndScoring();
     return;
   }
   if (Ok) ScoreArticles(Group->Name);
@@ -388,6 +390,7 @@ void UnreadAll() {
   if (Reading.ArticleListBox) Reading.ArticleListBox->ShowArticles();
   Reading.ArticleListOpen = true;
   Refilling = true;
+  PrepareScoring(Group->Name);
   const bool Ok = FetchArticleList();
   Refilling = false;
   // The window may have gone while the server was waited for.
@@ -452,7 +455,7 @@ void RescoreArticleList() {
   const TArticleRec* Focused = FocusedArticle();
   const int Index = std::max(0, Box->Focused);
   // An article being read stays listed until the list opens again.
-  ScoreArticles(Reading.ArticleListGroup->Name, Reading.ArticleWindowOpen);
+  ScoreArticles(Reading.ArticleListGroup->Name, true, Reading.ArticleWindowOpen);
   const TArticleCollection& List = *Reading.Articles;
   int Focus = std::min(Index, List.Count() - 1);
   for (int I = 0; I < List.Count(); ++I)

@@ -49,8 +49,9 @@ class TArticleRec : public ui::TObject {
   std::string References;
   // Its depth in its reply tree while the list is sorted by References.
   int Depth = 0;
-  // What the score file gave it (news/Scoring.h).
+  // What the score file gave it (news/Scoring.h), once Scored.
   int32_t Score = 0;
+  bool Scored = false;
   // The overview fields the score file looks at besides MessageId and
   // References: subject, From, date, bytes, lines and the fields past them
   // as the server sent them, a TAB between two (see SetOverview). Empty

@@ -5,9 +5,9 @@
 #include "config/Commands.h"
 #include "config/StoredState.h"
 #include "news/Session.h"
-#include "ui/widgets/Button.h"
 #include "ui/core/Desktop.h"
 #include "ui/core/Program.h"
+#include "ui/widgets/Button.h"
 #include "ui/widgets/ScrollBar.h"
 
 namespace news {

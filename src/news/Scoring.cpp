@@ -27,6 +27,15 @@ struct TLoadedScores {
   std::string Path;
   std::vector<sys::TFileStamp> Stamps;
   std::unique_ptr<score::TScoreFile> File = std::make_unique<score::TScoreFile>();
+  // The scorer of the file as read, for Group on Day.
+  std::unique_ptr<score::TScorer> Scorer;
+  std::string Group;
+  int32_t Day = 0;
+  // A fetch for Group is under way (from PrepareScoring to ScoreArticles).
+  bool Fetching = false;
+  // Counts the readings of the file; the one the fetch scored with.
+  int Generation = 0;
+  int FetchGeneration = 0;
 };
 TLoadedScores Loaded;
 
@@ -140,6 +149,8 @@ void RefreshScoreFile() {
   auto file = std::make_unique<score::TScoreFile>(score::TScoreFile::Load(path));
   // Stamped before the box, so that a change made while it shows is seen.
   Loaded.Stamps = StampsOf(file->Files);
+  Loaded.Scorer.reset();
+  ++Loaded.Generation;
   Loaded.File = std::move(file);
   Loaded.Path = path;
   Loaded.Read = true;
@@ -186,17 +197,54 @@ score::TArticleFields ScoreFieldsOf(const TArticleRec& article, std::string& sub
   return fields;
 }
 
-void ScoreArticles(const std::string& group, bool keepKilled) {
+// The scorer for Group, made anew when the file, the group or the day
+// changed.
+score::TScorer& ScorerFor(const std::string& group) {
+  const int32_t today = TodayNumber();
+  if (!Loaded.Scorer || Loaded.Group != group || Loaded.Day != today) {
+    Loaded.Scorer = std::make_unique<score::TScorer>(CurrentScoreFile(), group, today, NowSeconds());
+    Loaded.Group = group;
+    Loaded.Day = today;
+  }
+  return *Loaded.Scorer;
+}
+
+void PrepareScoring(const std::string& group) {
+  RefreshScoreFile();
+  ScorerFor(group);
+  Loaded.Fetching = true;
+  Loaded.FetchGeneration = Loaded.Generation;
+}
+
+void EndScoring() { Loaded.Fetching = false; }
+
+void ScoreFetchedArticle(TArticleRec& article, const TOverviewLine& line) {
+  article.SetOverview(line);
+  if (!Loaded.Fetching || !Loaded.Scorer) return;
+  std::string subject, from;
+  article.Score = Loaded.Scorer->Empty() ? 0 : Loaded.Scorer->Score(ScoreFieldsOf(article, subject, from));
+  article.Scored = true;
+}
+
+void ScoreArticles(const std::string& group, bool again, bool keepKilled) {
+  // What a fetch scored was scored for this group with this file.
+  again = again || !Loaded.Fetching || Loaded.Group != group;
+  Loaded.Fetching = false;
   if (!Reading.Articles) return;
   RefreshScoreFile();
-  score::TScorer scorer(CurrentScoreFile(), group, TodayNumber(), NowSeconds());
+  // What the file as it was scored counts no more once it was read anew.
+  if (Loaded.Generation != Loaded.FetchGeneration) again = true;
+  score::TScorer& scorer = ScorerFor(group);
   const TScoreLimits limits = ScoreLimits();
   TArticleCollection& list = *Reading.Articles;
   std::string subject, from;
   bool anyKilled = false;
   for (int i = 0; i < list.Count(); ++i) {
     TArticleRec& article = *list.Article(i);
-    article.Score = scorer.Empty() ? 0 : scorer.Score(ScoreFieldsOf(article, subject, from));
+    if (again || !article.Scored) {
+      article.Score = scorer.Empty() ? 0 : scorer.Score(ScoreFieldsOf(article, subject, from));
+      article.Scored = true;
+    }
     if (article.Score <= limits.Kill) {
       anyKilled = true;
       if (keepKilled) article.SetRead(true);
@@ -346,10 +394,10 @@ void ExplainScore() {
   const TArticleRec* article = FocusedArticle();
   if (!article || !Reading.ArticleListGroup) return;
   RefreshScoreFile();
-  score::TScorer scorer(CurrentScoreFile(), Reading.ArticleListGroup->Name, TodayNumber(), NowSeconds());
   std::string subject, from;
   std::vector<const score::TRule*> matched;
-  const int32_t total = scorer.Score(ScoreFieldsOf(*article, subject, from), &matched);
+  const int32_t total =
+      ScorerFor(Reading.ArticleListGroup->Name).Score(ScoreFieldsOf(*article, subject, from), &matched);
   std::string text = "Article " + std::to_string(article->Number) + " scores " + std::to_string(total) + ".";
   if (matched.empty()) text += "\nNo rule of the score file matches it.";
   for (size_t i = 0; i < matched.size() && i < MaxShownRules; ++i) {

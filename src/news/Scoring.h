@@ -37,11 +37,22 @@ const score::TScoreFile& CurrentScoreFile();
 // buffers, which must outlive the result.
 score::TArticleFields ScoreFieldsOf(const TArticleRec& Article, std::string& Subject, std::string& From);
 
-// Scores every article of Reading.Articles as an article of Group: an
-// article at or below the kill score leaves the list (counted in
-// Reading.KilledArticles) unless KeepKilled, which marks it read instead;
-// one below the read score is marked read. No read mark is taken away.
-void ScoreArticles(const std::string& Group, bool KeepKilled = false);
+// Makes ready to score the articles of Group as a fetch brings them in
+// (reading the score file again when it changed).
+void PrepareScoring(const std::string& Group);
+// The fetch's one call for an article made from an overview line: keeps
+// the fields the score file looks at and scores it, while the rest of the
+// list is still on its way.
+void ScoreFetchedArticle(TArticleRec& Article, const TOverviewLine& Line);
+// A fetch ended without its list (ScoreArticles ends one that has it).
+void EndScoring();
+
+// Scores the articles of Reading.Articles as articles of Group, those not
+// scored yet or, with Again, all of them: an article at or below the kill
+// score leaves the list (counted in Reading.KilledArticles) unless
+// KeepKilled, which marks it read instead; one below the read score is
+// marked read. No read mark is taken away.
+void ScoreArticles(const std::string& Group, bool Again = false, bool KeepKilled = false);
 
 // The list window's title for Group: its name, and how many articles the
 // score file killed.

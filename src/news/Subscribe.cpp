@@ -6,14 +6,14 @@
 #include "config/Commands.h"
 #include "config/StoredState.h"
 #include "news/NewsGroupsWindow.h"
-#include "ui/widgets/Button.h"
 #include "ui/collection/Collection.h"
 #include "ui/core/Desktop.h"
+#include "ui/core/Program.h"
+#include "ui/widgets/Button.h"
 #include "ui/widgets/Dialog.h"
 #include "ui/widgets/InputLine.h"
 #include "ui/widgets/ListBox.h"
 #include "ui/widgets/MsgBox.h"
-#include "ui/core/Program.h"
 #include "ui/widgets/StaticText.h"
 
 namespace news {

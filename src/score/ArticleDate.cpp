@@ -1,7 +1,7 @@
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "score/Scorer.h"
 
@@ -51,20 +51,22 @@ int ZoneMinutes(std::string_view s) {
 }  // namespace
 
 std::optional<int64_t> ReadArticleDate(std::string_view date) {
-  std::vector<std::string_view> words;
-  while (!date.empty()) {
+  // The first words are all it takes (a comment may follow).
+  std::array<std::string_view, 6> words;
+  size_t count = 0;
+  while (!date.empty() && count < words.size()) {
     const size_t start = date.find_first_not_of(" \t,");
     if (start == std::string_view::npos) break;
     date.remove_prefix(start);
     const size_t end = date.find_first_of(" \t,");
-    words.push_back(date.substr(0, end));
+    words[count++] = date.substr(0, end);
     if (end == std::string_view::npos) break;
     date.remove_prefix(end);
   }
   // The day of the week is optional; the rest stands in its order.
   size_t i = 0;
-  if (i < words.size() && !Digits(words[i])) ++i;
-  if (words.size() < i + 4) return std::nullopt;
+  if (i < count && !Digits(words[i])) ++i;
+  if (count < i + 4) return std::nullopt;
   const std::string_view dayText = words[i], monthText = words[i + 1], yearText = words[i + 2],
                          timeText = words[i + 3];
   if (!Digits(dayText) || dayText.size() > 2 || !Digits(yearText) || yearText.size() > 4) return std::nullopt;
@@ -86,7 +88,7 @@ std::optional<int64_t> ReadArticleDate(std::string_view date) {
     rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
   }
   if (parts[0] > 23 || parts[1] > 59 || parts[2] > 60) return std::nullopt;
-  const int zone = words.size() > i + 4 ? ZoneMinutes(words[i + 4]) : 0;
+  const int zone = count > i + 4 ? ZoneMinutes(words[i + 4]) : 0;
   return int64_t{DayNumber(year, month, day)} * 86400 + parts[0] * 3600 + parts[1] * 60 + parts[2] -
          int64_t{zone} * 60;
 }

@@ -21,61 +21,122 @@ bool SameWord(std::string_view a, std::string_view b) {
 
 // The literals of the patterns on one header, found in one pass over it
 // (Aho-Corasick over lower-case ASCII). Text that is not all ASCII is not
-// looked into: case folding beyond ASCII is the regex's business.
+// looked into: case folding beyond ASCII is the regex's business. The
+// machine steps over classes of bytes (each character of a literal its
+// own class, every other byte one more), so its table stays small.
 class TLiteralSet {
  public:
-  TLiteralSet() { Nodes.emplace_back(); }
-  // The id of this literal (lower-case ASCII) within the whole scorer.
-  void Add(const std::string& literal, int id) {
-    int node = 0;
-    for (char c : literal) {
-      const auto k = static_cast<unsigned char>(c) & 0x7F;
-      if (Nodes[node].Next[k] == 0) {
-        Nodes[node].Next[k] = static_cast<int32_t>(Nodes.size());
-        Nodes.emplace_back();
-      }
-      node = Nodes[node].Next[k];
-    }
-    Nodes[node].Out.push_back(id);
-  }
-  // Turns the tree into a machine that never steps back.
+  // Id is the literal's within the whole scorer.
+  void Add(const std::string& literal, int id) { Pending.emplace_back(literal, id); }
+
   void Build() {
-    std::vector<int32_t> fail(Nodes.size(), 0), queue;
-    for (int32_t& next : Nodes[0].Next)
-      if (next != 0) queue.push_back(next);
+    ClassOf.fill(0);
+    Classes = 1;
+    for (const auto& [literal, id] : Pending)
+      for (char c : literal) {
+        const auto b = static_cast<unsigned char>(c) & 0x7F;
+        if (ClassOf[b] == 0) ClassOf[b] = static_cast<uint8_t>(Classes++);
+      }
+    // Upper case steps as lower case does.
+    for (int c = 'A'; c <= 'Z'; ++c)
+      ClassOf[static_cast<size_t>(c)] = ClassOf[static_cast<size_t>(c - 'A' + 'a')];
+    std::vector<std::vector<int>> out(1);
+    Next.assign(Classes, 0);
+    for (const auto& [literal, id] : Pending) {
+      size_t node = 0;
+      for (char c : literal) {
+        const size_t k = ClassOf[static_cast<unsigned char>(c) & 0x7F];
+        if (Next[node * Classes + k] == 0) {
+          Next[node * Classes + k] = static_cast<uint32_t>(out.size());
+          out.emplace_back();
+          Next.resize(Next.size() + Classes, 0);
+        }
+        node = Next[node * Classes + k];
+      }
+      out[node].push_back(id);
+    }
+    // Breadth first: each node's failure is known before its children's.
+    std::vector<uint32_t> fail(out.size(), 0), queue;
+    for (size_t k = 0; k < Classes; ++k)
+      if (Next[k] != 0) queue.push_back(Next[k]);
     for (size_t at = 0; at < queue.size(); ++at) {
-      const int32_t node = queue[at];
-      const std::vector<int>& inherited = Nodes[fail[node]].Out;
-      Nodes[node].Out.insert(Nodes[node].Out.end(), inherited.begin(), inherited.end());
-      for (int k = 0; k < 128; ++k) {
-        int32_t& next = Nodes[node].Next[k];
+      const uint32_t node = queue[at];
+      out[node].insert(out[node].end(), out[fail[node]].begin(), out[fail[node]].end());
+      for (size_t k = 0; k < Classes; ++k) {
+        uint32_t& next = Next[node * Classes + k];
         if (next != 0) {
-          fail[next] = Nodes[fail[node]].Next[k];
+          fail[next] = Next[fail[node] * Classes + k];
           queue.push_back(next);
         } else {
-          next = Nodes[fail[node]].Next[k];
+          next = Next[fail[node] * Classes + k];
         }
       }
     }
+    OutStart.assign(out.size() + 1, 0);
+    for (size_t n = 0; n < out.size(); ++n)
+      OutStart[n + 1] = OutStart[n] + static_cast<uint32_t>(out[n].size());
+    Out.clear();
+    for (const auto& ids : out) Out.insert(Out.end(), ids.begin(), ids.end());
+    // Each step goes straight to the row of the next node, the top bit
+    // telling that literals end there.
+    for (uint32_t& next : Next)
+      next = static_cast<uint32_t>(next * Classes) | (out[next].empty() ? 0u : HasOut);
+    Pending.clear();
   }
-  // Stamps each literal found in text; false when text is not all ASCII.
-  bool Scan(std::string_view text, std::vector<uint32_t>& stamps, uint32_t stamp) const {
-    int32_t node = 0;
-    for (char c : text) {
-      const auto b = static_cast<unsigned char>(c);
-      if (b >= 128) return false;
-      node = Nodes[node].Next[static_cast<unsigned char>(Lower(c))];
-      for (int id : Nodes[node].Out) stamps[static_cast<size_t>(id)] = stamp;
+
+  // Calls found(id) for each literal in text; false when text is not all
+  // ASCII (the literals found are there all the same).
+  template <typename F>
+  bool Scan(std::string_view text, F&& found) const {
+    TCursor cursor{this, text.data(), text.data() + text.size()};
+    while (cursor.At != cursor.End) cursor.Step(found);
+    return (cursor.Seen & 0x80) == 0;
+  }
+
+  // Two texts at once, each with its own set: a step of one does not wait
+  // for the other's, so the two go at nearly the speed of one.
+  template <typename F>
+  static void ScanTwo(const TLiteralSet& a, std::string_view textA, bool& knownA, const TLiteralSet& b,
+                      std::string_view textB, bool& knownB, F&& found) {
+    TCursor one{&a, textA.data(), textA.data() + textA.size()};
+    TCursor two{&b, textB.data(), textB.data() + textB.size()};
+    while (one.At != one.End && two.At != two.End) {
+      one.Step(found);
+      two.Step(found);
     }
-    return true;
+    while (one.At != one.End) one.Step(found);
+    while (two.At != two.End) two.Step(found);
+    knownA = (one.Seen & 0x80) == 0;
+    knownB = (two.Seen & 0x80) == 0;
   }
 
  private:
-  struct TNode {
-    std::array<int32_t, 128> Next{};
-    std::vector<int> Out;
+  struct TCursor {
+    const TLiteralSet* Set;
+    const char* At;
+    const char* End;
+    uint32_t Row = 0;
+    unsigned Seen = 0;
+    template <typename F>
+    void Step(F& found) {
+      const auto b = static_cast<unsigned char>(*At++);
+      Seen |= b;
+      const uint32_t next = Set->Next[Row + Set->ClassOf[b]];
+      Row = next & ~HasOut;
+      if (next & HasOut) {
+        const uint32_t node = Row / static_cast<uint32_t>(Set->Classes);
+        for (uint32_t i = Set->OutStart[node]; i < Set->OutStart[node + 1]; ++i) found(Set->Out[i]);
+      }
+    }
   };
-  std::vector<TNode> Nodes;
+  static constexpr uint32_t HasOut = 0x80000000u;
+  std::vector<std::pair<std::string, int>> Pending;
+  // Bytes above 127 are of class 0, as any byte no literal holds.
+  std::array<uint8_t, 256> ClassOf{};
+  size_t Classes = 1;
+  std::vector<uint32_t> Next;
+  std::vector<uint32_t> OutStart;
+  std::vector<int> Out;
 };
 
 // The header slots: the five named ones, then one per other header name.
@@ -99,6 +160,12 @@ struct TActiveRule {
   std::vector<TNode> Tests;
 };
 
+// A positive pattern test with a literal: the rule cannot pass it unless
+// the literal is in the header.
+bool Gates(const TNode& node) {
+  return node.Kind == TTest::TKind::Regex && !node.Negated && node.Constant < 0 && node.Literal >= 0;
+}
+
 }  // namespace
 
 struct TScorer::TState {
@@ -108,6 +175,14 @@ struct TScorer::TState {
   std::vector<bool> HasLiterals;      // per slot
   std::vector<uint32_t> Stamps;       // per literal id
   uint32_t Stamp = 0;
+  // The rules worth a look for an article: those without a literal that
+  // gates them always, the others when one of their literals is there (or
+  // its header could not be scanned).
+  std::vector<uint64_t> Always;               // a bit per rule
+  std::vector<std::vector<int>> GatedBy;      // per literal id
+  std::vector<std::vector<int>> GatedInSlot;  // per slot
+  std::vector<uint64_t> Candidate;            // a bit per rule, per article
+  void Mark(int rule) { Candidate[static_cast<size_t>(rule) >> 6] |= uint64_t{1} << (rule & 63); }
   int64_t Now = 0;
   bool UsesAge = false;
   // Per article.
@@ -170,21 +245,26 @@ struct TScorer::TState {
     return node;
   }
 
-  std::string_view Other(std::string_view name) const {
+  // The values of the other headers, from the overview's extra fields.
+  void ReadOthers() {
+    for (size_t i = 0; i < OtherNames.size(); ++i) Values[FirstOtherSlot + i] = {};
     std::string_view extra = Article->Extra;
     while (!extra.empty()) {
       const size_t tab = extra.find('\t');
       const std::string_view field = extra.substr(0, tab);
       const size_t colon = field.find(':');
-      if (colon != std::string_view::npos && SameWord(field.substr(0, colon), name)) {
-        std::string_view value = field.substr(colon + 1);
-        while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-        return value;
+      if (colon != std::string_view::npos) {
+        const std::string_view name = field.substr(0, colon);
+        for (size_t i = 0; i < OtherNames.size(); ++i)
+          if (SameWord(name, OtherNames[i])) {
+            std::string_view value = field.substr(colon + 1);
+            while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+            Values[FirstOtherSlot + i] = value;
+          }
       }
       if (tab == std::string_view::npos) break;
       extra.remove_prefix(tab + 1);
     }
-    return {};
   }
 
   bool Eval(const TNode& node) {
@@ -238,15 +318,46 @@ TScorer::TScorer(const TScoreFile& file, std::string_view group, int32_t today, 
     if (rule.Section >= takes.size() || !takes[rule.Section] || rule.ExpiredOn(today)) continue;
     TActiveRule active;
     active.Rule = &rule;
-    for (const TTest& test : rule.Tests) active.Tests.push_back(State->Make(test, group, ids));
-    State->Rules.push_back(std::move(active));
+    bool never = false;
+    for (const TTest& test : rule.Tests) {
+      active.Tests.push_back(State->Make(test, group, ids));
+      const TNode& node = active.Tests.back();
+      // A test of the group alone that fails rules out a rule of all tests.
+      if (rule.All && node.Constant >= 0 && (node.Constant == 1) == node.Negated) never = true;
+    }
+    if (!never) State->Rules.push_back(std::move(active));
   }
   for (TLiteralSet& set : State->Literals) set.Build();
-  State->Stamps.assign(ids.size(), 0);
-  const size_t slots = FirstOtherSlot + State->OtherNames.size();
-  State->Values.resize(slots);
-  State->Known.resize(slots);
-  State->HasLiterals.resize(std::max(State->HasLiterals.size(), slots), false);
+  TState& s = *State;
+  s.Stamps.assign(ids.size(), 0);
+  const size_t slots = FirstOtherSlot + s.OtherNames.size();
+  s.Values.resize(slots);
+  s.Known.resize(slots);
+  s.HasLiterals.resize(std::max(s.HasLiterals.size(), slots), false);
+  s.GatedBy.resize(ids.size());
+  s.GatedInSlot.resize(slots);
+  s.Always.assign((s.Rules.size() + 63) / 64, 0);
+  for (size_t r = 0; r < s.Rules.size(); ++r) s.Always[r >> 6] |= uint64_t{1} << (r & 63);
+  for (size_t r = 0; r < s.Rules.size(); ++r) {
+    const TActiveRule& rule = s.Rules[r];
+    // Of all tests, one gate is enough; of any, every test must be one.
+    std::vector<const TNode*> gates;
+    for (const TNode& node : rule.Tests) {
+      if (Gates(node)) {
+        gates.push_back(&node);
+        if (rule.Rule->All) break;
+      } else if (!rule.Rule->All) {
+        gates.clear();
+        break;
+      }
+    }
+    if (gates.empty()) continue;
+    s.Always[r >> 6] &= ~(uint64_t{1} << (r & 63));
+    for (const TNode* gate : gates) {
+      s.GatedBy[static_cast<size_t>(gate->Literal)].push_back(static_cast<int>(r));
+      s.GatedInSlot[static_cast<size_t>(gate->Slot)].push_back(static_cast<int>(r));
+    }
+  }
 }
 
 TScorer::~TScorer() = default;
@@ -268,26 +379,57 @@ int32_t TScorer::Score(const TArticleFields& article, std::vector<const TRule*>*
   s.Values[DateSlot] = article.Date;
   s.Values[MessageIdSlot] = article.MessageId;
   s.Values[ReferencesSlot] = article.References;
-  for (size_t i = 0; i < s.OtherNames.size(); ++i) s.Values[FirstOtherSlot + i] = s.Other(s.OtherNames[i]);
-  for (size_t slot = 0; slot < s.Values.size(); ++slot)
-    s.Known[slot] = s.HasLiterals[slot] && s.Literals[slot].Scan(s.Values[slot], s.Stamps, s.Stamp);
-
-  int64_t total = 0;
-  for (const TActiveRule& rule : s.Rules) {
-    bool hit = rule.Rule->All;
-    for (const TNode& test : rule.Tests)
-      if (s.Eval(test) != rule.Rule->All) {
-        hit = !rule.Rule->All;
-        break;
-      }
-    if (!hit) continue;
-    if (matched) matched->push_back(rule.Rule);
-    if (rule.Rule->Stop) {
-      total = rule.Rule->Score;
+  if (!s.OtherNames.empty()) s.ReadOthers();
+  s.Candidate = s.Always;
+  const auto found = [&s](int id) {
+    s.Stamps[static_cast<size_t>(id)] = s.Stamp;
+    for (int r : s.GatedBy[static_cast<size_t>(id)]) s.Mark(r);
+  };
+  // The headers with literals, two at a time, the longest together.
+  std::array<size_t, 16> order;
+  size_t scanned = 0;
+  for (size_t slot = 0; slot < s.Values.size(); ++slot) {
+    s.Known[slot] = false;
+    if (!s.HasLiterals[slot]) continue;
+    if (scanned < order.size())
+      order[scanned++] = slot;
+    else
+      s.Known[slot] = s.Literals[slot].Scan(s.Values[slot], found);
+  }
+  std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(scanned),
+            [&s](size_t a, size_t b) { return s.Values[a].size() > s.Values[b].size(); });
+  for (size_t i = 0; i < scanned; i += 2) {
+    const size_t a = order[i];
+    if (i + 1 == scanned) {
+      s.Known[a] = s.Literals[a].Scan(s.Values[a], found);
       break;
     }
-    total += rule.Rule->Score;
+    const size_t b = order[i + 1];
+    bool knownA = false, knownB = false;
+    TLiteralSet::ScanTwo(s.Literals[a], s.Values[a], knownA, s.Literals[b], s.Values[b], knownB, found);
+    s.Known[a] = knownA;
+    s.Known[b] = knownB;
   }
+  for (size_t slot = 0; slot < s.Values.size(); ++slot)
+    if (!s.Known[slot])
+      for (int r : s.GatedInSlot[slot]) s.Mark(r);
+
+  // The candidates in file order, lowest bit first.
+  int64_t total = 0;
+  for (size_t word = 0; word < s.Candidate.size(); ++word)
+    for (uint64_t bits = s.Candidate[word]; bits != 0; bits &= bits - 1) {
+      const TActiveRule& rule = s.Rules[word * 64 + static_cast<size_t>(__builtin_ctzll(bits))];
+      bool hit = rule.Rule->All;
+      for (const TNode& test : rule.Tests)
+        if (s.Eval(test) != rule.Rule->All) {
+          hit = !rule.Rule->All;
+          break;
+        }
+      if (!hit) continue;
+      if (matched) matched->push_back(rule.Rule);
+      if (rule.Rule->Stop) return rule.Rule->Score;
+      total += rule.Rule->Score;
+    }
   return static_cast<int32_t>(
       std::clamp<int64_t>(total, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }

@@ -201,6 +201,17 @@ TEST(Scorer, LiteralPassAgreesWithTheRegexes) {
   std::string text;
   for (size_t i = 0; i < patterns.size(); ++i)
     text += "Score: " + std::to_string(1 << i) + "\nSubject: " + patterns[i] + "\n";
+  // Rules of two tests, all and any, with and without literals, on the
+  // subject and on From.
+  const int pairs[][2] = {{0, 5}, {0, 11}, {1, 6}, {8, 13}};
+  const int pairBit = static_cast<int>(patterns.size());
+  for (size_t i = 0; i < std::size(pairs); ++i) {
+    const auto& [a, b] = pairs[i];
+    text += "Score: " + std::to_string(1 << (pairBit + 2 * i)) + "\nSubject: " + patterns[a] +
+            "\nFrom: " + patterns[b] + "\n";
+    text += "Score:: " + std::to_string(1 << (pairBit + 2 * i + 1)) + "\nSubject: " + patterns[a] +
+            "\nFrom: " + patterns[b] + "\n";
+  }
   const TScoreFile file = Parse(text);
   ASSERT_TRUE(file.Errors.empty()) << score::ErrorText(file.Errors[0]);
   TScorer scorer(file, "g", Today, Now);
@@ -219,10 +230,18 @@ TEST(Scorer, LiteralPassAgreesWithTheRegexes) {
     const int length = static_cast<int>((seed = seed * 1103515245 + 12345) >> 16) % 7;
     for (int i = 0; i < length; ++i)
       subject += pieces[((seed = seed * 1103515245 + 12345) >> 16) % pieces.size()];
+    std::string from;
+    for (int i = 0; i < length; ++i)
+      from += pieces[((seed = seed * 1103515245 + 12345) >> 16) % pieces.size()];
     int32_t want = 0;
     for (size_t i = 0; i < patterns.size(); ++i)
       if (regexes[i]->Matches(subject)) want += 1 << i;
-    ASSERT_EQ(scorer.Score({subject, "", "", "", "", 0, 0, ""}), want) << subject;
+    for (size_t i = 0; i < std::size(pairs); ++i) {
+      const bool a = regexes[pairs[i][0]]->Matches(subject), b = regexes[pairs[i][1]]->Matches(from);
+      if (a && b) want += 1 << (pairBit + 2 * i);
+      if (a || b) want += 1 << (pairBit + 2 * i + 1);
+    }
+    ASSERT_EQ(scorer.Score({subject, from, "", "", "", 0, 0, ""}), want) << subject << " / " << from;
   }
 }
 
