@@ -28,6 +28,7 @@
 #include "news/Session.h"
 #include "news/SessionState.h"
 #include "news/Subscribe.h"
+#include "news/ThreadCommands.h"
 #include "sys/FileOps.h"
 #include "sys/Halt.h"
 #include "sys/Shell.h"
@@ -266,6 +267,13 @@ bool TNewsApp::RunCommand(uint16_t code) {
       {cmSaveArticle, &TNewsApp::SaveArticleCommand},
       {cmReadNext, &TNewsApp::ReadNextCommand},
       {cmPrintArticle, &TNewsApp::PrintArticleCommand},
+      {cmFoldThread, &TNewsApp::FoldThreadCommand},
+      {cmFoldAll, &TNewsApp::FoldAllCommand},
+      {cmNextThread, &TNewsApp::NextThreadCommand},
+      {cmPrevThread, &TNewsApp::PrevThreadCommand},
+      {cmNextUnread, &TNewsApp::NextUnreadCommand},
+      {cmThreadRead, &TNewsApp::ThreadReadCommand},
+      {cmReadToHere, &TNewsApp::ReadToHereCommand},
       {cmEmail, &TNewsApp::MailCommand},
       {cmKillThread, &TNewsApp::KillThreadCommand},
       {cmKillAuthor, &TNewsApp::KillAuthorCommand},
@@ -407,5 +415,19 @@ void TNewsApp::ReadCommand() { news::ReadArticle(edit::Editing); }
 void TNewsApp::SaveArticleCommand() { edit::SaveArticle(news::Reading.CurrentArticleWindow); }
 void TNewsApp::PrintArticleCommand() { edit::PrintArticle(news::Reading.CurrentArticleWindow); }
 void TNewsApp::ReadNextCommand() { news::ReadNextArticle(news::Reading.CurrentArticleWindow); }
+void TNewsApp::FoldThreadCommand() { news::ToggleThread(); }
+void TNewsApp::FoldAllCommand() { news::ToggleAllThreads(); }
+void TNewsApp::NextThreadCommand() { news::NextThread(); }
+void TNewsApp::PrevThreadCommand() { news::PreviousThread(); }
+void TNewsApp::ThreadReadCommand() { news::MarkThreadRead(); }
+void TNewsApp::ReadToHereCommand() { news::MarkReadToHere(); }
+
+void TNewsApp::NextUnreadCommand() {
+  if (!news::Reading.ArticleWindowOpen)
+    news::NextUnread();
+  else if (!news::Reading.FollowUpPrepared && !news::Reading.NewArticleWindow)
+    // A composition is never closed by it; a reading window is.
+    news::ReadNextUnread();
+}
 
 }  // namespace app

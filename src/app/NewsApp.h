@@ -86,6 +86,13 @@ class TNewsApp : public ui::TProgram {
   void SaveArticleCommand();
   void PrintArticleCommand();
   void ReadNextCommand();
+  void FoldThreadCommand();
+  void FoldAllCommand();
+  void NextThreadCommand();
+  void PrevThreadCommand();
+  void NextUnreadCommand();
+  void ThreadReadCommand();
+  void ReadToHereCommand();
   void FollowUpCommand();
   void ComposeCommand();
   void PostCommand();

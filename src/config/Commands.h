@@ -45,13 +45,21 @@ enum : uint16_t {
   cmWhyScore = 147,
   cmCancelArticle = 148,
   cmSupersede = 149,
+  cmFoldThread = 150,
+  cmFoldAll = 151,
+  cmNextThread = 152,
+  cmPrevThread = 153,
+  cmNextUnread = 154,
+  cmThreadRead = 155,
+  cmReadToHere = 156,
   cmAbout = 190,
   cmCalendar = 192,
   cmDone = 199,
 };
 
-inline const ui::TCommandSet StartupDisabled{101, 102, 121, 122, 125, 126, 128, 130, 131, 132, 133, 134, 135,
-                                             136, 137, 138, 139, 141, 142, 143, 144, 145, 146, 147, 148, 149};
+inline const ui::TCommandSet StartupDisabled{101, 102, 121, 122, 125, 126, 128, 130, 131, 132, 133,
+                                             134, 135, 136, 137, 138, 139, 141, 142, 143, 144, 145,
+                                             146, 147, 148, 149, 150, 151, 152, 153, 154, 155, 156};
 // The score file's commands on the focused article.
 inline const ui::TCommandSet ScoreCommands{cmKillThread, cmKillAuthor, cmWatchThread, cmWatchAuthor,
                                            cmWhyScore};

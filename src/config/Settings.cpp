@@ -21,6 +21,8 @@ const TSettingDef SettingsTable[] = {
      "an article scored below this is listed as read"},
     {"score_high", TSettingKind::Integer, "1", -2147483647, 2147483647,
      "an article scored this or higher is marked high"},
+    {"threads_folded", TSettingKind::Flag, "no", 0, 0,
+     "threads of the article list start folded to one line each"},
 };
 // clang-format on
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/Commands.h"
+#include "config/Settings.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
 #include "news/ArticleFetch.h"
@@ -37,7 +38,9 @@ constexpr size_t StyledAuthorWidth = 20;
 bool Refilling = false;
 
 const ui::TCommandSet ArticleCommands = [] {
-  ui::TCommandSet set{config::cmRead, config::cmSkip, config::cmReadAll, config::cmUnread};
+  ui::TCommandSet set{config::cmRead,       config::cmSkip,       config::cmReadAll,    config::cmUnread,
+                      config::cmFoldThread, config::cmFoldAll,    config::cmNextThread, config::cmPrevThread,
+                      config::cmNextUnread, config::cmThreadRead, config::cmReadToHere};
   set += config::ScoreCommands;
   return set;
 }();
@@ -161,15 +164,6 @@ std::vector<const TArticleRec*> ByNumber(const TArticleCollection& Articles) {
   return List;
 }
 
-// The group's place in config::Groups, found by its address alone (a group
-// that is gone is never looked into); -1 when it is not there.
-int GroupIndex(const config::TGroupRec* Group) {
-  if (!config::Groups || !Group) return -1;
-  for (int I = 0; I < config::Groups->Count(); ++I)
-    if (config::Groups->At(I) == Group) return I;
-  return -1;
-}
-
 // The window's title tells how many articles the score file killed.
 void ShowTitle() {
   if (!Reading.ArticleListDialog || !Reading.ArticleListGroup) return;
@@ -184,24 +178,30 @@ void SaveStore() {
 
 }  // namespace
 
+int GroupIndex(const config::TGroupRec* Group) {
+  if (!config::Groups || !Group) return -1;
+  for (int I = 0; I < config::Groups->Count(); ++I)
+    if (config::Groups->At(I) == Group) return I;
+  return -1;
+}
+
 // --- The list box ----------------------------------------------------------
 
 TArticleListBox::TArticleListBox(const ui::TRect& Bounds, int NumCols, ui::TScrollBar* ScrollBar)
     : ui::TListBox(Bounds, NumCols, ScrollBar) {
-  SetRange(Reading.Articles ? Reading.Articles->Count() : 0);
+  Threads.Build(Reading.Articles.get(), true, config::Settings.Flag("threads_folded"));
+  SetRange(Threads.Rows());
 }
 
-std::string ArticleLineText(const TArticleRec& Article, uint16_t ListStyle) {
-  std::string Text = Article.ListText;
-  if (!Text.empty() && !Article.IsRead() && Article.Score != 0 && Article.Score >= ScoreLimits().High)
-    Text[0] = HighMark;
-  if (SortByReferences() && Article.Depth > 0) {
-    // A reply's subject stands two columns further in per level; the
-    // stored text keeps its read mark and number first.
-    const size_t Blank = Text.find(' ', 1);
-    const int Levels = std::min(Article.Depth, MaxIndentDepth);
-    Text.insert(Blank == std::string::npos ? Text.size() : Blank + 1, static_cast<size_t>(2 * Levels), ' ');
-  }
+namespace {
+
+// Where the subject begins: after the read mark, the number and a blank.
+size_t SubjectStart(const std::string& Text) {
+  const size_t Blank = Text.find(' ', 1);
+  return Blank == std::string::npos ? Text.size() : Blank + 1;
+}
+
+std::string Styled(std::string Text, const TArticleRec& Article, uint16_t ListStyle) {
   if (ListStyle != 1) return Text;
   // Columns on the screen: a wide character fills two, a combining mark none.
   const auto Columns = [](size_t N) { return static_cast<int>(N); };
@@ -211,26 +211,78 @@ std::string ArticleLineText(const TArticleRec& Article, uint16_t ListStyle) {
   return Text;
 }
 
+}  // namespace
+
+std::string ArticleLineText(const TArticleRec& Article, uint16_t ListStyle, std::string_view Tree) {
+  std::string Text = Article.ListText;
+  if (!Text.empty() && !Article.IsRead() && Article.Score != 0 && Article.Score >= ScoreLimits().High)
+    Text[0] = HighMark;
+  if (SortByReferences() && Article.Depth > 0) {
+    // A reply's subject stands two columns further in per level; the
+    // stored text keeps its read mark and number first.
+    const int Levels = std::min(Article.Depth, MaxIndentDepth);
+    if (Tree.empty())
+      Text.insert(SubjectStart(Text), static_cast<size_t>(2 * Levels), ' ');
+    else
+      Text.insert(SubjectStart(Text), Tree);
+  }
+  return Styled(std::move(Text), Article, ListStyle);
+}
+
+std::string FoldedLineText(const TArticleRec& First, int Articles, int Unread, uint16_t ListStyle) {
+  std::string Text = First.ListText;
+  if (!Text.empty()) Text[0] = Unread > 0 ? UnreadMark : ReadMark;
+  Text.insert(SubjectStart(Text),
+              "(" + std::to_string(Unread) + " of " + std::to_string(Articles) + " unread) ");
+  return Styled(std::move(Text), First, ListStyle);
+}
+
 std::string TArticleListBox::GetText(int Item, int MaxLen) {
-  if (!Reading.Articles || Item < 0 || Item >= Reading.Articles->Count()) return {};
-  std::string Text = ArticleLineText(*Reading.Articles->Article(Item), config::Params.ListStyle.Get());
+  if (!Reading.Articles || Item < 0 || Item >= Threads.Rows()) return {};
+  const int Index = Threads.ArticleAt(Item);
+  if (Index >= Reading.Articles->Count()) return {};
+  const TArticleRec& Article = *Reading.Articles->Article(Index);
+  const uint16_t Style = config::Params.ListStyle.Get();
+  std::string Text;
+  if (Threads.RowFolded(Item)) {
+    const int Thread = Threads.ThreadOf(Index);
+    int Unread = 0;
+    for (int I = Threads.First(Thread); I < Threads.End(Thread); ++I)
+      Unread += !Reading.Articles->Article(I)->IsRead();
+    Text = FoldedLineText(Article, Threads.End(Thread) - Threads.First(Thread), Unread, Style);
+  } else {
+    Text = ArticleLineText(Article, Style, Threads.TreePrefix(Index, ui::Utf8Text));
+  }
   if (MaxLen >= 0) Text = CutToChars(Text, static_cast<size_t>(MaxLen));
   return Text;
 }
 
 void TArticleListBox::ShowArticles() {
+  Threads.Build(Reading.Articles.get(), true, config::Settings.Flag("threads_folded"));
   Focused = 0;
   TopItem = 0;
-  SetRange(Reading.Articles ? Reading.Articles->Count() : 0);
+  SetRange(Threads.Rows());
   if (Range > 0) FocusItem(0);
+  DrawView();
+}
+
+void TArticleListBox::ShowRows(int Article) {
+  SetRange(Threads.Rows());
+  if (Range > 0) FocusItem(Threads.RowOf(Article));
   DrawView();
 }
 
 int FocusedArticleIndex() {
   TArticleListBox* Box = Reading.ArticleListBox;
-  if (!Box || !Reading.Articles) return -1;
-  if (Box->Focused < 0 || Box->Focused >= Reading.Articles->Count()) return -1;
-  return Box->Focused;
+  if (!Box || !Reading.Articles || Box->Threads.Rows() != Box->Range) return -1;
+  if (Box->Focused < 0 || Box->Focused >= Box->Range) return -1;
+  const int Index = Box->Threads.ArticleAt(Box->Focused);
+  if (Index >= Reading.Articles->Count()) return -1;
+  if (!Box->Threads.RowFolded(Box->Focused)) return Index;
+  const int Thread = Box->Threads.ThreadOf(Index);
+  for (int I = Index; I < Box->Threads.End(Thread); ++I)
+    if (!Reading.Articles->Article(I)->IsRead()) return I;
+  return Index;
 }
 
 TArticleRec* FocusedArticle() {
@@ -420,16 +472,16 @@ void ScanForUnread() {
 void ReadNextArticle(ui::TView* ReadingWindow) {
   if (!Reading.ArticleWindowOpen || !ReadingWindow) return;
   const int Focused = FocusedArticleIndex();
+  const int Row = Reading.ArticleListBox ? Reading.ArticleListBox->Focused : -1;
   // The window enables the list again and posts the skip broadcast for
   // the article it showed.
   ui::Message(ReadingWindow, ui::evCommand, ui::cmClose, ReadingWindow);
   TArticleListBox* Box = Reading.ArticleListBox;
-  if (!Box || Focused < 0 || Focused != FocusedArticleIndex() || Focused + 1 >= Reading.Articles->Count())
-    return;
+  if (!Box || Focused < 0 || Focused != FocusedArticleIndex() || Row + 1 >= Box->Range) return;
   SkipArticle();
   // The list box tells the window, which posts the read command into the
   // pending slot in place of the skip: the article is marked once.
-  Box->SelectItem(Focused + 1);
+  Box->SelectItem(Row + 1);
 }
 
 void ResortArticles(int Capacity) {
@@ -453,16 +505,19 @@ void RescoreArticleList() {
   if (!Reading.Articles) Reading.Articles = std::make_unique<TArticleCollection>(50, 25);
   // The focus stays on its article, or goes to the one that took its place.
   const TArticleRec* Focused = FocusedArticle();
-  const int Index = std::max(0, Box->Focused);
+  const int Index = std::max(0, FocusedArticleIndex());
   // An article being read stays listed until the list opens again.
   ScoreArticles(Reading.ArticleListGroup->Name, true, Reading.ArticleWindowOpen);
   const TArticleCollection& List = *Reading.Articles;
   int Focus = std::min(Index, List.Count() - 1);
   for (int I = 0; I < List.Count(); ++I)
     if (List.Article(I) == Focused) Focus = I;
-  Box->SetRange(List.Count());
-  if (Focus >= 0) Box->FocusItem(Focus);
-  Box->DrawView();
+  // The threads are taken anew from what is left.
+  Box->Threads.Build(Reading.Articles.get(), true, config::Settings.Flag("threads_folded"));
+  if (Focus >= 0)
+    Box->ShowRows(Focus);
+  else
+    Box->ShowRows(0);
   ShowTitle();
   if (!Reading.ArticleWindowOpen) EnableArticleCommands();
 }

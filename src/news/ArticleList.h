@@ -5,6 +5,7 @@
 
 #include "config/GroupRec.h"
 #include "news/ArticleRec.h"
+#include "news/ThreadRows.h"
 #include "ui/widgets/Dialog.h"
 #include "ui/widgets/ListBox.h"
 
@@ -24,8 +25,13 @@ class TArticleListBox : public ui::TListBox {
   TArticleListBox(const ui::TRect& Bounds, int NumCols, ui::TScrollBar* ScrollBar);
   std::string GetText(int Item, int MaxLen) override;
   // Shows Reading.Articles anew from its first article (after the list was
-  // replaced or refilled).
+  // replaced or refilled), its threads folded as threads_folded says.
   void ShowArticles();
+  // Shows the rows of Threads as they are now, the row of Article focused.
+  void ShowRows(int Article);
+
+  // The rows over Reading.Articles: Focused and Range count rows.
+  TThreadRows Threads;
 };
 
 // The window. Choosing an article (double click, Space) reads it like the
@@ -42,15 +48,24 @@ class TArticleListDialog : public ui::TDialog {
 
 // The text a list line shows for Article under ListStyle; sorted by
 // References, a reply's subject is indented two columns per level of its
-// depth, at most MaxIndentDepth levels.
-std::string ArticleLineText(const TArticleRec& Article, uint16_t ListStyle);
+// depth, at most MaxIndentDepth levels: Tree is drawn there when given
+// (TThreadRows::TreePrefix), blanks otherwise.
+std::string ArticleLineText(const TArticleRec& Article, uint16_t ListStyle, std::string_view Tree = {});
+// The line of a folded thread: its first article's line, read when all of
+// it is, with "(3 of 5 unread) " before the subject.
+std::string FoldedLineText(const TArticleRec& First, int Articles, int Unread, uint16_t ListStyle);
 
 // The article the list box has focused, or null (no list, or an empty
-// one). Reading reads this one: its Number is asked for and its ListText
-// titles the reading window.
+// one); on a folded thread's line its first unread article (its first one
+// when all are read). Reading reads this one: its Number is asked for and
+// its ListText titles the reading window.
 TArticleRec* FocusedArticle();
 // Its index in Reading.Articles, or -1.
 int FocusedArticleIndex();
+
+// The group's place in config::Groups, found by its address alone (a group
+// that is gone is never looked into); -1 when it is not there.
+int GroupIndex(const config::TGroupRec* Group);
 
 // Command cmArticleList (and the news-groups window's Select): fetches the
 // unread articles of the group focused in the news-groups window and opens

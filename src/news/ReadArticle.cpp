@@ -39,8 +39,9 @@ constexpr size_t LoadBlockBytes = 8192;
 using namespace config;
 
 // What opening a reading window switches off, and on.
-const ui::TCommandSet kListCommands{cmScanGroups, cmRead,   cmCompose,  cmSkip,
-                                    cmReadAll,    cmUnread, cmUnreadAll};
+const ui::TCommandSet kListCommands{cmScanGroups, cmRead,       cmCompose,    cmSkip,    cmReadAll,
+                                    cmUnread,     cmUnreadAll,  cmFoldThread, cmFoldAll, cmNextThread,
+                                    cmPrevThread, cmThreadRead, cmReadToHere};
 const ui::TCommandSet kReadingCommands{cmFollowUp, cmSaveArticle, cmReadNext, cmPrintArticle};
 
 constexpr uint8_t SaveHistoryId = 101;

@@ -82,7 +82,7 @@ struct Reading : testing::Test {
 
 TEST_F(Reading, TheStatusLineOffersTheReadingKeys) {
   const std::string Status = H.StatusRow();
-  for (const char* Key : {"F3 Close", "Alt-F Follow-Up", "Alt-N Read Next", "Alt-V Save"})
+  for (const char* Key : {"F3 Close", "Alt-F Follow-Up", "Alt-N Read Next", "F6 Next Unread"})
     EXPECT_NE(Status.find(Key), std::string::npos) << Key << " in " << Status;
   EXPECT_TRUE(H.Shows(" 57 Article 57 "));
   EXPECT_TRUE(H.Shows("Subject: Article 57"));

@@ -99,6 +99,17 @@ const TMenuRow kMenuRows[] = {
     {"Wh~y~ This Score", "Alt-Y", 0x1500, 147, 0xFF46, "List the score rules that matched this article"},
     {"Cance~l~ Article", "Alt-Z", 0x2C00, 148, 0xFF48, "Cancel an article of your own on the server"},
     {"~S~upersede", "", 0, 149, 0xFF49, "Replace an article of your own with a corrected one"},
+    {"Thr~e~ads", "", 0, 0, 0xFF77, "Fold threads, move from thread to thread and mark them read"},
+    {"F~o~ld Thread", "F4", 0x3E00, 150, 0xFF70, "Fold the highlighted thread to one line, or unfold it"},
+    {"Fold ~A~ll", "F2", 0x3C00, 151, 0xFF71, "Fold all threads, or unfold them all"},
+    {"~N~ext Thread", "F8", 0x4200, 152, 0xFF72, "Go to the first article of the next thread"},
+    {"~P~revious Thread", "F7", 0x4100, 153, 0xFF73,
+     "Go to the first article of this or the previous thread"},
+    {"Next ~U~nread", "F6", 0x4000, 154, 0xFF74,
+     "Go to the next unread article (from the reading window: read it)"},
+    {"~M~ark Thread Read", "F9", 0x4300, 155, 0xFF75, "Mark every article of the highlighted thread as read"},
+    {"Mark Read to ~H~ere", "Shift-F8", 0x5B00, 156, 0xFF76,
+     "Mark the articles from the top of the list down to here as read"},
     {"~W~indow", "", 0, 0, 0xFF5F, "Manipulate Windows"},
     {"~R~esize/move", "Ctrl-F9", 0x6600, 6, 0xFF50, "Move and Resize Windows"},
     {"~Z~oom", "Shift-F9", 0x5C00, 5, 0xFF51, "Toggle between normal size and max size"},
@@ -188,6 +199,11 @@ TEST_F(Shell, StatusDefinitionsMatchTheTable) {
       {0x0200,
        {f10,
         exitKey,
+        {"~F6~ Next Unread", 0x4000, 154},
+        {"", 0x4100, 153},
+        {"~F7/F8~ Thread", 0x4200, 152},
+        {"~F4~ Fold", 0x3E00, 150},
+        {"~F9~ Thread Read", 0x4300, 155},
         {"~Alt-C~ Compose", 0x2E00, 132},
         {"~Alt-U~ Unread", 0x1600, 136},
         {"~Alt-R~ ReadAll", 0x1300, 135},
@@ -198,6 +214,7 @@ TEST_F(Shell, StatusDefinitionsMatchTheTable) {
         close,
         {"~Alt-F~ Follow-Up", 0x2100, 131},
         {"~Alt-N~ Read Next", 0x3100, 139},
+        {"~F6~ Next Unread", 0x4000, 154},
         {"~Alt-V~ Save", 0x2F00, 138}}},
       {0x0400,
        {f10,
@@ -248,9 +265,9 @@ TEST(StatusLineWidth, AnItemShowsWhenItsTextFitsTheLine) {
     const char* shown;
   };
   const TCase cases[] = {
-      // The article list's five items need 74 columns with every blank; the
-      // last text ends in column 72 of the 73 the line has.
-      {0x0200, 80, "Alt-X Exit  Alt-C Compose  Alt-U Unread  Alt-R ReadAll  Alt-B ScanGroups"},
+      // The article list shows its thread keys first; the rest do not fit
+      // (their menu items keep them).
+      {0x0200, 80, "Alt-X Exit  F6 Next Unread  F7/F8 Thread  F4 Fold  F9 Thread Read"},
       // The news-groups window's last item needs a line of 76 columns to
       // show its text...
       {0x0100, 80, "Alt-X Exit  Ctrl-Ins Subscribe  Alt-B ScanGroups"},
@@ -326,13 +343,13 @@ TEST_F(Shell, ProgramCommandsAreTakenAndOthersPassUntouched) {
     EXPECT_EQ(e.What, evNothing) << code;
   }
   // ... and a code outside it is left as it came.
-  for (uint16_t code : {uint16_t(150), uint16_t(124), uint16_t(198)}) {
+  for (uint16_t code : {uint16_t(170), uint16_t(124), uint16_t(198)}) {
     TEvent e = TEvent::Command(code);
     h.App->HandleEvent(e);
     EXPECT_EQ(e.What, evCommand) << code;
     EXPECT_EQ(e.Message.Command, code);
   }
-  EXPECT_FALSE(h.App->RunCommand(150));
+  EXPECT_FALSE(h.App->RunCommand(170));
   EXPECT_TRUE(h.App->RunCommand(cmCalendar));
 }
 

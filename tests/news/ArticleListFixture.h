@@ -131,8 +131,22 @@ class TReaderApp {
   }
   int Focused() const { return news::FocusedArticleIndex(); }
   // The text of list line Line (from the list's top), blanks on the right
-  // removed. The list box's text starts in column 4 of screen row 3.
-  std::string ListRow(int Line) const { return TextAt(4, 3 + Line, 70); }
+  // removed, the reply tree's lines as "|", "+", "`" and "-". The list
+  // box's text starts in column 4 of screen row 3.
+  std::string ListRow(int Line) const {
+    std::string S;
+    for (int I = 0; I < 70; ++I) {
+      const char32_t C = H.Driver.CellAt(4 + I, 3 + Line).Ch;
+      S += C == U'\u2502'   ? '|'
+           : C == U'\u251C' ? '+'
+           : C == U'\u2514' ? '`'
+           : C == U'\u2500' ? '-'
+           : C < 128        ? static_cast<char>(C)
+                            : '?';
+    }
+    while (!S.empty() && S.back() == ' ') S.pop_back();
+    return S;
+  }
   // N screen characters from (X, Y), non-ASCII glyphs as '?', blanks on the
   // right removed.
   std::string TextAt(int X, int Y, int N) const {

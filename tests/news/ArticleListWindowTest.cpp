@@ -41,7 +41,7 @@ TEST(ArticleListWindow, ShowsTheGroupsArticlesAndOwnsTheCommands) {
   EXPECT_EQ(A.ListRow(10), "");
   for (const char* Button : {"Read", "Skip", "UnRead", "Done"})
     EXPECT_NE(A.H.Row(ButtonRow).find(Button), std::string::npos) << Button << ": " << A.H.Row(ButtonRow);
-  EXPECT_NE(A.H.StatusRow().find("Alt-R ReadAll"), std::string::npos) << A.H.StatusRow();
+  EXPECT_NE(A.H.StatusRow().find("F6 Next Unread"), std::string::npos) << A.H.StatusRow();
   EXPECT_EQ(A.Focused(), 0);
   for (uint16_t C : {config::cmRead, config::cmSkip, config::cmReadAll, config::cmUnread, config::cmCompose,
                      config::cmUnreadAll})

@@ -203,13 +203,13 @@ TEST(OverviewFetch, EveryWayShowsTheReplyChainIndented) {
     EXPECT_EQ(r.App.Numbers(), (std::vector<int32_t>{1, 2, 4, 6, 5, 3, 7, 8}));
     const std::vector<std::string> rows = {
         " 1 Plans for the weekend",
-        " 2   Re: Plans for the weekend",
-        " 4     Re: Plans for the weekend",
-        " 6       Re: Plans for the weekend",
-        " 5   Re: Plans for the weekend",
+        " 2 +-Re: Plans for the weekend",
+        " 4 | `-Re: Plans for the weekend",
+        " 6 |   `-Re: Plans for the weekend",
+        " 5 `-Re: Plans for the weekend",
         " 3 Lost keys",
-        " 7   Re: Lost keys",
-        " 8   Re: Lost keys",
+        " 7 +-Re: Lost keys",
+        " 8 `-Re: Lost keys",
     };
     for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(r.App.ListRow(static_cast<int>(i)), rows[i]);
     // The stored text is the same in every order.
@@ -240,11 +240,11 @@ TEST(OverviewFetch, SwitchingAmongTheThreeOrdersStartsFromTheFirstArticle) {
     const char* SecondRow;
   };
   const TStep steps[] = {
-      {config::SortOrderReferences, {1, 2, 4, 6, 5, 3, 7, 8}, " 2   Re: Plans for the weekend"},
+      {config::SortOrderReferences, {1, 2, 4, 6, 5, 3, 7, 8}, " 2 +-Re: Plans for the weekend"},
       {config::SortOrderThread, {1, 2, 4, 5, 6, 3, 7, 8}, " 2 Re: Plans for the weekend"},
-      {config::SortOrderReferences, {1, 2, 4, 6, 5, 3, 7, 8}, " 2   Re: Plans for the weekend"},
+      {config::SortOrderReferences, {1, 2, 4, 6, 5, 3, 7, 8}, " 2 +-Re: Plans for the weekend"},
       {config::SortOrderNumber, byNumber, " 2 Re: Plans for the weekend"},
-      {config::SortOrderReferences, {1, 2, 4, 6, 5, 3, 7, 8}, " 2   Re: Plans for the weekend"},
+      {config::SortOrderReferences, {1, 2, 4, 6, 5, 3, 7, 8}, " 2 +-Re: Plans for the weekend"},
   };
   for (const TStep& step : steps) {
     SCOPED_TRACE(step.Order);
@@ -281,8 +281,8 @@ TEST(OverviewFetch, AListFetchedWithoutThreadHeadersGetsThemWhenSortedByReferenc
   // 3 was read: 7 and 8 hang under nothing listed and 8 joins 7 by its
   // subject.
   EXPECT_EQ(a.Numbers(), (std::vector<int32_t>{1, 2, 4, 6, 5, 7, 8}));
-  EXPECT_EQ(a.ListRow(3), " 6       Re: Plans for the weekend");
-  EXPECT_EQ(a.ListRow(6), " 8   Re: Lost keys");
+  EXPECT_EQ(a.ListRow(3), " 6 |   `-Re: Plans for the weekend");
+  EXPECT_EQ(a.ListRow(6), " 8 `-Re: Lost keys");
   EXPECT_EQ(a.Focused(), 0);
   // Once known, the headers are not asked for again.
   ChooseSortOrder(a, config::SortOrderThread);

@@ -104,10 +104,10 @@ TEST_F(OverviewInn, TheReplyChainShowsIndentedSortedByReferences) {
     int Index;
     const char* Indent;
     const char* Subject;
-  } rows[] = {{1, "", "Weekend plans"},         {2, "  ", "Re: Weekend plans"},
-              {3, "    ", "Re: Weekend plans"}, {4, "      ", "Re: Weekend plans"},
-              {6, "  ", "Re: Weekend plans"},   {5, "", "Lost keys"},
-              {7, "  ", "Re: Lost keys"}};
+  } rows[] = {{1, "", "Weekend plans"},         {2, "+-", "Re: Weekend plans"},
+              {3, "| `-", "Re: Weekend plans"}, {4, "|   `-", "Re: Weekend plans"},
+              {6, "`-", "Re: Weekend plans"},   {5, "", "Lost keys"},
+              {7, "`-", "Re: Lost keys"}};
   for (int i = 0; i < 7; ++i)
     EXPECT_EQ(app.ListRow(i),
               " " + numberOf[static_cast<size_t>(rows[i].Index)] + " " + rows[i].Indent + rows[i].Subject)

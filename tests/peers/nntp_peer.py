@@ -775,6 +775,8 @@ SCENARIOS.update({
                               b"OVER": cmd_over_junk}},
     # No CAPABILITIES, no OVER: XHDR, with the thread headers.
     "threads": {"greeting": GREET_200, "commands": dict(THREAD_COMMANDS)},
+    # The same, and every article can be read.
+    "threadsread": {"greeting": GREET_200, "commands": {**THREAD_COMMANDS, b"ARTICLE": cmd_article}},
     # No CAPABILITIES and no XHDR: HEAD, with folded References.
     "threadshead": {"greeting": GREET_200,
                     "commands": {**THREAD_COMMANDS, b"XHDR": lambda session, args: line(UNKNOWN)}},

@@ -48,6 +48,7 @@ enum : uint16_t {
   kbF8 = 0x4200,
   kbF9 = 0x4300,
   kbF10 = 0x4400,
+  kbShiftF8 = 0x5B00,
   kbShiftF9 = 0x5C00,
   kbShiftF10 = 0x5D00,
   kbCtrlF9 = 0x6600,

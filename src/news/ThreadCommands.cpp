@@ -1,0 +1,173 @@
+#include "news/ThreadCommands.h"
+
+#include "config/Commands.h"
+#include "config/StoredState.h"
+#include "news/ArticleList.h"
+#include "news/ArticleWindow.h"
+#include "news/SessionState.h"
+#include "ui/core/Program.h"
+#include "ui/widgets/MsgBox.h"
+
+namespace news {
+namespace {
+
+TArticleListBox* OpenList() {
+  TArticleListBox* Box = Reading.ArticleListBox;
+  if (!Reading.ArticleListOpen || !Box || !Reading.Articles || Reading.Articles->Count() == 0) return nullptr;
+  if (Box->Focused < 0 || Box->Focused >= Box->Range) return nullptr;
+  return Box;
+}
+
+// The thread of the focused row.
+int FocusedThread(TArticleListBox& Box) { return Box.Threads.ThreadOf(Box.Threads.ArticleAt(Box.Focused)); }
+
+// The first unread article from Start on, going round to the top after
+// the last; -1 when every article is read.
+int FindUnread(int Start) {
+  const int Count = Reading.Articles->Count();
+  for (int K = 0; K < Count; ++K) {
+    const int I = (Start + K) % Count;
+    if (!Reading.Articles->Article(I)->IsRead()) return I;
+  }
+  return -1;
+}
+
+// Focuses an article, unfolding the thread it is in.
+void FocusArticle(TArticleListBox& Box, int Article) {
+  const int Thread = Box.Threads.ThreadOf(Article);
+  if (Box.Threads.Folded(Thread)) Box.Threads.SetFolded(Thread, false);
+  Box.ShowRows(Article);
+}
+
+// Where the search for the next unread begins: after the focused article,
+// or at the top of a folded thread, whose unread articles come first.
+int UnreadSearchStart(TArticleListBox& Box) {
+  const int Thread = FocusedThread(Box);
+  if (Box.Threads.RowFolded(Box.Focused)) return Box.Threads.First(Thread);
+  return Box.Threads.ArticleAt(Box.Focused) + 1;
+}
+
+// No unread article is left in the list: the scan may go on from the group
+// after this one, when there is one and the user wants it.
+void OfferNextGroup() {
+  const config::TGroupRec* Group = Reading.ArticleListGroup;
+  if (!Group) return;
+  const int Index = GroupIndex(Group);
+  if (Index < 0 || Index + 1 >= config::Groups->Count()) {
+    ui::MessageBox("No unread articles are left in " + Group->Name + ", the last group.",
+                   ui::mfInformation | ui::mfOKButton);
+    return;
+  }
+  if (ui::MessageBox(
+          "No unread articles are left in " + Group->Name + ". Go on to the next group with unread articles?",
+          ui::mfConfirmation | ui::mfYesButton | ui::mfNoButton) != ui::cmYes)
+    return;
+  // Closing the list merges its marks and focuses the group after it,
+  // where the scan begins.
+  ScanForUnread();
+}
+
+void FocusRowAfter(TArticleListBox& Box, int Article) {
+  const int Next = Article + 1;
+  if (Next < Reading.Articles->Count())
+    Box.ShowRows(Next);
+  else
+    Box.DrawView();
+}
+
+}  // namespace
+
+void ToggleThread() {
+  TArticleListBox* Box = OpenList();
+  if (!Box || !Box->Threads.Foldable()) return;
+  const int Thread = FocusedThread(*Box);
+  Box->Threads.SetFolded(Thread, !Box->Threads.Folded(Thread));
+  Box->ShowRows(Box->Threads.First(Thread));
+}
+
+void ToggleAllThreads() {
+  TArticleListBox* Box = OpenList();
+  if (!Box || !Box->Threads.Foldable()) return;
+  const int Article = Box->Threads.ArticleAt(Box->Focused);
+  const bool Fold = Box->Threads.AnyUnfolded();
+  Box->Threads.SetAllFolded(Fold);
+  Box->ShowRows(Article);
+}
+
+void NextThread() {
+  TArticleListBox* Box = OpenList();
+  if (!Box) return;
+  const int Thread = FocusedThread(*Box);
+  if (Thread + 1 < Box->Threads.Threads()) Box->ShowRows(Box->Threads.First(Thread + 1));
+}
+
+void PreviousThread() {
+  TArticleListBox* Box = OpenList();
+  if (!Box) return;
+  const int Thread = FocusedThread(*Box);
+  // Within a thread the first step goes to its top.
+  const int Article = Box->Threads.ArticleAt(Box->Focused);
+  if (Article != Box->Threads.First(Thread))
+    Box->ShowRows(Box->Threads.First(Thread));
+  else if (Thread > 0)
+    Box->ShowRows(Box->Threads.First(Thread - 1));
+}
+
+void NextUnread() {
+  TArticleListBox* Box = OpenList();
+  if (!Box) return;
+  const int Found = FindUnread(UnreadSearchStart(*Box));
+  if (Found < 0) {
+    OfferNextGroup();
+    return;
+  }
+  FocusArticle(*Box, Found);
+}
+
+void ReadNextUnread() {
+  ui::TView* Window = Reading.CurrentArticleWindow;
+  if (!Reading.ArticleWindowOpen || !Window) return;
+  const int Shown = FocusedArticleIndex();
+  // The window gives the list back and posts the skip of the article it
+  // showed; that is done here instead.
+  ui::Message(Window, ui::evCommand, ui::cmClose, Window);
+  TArticleListBox* Box = OpenList();
+  if (!Box || Shown < 0 || Shown != FocusedArticleIndex()) return;
+  Reading.Articles->Article(Shown)->SetRead(true);
+  if (ui::TProgram* App = ui::TProgram::Application; App && App->HasPendingEvent()) {
+    ui::TEvent Pending;
+    App->GetProgramEvent(Pending);
+    if (!(Pending.What == ui::evBroadcast && Pending.Message.Command == config::cmSkip))
+      App->PutProgramEvent(Pending);
+  }
+  const int Found = FindUnread(Shown + 1);
+  if (Found < 0) {
+    Box->DrawView();
+    OfferNextGroup();
+    return;
+  }
+  FocusArticle(*Box, Found);
+  // The list box tells its window, which posts the read command.
+  Box->SelectItem(Box->Focused);
+}
+
+void MarkThreadRead() {
+  TArticleListBox* Box = OpenList();
+  if (!Box) return;
+  const int Thread = FocusedThread(*Box);
+  for (int I = Box->Threads.First(Thread); I < Box->Threads.End(Thread); ++I)
+    Reading.Articles->Article(I)->SetRead(true);
+  FocusRowAfter(*Box, Box->Threads.End(Thread) - 1);
+}
+
+void MarkReadToHere() {
+  TArticleListBox* Box = OpenList();
+  if (!Box) return;
+  const int Thread = FocusedThread(*Box);
+  const int Last = Box->Threads.RowFolded(Box->Focused) ? Box->Threads.End(Thread) - 1
+                                                        : Box->Threads.ArticleAt(Box->Focused);
+  for (int I = 0; I <= Last; ++I) Reading.Articles->Article(I)->SetRead(true);
+  FocusRowAfter(*Box, Last);
+}
+
+}  // namespace news
