@@ -8,7 +8,9 @@
 // - the merge of the read marks with the re-sort before it, on a list in
 //   thread order;
 // - one keypress (Down, PgDn, End) on the open list to the finished screen
-//   on the in-memory driver.
+//   on the in-memory driver; and the thread keys on it in thread order:
+//   fold all, unfold all, and next unread stepping from the top of the
+//   list to its bottom.
 //
 // The INN benchmarks report an error when the server or the group is not
 // there; the merge runs without a server.
@@ -217,6 +219,67 @@ void BM_KeyEnd(benchmark::State& state) { Keypress(state, ui::kbEnd); }
 BENCHMARK(BM_KeyDown)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyPgDn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyEnd)->Unit(benchmark::kMicrosecond);
+
+// The list of the big group in thread order, open on the screen.
+news::TArticleListBox* OpenThreadList(TReader& R) {
+  config::Params.SortOrder.Set(1);
+  news::OpenArticleList();
+  R.App->ProcessPending();
+  if (!news::Reading.ArticleListBox || news::Reading.Articles->Count() < BigCount) return nullptr;
+  return news::Reading.ArticleListBox;
+}
+
+// F2 on a list whose threads are all unfolded (Folded false) or all
+// folded: the key does the opposite to every thread.
+void FoldAllKey(benchmark::State& state, bool Folded) {
+  if (!GroupReady()) return state.SkipWithError("INN or the big group is not there");
+  TReader R;
+  if (!R.Ready()) return state.SkipWithError("could not connect to INN");
+  news::TArticleListBox* Box = OpenThreadList(R);
+  if (!Box) return state.SkipWithError("the list did not open");
+  for (auto _ : state) {
+    state.PauseTiming();
+    Box->Threads.SetAllFolded(Folded);
+    Box->ShowRows(BigCount / 2);
+    R.App->ProcessPending();
+    state.ResumeTiming();
+    R.Driver.PushKey(ui::kbF2);
+    R.App->ProcessPending();
+  }
+  if (Box->Threads.AnyUnfolded() != Folded) state.SkipWithError("the key did not fold or unfold");
+  state.counters["rows"] = Box->Range;
+  news::Reading.Articles = std::make_unique<news::TArticleCollection>();
+}
+void BM_KeyFoldAll(benchmark::State& state) { FoldAllKey(state, false); }
+void BM_KeyUnfoldAll(benchmark::State& state) { FoldAllKey(state, true); }
+BENCHMARK(BM_KeyFoldAll)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyUnfoldAll)->Unit(benchmark::kMicrosecond);
+
+// F6 over and over from the top of the list: each key goes to the next
+// unread article, across the threads; at the bottom the focus goes back
+// to the top, untimed.
+void BM_KeyNextUnread(benchmark::State& state) {
+  if (!GroupReady()) return state.SkipWithError("INN or the big group is not there");
+  TReader R;
+  if (!R.Ready()) return state.SkipWithError("could not connect to INN");
+  news::TArticleListBox* Box = OpenThreadList(R);
+  if (!Box) return state.SkipWithError("the list did not open");
+  int Steps = 0;
+  for (auto _ : state) {
+    if (Box->Focused + 1 >= Box->Range) {
+      state.PauseTiming();
+      Box->ShowRows(0);
+      R.App->ProcessPending();
+      state.ResumeTiming();
+    }
+    R.Driver.PushKey(ui::kbF6);
+    R.App->ProcessPending();
+    ++Steps;
+  }
+  if (Steps > 0 && Box->Focused == 0) state.SkipWithError("the key did not move the focus");
+  news::Reading.Articles = std::make_unique<news::TArticleCollection>();
+}
+BENCHMARK(BM_KeyNextUnread)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 """End-to-end against the local INN server: the reply chain of
 ravlok.test.over.chain, fetched with OVER, stands as a tree sorted by
-References, each reply indented two columns per level; Alt-P switches to
-number order, where nothing is indented."""
+References, each reply two columns further in per level behind its tree
+lines; Alt-P switches to number order, where nothing is indented."""
 import os
 import re
 import subprocess
@@ -29,11 +29,16 @@ def set_up():
     return subprocess.run(["/usr/bin/python3", SETUP]).returncode
 
 
+# The tree's lines, and what a terminal without line drawing shows.
+TREE = "\u2502\u251c\u2514\u2500|`-"
+
+
 def list_rows(screen):
-    """(number, indent, subject) of each line of the article list."""
+    """(number, indent, subject) of each line of the article list; the
+    indent counts the tree's columns."""
     rows = []
     for row in screen.splitlines():
-        m = re.match(r"^.\u2551 *\*?(\d+) ( *)(\S.*?) +[\u25b2\u25bc\u25a0\u2592]", row)
+        m = re.match(r"^.\u2551 *\*?(\d+) ([ %s]*)(\S.*?) +[\u25b2\u25bc\u25a0\u2592]" % TREE, row)
         if m:
             rows.append((int(m.group(1)), len(m.group(2)), m.group(3)))
     return rows
