@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <chrono>
 #include <limits>
 #include <memory>
@@ -28,7 +27,6 @@ namespace news {
 namespace {
 
 constexpr int32_t EmptyFirst = std::numeric_limits<int32_t>::max();
-constexpr size_t MaxNumberText = 10;
 constexpr size_t MaxSubject = 75;
 constexpr size_t MaxRangeText = 21;
 // The longest overview or header line kept; a longer one is cut there
@@ -72,16 +70,6 @@ class TPacer {
   std::chrono::steady_clock::time_point Last = std::chrono::steady_clock::now();
   unsigned Beats = 0;
 };
-
-// A decimal number of at most ten characters with an optional sign.
-bool ReadNumber(std::string_view Text, int32_t& Value) {
-  if (Text.empty() || Text.size() > MaxNumberText) return false;
-  const char* First = Text.data();
-  const char* End = Text.data() + Text.size();
-  if (*First == '+') ++First;
-  const auto [Stop, Error] = std::from_chars(First, End, Value);
-  return Error == std::errc() && Stop == End;
-}
 
 // Replies are judged by their first character: "4" and above fail.
 bool Failed(const std::string& Status) {
@@ -274,7 +262,7 @@ void TFetch::SubjectLine(const std::string& Line) {
   if (Blank == std::string::npos) return;
   const std::string_view NumberText = std::string_view(Line).substr(0, Blank);
   int32_t J = 0;
-  if (ReadNumber(NumberText, J) && !IsArticleRead(Group.Ranges, J)) {
+  if (ParseArticleNumber(NumberText, J) && !IsArticleRead(Group.Ranges, J)) {
     // Decoded whole, then cut: a cut encoded word would not decode.
     const std::string Subject = CutToChars(ShownHeader(std::string_view(Line).substr(Blank + 1)), MaxSubject);
     if (!OutOfMemory && Added < Limit) AddArticle(J, J, NumberText, Subject, "?", StripReply(Subject));
@@ -350,7 +338,7 @@ void TFetch::ThreadHeaderPass(const std::vector<TRequestRange>& requests) {
       while (ReadLongDataLine(line)) {
         const size_t blank = line.find(' ');
         int32_t n = 0;
-        if (blank != std::string::npos && ReadNumber(std::string_view(line).substr(0, blank), n)) {
+        if (blank != std::string::npos && ParseArticleNumber(std::string_view(line).substr(0, blank), n)) {
           if (TArticleRec* article = FindRecord(byNumber, n)) {
             const std::string_view value = std::string_view(line).substr(blank + 1);
             if (!OutOfMemory) {
@@ -410,7 +398,7 @@ void TFetch::AuthorPass(const std::vector<TRequestRange>& Requests) {
     while (ReadLongDataLine(Line)) {
       const size_t Blank = Line.find(' ');
       int32_t N = 0;
-      if (Blank != std::string::npos && ReadNumber(std::string_view(Line).substr(0, Blank), N)) {
+      if (Blank != std::string::npos && ParseArticleNumber(std::string_view(Line).substr(0, Blank), N)) {
         if (TArticleRec* Found = FindRecord(ByNumber, N)) {
           if (!OutOfMemory) Found->Author = ExtractAuthor("From: " + ShownHeader(Line.substr(Blank + 1)));
           ++Added;

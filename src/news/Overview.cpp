@@ -17,15 +17,6 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
-bool ReadArticleNumber(std::string_view text, int32_t& number) {
-  if (text.empty() || text.size() > MaxNumberDigits || !AllDigits(text)) return false;
-  int64_t value = 0;
-  for (char c : text) value = value * 10 + (c - '0');
-  if (value < 1 || value > std::numeric_limits<int32_t>::max()) return false;
-  number = static_cast<int32_t>(value);
-  return true;
-}
-
 // RFC 3977 8.4.2: a field past the default ones names its header, a colon
 // and the value; an article without that header leaves the field empty.
 bool IsExtraField(std::string_view field) {
@@ -40,6 +31,15 @@ bool IsExtraField(std::string_view field) {
 }
 
 }  // namespace
+
+bool ParseArticleNumber(std::string_view text, int32_t& number) {
+  if (text.empty() || text.size() > MaxNumberDigits || !AllDigits(text)) return false;
+  int64_t value = 0;
+  for (char c : text) value = value * 10 + (c - '0');
+  if (value < 1 || value > std::numeric_limits<int32_t>::max()) return false;
+  number = static_cast<int32_t>(value);
+  return true;
+}
 
 std::optional<TOverviewLine> ParseOverviewLine(std::string_view line) {
   // Servers replace these in header values; one that did not is not to be
@@ -67,7 +67,7 @@ std::optional<TOverviewLine> ParseOverviewLine(std::string_view line) {
   if (count < DefaultFields) return std::nullopt;
 
   TOverviewLine overview;
-  if (!ReadArticleNumber(fields[0], overview.Number)) return std::nullopt;
+  if (!ParseArticleNumber(fields[0], overview.Number)) return std::nullopt;
   // The counts are not used, but a line whose counts are not numbers has
   // its fields out of place.
   if (!AllDigits(fields[6]) || !AllDigits(fields[7])) return std::nullopt;

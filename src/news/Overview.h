@@ -25,6 +25,10 @@ struct TOverviewLine {
   std::string_view Extra;
 };
 
+// An article number as a reply line writes it: a decimal number from 1 to
+// 2147483647, digits only (a sign or a blank makes it none).
+bool ParseArticleNumber(std::string_view Text, int32_t& Number);
+
 // Reads a line of the default overview format: the article number, then
 // Subject, From, Date, Message-ID, References, the byte count and the line
 // count, each after a TAB, then optional extra fields ("Name: value", or

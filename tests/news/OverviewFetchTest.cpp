@@ -193,6 +193,16 @@ TEST(OverviewFetch, LinesThatAreNotOverviewAreDropped) {
   EXPECT_EQ(Joined(junk.Rows), Joined(want));
 }
 
+// XHDR lines used to be read with a sign allowed, unlike overview lines:
+// "+10" listed article 10 twice, "-3" listed an article -3 and stored the
+// read range (-2, 0), "+11" gave article 11 another author.
+TEST(OverviewFetch, XhdrLinesWhoseNumbersAreNoArticleNumbersAreDropped) {
+  const TFetched signedLines = Fetch("xhdrsigned", "ravlok.peer.read", {}, config::SortOrderNumber);
+  const TFetched plain = Fetch("articles", "ravlok.peer.read", {}, config::SortOrderNumber);
+  EXPECT_EQ(Joined(signedLines.Rows), Joined(plain.Rows));
+  EXPECT_EQ(signedLines.Rows.size(), 3u);
+}
+
 TEST(OverviewFetch, EveryWayShowsTheReplyChainIndented) {
   for (const char* scenario : {"over", "threads", "threadshead"}) {
     SCOPED_TRACE(scenario);

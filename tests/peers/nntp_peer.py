@@ -1101,6 +1101,27 @@ SCENARIOS.update({
                                        login_required=READER_VERBS | {b"OVER"}),
 })
 
+# --- Reply lines whose article numbers are no article numbers ---------------
+
+def cmd_xhdr_signed(session, args):
+    """XHDR as the article scenarios answer it, with lines behind the good
+    ones whose numbers carry a sign or lie outside 1..2147483647."""
+    reply = cmd_list_xhdr(session, args)
+    if not reply.data.startswith(b"221"):
+        return reply
+    good = reply.data.split(CRLF)[1:-2]
+    junk = [b"+10 signed ten", b"-3 minus three", b"0 zero", b"2147483648 past the largest",
+            b"+11 mallory@example.net (Mallory)", b" 12 after a blank", b"1e1 not a number"]
+    return multiline(b"221 fields follow", good + junk)
+
+
+SCENARIOS.update({
+    # The article scenarios' groups; XHDR adds lines with signed and
+    # out-of-range numbers.
+    "xhdrsigned": {"greeting": GREET_200, "commands": {**LIST_COMMANDS, b"XHDR": cmd_xhdr_signed}},
+})
+
+
 class Wire:
     """The connection's bytes, in the clear or through TLS (an SSLObject over
     memory buffers, so every raw byte can be captured)."""
