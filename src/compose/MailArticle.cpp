@@ -51,8 +51,9 @@ bool HasCode(std::string_view line, std::string_view code) {
 }
 
 // The greeting and the reply to DATA are judged by their line as it came:
-// one given up on is ".".
+// one given up on is ".". A host that hung up sent no line at all.
 std::optional<std::string> Expect(const TMailReply& reply, std::string_view code) {
+  if (reply.Closed) return HostClosedText;
   if (HasCode(reply.Line, code)) return std::nullopt;
   return "Error " + reply.Line;
 }
@@ -184,8 +185,10 @@ bool IsAddressPart(std::string_view part) {
 TMailReply ReadMailReply() {
   TMailReply reply;
   for (int n = 0; n < MaxReplyLines; ++n) {
-    if (net::ServerReadLine(reply.Line, false) == net::TReadOutcome::GivenUp) {
-      reply.GivenUp = true;
+    const net::TReadOutcome outcome = net::ServerReadLine(reply.Line, false);
+    if (outcome != net::TReadOutcome::Line) {
+      reply.GivenUp = outcome == net::TReadOutcome::GivenUp;
+      reply.Closed = outcome == net::TReadOutcome::Closed;
       return reply;
     }
     if (!SaysMoreFollows(reply.Line)) break;
@@ -195,6 +198,7 @@ TMailReply ReadMailReply() {
 
 std::optional<std::string> CheckMailReply(const TMailReply& reply,
                                           std::initializer_list<std::string_view> accepted) {
+  if (reply.Closed) return HostClosedText;
   const std::string line = reply.GivenUp ? TimeoutReply : reply.Line;
   for (std::string_view code : accepted)
     if (HasCode(line, code)) return std::nullopt;

@@ -42,6 +42,9 @@ inline constexpr const char* ConnectingLogLine = "--- Attempting to connect to E
 inline constexpr const char* SendingText = "Article is being sent...";
 // What a 250 check reads in place of a reply the user gave up waiting for.
 inline constexpr const char* TimeoutReply = "999 Timeout on read.";
+// The box when the host hung up before it took the article.
+inline constexpr const char* HostClosedText =
+    "The EMail host closed the connection before it took the article.";
 
 // The "EMail Article" dialog, its user-id line focused. Fill it with a
 // TMailRecord.
@@ -78,10 +81,12 @@ std::vector<std::string> MailHeader(std::string_view subject, const sys::TDateTi
 TMailText MailText(std::string_view subject, std::string_view body);
 
 // One SMTP reply, read to its last line (RFC 5321 4.2.1). Line is that
-// last line, or "." when the user gave up waiting (GivenUp).
+// last line, or "." when the user gave up waiting (GivenUp) or the host
+// closed the connection (Closed).
 struct TMailReply {
   std::string Line;
   bool GivenUp = false;
+  bool Closed = false;
 };
 
 // Reads a reply from net::Conversation.CurrentConn: lines "250-..." are
@@ -95,7 +100,8 @@ TMailReply ReadMailReply();
 // The test of a reply after HELO, MAIL FROM, RCPT TO and the final ".": a
 // reply given up on reads as TimeoutReply. Returns nothing when the code of
 // the last line is one of accepted (the dialogue goes on), otherwise the
-// error box's text, "Error " and the line.
+// error box's text, "Error " and the line; HostClosedText when the host
+// hung up instead of answering.
 std::optional<std::string> CheckMailReply(const TMailReply& reply,
                                           std::initializer_list<std::string_view> accepted);
 

@@ -88,6 +88,11 @@ TEST(SmtpDialogue, EachScriptedCaseEndsAsTheUserIsTold) {
       {"straylines", {}, "", 11},
       // A reply that never ends is cut short and fails.
       {"endless", {Ok}, "Error 250-more", 1},
+      // A host that hangs up says so, never "Error .": at the greeting,
+      // in the middle, and instead of taking the text.
+      {"hangupgreeting", {Ok}, compose::HostClosedText, 0},
+      {"hangupmail", {Ok}, compose::HostClosedText, 2},
+      {"hangupend", {Ok}, compose::HostClosedText, 10},
   };
   TNntpPeer news("greet200");
   ASSERT_TRUE(news.Started) << "the news peer could not listen";
@@ -115,8 +120,10 @@ TEST(SmtpDialogue, EachScriptedCaseEndsAsTheUserIsTold) {
     if (silent) {
       EXPECT_TRUE(BoxShows(boxes.Texts.front(), "Error trying to read from server.")) << boxes.Texts.front();
     }
-    // The mail connection is closed on every path, by the client.
-    EXPECT_TRUE(peer.WaitForLog("-- client closed")) << peer.Log();
+    // The mail connection is closed on every path, by the client unless
+    // the host hung up first.
+    const bool hungUp = c.Message == compose::HostClosedText;
+    EXPECT_TRUE(peer.WaitForLog(hungUp ? "-- peer closed" : "-- client closed")) << peer.Log();
     EXPECT_EQ(peer.ClientLines(), FirstOf(WholeDialogue(), c.Sent)) << peer.Log();
     // Back on the news connection, which answers as before.
     EXPECT_EQ(net::Conversation.CurrentConn, newsConn);
@@ -125,8 +132,10 @@ TEST(SmtpDialogue, EachScriptedCaseEndsAsTheUserIsTold) {
     // Nothing of the dialogue went to the news server.
     for (const std::string& line : ClientLinesOf(news.Log()))
       EXPECT_TRUE(line == "CAPABILITIES" || line == "MODE READER" || line == "QUIT") << line;
-    // Terse log: mailing writes nothing to it.
-    EXPECT_EQ(app.LogLines(), logBefore);
+    // Terse log: mailing writes nothing to it but a hang-up.
+    std::vector<std::string> logAfter = logBefore;
+    if (hungUp) logAfter.push_back("*** The server closed the connection");
+    EXPECT_EQ(app.LogLines(), logAfter);
     app.H.Run();
     EXPECT_FALSE(app.H.Shows(compose::SendingText));
   }

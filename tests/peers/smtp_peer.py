@@ -48,7 +48,9 @@ GREETING = [b"220 ravlok smtp peer ESMTP"]
 
 # Each row: "greeting" (lines sent right after connecting; None sends
 # nothing and the peer stays silent) and "replies" that replace entries of
-# DEFAULTS for this scenario.
+# DEFAULTS for this scenario. HANG_UP in either closes the connection
+# instead.
+HANG_UP = "hang up"
 SCENARIOS = {
     # Everything accepted, each reply a single line.
     "accept": {},
@@ -85,6 +87,12 @@ SCENARIOS = {
     "straylines": {"replies": {b"QUIT": [b"221 2.0.0 Bye", b"250 a stray line after QUIT"]}},
     # A reply to HELO that never ends (1,100 lines "250-").
     "endless": {"replies": {b"HELO": [b"250-more"] * 1100 + [b"250 done"]}},
+    # Hangs up at once, instead of greeting.
+    "hangupgreeting": {"greeting": HANG_UP},
+    # Hangs up instead of answering MAIL FROM.
+    "hangupmail": {"replies": {b"MAIL": HANG_UP}},
+    # Takes the whole text, then hangs up instead of answering its end.
+    "hangupend": {"replies": {b".": HANG_UP}},
 }
 
 
@@ -109,13 +117,15 @@ class Session(ClientLines):
         replies = dict(DEFAULTS)
         replies.update(self.scenario.get("replies", {}))
         answer = replies.get(key, UNKNOWN)
-        if answer is not None:
+        if answer is not None and answer is not HANG_UP:
             self.send(answer)
         return answer
 
     def play(self):
         self.log.write(b"-- connect")
         greeting = self.scenario.get("greeting", GREETING)
+        if greeting is HANG_UP:
+            return
         if greeting is None:
             for _ in self.lines():
                 pass
@@ -127,10 +137,13 @@ class Session(ClientLines):
                 # RFC 5321 4.5.2: the text ends with a line of one ".".
                 if text == b".":
                     in_text = False
-                    self.reply(b".")
+                    if self.reply(b".") is HANG_UP:
+                        return
                 continue
             verb = text.strip().partition(b" ")[0].upper()
             answer = self.reply(verb)
+            if answer is HANG_UP:
+                return
             if verb == b"DATA" and answer and answer[-1].startswith(b"354"):
                 in_text = True
         # The peer keeps its end open after QUIT, so the log shows the
