@@ -224,7 +224,8 @@ void Connect() {
     Session.LocalHostName = config::Params.MailHost.Text();
 
   std::string greeting;
-  net::ServerReadLine(greeting, true);
+  if (net::ServerReadLine(greeting, true) != net::TReadOutcome::Line)
+    Progress("*** The news server sent no greeting");
   if (greeting.size() <= 3 || greeting[0] != '2') {
     // Refused: the connection is of no further use.
     AbandonConnection();

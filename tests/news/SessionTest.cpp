@@ -61,13 +61,19 @@ TEST(SessionGreeting, DecidesConnectedAndPostingFromTheGreeting) {
     }
     EXPECT_EQ(news::Session.Connected, C.Connected) << C.Scenario;
     EXPECT_EQ(news::Session.PostingAllowed, C.Posting) << C.Scenario;
-    // The greeting is always in the log, right after the empty line.
+    // The greeting is always in the log, right after the empty line; none
+    // given up on is said so, never shown as a line the server sent.
     const std::vector<std::string> Lines = App.LogLines();
     ASSERT_GE(Lines.size(), 4u) << C.Scenario;
     EXPECT_EQ(Lines[0], "--- Attempting to resolve host name for news server...");
     EXPECT_EQ(Lines[1], "--- Attempting to connect to news server...");
     EXPECT_EQ(Lines[2], "");
-    EXPECT_EQ(Lines[3].substr(0, 3), "R:\"") << C.Scenario;
+    if (std::string(C.Scenario) == "mute") {
+      EXPECT_EQ(Lines[3], "*** The news server sent no greeting");
+      EXPECT_FALSE(App.Logged("R:\".\""));
+    } else {
+      EXPECT_EQ(Lines[3].substr(0, 3), "R:\"") << C.Scenario;
+    }
     if (C.Connected) {
       EXPECT_TRUE(Peer.WaitForLog("C: MODE READER")) << C.Scenario << Peer.Log();
       EXPECT_EQ(CommandState(), "101- 102+ 121- 122+ 125- 126+ 128- ") << C.Scenario << ": no groups";

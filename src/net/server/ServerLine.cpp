@@ -36,13 +36,15 @@ namespace {
 
 // One line from the line reader, with the retry box when none comes; the
 // line is not logged here.
-TReadOutcome ReadPiece(std::string_view& Line, bool AlwaysLog) {
+TReadOutcome ReadPiece(std::string_view& Line) {
   Conversation.ReadAbandoned = false;
-  // No line: "." stands in for the reply, so the caller's loop ends.
+  // No line: "." stands in for the reply, so the caller's loop ends. The
+  // verbose log shows it; a line logged always (the greeting) is one the
+  // server sent, and this one it never did.
   auto NoLine = [&](TReadOutcome Outcome) {
     Line = ".";
     Conversation.ReadAbandoned = true;
-    if (AlwaysLog || Conversation.VerboseLog) LogTraffic("R:", Line);
+    if (Conversation.VerboseLog) LogTraffic("R:", Line);
     return Outcome;
   };
   int16_t Result = TcpReadLineView(Conversation.CurrentConn, Line, 0, 0);
@@ -80,7 +82,7 @@ TReadOutcome ReadPiece(std::string_view& Line, bool AlwaysLog) {
 }  // namespace
 
 TReadOutcome ServerReadLineView(std::string_view& Line, bool AlwaysLog) {
-  const TReadOutcome Outcome = ReadPiece(Line, AlwaysLog);
+  const TReadOutcome Outcome = ReadPiece(Line);
   if (Outcome == TReadOutcome::Line && (AlwaysLog || Conversation.VerboseLog)) LogTraffic("R:", Line);
   return Outcome;
 }
@@ -94,11 +96,11 @@ TReadOutcome ServerReadLine(std::string& Line, bool AlwaysLog) {
 
 TReadOutcome ServerReadLongLine(std::string& Line, size_t MaxLength) {
   std::string_view First;
-  TReadOutcome Outcome = ReadPiece(First, false);
+  TReadOutcome Outcome = ReadPiece(First);
   Line.assign(First.data(), std::min(First.size(), MaxLength));
   std::string_view Piece;
   while (Outcome == TReadOutcome::Line && LineBuffer.LastLineCut) {
-    Outcome = ReadPiece(Piece, false);
+    Outcome = ReadPiece(Piece);
     if (Outcome != TReadOutcome::Line) {
       // What came of the line is no whole line.
       Line = Piece;

@@ -57,7 +57,7 @@ void SetConnectionClosedHook(std::function<void(uint16_t Conn)> Hook);
 // up without asking (GivenUp). When the server has closed the connection,
 // or its compressed stream is damaged, there is nothing to retry: "." is handed back with ReadAbandoned set,
 // the log says so and the closed hook runs (Closed). With AlwaysLog or VerboseLog the line is logged as
-// R:"...".
+// R:"..."; the "." handed back when no line came only with VerboseLog.
 TReadOutcome ServerReadLine(std::string& Line, bool AlwaysLog);
 
 // As ServerReadLine, but Line views the line in the line reader's buffer

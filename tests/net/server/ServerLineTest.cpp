@@ -266,6 +266,15 @@ TEST_F(ServerLine, VerboseLogShowsTheDotHandedBackAfterNo) {
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"R:\".\""}));
 }
 
+// A greeting given up on was logged as R:".", a line the server never sent.
+TEST_F(ServerLine, ALineLoggedAlwaysIsNotLoggedWhenNoneCame) {
+  TRetryBoxScript Box(H, {ui::kbAltN});
+  std::string Line;
+  EXPECT_EQ(net::ServerReadLine(Line, true), net::TReadOutcome::GivenUp);
+  EXPECT_EQ(Line, ".");
+  EXPECT_EQ(LogLines(), std::vector<std::string>{});
+}
+
 TEST_F(ServerLine, WriteSendsOneLineOnlyAndNotesACut) {
   struct TCase {
     const char* What;
