@@ -16,6 +16,7 @@
 #include "edit/EditorDialogs.h"
 #include "net/server/LogWindow.h"
 #include "net/server/ServerLine.h"
+#include "news/ArticleList.h"
 #include "news/ArticleWindow.h"
 #include "news/ReadArticle.h"
 #include "news/SessionState.h"
@@ -259,6 +260,40 @@ TEST_F(OwnPostsInn, AnotherPostersArticleIsRefusedBeforeAnythingIsSent) {
   }
   EXPECT_EQ(PostsInLog(), posts) << "no POST";
   EXPECT_EQ(StatUntil(ParentId, "223"), "223");
+}
+
+// In the article list Alt-Z takes the highlighted article: its header
+// comes by HEAD, and only the user's own is cancelled.
+TEST_F(OwnPostsInn, CancelFromTheListTakesTheHighlightedArticle) {
+  const std::string id = PostFollowUp("Cancelled from the list.\r");
+  ASSERT_FALSE(id.empty());
+  H.Driver.PushKey(ui::kbF3);
+  H.Run();
+  const int number = NumberOf(id);
+  ASSERT_NE(number, 0);
+  H.Driver.PushKey(ui::kbCtrlIns);
+  H.Driver.PushText(Group);
+  H.Driver.PushKey(ui::kbEnter);
+  H.Run();
+  H.Driver.PushKey(ui::kbEnter);  // Select
+  H.Run();
+  ASSERT_TRUE(news::Reading.ArticleListOpen);
+
+  const size_t posts = PostsInLog();
+  ASSERT_NE(news::FocusedArticle(), nullptr);
+  ASSERT_NE(news::FocusedArticle()->Number, number);
+  std::vector<std::string> screens = CancelWith({ui::kbEnter});
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_NE(screens[0].find("not from you"), std::string::npos) << screens[0];
+  EXPECT_EQ(PostsInLog(), posts);
+
+  H.Driver.PushKey(ui::kbCtrlPgDn);
+  H.Run();
+  ASSERT_EQ(news::FocusedArticle()->Number, number) << "the follow-up is the group's last article";
+  screens = CancelWith({Yes, ui::kbEnter});
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_NE(screens[0].find("Cancel your article"), std::string::npos) << screens[0];
+  EXPECT_EQ(StatUntil(id, "430"), "430");
 }
 
 TEST_F(OwnPostsInn, SupersedeReplacesTheArticle) {
