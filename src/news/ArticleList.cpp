@@ -433,9 +433,23 @@ void MarkAllRead() {
   if (Reading.ArticleListBox) Reading.ArticleListBox->DrawView();
 }
 
+std::string UnreadAllQuestion(const config::TGroupRec& Group) {
+  const int64_t Count = Group.FirstArticle > 0 && Group.LastArticle >= Group.FirstArticle
+                            ? int64_t(Group.LastArticle) - Group.FirstArticle + 1
+                            : 0;
+  return "Mark all " + std::to_string(Count) + " articles of " + Group.Name + " unread?";
+}
+
 void UnreadAll() {
   config::TGroupRec* Group = Reading.ArticleListGroup;
   if (!Reading.ArticleListOpen || !Group) return;
+  // Its key is the letter of the Done button: one press by mistake would
+  // wipe the group's read state.
+  if (ui::MessageBox(UnreadAllQuestion(*Group),
+                     ui::mfConfirmation | ui::mfYesButton | ui::mfNoButton | ui::mfDefaultNo) != ui::cmYes)
+    return;
+  // The list may have gone while the box was up.
+  if (!Reading.ArticleListOpen || Reading.ArticleListGroup != Group) return;
   Group->Ranges.fill(config::EmptyRange);
   Reading.Articles = std::make_unique<TArticleCollection>(50, 25);
   Reading.KilledArticles = 0;

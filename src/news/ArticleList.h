@@ -83,9 +83,12 @@ void SkipArticle();
 void MarkUnread();
 // Command cmReadAll: marks every listed article read.
 void MarkAllRead();
-// Command cmUnreadAll: forgets every read mark of the group and lists all
-// the articles the server has.
+// Command cmUnreadAll: asks UnreadAllQuestion (default No); on Yes forgets
+// every read mark of the group and lists all the articles the server has.
 void UnreadAll();
+// "Mark all N articles of GROUP unread?", N from the server's first and
+// last article numbers.
+std::string UnreadAllQuestion(const config::TGroupRec& Group);
 // Command cmScanGroups: closes an open list, then opens the first group
 // from the focused one on that has unread articles.
 void ScanForUnread();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ArticleListFixture.h"
 #include "net/server/ServerLine.h"
 #include "news/ArticleFetch.h"
@@ -144,14 +146,35 @@ TEST(ArticleListWindow, DoneAndTheCloseBoxMergeTheMarksIntoTheStore) {
   }
 }
 
-TEST(ArticleListWindow, UnreadAllForgetsTheReadRangesAndListsEverything) {
+TEST(ArticleListWindow, UnreadAllAsksFirstAndOnlyYesForgetsTheReadRanges) {
   TPeerReader R("articles", {{PeerList, {{3001, 3030}, {3035, 3036}}}});
   auto& A = R.App;
   A.Open();
   A.Command(config::cmSkip);
   ASSERT_EQ(A.Numbers().size(), 8u);
   A.Key(ui::kbDown);
-  A.Command(config::cmUnreadAll);
+  const int Focused = A.Focused();
+  const std::vector<TReadRange> Before(A.GroupNamed(PeerList)->Ranges.begin(),
+                                       A.GroupNamed(PeerList)->Ranges.end());
+  // No, Esc and Enter (No is the default) change nothing.
+  for (const uint16_t Answer : {ui::kbAltN, ui::kbEsc, ui::kbEnter}) {
+    std::string Screen;
+    A.H.Driver.PushCommand(config::cmUnreadAll);
+    A.H.RunSteps({[&] {
+      Screen = A.H.Driver.ScreenText();
+      A.H.Driver.PushKey(Answer);
+    }});
+    EXPECT_NE(Screen.find("Mark all 40 articles of"), std::string::npos) << Screen;
+    EXPECT_NE(Screen.find("ravlok.peer.list unread?"), std::string::npos) << Screen;
+    EXPECT_EQ(A.Numbers().size(), 8u) << Answer;
+    EXPECT_EQ(A.Focused(), Focused) << Answer;
+    EXPECT_TRUE(std::equal(
+        Before.begin(), Before.end(), A.GroupNamed(PeerList)->Ranges.begin(),
+        [](const TReadRange& X, const TReadRange& Y) { return X.First == Y.First && X.Last == Y.Last; }))
+        << Answer;
+  }
+  A.H.Driver.PushCommand(config::cmUnreadAll);
+  A.H.RunSteps({[&] { A.H.Driver.PushKey(ui::kbAltY); }});
   EXPECT_EQ(A.Numbers(), articletest::PeerNumbers({}));
   EXPECT_EQ(Marks(), std::string(38, ' ')) << "the old marks went with the old list";
   EXPECT_EQ(A.Focused(), 0);
