@@ -31,6 +31,7 @@ SCRIPTS = [
     ["compose_post.py"],
     ["mail.py"],
     ["session.py"],
+    ["scoring.py"],
     ["tls_login.py", "setup"],
 ]
 
