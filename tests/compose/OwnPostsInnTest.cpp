@@ -9,10 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "compose/ArticleIdentity.h"
 #include "compose/CancelArticle.h"
 #include "compose/CancelLock.h"
 #include "config/Commands.h"
 #include "config/NewsParams.h"
+#include "config/StoredState.h"
 #include "edit/EditorDialogs.h"
 #include "net/server/LogWindow.h"
 #include "net/server/ServerLine.h"
@@ -294,6 +296,63 @@ TEST_F(OwnPostsInn, CancelFromTheListTakesTheHighlightedArticle) {
   ASSERT_EQ(screens.size(), 2u);
   EXPECT_NE(screens[0].find("Cancel your article"), std::string::npos) << screens[0];
   EXPECT_EQ(StatUntil(id, "430"), "430");
+}
+
+// A follow-up to a follow-up: read back raw, its References name the
+// parent's parent, then the parent; the reader's own reply trees list it
+// one level under the follow-up it answers.
+TEST_F(OwnPostsInn, AFollowUpToAFollowUpThreadsUnderItsParent) {
+  const std::string first = PostFollowUp("Level one.\r");
+  ASSERT_FALSE(first.empty());
+  H.Driver.PushKey(ui::kbF3);
+  H.Run();
+  const int firstNumber = NumberOf(first);
+  ASSERT_NE(firstNumber, 0);
+  Load(firstNumber, "Re: Hello from the parent");
+  H.Driver.PushKey(ui::kbAltF);
+  H.Run();
+  H.Driver.PushText("Level two.\r");
+  H.RunSteps({[&] { H.Driver.PushKey(ui::kbAltO); }, [&] { H.Driver.PushKey(ui::kbEnter); },
+              [&] { H.Driver.PushKey(ui::kbEnter); }});
+  const std::string second = news::Reading.PostedMessageId;
+  ASSERT_NE(second, first);
+  H.Driver.PushKey(ui::kbF3);
+  H.Run();
+  ASSERT_NE(StatUntil(second, "223"), "430");
+
+  const std::vector<std::string> head = nettest::AskServer("HEAD " + second, true);
+  ASSERT_EQ(Code(head), "221");
+  std::string references;
+  for (size_t i = 1; i < head.size(); ++i) {
+    if (head[i].rfind("References: ", 0) == 0)
+      references = head[i].substr(12);
+    else if (!references.empty() && (head[i][0] == ' ' || head[i][0] == '\t'))
+      references += head[i];
+    else if (!references.empty())
+      break;
+  }
+  EXPECT_EQ(compose::MessageIds(references),
+            (std::vector<std::string>{"<root@post.ravlok.example.net>", ParentId, first}));
+
+  config::Params.SortOrder.Set(config::SortOrderReferences);
+  H.Driver.PushKey(ui::kbCtrlIns);
+  H.Driver.PushText(Group);
+  H.Driver.PushKey(ui::kbEnter);
+  H.Run();
+  H.Driver.PushKey(ui::kbEnter);  // Select
+  H.Run();
+  ASSERT_TRUE(news::Reading.ArticleListOpen);
+  const news::TArticleCollection& list = *news::Reading.Articles;
+  int firstAt = -1, secondAt = -1;
+  for (int i = 0; i < list.Count(); ++i) {
+    if (list.Article(i)->MessageId == first) firstAt = i;
+    if (list.Article(i)->MessageId == second) secondAt = i;
+  }
+  ASSERT_GE(firstAt, 0);
+  ASSERT_GT(secondAt, firstAt) << "below the article it answers";
+  EXPECT_EQ(list.Article(secondAt)->Depth, list.Article(firstAt)->Depth + 1);
+  for (int i = firstAt + 1; i < secondAt; ++i)
+    EXPECT_GT(list.Article(i)->Depth, list.Article(firstAt)->Depth) << "only its own replies between";
 }
 
 TEST_F(OwnPostsInn, SupersedeReplacesTheArticle) {
