@@ -12,6 +12,7 @@
 #include "news/SessionState.h"
 #include "support/ScreenScript.h"
 #include "ui/core/Keys.h"
+#include "ui/core/TextCells.h"
 
 namespace {
 
@@ -48,6 +49,23 @@ TEST(Threads, TreeLinesShowWhichReplyAnswersWhich) {
   r.App.Open();
   EXPECT_EQ(Rows(r.App, 8), Tree);
   EXPECT_EQ(r.App.ListRow(8), "");
+}
+
+TEST(Threads, WithoutUtf8TheTreeIsDrawnInPlainCharacters) {
+  struct TRestore {
+    bool Was = ui::Utf8Text;
+    ~TRestore() { ui::Utf8Text = Was; }
+  } restore;
+  TPeerReader r("threads", {{Threads, {}}}, ByReferences);
+  // The program takes it from the screen at start; a terminal without
+  // UTF-8 is one of the screens.
+  ui::Utf8Text = false;
+  r.App.Open();
+  EXPECT_EQ(Rows(r.App, 8),
+            (std::vector<std::string>{" 1 Plans for the weekend", " 2 |-Re: Plans for the weekend",
+                                      " 4 | `-Re: Plans for the weekend",
+                                      " 6 |   `-Re: Plans for the weekend", " 5 `-Re: Plans for the weekend",
+                                      " 3 Lost keys", " 7 |-Re: Lost keys", " 8 `-Re: Lost keys"}));
 }
 
 TEST(Threads, FoldingOneAndAllShowsTheCountsAndKeepsEveryReadMark) {
