@@ -4,8 +4,10 @@
 // file costs at most a tenth more than the plain open (compare the medians
 // of the 5 repetitions). The rules are a usual mix: authors and subjects
 // killed (few of them here), threads and authors watched, Xref, a few
-// patterns without a literal, Lines, Bytes and Age. Also scoring alone, of
-// the list in memory.
+// patterns without a literal, Lines, Bytes and Age. The repetitions of the
+// two opens take turns at random (--benchmark_enable_random_interleaving,
+// on unless the command line says otherwise), so that a machine busy with
+// other work slows both alike. Also scoring alone, of the list in memory.
 //
 // Reports an error when the server or the group is not there.
 #include <benchmark/benchmark.h>
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/NewsApp.h"
 #include "config/GroupStore.h"
@@ -176,4 +179,13 @@ BENCHMARK(BM_ScoreListInMemory)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

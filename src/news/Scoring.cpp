@@ -221,9 +221,20 @@ void EndScoring() { Loaded.Fetching = false; }
 void ScoreFetchedArticle(TArticleRec& article, const TOverviewLine& line) {
   article.SetOverview(line);
   if (!Loaded.Fetching || !Loaded.Scorer) return;
-  std::string subject, from;
-  article.Score = Loaded.Scorer->Empty() ? 0 : Loaded.Scorer->Score(ScoreFieldsOf(article, subject, from));
   article.Scored = true;
+  if (Loaded.Scorer->Empty()) return;
+  // The fields as ScoreFieldsOf gives them, read from the line at hand.
+  std::string subject, from;
+  score::TArticleFields fields;
+  fields.Subject = Decoded(line.Subject, subject);
+  fields.From = Decoded(line.From, from);
+  fields.Date = line.Date;
+  fields.MessageId = article.MessageId;
+  fields.References = article.References;
+  fields.Bytes = Count(line.Bytes);
+  fields.Lines = Count(line.Lines);
+  fields.Extra = line.Extra;
+  article.Score = Loaded.Scorer->Score(fields);
 }
 
 void ScoreArticles(const std::string& group, bool again, bool keepKilled) {

@@ -54,14 +54,15 @@ std::optional<int64_t> ReadArticleDate(std::string_view date) {
   // The first words are all it takes (a comment may follow).
   std::array<std::string_view, 6> words;
   size_t count = 0;
-  while (!date.empty() && count < words.size()) {
-    const size_t start = date.find_first_not_of(" \t,");
-    if (start == std::string_view::npos) break;
-    date.remove_prefix(start);
-    const size_t end = date.find_first_of(" \t,");
-    words[count++] = date.substr(0, end);
-    if (end == std::string_view::npos) break;
-    date.remove_prefix(end);
+  // By hand: find_first_of looks each character up in the set anew.
+  const auto separator = [](char c) { return c == ' ' || c == '\t' || c == ','; };
+  size_t at = 0;
+  while (count < words.size()) {
+    while (at < date.size() && separator(date[at])) ++at;
+    if (at == date.size()) break;
+    const size_t start = at;
+    while (at < date.size() && !separator(date[at])) ++at;
+    words[count++] = date.substr(start, at - start);
   }
   // The day of the week is optional; the rest stands in its order.
   size_t i = 0;
