@@ -83,6 +83,16 @@ TGroupStoreLoad LoadGroupStore(bool createMissing) {
   }
   result.Groups = std::make_unique<TGroupCollection>();
 
+  // A file the user may not read is no damaged one: it stays where it is,
+  // for the user to mend its permissions, and is never written over.
+  if (!read.Ok() && (read.Errno == EACCES || read.Errno == EPERM)) {
+    gDamagedFileInPlace = true;
+    result.Status = TStoreStatus::Failure(std::string(GroupFileName) + " could not be read: " + why +
+                                          ". It is left as it is and will not be written over; no groups are"
+                                          " subscribed.");
+    return result;
+  }
+
   if (!why.empty()) {
     sys::TFileStatus kept = sys::TFileStatus::FromErrno(EEXIST);
     for (int attempt = 0; attempt < KeptGroupFileNames && kept.Errno == EEXIST; ++attempt) {

@@ -47,7 +47,8 @@ struct TGroupStoreLoad {
 // once holding an empty store. A file that cannot be read as a group
 // collection is renamed (never overwritten, never deleted) and the store
 // starts empty; if it cannot be renamed it stays in place and SaveGroupStore
-// leaves it alone for the rest of the run. With createMissing false (a
+// leaves it alone for the rest of the run. So does a file that may not be
+// read (permission denied), which is never renamed. With createMissing false (a
 // directory that cannot be written) a missing file is not created.
 TGroupStoreLoad LoadGroupStore(bool createMissing = true);
 

@@ -313,6 +313,33 @@ TEST(GroupStoreTest, AMissingFileIsNotMadeWhereNothingCanBeWritten) {
   EXPECT_FALSE(TestFileExists(GroupFileName));
 }
 
+// A file the user may not read was renamed to RAVLOK.BAD as a damaged one.
+TEST(GroupStoreTest, AFileThatMayNotBeReadIsReportedAndLeftInPlace) {
+  TTempDir dir;
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+  const std::string stored = OneGroupFile("alt.test");
+  WriteTestFile(GroupFileName, stored);
+  ASSERT_EQ(::chmod(GroupFileName, 0600), 0);
+  const std::string path = dir.Path();
+  const int code = testing_support::RunAsAnotherUser([&] {
+    if (::chdir(path.c_str()) != 0) return 10;
+    TGroupStoreLoad load = LoadGroupStore();
+    if (load.Status.Message !=
+        "RAVLOK.GRP could not be read: Permission denied. It is left as it is and will "
+        "not be written over; no groups are subscribed.")
+      return 11;
+    if (!load.Groups || !load.Groups->Empty() || !load.KeptAs.empty()) return 12;
+    // Saving leaves it alone, and says so.
+    load.Groups->Insert(std::make_unique<TGroupRec>("comp.misc"));
+    if (SaveGroupStore(*load.Groups).Ok()) return 13;
+    return 0;
+  });
+  if (code == -1) GTEST_SKIP() << "no other user to run as";
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(TestFileExists("RAVLOK.BAD"));
+  EXPECT_EQ(ReadTestFile(GroupFileName), stored);
+}
+
 TEST(GroupStoreTest, AnEarlierKeptCopyIsNeverOverwritten) {
   TTempDir dir;
   WriteTestFile("RAVLOK.BAD", "older damage");
