@@ -215,7 +215,7 @@ std::unique_ptr<ui::TView> TNewsApp::InitStatusLine(TRect r) {
 }
 
 void TNewsApp::OutOfMemory() {
-  ui::MessageBox("Not enough memory for this operation.", ui::mfError | ui::mfOKButton);
+  ui::MessageBox("Not enough memory for this operation.", ui::mfError | ui::mfOKButton, hcAnswerFirst);
 }
 
 void TNewsApp::ToggleScreenMode() {

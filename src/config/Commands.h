@@ -77,6 +77,10 @@ enum : uint16_t {
   hcReading = 0x0300,
   hcComposing = 0x0400,
   hcServerList = 0x0500,
+  // A box or dialog that stops everything until it is answered (low
+  // memory, the server's login): no status definition covers it, so the
+  // status line offers no keys that do not work there.
+  hcAnswerFirst = 0x0700,
   hcWaitBox = 0xFE00,
 };
 

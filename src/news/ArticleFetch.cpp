@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 
+#include "config/Commands.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
 #include "net/server/LogWindow.h"
@@ -268,7 +269,7 @@ void TFetch::SubjectLine(const std::string& Line) {
     if (!OutOfMemory && Added < Limit) AddArticle(J, J, NumberText, Subject, "?", StripReply(Subject));
   }
   if (!OutOfMemory && ui::TProgram::LowMemory()) {
-    ErrorBox(OutOfMemoryText);
+    ui::MessageBox(OutOfMemoryText, ui::mfError | ui::mfOKButton, config::hcAnswerFirst);
     OutOfMemory = true;
   }
 }
@@ -298,7 +299,7 @@ void TFetch::OverviewLine(const std::string& line) {
     ScoreFetchedArticle(*Fresh.back(), *over);
   }
   if (!OutOfMemory && ui::TProgram::LowMemory()) {
-    ErrorBox(OutOfMemoryText);
+    ui::MessageBox(OutOfMemoryText, ui::mfError | ui::mfOKButton, config::hcAnswerFirst);
     OutOfMemory = true;
   }
 }
@@ -481,7 +482,7 @@ void TFetch::HeadFallback(int32_t From) {
         if (HaveFrom) Author = ExtractAuthor("FROM: " + ShownHeader(FromValue));
       }
       if (ui::TProgram::LowMemory()) {
-        ErrorBox(OutOfMemoryText);
+        ui::MessageBox(OutOfMemoryText, ui::mfError | ui::mfOKButton, config::hcAnswerFirst);
         return;
       }
       // A header cut short is no article either.

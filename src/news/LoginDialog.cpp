@@ -1,5 +1,6 @@
 #include "news/LoginDialog.h"
 
+#include "config/Commands.h"
 #include "ui/core/Desktop.h"
 #include "ui/core/Program.h"
 #include "ui/widgets/Button.h"
@@ -22,6 +23,7 @@ TLoginDialog MakeServerLoginDialog(std::string_view host, std::string_view user)
   TLoginDialog made;
   made.Dialog = std::make_unique<ui::TDialog>(TRect(14, 5, 66, 16), "Server Login");
   ui::TDialog& d = *made.Dialog;
+  d.HelpCtx = config::hcAnswerFirst;
   std::string shown(host.substr(0, ShownHostLength));
   if (host.size() > ShownHostLength) shown += "...";
   d.Insert(std::make_unique<ui::TStaticText>(TRect(3, 2, 49, 3), "Log in to " + shown));

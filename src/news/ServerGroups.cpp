@@ -353,7 +353,8 @@ void ListAllGroups() {
           if (text.size() > MaxItemLength) text.resize(MaxItemLength);
           items.push_back(std::make_unique<ui::TStringItem>(std::move(text)));
           if (sys::MemoryLow()) {
-            ui::MessageBox("Out of Memory!   Group list will not be complete.", ui::mfError | ui::mfOKButton);
+            ui::MessageBox("Out of Memory!   Group list will not be complete.", ui::mfError | ui::mfOKButton,
+                           config::hcAnswerFirst);
             cutOff = true;
           }
         }

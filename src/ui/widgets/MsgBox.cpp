@@ -43,20 +43,21 @@ TRect CentredOn(const TDesktop* desk, int w, int h) {
   return TRect(x, y, x + w, y + h);
 }
 
-uint16_t RunMessageBox(const TRect& bounds, std::string_view text, uint16_t options, bool centred);
+uint16_t RunMessageBox(const TRect& bounds, std::string_view text, uint16_t options, bool centred,
+                       uint16_t helpCtx = hcNoContext);
 uint16_t RunInputBox(const TRect& bounds, std::string_view title, std::string_view label, std::string& text,
                      int limit, bool centred);
 
 }  // namespace
 
-uint16_t MessageBox(std::string_view text, uint16_t options) {
+uint16_t MessageBox(std::string_view text, uint16_t options, uint16_t helpCtx) {
   TDesktop* desk = DesktopOrNull();
   if (!desk) return cmCancel;
   // Rows for the text: the box's text area is 4 rows at the usual height.
   int textW = kBoxWidth - 5;
   int lines = static_cast<int>(TStaticText::WrapLines(text, textW).size());
   int h = std::max(kBoxHeight, lines + 5);
-  return RunMessageBox(CentredOn(desk, kBoxWidth, h), text, options, true);
+  return RunMessageBox(CentredOn(desk, kBoxWidth, h), text, options, true, helpCtx);
 }
 
 uint16_t MessageBoxRect(const TRect& bounds, std::string_view text, uint16_t options) {
@@ -65,11 +66,13 @@ uint16_t MessageBoxRect(const TRect& bounds, std::string_view text, uint16_t opt
 
 namespace {
 
-uint16_t RunMessageBox(const TRect& bounds, std::string_view text, uint16_t options, bool centred) {
+uint16_t RunMessageBox(const TRect& bounds, std::string_view text, uint16_t options, bool centred,
+                       uint16_t helpCtx) {
   TDesktop* desk = DesktopOrNull();
   if (!desk) return cmCancel;
   static const char* const kTitles[] = {"Warning", "Error", "Information", "Confirm"};
   TDialog d(bounds, kTitles[options & 0x3]);
+  d.HelpCtx = helpCtx;
   if (centred) d.Options |= ofCentered;
   d.Insert(std::make_unique<TStaticText>(TRect(3, 2, d.Size.x - 2, d.Size.y - 3), Centred(text)));
 

@@ -33,7 +33,8 @@ enum : uint16_t {
 // ended it: cmYes, cmNo, cmOK or cmCancel (also for Esc and the close
 // mark). Without an application, or with no desktop, it returns cmCancel.
 // The box is 40 columns wide, centred, and grows taller for a long text.
-uint16_t MessageBox(std::string_view text, uint16_t options);
+// helpCtx is the box's help context, for the status line while it is up.
+uint16_t MessageBox(std::string_view text, uint16_t options, uint16_t helpCtx = 0);
 // The same in the given bounds (relative to the desktop).
 uint16_t MessageBoxRect(const TRect& bounds, std::string_view text, uint16_t options);
 
