@@ -46,22 +46,20 @@ bool IsSetupComplete(const TNewsParams& p) {
 }
 
 int MaxArticlesLimit(const TNewsParams& params) {
-  constexpr int noLimit = 32767;
-  std::string text = params.MaxArticles.Text();
+  const std::string text = params.MaxArticles.Text();
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i == text.size()) return noLimit;
+  if (i == text.size()) return NoArticleLimit;
+  // At most five characters: the value always fits.
   long value = 0;
   for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return noLimit;
+    if (text[i] < '0' || text[i] > '9') return NoArticleLimit;
     value = value * 10 + (text[i] - '0');
   }
-  if (negative) value = -value;
-  // The number is a 16-bit signed one; a value outside that is not a number.
-  if (value == 0 || value > 32767 || value < -32768) return noLimit;
-  return static_cast<int>(value);
+  if (value == 0) return NoArticleLimit;
+  return static_cast<int>(negative ? -value : value);
 }
 
 TLoadParamsResult LoadParams(TNewsParams& params) {

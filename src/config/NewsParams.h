@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -110,8 +111,13 @@ TNewsParams NewParams();
 // All six required fields are filled.
 bool IsSetupComplete(const TNewsParams& params);
 
+// MaxArticlesLimit when the list has no limit.
+inline constexpr int NoArticleLimit = std::numeric_limits<int32_t>::max();
+
 // The largest number of articles to list: MaxArticles read as a signed
-// decimal number, 32767 when it is not a number or is 0.
+// decimal number (a negative one lists none), NoArticleLimit when it is
+// empty, not a number or 0. The memory rule still stops a list that would
+// not fit.
 int MaxArticlesLimit(const TNewsParams& params);
 
 struct TLoadParamsResult {

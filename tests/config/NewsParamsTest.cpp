@@ -191,7 +191,7 @@ TEST(NewsParamsTest, ShortFileWithTheSignatureReadsTheTailAsZeros) {
   EXPECT_TRUE(p.MailHost.Empty());
   EXPECT_TRUE(p.NewsServer.Empty());
   EXPECT_EQ(p.SortOrder.Get(), 0);
-  EXPECT_EQ(MaxArticlesLimit(p), 32767);
+  EXPECT_EQ(MaxArticlesLimit(p), NoArticleLimit);
   EXPECT_FALSE(IsSetupComplete(p));
   EXPECT_EQ(Bytes(p).substr(100), std::string(924, '\0'));
 
@@ -248,24 +248,25 @@ TEST(NewsParamsTest, SetupCompleteNeedsAllSixRequiredFields) {
 }
 
 TEST(NewsParamsTest, MaxArticlesReadsAsASignedNumberOrNoLimit) {
+  constexpr int none = NoArticleLimit;
   struct {
     const char* text;
     int limit;
   } rows[] = {
-      {"abc", 32767},    // not a number
-      {"", 32767},       // empty
-      {"0", 32767},      // the default: no practical limit
-      {"00", 32767},     // zero however written
-      {"-0", 32767},     // zero with a sign
+      {"abc", none},     // not a number
+      {"", none},        // empty
+      {"0", none},       // the default: no limit at all, not 32,767
+      {"00", none},      // zero however written
+      {"-0", none},      // zero with a sign
       {"50", 50},        // an ordinary limit
       {"+7", 7},         // explicit plus sign
       {"-5", -5},        // negative: lists nothing
-      {"32767", 32767},  // the largest
-      {"99999", 32767},  // beyond a 16-bit number: not a number
+      {"32767", 32767},  // the old 16-bit largest
+      {"99999", 99999},  // the largest five characters hold
       {" 12", 12},       // leading blanks are skipped
-      {"12 ", 32767},    // a trailing blank is not part of a number
-      {"1a", 32767},     // digits then garbage
-      {"-", 32767},      // a sign alone
+      {"12 ", none},     // a trailing blank is not part of a number
+      {"1a", none},      // digits then garbage
+      {"-", none},       // a sign alone
   };
   for (const auto& row : rows) {
     TNewsParams p = NewParams();
