@@ -168,6 +168,21 @@ TEST(OverviewFetch, OverRefusedPartWayListsTheRestWithXhdr) {
                                                    "XHDR FROM 3016-3030", "XHDR FROM 3031-3040"}));
 }
 
+TEST(OverviewFetch, MaxArticlesZeroListsPastTheOldSixteenBitLimit) {
+  struct TCase {
+    const char* MaxArticles;
+    size_t Listed;
+  };
+  // 40,000 articles, every one unread.
+  const TCase cases[] = {{"0", 40000}, {"", 40000}, {"35000", 35000}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.MaxArticles + "\"");
+    const TFetched fetched = Fetch("over", "ravlok.peer.huge", {}, config::SortOrderNumber, c.MaxArticles);
+    ASSERT_EQ(fetched.Rows.size(), c.Listed);
+    EXPECT_EQ(fetched.Rows.back().substr(0, 6), std::to_string(c.Listed) + "|");
+  }
+}
+
 TEST(OverviewFetch, ARangeWithNoArticlesIsAnAnswerNotARefusal) {
   // A limit of 10 cuts 1-105 into eleven requests; those from 11 to 99
   // are answered 423, and the list goes on after them.

@@ -643,8 +643,21 @@ THREAD_GROUPS = {
 }
 
 
+# ravlok.peer.huge: more articles than a 16-bit count holds, made when
+# first asked for.
+HUGE_GROUP = b"ravlok.peer.huge"
+HUGE_COUNT = 40000
+
+
+def thread_group(name):
+    if name == HUGE_GROUP and name not in THREAD_GROUPS:
+        THREAD_GROUPS[name] = {n: (b"Huge group article %d" % n, b"huge@example.net (Huge)", b"")
+                               for n in range(1, HUGE_COUNT + 1)}
+    return THREAD_GROUPS.get(name)
+
+
 def cmd_thread_group(session, args):
-    articles = THREAD_GROUPS.get(args)
+    articles = thread_group(args)
     if articles is None:
         return line(b"411 no such group")
     session.group = articles
