@@ -2,16 +2,17 @@
 """Test groups for the overview fetch and the reply trees, on the local INN
 (127.0.0.1:119).
 
-    tests/inn/over_threads.py [--host 127.0.0.1] [--port 119] [--big]
+    tests/inn/over_threads.py [--host 127.0.0.1] [--port 119] [--big] [--huge]
 
 Makes ravlok.test.over.main (640 articles, a few cancelled) and
 ravlok.test.over.chain (a reply chain of seven articles), and with --big
-also ravlok.test.over.big (30,000 articles, for the benchmarks), by ctlinnd
+also ravlok.test.over.big (30,000 articles, for the benchmarks), with --huge
+ravlok.test.over.huge (100,000 articles, in threads of ten as big), by ctlinnd
 newgroup as root, and posts each article once by NNTP POST. An article whose
 Message-ID the group already holds is left alone, so running it again
 changes nothing.
 
-Articles answer one another through References: in main and big, threads of
+Articles answer one another through References: in main, big and huge, threads of
 ten articles where the k-th answers the ((k - 1) // 2)-th, naming the whole
 path from the thread's first article; in main, articles 601 to 640 form one
 chain forty deep, whose References make overview lines longer than 255
@@ -34,7 +35,8 @@ from nntp_client import NntpClient, fill_group, options, run
 MAIN = "ravlok.test.over.main"
 CHAIN = "ravlok.test.over.chain"
 BIG = "ravlok.test.over.big"
-SIZES = {MAIN: 640, CHAIN: 7, BIG: 30000}
+HUGE = "ravlok.test.over.huge"
+SIZES = {MAIN: 640, CHAIN: 7, BIG: 30000, HUGE: 100000}
 THREAD_SIZE = 10
 LONG_CHAIN_FROM = 601
 
@@ -132,10 +134,11 @@ def ensure(server, group):
 def main():
     parser = options(__doc__.split("\n\n")[0])
     parser.add_argument("--big", action="store_true", help="also the group of 30,000 articles")
+    parser.add_argument("--huge", action="store_true", help="also the group of 100,000 articles")
     chosen = parser.parse_args()
 
     def set_up(server):
-        for group in [MAIN, CHAIN] + ([BIG] if chosen.big else []):
+        for group in [MAIN, CHAIN] + ([BIG] if chosen.big else []) + ([HUGE] if chosen.huge else []):
             result = ensure(server, group)
             if result:
                 return result
