@@ -2,7 +2,7 @@
 """Key to screen through a real terminal, measured from outside the program.
 
     bench/key_latency.py BINARY [--group ravlok.test.over.big] [--runs 25]
-                         [--keys Down,PgDn,End]
+                         [--keys Down,PgDn,End] [--ready TEXT]
 
 Runs the reader (BINARY) in a tmux session of its own against the demo INN
 (127.0.0.1:119), opens the group's article list (30,000 articles, posted by
@@ -142,6 +142,7 @@ def main():
     parser.add_argument("--group", default="ravlok.test.over.big")
     parser.add_argument("--runs", type=int, default=25)
     parser.add_argument("--keys", default="Down,PgDn,End")
+    parser.add_argument("--ready", default="Re: Big thread", help="text that shows once the list is open")
     options = parser.parse_args()
     options.binary = os.path.abspath(options.binary)
     if shutil.which("tmux") is None:
@@ -175,8 +176,8 @@ def main():
             return 1
         time.sleep(0.5)
         subprocess.run(["tmux", "send-keys", "-t", session, "Enter"], check=True)
-        # The list is open once its status line offers ReadAll.
-        if not wait_for(session, "Alt-R ReadAll", 60):
+        # The list is open once its rows show.
+        if not wait_for(session, options.ready, 60):
             print("no article list:\n" + screen(session), file=sys.stderr)
             return 1
         time.sleep(1.0)
