@@ -16,7 +16,6 @@
 #include "config/NewsParams.h"
 #include "config/StoredState.h"
 #include "edit/EditorDialogs.h"
-#include "net/server/LogWindow.h"
 #include "net/server/ServerLine.h"
 #include "news/ArticleList.h"
 #include "news/ArticleWindow.h"
@@ -25,6 +24,7 @@
 #include "support/AppHarness.h"
 #include "support/DemoInn.h"
 #include "support/InnScripts.h"
+#include "support/LogTap.h"
 #include "support/NetTestSupport.h"
 #include "support/ParamsSupport.h"
 #include "ui/core/Keys.h"
@@ -131,18 +131,15 @@ class OwnPostsInn : public testing::Test {
     return screens;
   }
 
-  size_t PostsInLog() const {
-    const std::string log = net::ConnectionLogTerminal()->Text();
-    size_t n = 0;
-    for (size_t at = log.find("S:\"POST\""); at != std::string::npos; at = log.find("S:\"POST\"", at + 1))
-      ++n;
-    return n;
-  }
+  // POST commands sent since the test began, counted in the whole log
+  // rather than in the window's bounded text.
+  size_t PostsInLog() const { return Log.Count("S:\"POST\""); }
 
   int Parent = 0;
   std::map<std::string, int> Parents;
   nettest::TReadTimeout Timeout{10s};
   const nettest::TPostingClock Clock{"cancel"};
+  testing_support::TLogTap Log;
   TAppHarness H{100, 40};
 };
 
@@ -226,7 +223,7 @@ TEST_F(OwnPostsInn, OwnArticleIsCancelledWithItsKeyAndGone) {
   ASSERT_EQ(screens.size(), 2u);
   EXPECT_NE(screens[1].find("The cancel of your article"), std::string::npos) << screens[1];
   EXPECT_EQ(PostsInLog(), posts + 1);
-  EXPECT_NE(net::ConnectionLogTerminal()->Text().find("--- Cancelled " + id), std::string::npos);
+  EXPECT_NE(Log.Text().find("--- Cancelled " + id), std::string::npos);
   EXPECT_EQ(StatUntil(id, "430"), "430") << "the article is gone";
 }
 
@@ -289,9 +286,15 @@ TEST_F(OwnPostsInn, CancelFromTheListTakesTheHighlightedArticle) {
   EXPECT_NE(screens[0].find("not from you"), std::string::npos) << screens[0];
   EXPECT_EQ(PostsInLog(), posts);
 
+  // Tests running beside this one post to the same group: the follow-up
+  // is near the end of the list, not always the last.
   H.Driver.PushKey(ui::kbCtrlPgDn);
   H.Run();
-  ASSERT_EQ(news::FocusedArticle()->Number, number) << "the follow-up is the group's last article";
+  for (int i = 0; i < news::Reading.Articles->Count() && news::FocusedArticle()->Number != number; ++i) {
+    H.Driver.PushKey(ui::kbUp);
+    H.Run();
+  }
+  ASSERT_EQ(news::FocusedArticle()->Number, number) << "the follow-up is in the list";
   screens = CancelWith({Yes, ui::kbEnter});
   ASSERT_EQ(screens.size(), 2u);
   EXPECT_NE(screens[0].find("Cancel your article"), std::string::npos) << screens[0];
@@ -392,7 +395,7 @@ TEST_F(OwnPostsInn, SupersedeReplacesTheArticle) {
   std::string all;
   for (const auto& l : body) all += l + "\n";
   EXPECT_NE(all.find("The first version.\nA correction.\n"), std::string::npos) << all;
-  EXPECT_NE(net::ConnectionLogTerminal()->Text().find("--- Superseded " + old), std::string::npos);
+  EXPECT_NE(Log.Text().find("--- Superseded " + old), std::string::npos);
 }
 
 }  // namespace
