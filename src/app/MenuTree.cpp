@@ -71,6 +71,8 @@ constexpr THint kHints[] = {
     {0xFF75, "Mark every article of the highlighted thread as read"},
     {0xFF76, "Mark the articles from the top of the list down to here as read"},
     {0xFF77, "Fold threads, move from thread to thread and mark them read"},
+    {0xFF78, "Show all headers of the article, or only the chosen ones"},
+    {0xFF79, "Wrap long lines at the window's edge, or show them as they are"},
     {0xFF5F, "Manipulate Windows"},
     {0xFF50, "Move and Resize Windows"},
     {0xFF51, "Toggle between normal size and max size"},
@@ -167,6 +169,9 @@ std::vector<ui::TMenuItem> NewsMenuItems() {
                   MenuItem("~N~ext", cmNext, kbShiftF10, 0xFF52, "Shift-F10"),
                   MenuLine(),
                   MenuItem("~C~lose", cmClose, kbF3, 0xFF53, "F3"),
+                  MenuLine(),
+                  MenuItem("All ~H~eaders", cmToggleHeaders, kbNoKey, 0xFF78, "H"),
+                  MenuItem("~W~rap Long Lines", cmToggleWrap, kbNoKey, 0xFF79, "W"),
               }),
   };
 }

@@ -282,6 +282,8 @@ bool TNewsApp::RunCommand(uint16_t code) {
       {cmWhyScore, &TNewsApp::WhyScoreCommand},
       {cmCancelArticle, &TNewsApp::CancelArticleCommand},
       {cmSupersede, &TNewsApp::SupersedeCommand},
+      {cmToggleHeaders, &TNewsApp::ToggleHeadersCommand},
+      {cmToggleWrap, &TNewsApp::ToggleWrapCommand},
       {cmAbout, &TNewsApp::AboutBox},
       {cmCalendar, &TNewsApp::CalendarWindow},
       {cmDone, &TNewsApp::CloseListWindow},
@@ -412,6 +414,14 @@ void TNewsApp::UnreadCommand() { news::MarkUnread(); }
 void TNewsApp::UnreadAllCommand() { news::UnreadAll(); }
 
 void TNewsApp::ReadCommand() { news::ReadArticle(edit::Editing); }
+void TNewsApp::ToggleHeadersCommand() {
+  if (news::TArticleWindow* window = news::Reading.CurrentArticleWindow) window->ToggleHeaders();
+}
+
+void TNewsApp::ToggleWrapCommand() {
+  if (news::TArticleWindow* window = news::Reading.CurrentArticleWindow) window->ToggleWrap();
+}
+
 void TNewsApp::SaveArticleCommand() { edit::SaveArticle(news::Reading.CurrentArticleWindow); }
 void TNewsApp::PrintArticleCommand() { edit::PrintArticle(news::Reading.CurrentArticleWindow); }
 void TNewsApp::ReadNextCommand() { news::ReadNextArticle(news::Reading.CurrentArticleWindow); }

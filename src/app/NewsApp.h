@@ -106,6 +106,8 @@ class TNewsApp : public ui::TProgram {
   void WatchThreadCommand();
   void WatchAuthorCommand();
   void WhyScoreCommand();
+  void ToggleHeadersCommand();
+  void ToggleWrapCommand();
 };
 
 // The shell's application-wide values.

@@ -76,7 +76,7 @@ bool ChooseTarget(TArticleHead& head) {
       return true;
     }
     if (window->ReadOnly()) {
-      head = HeadOf(HeadLinesOf(window->Editor->Text()));
+      head = HeadOf(HeadLinesOf(window->WholeText()));
       return true;
     }
     ErrorBox("This article has not been posted: there is nothing to cancel.");

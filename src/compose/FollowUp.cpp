@@ -198,13 +198,15 @@ void FollowUp() {
   const news::TArticleRec* article = news::FocusedArticle();
   const std::string listLine = article ? article->ListText : window->Title;
 
-  ui::TView::DisableCommands({cmScanGroups, cmFollowUp, cmReadNext});
+  ui::TView::DisableCommands({cmScanGroups, cmFollowUp, cmReadNext, cmToggleHeaders, cmToggleWrap});
   ui::TView::EnableCommands({cmPasteFile, cmPost, cmEmail});
   news::Reading.FollowUpPrepared = true;
   window->HelpCtx = hcComposing;
   // Drawn once, when the follow-up is ready.
   window->Editor->Hide();
   window->MakeEditable();
+  // The follow-up quotes the article, not its view.
+  window->EndView();
   QuoteArticle(*window->Editor, listLine);
   window->Editor->Show();
 }
@@ -219,19 +221,21 @@ void SupersedeArticle() {
   // Nothing changes before the article is known to be the user's own and
   // a key for it can be made.
   ui::TEditor& editor = *window->Editor;
-  const TArticleHead head = HeadOf(HeadLinesOf(editor.Text()));
+  const TArticleHead head = HeadOf(HeadLinesOf(window->WholeText()));
   if (const std::string refusal = RefusalFor(head, "superseded"); !refusal.empty()) {
     ui::MessageBox(refusal, ui::mfError | ui::mfOKButton);
     return;
   }
   if (PostingSecret(true).Outcome != TSecretOutcome::Ready) return;
 
-  ui::TView::DisableCommands({cmScanGroups, cmFollowUp, cmReadNext});
+  ui::TView::DisableCommands({cmScanGroups, cmFollowUp, cmReadNext, cmToggleHeaders, cmToggleWrap});
   ui::TView::EnableCommands({cmPasteFile, cmPost, cmEmail});
   reading.FollowUpPrepared = true;
   window->HelpCtx = hcComposing;
   editor.Hide();
   window->MakeEditable();
+  // The replacement starts from the article as it was sent.
+  window->EndView(news::TArticleWindow::TEndAs::AsRead);
   RemoveHeader(editor);
   RemoveTrailingLines(editor);
   if (const size_t tail = SignatureTail(editor.Text()); tail > 0)

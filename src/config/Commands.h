@@ -52,14 +52,16 @@ enum : uint16_t {
   cmNextUnread = 154,
   cmThreadRead = 155,
   cmReadToHere = 156,
+  cmToggleHeaders = 180,
+  cmToggleWrap = 181,
   cmAbout = 190,
   cmCalendar = 192,
   cmDone = 199,
 };
 
-inline const ui::TCommandSet StartupDisabled{101, 102, 121, 122, 125, 126, 128, 130, 131, 132, 133,
-                                             134, 135, 136, 137, 138, 139, 141, 142, 143, 144, 145,
-                                             146, 147, 148, 149, 150, 151, 152, 153, 154, 155, 156};
+inline const ui::TCommandSet StartupDisabled{101, 102, 121, 122, 125, 126, 128, 130, 131, 132, 133, 134,
+                                             135, 136, 137, 138, 139, 141, 142, 143, 144, 145, 146, 147,
+                                             148, 149, 150, 151, 152, 153, 154, 155, 156, 180, 181};
 // The score file's commands on the focused article.
 inline const ui::TCommandSet ScoreCommands{cmKillThread, cmKillAuthor, cmWatchThread, cmWatchAuthor,
                                            cmWhyScore};

@@ -23,6 +23,8 @@ const TSettingDef SettingsTable[] = {
      "an article scored this or higher is marked high"},
     {"threads_folded", TSettingKind::Flag, "no", 0, 0,
      "threads of the article list start folded to one line each"},
+    {"headers", TSettingKind::Text, "From,Subject,Newsgroups,Date,Followup-To,Reply-To,Organization", 0, 0,
+     "the headers an article shows, in this order (H shows all of them)"},
 };
 // clang-format on
 

@@ -32,7 +32,7 @@ constexpr uint8_t SaveHistoryId = 101;
 
 // The editor whose text the print path prints; only set while
 // PrintArticle's save-as request is on its way.
-ui::TEditor* printSource = nullptr;
+ui::TFileEditor* printSource = nullptr;
 
 ui::TDesktop* DesktopOrNull() {
   ui::TProgram* app = ui::Application();
@@ -108,7 +108,7 @@ uint16_t PrintPath() {
     auto dialog = app->ValidView(CreatePrintDialog(printers));
     if (dialog && desk->ExecView(dialog.get()) == ui::cmOK) {
       size_t item = std::min<size_t>(printers->Value, PrinterDevices.size() - 1);
-      std::string text = printSource ? printSource->Text() : std::string();
+      std::string text = printSource ? printSource->SavedText() : std::string();
       if (!sys::PrintTo(PrinterDevices[item], text)) ErrorBox("Could not access printer");
     }
   }

@@ -1,4 +1,8 @@
 #pragma once
+#include <string>
+#include <string_view>
+
+#include "news/ArticleView.h"
 #include "ui/editor/EditWindow.h"
 
 namespace news {
@@ -14,10 +18,54 @@ namespace news {
 // the broadcast cmSkip, which marks the article read and moves the list's
 // highlight on. All of that only for the window that became
 // CurrentArticleWindow: one refused before it was opened changes nothing.
+//
+// An article read from the server is shown as a view of it: the headers
+// the RAVLOK.INI key `headers` names (or all of them), a flowed body
+// joined into paragraphs, quoting, the signature and the header names in
+// colours of their own. The whole article, as it came, stays with the
+// window: Save, Print and the follow-up take it, never the view.
 class TArticleWindow : public ui::TEditWindow {
  public:
   using ui::TEditWindow::TEditWindow;
   ~TArticleWindow() override;
+
+  // Takes the article the editor holds (header, empty line, body, as
+  // reading loads it) as the whole article, and shows its view.
+  void ShowArticle();
+  // All headers, or only those named; the view is shown again from the top.
+  void ToggleHeaders();
+  bool AllHeaders() const { return allHeaders_; }
+  // Long lines wrapped at the window's edge (at first), or as they are.
+  void ToggleWrap();
+  // While an article is shown, H and W (in either case) toggle the headers
+  // and the wrapping: the text cannot be typed into anyway.
+  void HandleEvent(ui::TEvent& event) override;
+  // The article as read; the editor's text when no view is shown.
+  std::string WholeText() const;
+  // Ends the view for a composition: the editor gets the whole article
+  // (for a quote a flowed body joined, as it is quoted; else as read) and
+  // keeps no colours of the header or signature.
+  enum class TEndAs { Quoted, AsRead };
+  void EndView(TEndAs as = TEndAs::Quoted);
+
+ private:
+  void ShowView();
+  ui::TEditor::TLineColors ColorsOf(int line, std::string_view text) const;
+
+  bool viewing_ = false;
+  bool allHeaders_ = false;
+  // The article as read: its header lines, whether an empty line followed
+  // them, and a flowed body as it came. The editor holds the rest: the
+  // header lines shown (viewHeaderBytes_ with the empty line) and the body.
+  std::string header_;
+  bool separated_ = false;
+  TFlowedFormat flowed_;
+  std::string rawBody_;
+  size_t viewHeaderBytes_ = 0;
+  // Where the signature starts in the body, or npos.
+  size_t signatureOffset_ = std::string::npos;
+  int headerLines_ = 0;
+  int signatureLine_ = -1;
 };
 
 // The article list window as the article window sees it: whether its list

@@ -42,7 +42,8 @@ using namespace config;
 const ui::TCommandSet kListCommands{cmScanGroups, cmRead,       cmCompose,    cmSkip,    cmReadAll,
                                     cmUnread,     cmUnreadAll,  cmFoldThread, cmFoldAll, cmNextThread,
                                     cmPrevThread, cmThreadRead, cmReadToHere};
-const ui::TCommandSet kReadingCommands{cmFollowUp, cmSaveArticle, cmReadNext, cmPrintArticle};
+const ui::TCommandSet kReadingCommands{cmFollowUp,     cmSaveArticle,   cmReadNext,
+                                       cmPrintArticle, cmToggleHeaders, cmToggleWrap};
 
 constexpr uint8_t SaveHistoryId = 101;
 // Between two received lines the idle step keeps the clock and the
@@ -347,6 +348,7 @@ bool LoadArticle(int32_t number, const std::string& title, edit::TEditState& edi
     window->Editor->InsertText(ten, false);
     window->Editor->InsertText(std::string_view(ten).substr(0, 2 * (TrailingEmptyLines - 10)), false);
   }
+  window->ShowArticle();
   window->Editor->ExecCommand(ui::cmTextStart);
   window->Editor->SetModified(false);
   window->Editor->Show();

@@ -72,6 +72,8 @@ struct Reading : testing::Test {
   void TearDown() override { sys::PrinterTargets() = SavedPrinters; }
   news::TArticleWindow* Window() const { return news::Reading.CurrentArticleWindow; }
   TFileEditor* Editor() const { return Window()->Editor; }
+  // The article as read, all headers included.
+  std::string Whole() const { return Window()->WholeText(); }
   // Runs what is queued with a script of modal steps.
   void RunScript(std::vector<testing_support::TScreenScript::TStep> Script) {
     Dialogs.Set(std::move(Script));
@@ -134,11 +136,11 @@ TEST_F(Reading, KeysThatWouldChangeTheTextBeepOrDoNothing) {
 TEST_F(Reading, ShiftArrowsSelectAndCtrlInsCopies) {
   for (int I = 0; I < 4; ++I) H.Driver.PushKey(kbRight, kbShift);
   H.Run();
-  EXPECT_EQ(Editor()->GetText(Editor()->SelStart(), Editor()->SelEnd()), "Path");
+  EXPECT_EQ(Editor()->GetText(Editor()->SelStart(), Editor()->SelEnd()), "From");
   H.Driver.PushKey(kbCtrlIns);
   H.Run();
   ASSERT_NE(Clipboard, nullptr);
-  EXPECT_EQ(Clipboard->GetText(Clipboard->SelStart(), Clipboard->SelEnd()), "Path");
+  EXPECT_EQ(Clipboard->GetText(Clipboard->SelStart(), Clipboard->SelEnd()), "From");
   EXPECT_FALSE(Editor()->Modified);
 }
 
@@ -175,8 +177,9 @@ TEST_F(Reading, SaveWritesTheWindowsTextAndKeepsTheOldFileAsBackup) {
   const std::string Name = H.Dir.File("ARTICLE.TXT");
   H.Driver.PushKey(kbAltV);
   RunScript({{"Save file as", Name + "\r"}});
-  EXPECT_EQ(ReadTestFile(Name), Editor()->Text()) << "the article as shown, with its trailing lines";
-  EXPECT_NE(Editor()->Text().find("\r\n.A line that began with a dot.\r\n"), std::string::npos);
+  EXPECT_EQ(ReadTestFile(Name), Whole()) << "the whole article, not its view, with its trailing lines";
+  EXPECT_NE(Whole().find("\r\n.A line that began with a dot.\r\n"), std::string::npos);
+  EXPECT_NE(Whole().find("Path: "), std::string::npos) << "hidden headers are saved too";
   EXPECT_FALSE(Editor()->Modified);
   EXPECT_EQ(Window()->GetTitle(80), " 57 Article 57") << "the window keeps its title";
   EXPECT_EQ(edit::Editing.LastFileDir, H.Dir.Path());
@@ -186,7 +189,7 @@ TEST_F(Reading, SaveWritesTheWindowsTextAndKeepsTheOldFileAsBackup) {
   WriteTestFile(Name, "older text");
   H.Driver.PushKey(kbAltV);
   RunScript({{"Save file as", "\r"}, {"File exists.  Replace it?", "", {kbAltY}}});
-  EXPECT_EQ(ReadTestFile(Name), Editor()->Text());
+  EXPECT_EQ(ReadTestFile(Name), Whole());
   EXPECT_EQ(ReadTestFile(H.Dir.File("ARTICLE.BAK")), "older text");
 }
 
@@ -201,7 +204,7 @@ TEST_F(Reading, PrintSendsExactlyTheTextAndCancelPrintsNothing) {
   H.Driver.PushCommand(config::cmPrintArticle);
   RunScript({{"Choose a Printer", "", {kbAltO}}});
   ASSERT_TRUE(TestFileExists(Lp.Output));
-  EXPECT_EQ(ReadTestFile(Lp.Output), Editor()->Text());
+  EXPECT_EQ(ReadTestFile(Lp.Output), Whole());
   EXPECT_FALSE(edit::Editing.PrintRequested);
   EXPECT_EQ(Editor()->FileName, "") << "printing saves nothing";
 }

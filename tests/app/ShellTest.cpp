@@ -115,6 +115,9 @@ const TMenuRow kMenuRows[] = {
     {"~Z~oom", "Shift-F9", 0x5C00, 5, 0xFF51, "Toggle between normal size and max size"},
     {"~N~ext", "Shift-F10", 0x5D00, 7, 0xFF52, "Show next window"},
     {"~C~lose", "F3", 0x3D00, 4, 0xFF53, "Close current window (if closeable)"},
+    {"All ~H~eaders", "H", 0, 180, 0xFF78, "Show all headers of the article, or only the chosen ones"},
+    {"~W~rap Long Lines", "W", 0, 181, 0xFF79,
+     "Wrap long lines at the window's edge, or show them as they are"},
 };
 
 // The items of the live menu bar in display order, separators left out.

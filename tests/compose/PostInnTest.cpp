@@ -99,6 +99,9 @@ TEST_F(PostInn, FollowUpTypedAndPostedArrivesWithEveryHeader) {
   ASSERT_TRUE(
       news::LoadArticle(Parent, " " + std::to_string(Parent) + " Hello from the parent", edit::Editing));
   h.Run();
+  // The reference headers are out of sight; the follow-up finds them anyway.
+  EXPECT_FALSE(h.Shows("Message-ID:"));
+  EXPECT_FALSE(h.Shows("Path:"));
 
   h.Driver.PushKey(ui::kbAltF);
   h.Run();
@@ -140,7 +143,7 @@ TEST_F(PostInn, FollowUpTypedAndPostedArrivesWithEveryHeader) {
   ASSERT_EQ(news::Reading.CurrentArticleWindow, nullptr);
   ASSERT_TRUE(
       news::LoadArticle(number, " " + std::to_string(number) + " Re: Hello from the parent", edit::Editing));
-  const std::vector<std::string> lines = EditorLines(news::Reading.CurrentArticleWindow->Editor->Text());
+  const std::vector<std::string> lines = EditorLines(news::Reading.CurrentArticleWindow->WholeText());
   const auto blank = std::find(lines.begin(), lines.end(), "");
   ASSERT_NE(blank, lines.end());
   const std::vector<std::string> head(lines.begin(), blank);

@@ -141,7 +141,7 @@ TEST(PostMimeInn, AFollowUpWithAnAccentGoesAsMimeAndReadsBackIntact) {
   h.Run();
   ASSERT_EQ(nettest::AskServer(std::string("GROUP ") + PostGroup, false)[0].substr(0, 3), "211");
   ASSERT_TRUE(news::LoadArticle(number, " " + std::to_string(number) + " Re: " + subject, edit::Editing));
-  const std::string text = news::Reading.CurrentArticleWindow->Editor->Text();
+  const std::string text = news::Reading.CurrentArticleWindow->WholeText();
   EXPECT_NE(text.find("\r\nSubject: Re: " + subject + "\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\r\n> Voil\xC3\xA0 un caf\xC3\xA9 cr\xC3\xA8me, d\xC3\xA9j\xC3\xA0 servi.\r\n"),
             std::string::npos);

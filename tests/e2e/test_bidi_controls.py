@@ -48,6 +48,9 @@ class BidiControls(unittest.TestCase):
         t.keys("Enter")
         t.wait_for("All" + MARK * 12 + "of them")
         t.keys("Enter")
+        # All headers (H): X-Note is not among those shown at first.
+        t.wait_for("Body before")
+        t.keys("h")
         s = t.wait_for("X-Note: left" + MARK + "right")
         self.assertIn("Body before" + MARK * 12 + "after.", s)
         t.keys("F3")

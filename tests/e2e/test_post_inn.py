@@ -188,6 +188,9 @@ class PostAgainstInn(unittest.TestCase):
         t.wait_for("Re: Hello from the parent")
         t.keys("C-NPage")  # the last article of the list
         t.keys("Enter")
+        # The article shows a few headers; H shows all of them.
+        t.wait_for("Subject: Re: Hello from the parent")
+        t.keys("h")
         s = t.wait_for("User-Agent: Ravlok/1.0 (Linux)")
         for line in ["Newsgroups: " + GROUP,
                      "From: %s@example.net  (Ada Lovelace)" % self.user,

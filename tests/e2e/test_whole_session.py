@@ -349,6 +349,9 @@ class WholeSession(unittest.TestCase):
         with self.step("second start: the follow-up is the group's last article, with the right headers"):
             t.keys("C-NPage")
             t.keys("Enter")
+            # The article shows a few headers; H shows all of them.
+            t.wait_for("Subject: Re: Session: the second article")
+            t.keys("h")
             s = t.wait_for("User-Agent: Ravlok/1.0 (Linux)")
             for line in ["Newsgroups: " + READ_GROUP,
                          "From: " + author,

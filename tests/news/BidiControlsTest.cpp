@@ -59,10 +59,10 @@ TEST(BidiControls, ServerTextShowsThemAsMarksWhereverItIsShown) {
       {"the article list",
        {ui::kbF3, ui::kbEnter},
        {"Invoice " + Mark + "fdp.exe", "All" + Marks(12) + "of them"}},
-      // The article: header lines as they came, the body decoded from
-      // quoted-printable.
+      // The article: header lines as they came (all of them: H), the body
+      // decoded from quoted-printable.
       {"the article",
-       {ui::kbEnter},
+       {ui::kbEnter, 'h'},
        {"Subject: Invoice " + Mark + "fdp.exe", "X-Note: left" + Mark + "right",
         "Body before" + Marks(12) + "after.", "Plain " + Mark + "txet.asm"}},
       // The log: the lines of verbose logging, and further up the greeting

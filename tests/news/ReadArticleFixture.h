@@ -33,12 +33,12 @@ class TReadingApp : public TSessionApp {
   edit::TEditState& Editing() { return edit::Editing; }
   news::TArticleWindow* Window() const { return news::Reading.CurrentArticleWindow; }
 
-  // The window's text as lines: split at CR LF, the line after the last
-  // CR LF included.
+  // The article the window holds (all of it, not the view) as lines:
+  // split at CR LF, the line after the last CR LF included.
   std::vector<std::string> Lines() const {
     std::vector<std::string> Out;
     if (!Window()) return Out;
-    const std::string Text = Window()->Editor->Text();
+    const std::string Text = Window()->WholeText();
     size_t From = 0;
     for (size_t At; (At = Text.find("\r\n", From)) != std::string::npos; From = At + 2)
       Out.push_back(Text.substr(From, At - From));

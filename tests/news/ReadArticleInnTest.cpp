@@ -140,6 +140,32 @@ TEST_F(ReadArticleInn, EscapeSequencesAreShownNotObeyed) {
   EXPECT_TRUE(App.H.Shows("Clear the screen: \u2190[2J and home \u2190[H."));
 }
 
+TEST_F(ReadArticleInn, TheViewShowsTheChosenHeadersAndKeepsTheWholeArticle) {
+  Group("ravlok.test.read.plain");
+  ASSERT_TRUE(Load("<plain.1@read.ravlok.example.net>"));
+  App.H.Run();
+  news::TArticleWindow* W = App.Window();
+  ASSERT_NE(W, nullptr);
+  for (const char* Shown : {"From: ", "Subject: First article to read", "Newsgroups: ravlok.test.read.plain",
+                            "Date: ", "The first article of the plain group."})
+    EXPECT_TRUE(App.H.Shows(Shown)) << Shown;
+  // What the server adds stays out of sight.
+  for (const char* Hidden : {"Path: ", "Message-ID: ", "Xref: ", "Injection-Info: "})
+    EXPECT_FALSE(App.H.Shows(Hidden)) << Hidden;
+  const std::string Whole = W->WholeText();
+  EXPECT_NE(Whole.find("\r\nMessage-ID: <plain.1@read.ravlok.example.net>\r\n"), std::string::npos);
+  EXPECT_EQ(Whole.rfind("Path: ", 0), 0u) << "the header as the server sent it";
+  App.H.Driver.PushKey('h');
+  App.H.Run();
+  EXPECT_TRUE(App.H.Shows("Path: "));
+  EXPECT_TRUE(App.H.Shows("Message-ID: <plain.1@read.ravlok.example.net>"));
+  // Saving and printing take the whole article, whatever is shown.
+  EXPECT_EQ(W->Editor->SavedText(), Whole);
+  App.H.Driver.PushKey('h');
+  App.H.Run();
+  EXPECT_EQ(W->Editor->SavedText(), Whole);
+}
+
 TEST_F(ReadArticleInn, AnOverflowGoesWholeToAFileOrIsReadOff) {
   TTempDir Here;
   const std::string Other = Here.File("saved");
@@ -160,7 +186,7 @@ TEST_F(ReadArticleInn, AnOverflowGoesWholeToAFileOrIsReadOff) {
   for (const std::string& Line : Numbered(1000, 68, "Overflow")) Posted += Line + "\r\n";
   EXPECT_TRUE(File.substr(Separator + 4) == Posted)
       << "the body, " << File.size() - Separator - 4 << " bytes";
-  EXPECT_EQ(File.compare(0, App.Window()->Editor->TextLength(), App.Window()->Editor->Text()), 0)
+  EXPECT_EQ(File.compare(0, App.Window()->WholeText().size(), App.Window()->WholeText()), 0)
       << "the window holds the start of the same text";
   EXPECT_EQ(sys::CurrentDirectory(), Here.Path());
 
@@ -174,7 +200,7 @@ TEST_F(ReadArticleInn, AnOverflowGoesWholeToAFileOrIsReadOff) {
   // No: the window keeps what fit, and the next article reads correctly.
   Dialogs.Set({{newstest::OverflowQuestion, "", {ui::kbAltN}}});
   ASSERT_TRUE(Load("<big.1@read.ravlok.example.net>"));
-  EXPECT_EQ(App.Window()->Editor->Text().compare(0, 100, File, 0, 100), 0);
+  EXPECT_EQ(App.Window()->WholeText().compare(0, 100, File, 0, 100), 0);
   CloseWindow();
   ASSERT_TRUE(Load("<big.2@read.ravlok.example.net>"));
   EXPECT_EQ(Body(), std::vector<std::string>{"The article after the big one."});

@@ -222,7 +222,8 @@ TEST_F(ReadArticle, ControlBytesAreDrawnAsGlyphsNeverAsControls) {
   const std::string Hostile =
       "\x1b[2J\x1b]52;c;aGVsbG8=\x07 bell\x07 del\x7f csi\x9b"
       "31m nul-free\x01\x02\x0e\x1f end";
-  ASSERT_TRUE(Pair.Send(Reply57 + Hostile + "\r\n.\r\n"));
+  // In the body: a header line would not be among the headers shown.
+  ASSERT_TRUE(Pair.Send(Reply57 + "Subject: x\r\n\r\n" + Hostile + "\r\n.\r\n"));
   ASSERT_TRUE(Load());
   App.H.Run();
   const ui::TPoint Size = App.H.Driver.Size();

@@ -18,18 +18,20 @@ struct TWindowColors {
 };
 
 constexpr TWindowColors kBlue = {{
-    Attr(clLightGray, clBlue), Attr(clWhite, clBlue),       Attr(clLightGreen, clBlue),  // frame
-    Attr(clBlue, clCyan),      Attr(clBlue, clCyan),                                     // scroll bar
-    Attr(clYellow, clBlue),    Attr(clBlue, clLightGray),                                // text
-    Attr(clLightGray, clBlue), Attr(clWhite, clBlue),       Attr(clYellow, clBlue),      // label
-    Attr(clBlack, clGreen),    Attr(clLightGreen, clGreen), Attr(clWhite, clGreen),      // button
-    Attr(clDarkGray, clGreen), Attr(clYellow, clGreen),     Attr(clBlack, clBlue),       //
-    Attr(clLightGray, clBlue), Attr(clWhite, clBlue),       Attr(clYellow, clBlue),      // cluster
-    Attr(clWhite, clCyan),     Attr(clWhite, clGreen),      Attr(clLightGreen, clCyan),  // input
-    Attr(clBlack, clGreen),    Attr(clGreen, clBlue),                                    // history
-    Attr(clYellow, clBlue),    Attr(clBlue, clLightGray),   Attr(clWhite, clBlue),       // list
-    Attr(clCyan, clBlue),      Attr(clDarkGray, clBlue),    Attr(clLightGray, clBlue),   //
-    Attr(clBlack, clCyan),     Attr(clLightGray, clBlue),
+    Attr(clLightGray, clBlue),  Attr(clWhite, clBlue),       Attr(clLightGreen, clBlue),  // frame
+    Attr(clBlue, clCyan),       Attr(clBlue, clCyan),                                     // scroll bar
+    Attr(clYellow, clBlue),     Attr(clBlue, clLightGray),                                // text
+    Attr(clLightGray, clBlue),  Attr(clWhite, clBlue),       Attr(clYellow, clBlue),      // label
+    Attr(clBlack, clGreen),     Attr(clLightGreen, clGreen), Attr(clWhite, clGreen),      // button
+    Attr(clDarkGray, clGreen),  Attr(clYellow, clGreen),     Attr(clBlack, clBlue),       //
+    Attr(clLightGray, clBlue),  Attr(clWhite, clBlue),       Attr(clYellow, clBlue),      // cluster
+    Attr(clWhite, clCyan),      Attr(clWhite, clGreen),      Attr(clLightGreen, clCyan),  // input
+    Attr(clBlack, clGreen),     Attr(clGreen, clBlue),                                    // history
+    Attr(clYellow, clBlue),     Attr(clBlue, clLightGray),   Attr(clWhite, clBlue),       // list
+    Attr(clCyan, clBlue),       Attr(clDarkGray, clBlue),    Attr(clLightGray, clBlue),   //
+    Attr(clBlack, clCyan),      Attr(clLightGray, clBlue),   Attr(clLightCyan, clBlue),
+    Attr(clLightGreen, clBlue), Attr(clLightGray, clBlue),  // quoted, dimmed
+    Attr(clWhite, clBlue),                                  // names
 }};
 
 constexpr TWindowColors kCyan = {{
@@ -43,21 +45,23 @@ constexpr TWindowColors kCyan = {{
     Attr(clLightGreen, clBlue), Attr(clBlack, clGreen),    Attr(clGreen, clCyan),
     Attr(clBlack, clCyan),      Attr(clWhite, clBlue),     Attr(clYellow, clCyan),
     Attr(clBlue, clCyan),       Attr(clDarkGray, clCyan),  Attr(clBlack, clCyan),
-    Attr(clWhite, clBlue),      Attr(clBlack, clCyan),
+    Attr(clWhite, clBlue),      Attr(clBlack, clCyan),     Attr(clBlue, clCyan),
+    Attr(clMagenta, clCyan),    Attr(clDarkGray, clCyan),  Attr(clWhite, clCyan),
 }};
 
 constexpr TWindowColors kGray = {{
-    Attr(clWhite, clLightGray),  Attr(clWhite, clLightGray), Attr(clLightGreen, clLightGray),
-    Attr(clCyan, clBlue),        Attr(clCyan, clBlue),       Attr(clBlack, clLightGray),
-    Attr(clWhite, clBlue),       Attr(clBlack, clLightGray), Attr(clWhite, clLightGray),
-    Attr(clYellow, clLightGray), Attr(clBlack, clGreen),     Attr(clLightCyan, clGreen),
-    Attr(clWhite, clGreen),      Attr(clDarkGray, clGreen),  Attr(clYellow, clGreen),
-    Attr(clBlack, clLightGray),  Attr(clBlack, clCyan),      Attr(clWhite, clCyan),
-    Attr(clYellow, clCyan),      Attr(clWhite, clBlue),      Attr(clWhite, clGreen),
-    Attr(clLightGreen, clBlue),  Attr(clBlack, clGreen),     Attr(clGreen, clLightGray),
-    Attr(clBlack, clCyan),       Attr(clWhite, clGreen),     Attr(clYellow, clCyan),
-    Attr(clBlue, clCyan),        Attr(clDarkGray, clCyan),   Attr(clBlack, clLightGray),
-    Attr(clWhite, clBlue),       Attr(clBlack, clLightGray),
+    Attr(clWhite, clLightGray),   Attr(clWhite, clLightGray),    Attr(clLightGreen, clLightGray),
+    Attr(clCyan, clBlue),         Attr(clCyan, clBlue),          Attr(clBlack, clLightGray),
+    Attr(clWhite, clBlue),        Attr(clBlack, clLightGray),    Attr(clWhite, clLightGray),
+    Attr(clYellow, clLightGray),  Attr(clBlack, clGreen),        Attr(clLightCyan, clGreen),
+    Attr(clWhite, clGreen),       Attr(clDarkGray, clGreen),     Attr(clYellow, clGreen),
+    Attr(clBlack, clLightGray),   Attr(clBlack, clCyan),         Attr(clWhite, clCyan),
+    Attr(clYellow, clCyan),       Attr(clWhite, clBlue),         Attr(clWhite, clGreen),
+    Attr(clLightGreen, clBlue),   Attr(clBlack, clGreen),        Attr(clGreen, clLightGray),
+    Attr(clBlack, clCyan),        Attr(clWhite, clGreen),        Attr(clYellow, clCyan),
+    Attr(clBlue, clCyan),         Attr(clDarkGray, clCyan),      Attr(clBlack, clLightGray),
+    Attr(clWhite, clBlue),        Attr(clBlack, clLightGray),    Attr(clBlue, clLightGray),
+    Attr(clMagenta, clLightGray), Attr(clDarkGray, clLightGray), Attr(clRed, clLightGray),
 }};
 
 std::string BuildApp(bool mono) {
@@ -86,10 +90,13 @@ std::string BuildApp(bool mono) {
     add(dim);
     add(bright);
     for (int w = 0; w < 3; ++w) {
-      const uint8_t m[WindowPaletteSize] = {plain,  bright, bright, plain, plain, plain,  rev,  plain,
-                                            bright, bright, rev,    rev,   0x7F,  dim,    0x7F, plain,
-                                            plain,  bright, bright, rev,   plain, bright, rev,  plain,
-                                            plain,  rev,    bright, plain, dim,   plain,  rev,  plain};
+      const uint8_t m[WindowPaletteSize] = {plain, bright, bright, plain, plain, plain, rev, plain, bright,
+                                            bright, rev, rev, 0x7F, dim, 0x7F, plain, plain, bright, bright,
+                                            rev, plain, bright, rev, plain, plain, rev, bright, plain, dim,
+                                            plain, rev, plain,
+                                            // Quoting and dimmed text stay plain: on a
+                                            // monochrome screen they read as the text does.
+                                            plain, bright, plain, bright};
       for (auto c : m) add(c);
     }
   }

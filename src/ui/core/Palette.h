@@ -45,7 +45,14 @@ enum : uint8_t {
   wpStaticText = 30,
   wpEditorHighlight = 31,
   wpReserved = 32,
-  WindowPaletteSize = 32,
+  // Text by what it means, for views that know (an editor given line
+  // colours): two alternating levels of quoting, a dimmed part, a name
+  // apart from its value.
+  wpQuoted1 = 33,
+  wpQuoted2 = 34,
+  wpDimmedText = 35,
+  wpNameText = 36,
+  WindowPaletteSize = 36,
 };
 
 // Entries of the application palette before the window blocks.
@@ -57,10 +64,10 @@ enum : uint8_t {
   apMenuSelected = 5,
   apMenuSelectedDisabled = 6,
   apMenuSelectedShortcut = 7,
-  apBlueWindowBase = 7,   // blue entry i is apBlueWindowBase + i
-  apCyanWindowBase = 39,  // cyan entry i
-  apGrayWindowBase = 71,  // gray entry i
-  AppPaletteSize = 103,
+  apBlueWindowBase = 7,                                     // blue entry i is apBlueWindowBase + i
+  apCyanWindowBase = apBlueWindowBase + WindowPaletteSize,  // cyan entry i
+  apGrayWindowBase = apCyanWindowBase + WindowPaletteSize,  // gray entry i
+  AppPaletteSize = apGrayWindowBase + WindowPaletteSize,
 };
 
 // Palettes of the three window kinds, each WindowPaletteSize long.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "ui/core/Glyphs.h"
 #include "ui/core/Group.h"
@@ -62,6 +63,7 @@ bool TEditor::Splice(size_t start, size_t del, std::string_view ins, bool record
   }
   if (recordUndo && CanUndo) RecordUndo(start, del, ins.size());
   text_.Replace(start, del, ins);
+  rowsDirty_ = true;
   Modified = true;
   return true;
 }
@@ -106,6 +108,7 @@ bool TEditor::SetText(std::string_view text) {
 
 void TEditor::MapText(const std::function<char(char)>& map) {
   text_.Map(map);
+  rowsDirty_ = true;
   Update();
 }
 
@@ -203,10 +206,11 @@ int TEditor::CharPos(size_t lineStart, size_t pos) const {
   return col;
 }
 
-size_t TEditor::CharPtr(size_t lineStart, int column) const {
+size_t TEditor::CharPtr(size_t lineStart, int column, size_t limit) const {
   size_t p = lineStart;
   int col = 0;
-  while (col < column && p < text_.Length() && !IsPair(p)) {
+  limit = std::min(limit, text_.Length());
+  while (col < column && p < limit && !IsPair(p)) {
     int next = CharAt(p) == '\t' ? (col | (kTabWidth - 1)) + 1 : col + CharWidthAt(p);
     if (next > column) break;  // inside a tab or a wide character: stay before it
     col = next;
@@ -218,6 +222,103 @@ size_t TEditor::CharPtr(size_t lineStart, int column) const {
 TPoint TEditor::CurPos() const {
   size_t ls = LineStart(curPtr_);
   return {CharPos(ls, curPtr_), LineOf(curPtr_)};
+}
+
+// --- Wrapping -------------------------------------------------------------------
+
+void TEditor::SetWrap(bool wrap) {
+  if (wrap == wrap_) return;
+  wrap_ = wrap;
+  rowsDirty_ = true;
+  Delta = {0, std::min(Delta.y, std::max(ViewRows() - Size.y, 0))};
+  TrackCursor(false);
+  DrawView();
+}
+
+void TEditor::BuildRows(size_t pos, size_t rows) const {
+  const int width = std::max(Size.x, 1);
+  if (rowsDirty_ || rowsWidth_ != width) {
+    rowsDirty_ = false;
+    rowsWidth_ = width;
+    rows_.clear();
+    rowFirst_.clear();
+    rowsTo_ = 0;
+    rowsLines_ = 0;
+  }
+  const size_t length = text_.Length();
+  // Built a line at a time, as far as asked: an article that opens needs
+  // the rows of its first screen only.
+  while (rowsLines_ < text_.LineCount() && (rowsTo_ <= pos || rows_.size() <= rows)) {
+    const size_t ls = rowsTo_;
+    const size_t le = LineEnd(ls);
+    const int first = static_cast<int>(rows_.size());
+    rows_.push_back(ls);
+    rowFirst_.push_back(first);
+    // Most lines fit: no more bytes than columns, and no tab to widen them.
+    if (le - ls > static_cast<size_t>(width) || text_.Find('\t', ls, le) < le) {
+      size_t start = ls, afterBlank = ls;
+      int col = 0;
+      for (size_t i = ls; i < le;) {
+        const char c = CharAt(i);
+        const bool blank = c == ' ' || c == '\t';
+        const int next = c == '\t' ? (col | (kTabWidth - 1)) + 1 : col + CharWidthAt(i);
+        // A blank may hang past the edge: the row breaks after it.
+        if (next > width && i > start && !blank) {
+          // Broken after the last blank of the row, or where it is full.
+          start = afterBlank > start ? afterBlank : i;
+          rows_.push_back(start);
+          rowFirst_.push_back(first);
+          col = CharPos(start, i);
+          afterBlank = start;
+          continue;
+        }
+        col = next;
+        i = NextChar(i);
+        if (blank) afterBlank = i;
+      }
+    }
+    ++rowsLines_;
+    rowsTo_ = le < length ? le + 2 : length + 1;
+  }
+}
+
+int TEditor::ViewRows() const {
+  if (!wrap_) return text_.LineCount();
+  BuildRows(0, 0);
+  // The lines not looked at yet count one row each until they are.
+  return static_cast<int>(rows_.size()) + (text_.LineCount() - rowsLines_);
+}
+
+size_t TEditor::RowPtr(int row) const {
+  if (!wrap_) return LinePtr(row);
+  row = std::max(row, 0);
+  BuildRows(0, static_cast<size_t>(row) + 1);
+  return rows_[std::min(static_cast<size_t>(row), rows_.size() - 1)];
+}
+
+size_t TEditor::RowEnd(int row) const {
+  const size_t start = RowPtr(row);
+  const size_t le = LineEnd(start);
+  if (!wrap_ || static_cast<size_t>(row) + 1 >= rows_.size()) return le;
+  return std::min(le, rows_[static_cast<size_t>(row) + 1]);
+}
+
+TPoint TEditor::ViewPos() const {
+  if (!wrap_) return CurPos();
+  BuildRows(curPtr_, 0);
+  // A position where a row begins shows at that row's start.
+  const auto after = std::upper_bound(rows_.begin(), rows_.end(), curPtr_);
+  const int row = static_cast<int>(after - rows_.begin()) - 1;
+  return {CharPos(rows_[static_cast<size_t>(row)], curPtr_), row};
+}
+
+size_t TEditor::ViewPtr(int row, int column) const {
+  const size_t start = RowPtr(row);
+  size_t end = RowEnd(row);
+  // Past the end of a row that wraps is the start of the next one: the
+  // cursor stays on its row before the last character.
+  if (wrap_ && end < LineEnd(start)) end = PrevChar(end);
+  return CharPtr(start, column, end);
 }
 
 // --- Cursor, selection, scrolling ---------------------------------------------
@@ -247,11 +348,11 @@ void TEditor::SetCurPtr(size_t pos, uint8_t selectMode) {
   }
 }
 
-int TEditor::HLimit() const { return std::max(kMinHLimit, CurPos().x + 1); }
+int TEditor::HLimit() const { return wrap_ ? Size.x : std::max(kMinHLimit, CurPos().x + 1); }
 
 void TEditor::ScrollTo(int x, int y) {
   x = std::clamp(x, 0, std::max(HLimit() - Size.x, 0));
-  y = std::clamp(y, 0, std::max(text_.LineCount() - Size.y, 0));
+  y = std::clamp(y, 0, std::max(ViewRows() - Size.y, 0));
   if (x != Delta.x || y != Delta.y) {
     Delta = {x, y};
     DrawView();
@@ -260,7 +361,7 @@ void TEditor::ScrollTo(int x, int y) {
 }
 
 void TEditor::TrackCursor(bool center) {
-  TPoint pos = CurPos();
+  TPoint pos = ViewPos();
   if (center) {
     ScrollTo(pos.x - Size.x + 1, pos.y - Size.y / 2);
   } else {
@@ -275,19 +376,19 @@ void TEditor::UpdateScrollBars() {
   if (HScrollBar)
     HScrollBar->SetParams(Delta.x, 0, std::max(HLimit() - Size.x, 0), std::max(Size.x / 2, 1), 1);
   if (VScrollBar)
-    VScrollBar->SetParams(Delta.y, 0, std::max(text_.LineCount() - Size.y, 0), std::max(Size.y - 1, 1), 1);
+    VScrollBar->SetParams(Delta.y, 0, std::max(ViewRows() - Size.y, 0), std::max(Size.y - 1, 1), 1);
   updatingBars_ = false;
 }
 
 void TEditor::Update() {
-  TPoint pos = CurPos();
+  TPoint pos = ViewPos();
   SetCursor(pos.x - Delta.x, pos.y - Delta.y);
   if (Overwrite)
     BlockCursor();
   else
     NormalCursor();
   UpdateScrollBars();
-  if (Indicator) Indicator->SetValue(pos, Modified);
+  if (Indicator) Indicator->SetValue(wrap_ ? CurPos() : pos, Modified);
   if (GetState(sfActive)) UpdateCommands();
   DrawView();
 }
@@ -306,7 +407,7 @@ void TEditor::SetReadOnly(bool readOnly) {
 void TEditor::ChangeBounds(const TRect& bounds) {
   SetBounds(bounds);
   Delta.x = std::max(0, std::min(Delta.x, HLimit() - Size.x));
-  Delta.y = std::max(0, std::min(Delta.y, text_.LineCount() - Size.y));
+  Delta.y = std::max(0, std::min(Delta.y, ViewRows() - Size.y));
   Update();
 }
 
@@ -317,16 +418,35 @@ void TEditor::Draw() {
   // A read-only editor shows its selection in the scroll-arrow colour.
   uint8_t selected = MapColor(readOnly_ ? wpScrollArrows : wpSelectedText);
   TDrawBuffer b;
-  size_t p = LinePtr(Delta.y);
+  size_t p = RowPtr(Delta.y);
   const int right = Delta.x + Size.x;
   for (int y = 0; y < Size.y; ++y) {
     b.MoveChar(0, U' ', normal, Size.x);
-    if (Delta.y + y < text_.LineCount()) {
-      size_t e = LineEnd(p);
+    // While wrapping the rows are counted as they are drawn.
+    if (Delta.y + y < ViewRows()) {
+      const int row = Delta.y + y;
+      // The row shown, and the line it is part of.
+      size_t ls = p, e = LineEnd(p);
+      int line = row;
+      if (wrap_) {
+        p = RowPtr(row);
+        ls = rows_[static_cast<size_t>(rowFirst_[static_cast<size_t>(row)])];
+        e = RowEnd(row);
+        line = LineOf(ls);
+      }
+      uint8_t lineAttr = normal, leadAttr = normal;
+      size_t leadEnd = p;
+      if (LineColors) {
+        text_.CopyText(ls, LineEnd(ls), lineText_);
+        const TLineColors colors = LineColors(line, lineText_);
+        lineAttr = MapColor(colors.Text);
+        leadAttr = MapColor(colors.Lead);
+        leadEnd = ls + colors.LeadBytes;
+      }
       int col = 0;
       for (size_t i = p; i < e && col < right;) {
         const char c = CharAt(i);
-        const uint8_t attr = (i >= selStart_ && i < selEnd_) ? selected : normal;
+        const uint8_t attr = (i >= selStart_ && i < selEnd_) ? selected : i < leadEnd ? leadAttr : lineAttr;
         if (c >= 32 && c < 127) {
           // Printable ASCII, most of any text: its own glyph, one cell.
           if (col >= Delta.x) b[col - Delta.x] = TCell{static_cast<char32_t>(c), attr};
@@ -449,9 +569,9 @@ void TEditor::Undo() {
 
 size_t TEditor::PosAtMouse(TPoint global) {
   TPoint m = MakeLocal(global);
-  int line = Delta.y + std::clamp(m.y, 0, std::max(Size.y - 1, 0));
-  if (line >= text_.LineCount()) return text_.Length();
-  return CharPtr(LinePtr(line), Delta.x + std::max(m.x, 0));
+  int row = Delta.y + std::clamp(m.y, 0, std::max(Size.y - 1, 0));
+  if (row >= ViewRows()) return text_.Length();
+  return ViewPtr(row, Delta.x + std::max(m.x, 0));
 }
 
 void TEditor::SelectWordAt(size_t pos) {
@@ -525,7 +645,7 @@ void TEditor::HandleEvent(TEvent& event) {
         // The user moved a bar: the view scrolls, the cursor stays in the text.
         if (event.Message.InfoPtr == HScrollBar) Delta.x = HScrollBar->Value;
         if (event.Message.InfoPtr == VScrollBar) Delta.y = VScrollBar->Value;
-        TPoint pos = CurPos();
+        TPoint pos = ViewPos();
         SetCursor(pos.x - Delta.x, pos.y - Delta.y);
         DrawView();
       }

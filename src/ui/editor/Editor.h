@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/core/TextCells.h"
 #include "ui/core/View.h"
@@ -113,6 +114,8 @@ class TEditor : public TView {
   // clamped to the text.
   std::string GetText(size_t from, size_t to) const { return text_.GetText(from, to); }
   std::string Text() const { return text_.GetText(0, text_.Length()); }
+  // Where the last copy of text starts, or std::string_view::npos.
+  size_t FindLast(std::string_view text) const { return text_.FindLast(text); }
   // Lines of the text; the line after the last CR LF counts, so an empty
   // text has one line and "a\r\n" has two.
   int LineCount() const { return text_.LineCount(); }
@@ -145,6 +148,12 @@ class TEditor : public TView {
   // Selects from..to with the cursor at one end.
   void SetSelect(size_t from, size_t to, bool cursorAtStart);
   void TrackCursor(bool center);
+  // Lines wider than the view go on over as many rows as they need,
+  // broken after a blank where the row has one. Display only: the text,
+  // the cursor's place in it and Search are the same either way; the view
+  // does not scroll sideways while wrapping. Off at first.
+  void SetWrap(bool wrap);
+  bool Wrap() const { return wrap_; }
   void ScrollTo(int x, int y);
 
   // Where lines begin and end, and neighbours of a position.
@@ -193,6 +202,18 @@ class TEditor : public TView {
   // Brings scroll bars, indicator, cursor and commands up to date.
   void Update();
 
+  // The colours of a line, as palette entries: of the whole line, and of
+  // its first LeadBytes bytes (a name before its value).
+  struct TLineColors {
+    uint8_t Text = wpNormalText;
+    uint8_t Lead = wpNormalText;
+    size_t LeadBytes = 0;
+  };
+  // For text whose lines carry meaning (quoting, a signature): asked for
+  // each line drawn, with its number and its text without the line end.
+  // Unset, every line is normal text. Display only: the text is unchanged.
+  std::function<TLineColors(int line, std::string_view text)> LineColors;
+
   TScrollBar* HScrollBar;
   TScrollBar* VScrollBar;
   TIndicator* Indicator;
@@ -217,7 +238,19 @@ class TEditor : public TView {
   void RecordUndo(size_t start, size_t del, size_t ins);
   bool IsPair(size_t i) const { return text_.IsPair(i); }
   int CharPos(size_t lineStart, size_t pos) const;
-  size_t CharPtr(size_t lineStart, int column) const;
+  // The position at column of the row from lineStart, not past limit.
+  size_t CharPtr(size_t lineStart, int column, size_t limit = SIZE_MAX) const;
+  // Rows as the view shows them: lines, or while wrapping the rows of
+  // each line. ViewPos is the cursor's column and row.
+  int ViewRows() const;
+  size_t RowPtr(int row) const;
+  size_t RowEnd(int row) const;
+  TPoint ViewPos() const;
+  // The position shown at column of row.
+  size_t ViewPtr(int row, int column) const;
+  // Builds the rows while wrapping until those of the line at pos and
+  // the first `rows` rows are there.
+  void BuildRows(size_t pos, size_t rows) const;
   size_t PosAtMouse(TPoint global);
   void MoveLines(int lines, uint8_t selectMode);
   // A page up (-1) or down (1): the view scrolls by as many lines as the
@@ -253,6 +286,18 @@ class TEditor : public TView {
   size_t selEnd_ = 0;
   bool readOnly_ = false;
   TEditorKeyMap keys_;
+  // While wrapping: where each row starts, and for each row the row that
+  // begins its line, for the first rowsLines_ lines (up to rowsTo_); built
+  // as far as needed, again when the text or the width changes.
+  bool wrap_ = false;
+  mutable std::vector<size_t> rows_;
+  mutable std::vector<int> rowFirst_;
+  mutable size_t rowsTo_ = 0;
+  mutable int rowsLines_ = 0;
+  mutable bool rowsDirty_ = true;
+  mutable int rowsWidth_ = 0;
+  // The text of the line LineColors is asked about, kept for its room.
+  std::string lineText_;
   bool updatingBars_ = false;
 
   // Undo of the last change: the text at undoPos_ of length undoIns_ took

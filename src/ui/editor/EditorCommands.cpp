@@ -142,11 +142,10 @@ bool TEditor::ExecCommand(uint16_t command, uint8_t selectMode) {
 }
 
 void TEditor::MoveLines(int lines, uint8_t selectMode) {
-  TPoint pos = CurPos();
-  int target = std::clamp(pos.y + lines, 0, text_.LineCount() - 1);
+  TPoint pos = ViewPos();
+  int target = std::clamp(pos.y + lines, 0, ViewRows() - 1);
   if (target == pos.y) return;
-  size_t ls = LinePtr(target);
-  SetCurPtr(CharPtr(ls, pos.x), selectMode);
+  SetCurPtr(ViewPtr(target, pos.x), selectMode);
 }
 
 void TEditor::MovePage(int direction, uint8_t selectMode) {

@@ -154,7 +154,7 @@ bool TFileEditor::SaveFile() {
     EditorDialog(exists ? edWriteError : edCreateError, &FileName);
     return false;
   }
-  sys::TFileStatus written = writer.Write(Text());
+  sys::TFileStatus written = writer.Write(SavedText());
   if (written.Ok()) written = writer.Commit();
   if (!written.Ok()) {
     EditorDialog(edWriteError, &FileName);

@@ -44,6 +44,11 @@ class TFileEditor : public TEditor {
   // The full path of a name, relative names taken from the current directory.
   static std::string ExpandName(const std::string& fileName);
 
+  // The text saving writes, when it is not what the editor shows (a view
+  // of it): unset, the editor's own text. Printing takes it too.
+  std::string SavedText() const { return SavedTextSource ? SavedTextSource() : Text(); }
+  std::function<std::string()> SavedTextSource;
+
   std::string FileName;
 
  protected:

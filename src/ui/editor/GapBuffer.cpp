@@ -41,22 +41,56 @@ void TGapBuffer::Trim() {
 }
 
 std::string TGapBuffer::GetText(size_t from, size_t to) const {
-  to = std::min(to, length_);
-  if (from >= to) return {};
   std::string out;
-  out.reserve(to - from);
+  if (from < std::min(to, length_)) out.reserve(std::min(to, length_) - from);
+  CopyText(from, to, out);
+  return out;
+}
+
+void TGapBuffer::CopyText(size_t from, size_t to, std::string& out) const {
+  out.clear();
+  to = std::min(to, length_);
+  if (from >= to) return;
   const char* d = Raw();
   if (from < gap_) out.append(d + from, std::min(to, gap_) - from);
   if (to > gap_) {
     size_t a = std::max(from, gap_);
     out.append(d + a + gapLen_, to - a);
   }
-  return out;
 }
 
 const char* TGapBuffer::Flat() const {
   MoveGap(length_);
   return Raw();
+}
+
+size_t TGapBuffer::Find(char c, size_t from, size_t to) const {
+  to = std::min(to, length_);
+  while (from < to) {
+    const size_t runEnd = std::min(from < gap_ ? gap_ : length_, to);
+    const char* base = from < gap_ ? Raw() : Raw() + gapLen_;
+    if (const void* hit = std::memchr(base + from, c, runEnd - from))
+      return static_cast<size_t>(static_cast<const char*>(hit) - base);
+    from = runEnd;
+  }
+  return to;
+}
+
+size_t TGapBuffer::FindLast(std::string_view needle) const {
+  if (needle.empty() || needle.size() > length_) return std::string_view::npos;
+  // Searched for by its first byte that is no line end or blank, the
+  // rarer ones in a text.
+  const size_t pivot = std::min(needle.find_first_not_of("\r\n "), needle.size() - 1);
+  const char* flat = Flat();
+  size_t end = length_ - needle.size() + 1;  // where a copy may start, from 0
+  while (end > 0) {
+    const void* hit = ::memrchr(flat + pivot, needle[pivot], end);
+    if (!hit) break;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - flat) - pivot;
+    if (std::memcmp(flat + at, needle.data(), needle.size()) == 0) return at;
+    end = at;
+  }
+  return std::string_view::npos;
 }
 
 void TGapBuffer::Replace(size_t start, size_t del, std::string_view ins) {

@@ -24,9 +24,15 @@ class TGapBuffer {
   bool IsPair(size_t i) const { return i + 1 < length_ && CharAt(i) == '\r' && CharAt(i + 1) == '\n'; }
   // The text from `from` up to (not including) `to`, clamped to the text.
   std::string GetText(size_t from, size_t to) const;
+  // The same into out, whose room is used again.
+  void CopyText(size_t from, size_t to, std::string& out) const;
   // The whole text in one run (the gap moved to its end); valid until the
   // next change of any buffer of the reserve.
   const char* Flat() const;
+  // The first c from `from` up to `to`, or `to`; the gap stays where it is.
+  size_t Find(char c, size_t from, size_t to) const;
+  // Where the last copy of needle starts, or npos.
+  size_t FindLast(std::string_view needle) const;
   // Whether bytes lie in this buffer's reserve, where a change may move them.
   bool InReserve(const char* bytes, size_t count) const { return buffer_.Reserve().Holds(bytes, count); }
 
