@@ -24,8 +24,8 @@ TArticleRec::TArticleRec(int32_t Number, std::string_view ListText, std::string_
       BaseSubject(Cut(BaseSubject, MaxBaseSubject)) {}
 
 void TArticleRec::SetRead(bool Read) {
-  if (ListText.empty()) ListText.assign(1, UnreadMark);
-  ListText[0] = Read ? ReadMark : UnreadMark;
+  if (ListText.empty()) ListText = std::string_view(&UnreadMark, 1);
+  ListText.SetAt(0, Read ? ReadMark : UnreadMark);
 }
 
 void TArticleRec::SetMessageId(std::string_view Id) { MessageId = Cut(Id, MaxMessageId); }
@@ -37,18 +37,19 @@ void TArticleRec::SetReferences(std::string_view Refs) {
     const size_t Blank = Refs.find_first_of(" \t");
     Refs = Blank == std::string_view::npos ? std::string_view() : Refs.substr(Blank + 1);
   }
-  References = std::string(Refs);
+  References = Refs;
 }
 
 void TArticleRec::SetOverview(const TOverviewLine& Line) {
-  Overview.clear();
-  Overview.reserve(Line.Subject.size() + Line.From.size() + Line.Date.size() + Line.Bytes.size() +
-                   Line.Lines.size() + Line.Extra.size() + 5);
+  std::string Text;
+  Text.reserve(Line.Subject.size() + Line.From.size() + Line.Date.size() + Line.Bytes.size() +
+               Line.Lines.size() + Line.Extra.size() + 5);
   for (std::string_view Field : {Line.Subject, Line.From, Line.Date, Line.Bytes, Line.Lines}) {
-    Overview += Field;
-    Overview += '\t';
+    Text += Field;
+    Text += '\t';
   }
-  Overview += Line.Extra;
+  Text += Line.Extra;
+  Overview = Text;
 }
 
 bool TArticleRec::HasReplySubject() const {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "news/Overview.h"
+#include "news/PackedText.h"
 #include "ui/collection/Collection.h"
 
 // The unread articles of the open group: one record per article, held in
@@ -37,26 +38,26 @@ class TArticleRec : public ui::TObject {
               std::string_view BaseSubject);
 
   int32_t Number;
-  // The read mark, the number as the server wrote it, a blank, the subject.
-  std::string ListText;
-  // The poster's name from the From header; "?" until known.
-  std::string Author;
-  // The subject without one leading reply prefix: the thread key.
-  std::string BaseSubject;
-  // The article's Message-ID and References, for the reply trees; empty
-  // when the server was not asked for them.
-  std::string MessageId;
-  std::string References;
   // Its depth in its reply tree while the list is sorted by References.
   int Depth = 0;
   // What the score file gave it (news/Scoring.h), once Scored.
   int32_t Score = 0;
   bool Scored = false;
+  // The read mark, the number as the server wrote it, a blank, the subject.
+  TPackedText ListText;
+  // The poster's name from the From header; "?" until known.
+  TPackedText Author;
+  // The subject without one leading reply prefix: the thread key.
+  TPackedText BaseSubject;
+  // The article's Message-ID and References, for the reply trees; empty
+  // when the server was not asked for them.
+  TPackedText MessageId;
+  TPackedText References;
   // The overview fields the score file looks at besides MessageId and
   // References: subject, From, date, bytes, lines and the fields past them
   // as the server sent them, a TAB between two (see SetOverview). Empty
   // for an article that came without an overview.
-  std::string Overview;
+  TPackedText Overview;
 
   // Set MessageId and References, cut to their limits (References keeps
   // whole Message-IDs from its end).
