@@ -12,6 +12,7 @@
 #include "config/WaitBox.h"
 #include "news/SessionFixture.h"
 #include "news/SessionState.h"
+#include "support/LogTap.h"
 #include "ui/core/Desktop.h"
 #include "ui/core/Keys.h"
 #include "ui/editor/EditWindow.h"
@@ -318,10 +319,13 @@ TEST(PostArticle, ASecretOthersCanReadIsRefusedAndThePostGoesWithoutALock) {
 TEST(PostArticle, APostedCompositionAsksBeforeItGoesAgain) {
   Posting p("post", "Hi there\r\n");
   ASSERT_TRUE(p.Started && p.Connected);
+  const testing_support::TLogTap log;
   p.Post({ui::kbEnter, ui::kbEnter});
   ASSERT_TRUE(p.Peer.WaitForLog("S: 240"));
   const std::string first = news::Reading.PostedMessageId;
   ASSERT_FALSE(first.empty());
+  EXPECT_EQ(log.Count("--- Posted "), 1u) << log.Text();
+  EXPECT_EQ(log.Count("--- Posted " + first + " to ravlok.test\n"), 1u) << log.Text();
   auto posts = [&] {
     const std::string log = p.Peer.Log();
     size_t n = 0;
@@ -335,11 +339,13 @@ TEST(PostArticle, APostedCompositionAsksBeforeItGoesAgain) {
   EXPECT_EQ(p.KeysUsed, 1u);
   EXPECT_EQ(posts(), 1u) << "No sends nothing";
   EXPECT_EQ(news::Reading.PostedMessageId, first);
+  EXPECT_EQ(log.Count("--- Posted "), 1u);
 
   p.Post({ui::KeyCodeForChar('y'), ui::kbEnter, ui::kbEnter});
   EXPECT_EQ(p.KeysUsed, 3u);
   EXPECT_EQ(posts(), 2u);
   EXPECT_NE(news::Reading.PostedMessageId, first) << "a new id for the repeat";
+  EXPECT_EQ(log.Count("--- Posted " + news::Reading.PostedMessageId + " to ravlok.test\n"), 1u) << log.Text();
 }
 
 // Followup-To: poster: the author wants answers by mail; Yes opens the

@@ -247,6 +247,11 @@ class DateAgainstInn(unittest.TestCase):
         if code == 2:
             self.skipTest("the test groups are not there: " + why)
         self.assertEqual(code, 0, "tests/inn/compose_post.py failed: " + why)
+        self.users = []
+
+    def tearDown(self):
+        for user in self.users:
+            cancel_posts(GROUP, "Message-ID", "." + user + "@")
 
     def post_in_zone(self, zone, user):
         workdir = make_workdir()
@@ -276,6 +281,7 @@ class DateAgainstInn(unittest.TestCase):
         for zone, offset in self.ZONES:
             with self.subTest(zone=zone):
                 user = "tz%d%s" % (os.getpid(), zone[:3].lower())
+                self.users.append(user)
                 self.post_in_zone(zone, user)
                 head = None
                 for _ in range(50):
