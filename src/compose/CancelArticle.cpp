@@ -130,6 +130,10 @@ TArticleHead HeadOf(const std::vector<std::string>& lines) {
     for (const auto& [fieldName, member] : fields)
       if (name == fieldName && (head.*member).empty()) head.*member = Trimmed(line.substr(colon + 1));
   }
+  // The cancel names the id alone, and its key is made of the id alone:
+  // text around it would make a key that opens nothing.
+  if (const std::vector<std::string> ids = MessageIds(head.MessageId); ids.size() == 1)
+    head.MessageId = ids[0];
   return head;
 }
 

@@ -23,7 +23,8 @@ struct TArticleHead {
 std::vector<std::string> HeadLinesOf(std::string_view text);
 
 // The fields of header lines ("Name: value", the name in any case, folded
-// lines already joined); a field given twice keeps its first value.
+// lines already joined); a field given twice keeps its first value. A
+// Message-ID that holds one id is that id alone.
 TArticleHead HeadOf(const std::vector<std::string>& lines);
 
 // True when the address in from is the user's own: mailUser as it is, at

@@ -124,6 +124,36 @@ std::string FocusedGroupName() {
   return Groups->Group(item)->Name;
 }
 
+// The address in the first angle brackets outside quotes and comments that
+// holds an @, or the whole value: a display name may hold an address of
+// its own ("ann@example.net" <mallory@example.org>).
+std::string_view AngleAddress(std::string_view from) {
+  bool quoted = false;
+  int depth = 0;
+  size_t open = std::string_view::npos;
+  for (size_t i = 0; i < from.size(); ++i) {
+    const char c = from[i];
+    if (c == '\\' && (quoted || depth > 0)) {
+      ++i;
+    } else if (quoted) {
+      quoted = c != '"';
+    } else if (depth > 0) {
+      depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == '(') {
+      depth = 1;
+    } else if (c == '<') {
+      open = i;
+    } else if (c == '>' && open != std::string_view::npos) {
+      const std::string_view inner = from.substr(open + 1, i - open - 1);
+      if (inner.find('@') != std::string_view::npos) return inner;
+      open = std::string_view::npos;
+    }
+  }
+  return from;
+}
+
 }  // namespace
 
 std::string FollowUpSubject(std::string_view listLine) {
@@ -140,13 +170,14 @@ std::string FollowUpSubject(std::string_view listLine) {
 
 TMailAddress MailAddressOf(std::string_view from) {
   TMailAddress address;
+  from = AngleAddress(from);
   const size_t at = from.find('@');
   if (at == std::string_view::npos) return address;
   const size_t before = from.substr(0, at).find_last_of(" <");
   const size_t userStart = before == std::string_view::npos ? 0 : before + 1;
   address.User = Cut(from.substr(userStart, at - userStart), MaxMailPart);
   const std::string_view rest = from.substr(at + 1);
-  address.Host = Cut(rest.substr(0, rest.find_first_of(" >")), MaxMailPart);
+  address.Host = Cut(rest.substr(0, rest.find_first_of(" >,")), MaxMailPart);
   return address;
 }
 

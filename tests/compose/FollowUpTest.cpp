@@ -76,6 +76,12 @@ TEST(FollowUp, RecipientIsTheAddressInTheFromValue) {
       {"Ann Reader", "", "", "no @: no recipient"},
       {"", "", "", "no From header"},
       {"<ann@example.net>", "ann", "example.net", "angle brackets alone"},
+      {"\"bob@example.org\" <ann@example.net>", "ann", "example.net", "an address in the quoted name"},
+      {"bob@example.org via the group <ann@example.net>", "ann", "example.net", "one in the bare name"},
+      {"ann@example.net (Ann <bob@example.org>)", "ann", "example.net", "angle brackets in a comment"},
+      {"Ann <ann@example.net>, Bob <bob@example.org>", "ann", "example.net", "of two, the first"},
+      {"ann@example.net, bob@example.org", "ann", "example.net", "a comma ends the host"},
+      {"Ann <news> <ann@example.net>", "ann", "example.net", "brackets without an @ are passed over"},
   };
   for (const auto& row : rows) {
     const TMailAddress a = MailAddressOf(row.from);
