@@ -11,6 +11,7 @@ answer or a group is missing and this is not root, 1 on any other failure.
 Standard library only.
 """
 
+import email.utils
 import sys
 
 from nntp_client import NntpClient, ensure_groups, options, run
@@ -19,7 +20,8 @@ PLAIN = "ravlok.test.read.plain"
 EDGE = "ravlok.test.read.edge"
 BIG = "ravlok.test.read.big"
 BENCH = "ravlok.test.read.bench"
-GROUPS = [PLAIN, EDGE, BIG, BENCH]
+VIEW = "ravlok.test.read.view"
+GROUPS = [PLAIN, EDGE, BIG, BENCH, VIEW]
 
 
 def numbered(count, width, prefix):
@@ -36,13 +38,46 @@ def big_body():
     return numbered(1000, 68, "Overflow")
 
 
+def words(count):
+    """A line of count characters of words, none alike."""
+    line = ""
+    i = 0
+    while len(line) < count:
+        line += "word%d " % i
+        i += 1
+    line = line[:count]
+    # A blank at the end would make it a soft break.
+    return (line[:-1] + "x" if line.endswith(" ") else line).encode()
+
+
+# A format=flowed article (DelSp=yes: the blank before each soft break is
+# the break's) with quoting two deep, a 400-character line and a signature.
+FLOWED_HEADERS = [b"Content-Type: text/plain; charset=us-ascii; format=flowed; delsp=yes",
+                  b"Reply-To: Ravlok Replies <replies@example.net>",
+                  b"References: <plain.1@read.ravlok.example.net>"]
+FLOWED_BODY = [
+    b"Ravlok Reading Tests wrote:",
+    b"> The quoted paragraph was sent  ",
+    b"> in two lines.",
+    b">> A deeper  ",
+    b">> quote.",
+    b"My answer is a para ",
+    b"graph sent as three  ",
+    b"lines.",
+    words(400),
+    b"-- ",
+    b"The Reading Tests",
+]
+
+
 def bench_body():
     # 60,000 bytes: 1,000 lines of 58 characters and CR LF.
     return numbered(1000, 58, "Bench")
 
 
 # Each article: Message-ID, group, subject, body lines (as the reader shows
-# them; the posting doubles leading dots). Bytes, so any byte can be posted.
+# them; the posting doubles leading dots), and header lines of its own if
+# any. Bytes, so any byte can be posted.
 ARTICLES = [
     ("<plain.1@read.ravlok.example.net>", PLAIN, "First article to read",
      [b"The first article of the plain group.", b"", b"It has two paragraphs."]),
@@ -65,21 +100,32 @@ ARTICLES = [
     ("<big.2@read.ravlok.example.net>", BIG, "After the big one",
      [b"The article after the big one."]),
     ("<bench.1@read.ravlok.example.net>", BENCH, "A body of 60,000 bytes", bench_body()),
+    ("<flowed.1@read.ravlok.example.net>", VIEW, "A flowed article", FLOWED_BODY, FLOWED_HEADERS),
 ]
 
 
 class Server(NntpClient):
-    def post(self, message_id, group, subject, body):
-        super().post(group, message_id, "Ravlok Reading Tests <reading@example.net>", subject, body)
+    def post(self, message_id, group, subject, body, headers=()):
+        if not headers:
+            super().post(group, message_id, "Ravlok Reading Tests <reading@example.net>", subject, body)
+            return
+        head = [
+            b"From: Ravlok Reading Tests <reading@example.net>",
+            b"Newsgroups: " + group.encode(),
+            b"Subject: " + subject.encode(),
+            b"Message-ID: " + message_id.encode(),
+            b"Date: " + email.utils.formatdate(usegmt=True).encode(),
+        ] + list(headers) + [b""]
+        self.post_lines(head + body, "posting %s" % message_id)
 
 
 def set_up(server):
     result = ensure_groups(server, GROUPS, "reading.py")
     if result:
         return result
-    for message_id, group, subject, body in ARTICLES:
+    for message_id, group, subject, body, *headers in ARTICLES:
         if not server.has(message_id):
-            server.post(message_id, group, subject, body)
+            server.post(message_id, group, subject, body, *headers)
     return 0
 
 

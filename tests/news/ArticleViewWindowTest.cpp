@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ReadArticleFixture.h"
 #include "config/Settings.h"
 #include "news/ArticleWindow.h"
+#include "ui/core/Desktop.h"
+#include "ui/core/Glyphs.h"
 #include "ui/core/Palette.h"
+#include "ui/core/Program.h"
+#include "ui/drivers/MemoryDriver.h"
 
 // The article window's view of an article: the headers shown, colours by
 // meaning, a flowed body joined, long lines wrapped; Save and the rest
@@ -165,6 +170,45 @@ TEST_F(ArticleViewWindow, LongLinesWrapAndWTurnsItOff) {
   EXPECT_EQ(Find("after").y, first.y + 1);
   // Search finds words on either side of where a row broke.
   EXPECT_TRUE(Window()->Editor->Search("word9 word10", 0));
+}
+
+// On a terminal without colours the palette has plain, bright and reverse
+// only: every line of the view stays readable, header names stand out.
+TEST(ArticleViewMonochrome, EveryLineStaysReadable) {
+  ui::TMemoryDriver Driver(80, 25);
+  Driver.SetColor(false);
+  ui::TProgram App(Driver);
+  App.InitScreenViews();
+  ASSERT_TRUE(App.MonoChrome());
+  auto* W = App.Desktop->Insert(
+      std::make_unique<news::TArticleWindow>(ui::TRect(0, 0, 80, 23), "", 2, "Mono", true));
+  W->Editor->SetText(Header +
+                     "\r\n"
+                     "> depth one\r\n"
+                     "> > depth two\r\n"
+                     "plain text\r\n"
+                     "-- \r\n"
+                     "signature\r\n");
+  W->ShowArticle();
+  App.ProcessPending();
+  const ui::TPoint Origin = W->Editor->MakeGlobal({0, 0});
+  const auto AttrOf = [&](const std::string& Start) {
+    for (int Y = 0; Y < W->Editor->Size.y; ++Y) {
+      std::string Row;
+      for (size_t X = 0; X < Start.size(); ++X)
+        Row += ui::Utf8Of(Driver.CellAt(Origin.x + static_cast<int>(X), Origin.y + Y).Ch);
+      if (Row == Start) return Driver.CellAt(Origin.x, Origin.y + Y).Attr;
+    }
+    ADD_FAILURE() << Start << " is not shown";
+    return uint8_t{0};
+  };
+  const uint8_t Plain = 0x07, Bright = 0x0F;
+  for (const char* Line : {"> depth one", "> > depth two", "plain text", "-- ", "signature"}) {
+    const uint8_t A = AttrOf(Line);
+    EXPECT_TRUE(A == Plain || A == Bright) << Line << ": " << int{A};
+  }
+  EXPECT_EQ(AttrOf("From:"), Bright) << "a header's name";
+  EXPECT_EQ(Driver.CellAt(Origin.x + 6, Origin.y + 0).Attr, Plain) << "its value";
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "edit/EditorDialogs.h"
 #include "support/DemoInn.h"
 #include "sys/Shell.h"
+#include "ui/core/Glyphs.h"
+#include "ui/core/Palette.h"
 
 // Reading the articles of tests/inn/reading.py from the real news server
 // that scripts/inn.sh starts on 127.0.0.1:119. Skipped when it is not
@@ -164,6 +166,116 @@ TEST_F(ReadArticleInn, TheViewShowsTheChosenHeadersAndKeepsTheWholeArticle) {
   App.H.Driver.PushKey('h');
   App.H.Run();
   EXPECT_EQ(W->Editor->SavedText(), Whole);
+}
+
+// The words of the flowed article's long line, as tests/inn/reading.py
+// makes them.
+std::string Words(size_t Count) {
+  std::string Line;
+  for (int I = 0; Line.size() < Count; ++I) Line += "word" + std::to_string(I) + " ";
+  Line.resize(Count);
+  if (Line.back() == ' ') Line.back() = 'x';
+  return Line;
+}
+
+// A format=flowed article with quoting two deep, a signature and a
+// 400-character line, as the server has it: shown joined, coloured and
+// wrapped at words; Search finds words across a wrap point, Save writes the
+// article as it came.
+TEST_F(ReadArticleInn, AFlowedArticleShowsJoinedColouredAndWrapped) {
+  Group("ravlok.test.read.view");
+  ASSERT_TRUE(Load("<flowed.1@read.ravlok.example.net>"));
+  App.H.Run();
+  news::TArticleWindow* W = App.Window();
+  ASSERT_NE(W, nullptr);
+  ui::TFileEditor& E = *W->Editor;
+  const ui::TPoint Origin = E.MakeGlobal({0, 0});
+  // The editor's row y as shown, blanks at its end dropped.
+  const auto Shown = [&](int Y) {
+    std::string Row;
+    for (int X = 0; X < E.Size.x; ++X) Row += ui::Utf8Of(App.H.Driver.CellAt(Origin.x + X, Origin.y + Y).Ch);
+    while (!Row.empty() && Row.back() == ' ') Row.pop_back();
+    return Row;
+  };
+  // The first row that starts with Start (a row's blanks at its end dropped).
+  const auto RowOf = [&](const std::string& Start) {
+    for (int Y = 0; Y < E.Size.y; ++Y)
+      if (Shown(Y).rfind(Start, 0) == 0) return Y;
+    return -1;
+  };
+  const auto AttrOf = [&](const std::string& Start) {
+    const int Y = RowOf(Start);
+    EXPECT_GE(Y, 0) << Start;
+    return Y < 0 ? uint8_t{0} : App.H.Driver.CellAt(Origin.x, Origin.y + Y).Attr;
+  };
+
+  EXPECT_TRUE(App.H.Shows("Reply-To: Ravlok Replies <replies@example.net>"));
+  for (const char* Hidden : {"Content-Type:", "References:", "Message-ID:"})
+    EXPECT_FALSE(App.H.Shows(Hidden)) << Hidden;
+  // Paragraphs joined, DelSp's blanks gone.
+  for (const char* Joined : {"> The quoted paragraph was sent in two lines.", ">> A deeper quote.",
+                             "My answer is a paragraph sent as three lines."})
+    EXPECT_GE(RowOf(Joined), 0) << Joined;
+  EXPECT_EQ(AttrOf("From:"), E.MapColor(ui::wpNameText));
+  EXPECT_EQ(AttrOf("> The quoted"), E.MapColor(ui::wpQuoted1));
+  EXPECT_EQ(AttrOf(">> A deeper"), E.MapColor(ui::wpQuoted2));
+  EXPECT_EQ(AttrOf("My answer"), E.MapColor(ui::wpNormalText));
+  EXPECT_EQ(AttrOf("--"), E.MapColor(ui::wpDimmedText));
+  EXPECT_EQ(AttrOf("The Reading Tests"), E.MapColor(ui::wpDimmedText));
+
+  // The long line: rows broken after a word, each but the last full.
+  const std::string Long = Words(400);
+  const int First = RowOf("word0 word1 ");
+  const int Signature = RowOf("--");
+  ASSERT_GE(First, 0);
+  ASSERT_GT(Signature, First + 5) << "400 characters on rows of " << E.Size.x;
+  std::string Joined;
+  for (int Y = First; Y < Signature; ++Y) {
+    const std::string Row = Shown(Y);
+    EXPECT_LE(Row.size(), static_cast<size_t>(E.Size.x));
+    if (Y > First) {
+      EXPECT_EQ(Row.rfind("word", 0), 0u) << "row " << Y << ": " << Row;
+    }
+    Joined += (Y > First ? " " : "") + Row;
+  }
+  EXPECT_EQ(Joined, Long);
+
+  // Search: the last word of the first row and the first of the next.
+  const std::string Row1 = Shown(First), Row2 = Shown(First + 1);
+  const std::string Across = Row1.substr(Row1.rfind(' ') + 1) + " " + Row2.substr(0, Row2.find(' '));
+  newstest::TScreenScript Dialogs(App.H.Driver);
+  E.SetCurPtr(0);
+  Dialogs.Set({{"Text to find", Across + "\r"}});
+  E.ExecCommand(ui::cmFind);
+  App.H.Run();
+  EXPECT_EQ(E.GetText(E.SelStart(), E.SelEnd()), Across);
+
+  // W: the line is one row, cut at the window's edge; W again wraps it.
+  App.H.Driver.PushKey('w');
+  App.H.Run();
+  E.SetCurPtr(0);
+  E.TrackCursor(false);
+  App.H.Run();
+  const int Unwrapped = RowOf("word0 word1 ");
+  ASSERT_GE(Unwrapped, 0);
+  EXPECT_EQ(RowOf("--"), Unwrapped + 1);
+  App.H.Driver.PushKey('w');
+  App.H.Run();
+  EXPECT_EQ(RowOf("--"), Signature);
+
+  // Save writes the article as it came: every header, the lines as sent.
+  TTempDir Here;
+  const std::string Name = Here.File("FLOWED.TXT");
+  Dialogs.Set({{"Save file as", Name + "\r"}});
+  edit::SaveArticle(W);
+  App.H.Run();
+  const std::string File = ReadTestFile(Name);
+  EXPECT_EQ(File, W->WholeText());
+  for (const char* Raw : {"\r\nMessage-ID: <flowed.1@read.ravlok.example.net>\r\n",
+                          "\r\nContent-Type: text/plain; charset=us-ascii; format=flowed; delsp=yes\r\n",
+                          "\r\n> The quoted paragraph was sent  \r\n> in two lines.\r\n"})
+    EXPECT_NE(File.find(Raw), std::string::npos) << Raw;
+  EXPECT_EQ(File.rfind("Path: ", 0), 0u);
 }
 
 TEST_F(ReadArticleInn, AnOverflowGoesWholeToAFileOrIsReadOff) {
