@@ -7,6 +7,7 @@
 #include "compose/FollowUp.h"
 #include "compose/MailArticle.h"
 #include "compose/PostArticle.h"
+#include "compose/Postponed.h"
 #include "config/Commands.h"
 #include "config/Settings.h"
 #include "config/SetupDefaults.h"
@@ -124,6 +125,8 @@ void TNewsApp::Startup() {
   LoadGroupStoreAtStartup();
   ui::EditorDialog = edit::EditorDialogHandler;
   news::SetDisconnectCloser(news::TDisconnectStep::ArticleWindow, news::DestroyArticleWindow);
+  news::KeepComposition = compose::KeepComposition;
+  compose::PostponedBoxes = true;
   MakeClipWindow();
   DisableCommands(EditorCommands);
   CloseWaitBox();
@@ -160,6 +163,8 @@ void TNewsApp::MakeLogWindow(const std::vector<std::string>& startupLines) {
   LogTerminal = terminal;
   net::AttachConnectionLog(LogTerminal);
   for (const std::string& line : startupLines) net::WriteLogLine(line);
+  if (const std::string postponed = compose::PostponedAtStartLine(); !postponed.empty())
+    net::WriteLogLine(postponed);
   net::WriteLogLine(net::ReadyLogLine);
   // The read time-out's Cancel ends the program; what was read so far is
   // kept first, and a store that cannot be written is not lost in silence.
@@ -170,7 +175,14 @@ void TNewsApp::MakeLogWindow(const std::vector<std::string>& startupLines) {
   });
 }
 
+bool TNewsApp::Valid(uint16_t command) {
+  if (command == ui::cmQuit && EndRequested()) compose::KeepComposition();
+  return TProgram::Valid(command);
+}
+
 TNewsApp::~TNewsApp() {
+  // The windows go with the program now: no box can be shown.
+  compose::PostponedBoxes = false;
   ShowWaitBox("Terminating, Please wait...");
   if (ClipWindow) {
     ui::Clipboard = nullptr;
@@ -284,6 +296,7 @@ bool TNewsApp::RunCommand(uint16_t code) {
       {cmSupersede, &TNewsApp::SupersedeCommand},
       {cmToggleHeaders, &TNewsApp::ToggleHeadersCommand},
       {cmToggleWrap, &TNewsApp::ToggleWrapCommand},
+      {cmPostponed, &TNewsApp::PostponedCommand},
       {cmAbout, &TNewsApp::AboutBox},
       {cmCalendar, &TNewsApp::CalendarWindow},
       {cmDone, &TNewsApp::CloseListWindow},
@@ -398,6 +411,7 @@ void TNewsApp::PostCommand() { compose::PostArticle(CompositionEditor()); }
 void TNewsApp::MailCommand() { compose::MailArticle(CompositionEditor()); }
 void TNewsApp::CancelArticleCommand() { compose::CancelArticle(); }
 void TNewsApp::SupersedeCommand() { compose::SupersedeArticle(); }
+void TNewsApp::PostponedCommand() { compose::PostponedArticles(); }
 void TNewsApp::PasteFileCommand() { edit::PasteFile(CompositionEditor()); }
 void TNewsApp::Rot13Command() { edit::Rot13Clipboard(); }
 void TNewsApp::KillThreadCommand() { news::AddScoreRule(news::TRuleKind::KillThread); }

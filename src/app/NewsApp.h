@@ -26,6 +26,9 @@ class TNewsApp : public ui::TProgram {
  public:
   explicit TNewsApp(ui::TScreenDriver& driver);
   ~TNewsApp() override;
+  // An end signal ends the run without asking the windows: the
+  // composition is kept first.
+  bool Valid(uint16_t command) override;
 
   void HandleEvent(ui::TEvent& event) override;
   void Idle() override;
@@ -99,6 +102,7 @@ class TNewsApp : public ui::TProgram {
   void MailCommand();
   void CancelArticleCommand();
   void SupersedeCommand();
+  void PostponedCommand();
   void PasteFileCommand();
   void Rot13Command();
   void KillThreadCommand();

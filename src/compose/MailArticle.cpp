@@ -4,6 +4,7 @@
 
 #include "compose/ArticleIdentity.h"
 #include "compose/ArticleText.h"
+#include "compose/Postponed.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
 #include "net/server/LogWindow.h"
@@ -239,7 +240,8 @@ void MailArticle(const ui::TEditor* editor) {
   app->Idle();
   if (command != ui::cmOK) return;
   dialog->GetData(&record);
-  SendMail(record.User.Text(), record.Host.Text(), MailText(record.Subject.Text(), editor->Text()));
+  if (SendMail(record.User.Text(), record.Host.Text(), MailText(record.Subject.Text(), editor->Text())).Sent)
+    CompositionSent();
 }
 
 }  // namespace compose

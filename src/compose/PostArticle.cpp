@@ -6,6 +6,7 @@
 #include "compose/ArticleIdentity.h"
 #include "compose/ArticleText.h"
 #include "compose/MailArticle.h"
+#include "compose/Postponed.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
 #include "net/server/LogWindow.h"
@@ -166,6 +167,7 @@ void RecordPosted(std::string_view messageId, std::string_view groups) {
   reading.PostedMessageId = std::string(messageId);
   reading.PostedGroups = std::string(groups);
   net::WriteLogLine(PostedLogLine(messageId, groups));
+  CompositionSent();
   news::TArticleWindow* window = reading.CurrentArticleWindow;
   if (window == nullptr) return;
   if (window->Title.rfind(PostedTitlePrefix, 0) != 0) window->Title = PostedTitlePrefix + window->Title;
@@ -252,6 +254,7 @@ void PostArticle(const ui::TEditor* editor) {
   config::CloseWaitBox();
   if (!failure.empty()) {
     PostingFailed(failure);
+    KeepComposition();
     return;
   }
   const std::string groups = fields.Groups.Text();

@@ -52,6 +52,7 @@ enum : uint16_t {
   cmNextUnread = 154,
   cmThreadRead = 155,
   cmReadToHere = 156,
+  cmPostponed = 157,
   cmToggleHeaders = 180,
   cmToggleWrap = 181,
   cmAbout = 190,

@@ -10,10 +10,19 @@
 
 namespace news {
 
+bool TArticleWindow::Valid(uint16_t command) {
+  if ((command == ui::cmClose || command == ui::cmQuit) && Reading.CurrentArticleWindow == this &&
+      KeepComposition && !KeepComposition())
+    return false;
+  return ui::TEditWindow::Valid(command);
+}
+
 TArticleWindow::~TArticleWindow() {
   using namespace config;
   // A window refused before it was opened (low memory) changes nothing.
   if (Reading.CurrentArticleWindow != this) return;
+  // Nothing typed goes with the window.
+  if (KeepComposition) KeepComposition();
   ui::TView::DisableCommands({cmPasteFile, cmFollowUp, cmPost, cmSaveArticle, cmReadNext, cmPrintArticle,
                               cmEmail, cmToggleHeaders, cmToggleWrap});
   ui::TView::EnableCommands({cmScanGroups, cmCompose});
@@ -27,6 +36,7 @@ TArticleWindow::~TArticleWindow() {
   Reading.PostedMessageId.clear();
   Reading.PostedGroups.clear();
   Reading.SupersedesId.clear();
+  Reading.PostponedFile.clear();
   // Through the one pending slot: Read Next's read request, posted after
   // this, takes its place, so an article is skipped once.
   if (!Reading.NewArticleWindow && ui::TProgram::Application)

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,10 +25,16 @@ namespace news {
 // joined into paragraphs, quoting, the signature and the header names in
 // colours of their own. The whole article, as it came, stays with the
 // window: Save, Print and the follow-up take it, never the view.
+//
+// A composition in it that would go unsent is kept first (KeepComposition):
+// on F3, the close box and Exit the window stays when that fails; when it
+// goes without being asked (a disconnect, the session ending) it is kept
+// as it goes.
 class TArticleWindow : public ui::TEditWindow {
  public:
   using ui::TEditWindow::TEditWindow;
   ~TArticleWindow() override;
+  bool Valid(uint16_t command) override;
 
   // Takes the article the editor holds (header, empty line, body, as
   // reading loads it) as the whole article, and shows its view.
@@ -67,6 +74,11 @@ class TArticleWindow : public ui::TEditWindow {
   int headerLines_ = 0;
   int signatureLine_ = -1;
 };
+
+// Keeps the composition in the article window as a postponed article when
+// it changed since it was last kept, posted or mailed; false when that
+// failed (and was said). Set by the application.
+inline std::function<bool()> KeepComposition;
 
 // The article list window as the article window sees it: whether its list
 // holds an article, and its input switched off while an article window is

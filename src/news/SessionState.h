@@ -122,6 +122,9 @@ struct TArticleState {
   std::string PostedMessageId;
   std::string PostedGroups;
   bool CompositionPosted() const { return !PostedMessageId.empty(); }
+  // The postponed article's file the composition came from or was kept
+  // in; empty when it has none. Posting or mailing it removes the file.
+  std::string PostponedFile;
 };
 inline TArticleState Reading;
 

@@ -84,6 +84,7 @@ const TMenuRow kMenuRows[] = {
     {"Rea~d~", "", 0, 130, 0xFF30, "Read the text of the highlighted article"},
     {"~F~ollow Up", "Alt-F", 0x2100, 131, 0xFF31, "Submit a reply to the current article"},
     {"~C~ompose", "Alt-C", 0x2E00, 132, 0xFF32, "Compose a new article"},
+    {"P~o~stponed Articles...", "", 0, 157, 0xFF4A, "Open or delete the articles kept unsent"},
     {"S~k~ip", "Alt-K", 0x2500, 134, 0xFF34, "Skip the current article without reading it"},
     {"~R~ead All", "Alt-R", 0x1300, 135, 0xFF35, "Mark all articles in this group as read"},
     {"Read ~N~ext", "Alt-N", 0x3100, 139, 0xFF39, nullptr},
@@ -310,7 +311,7 @@ TEST_F(Shell, StatusLineShowsTheHintOfTheHighlightedItem) {
 TEST_F(Shell, HighlightingReadNextEmptiesTheStatusLine) {
   h.Driver.PushKey(kbF10);
   for (int i = 0; i < 4; ++i) h.Driver.PushKey(kbRight);  // Article
-  for (int i = 0; i < 6; ++i) h.Driver.PushKey(kbDown);   // Read Next
+  for (int i = 0; i < 7; ++i) h.Driver.PushKey(kbDown);   // Read Next
   h.RunSteps({
       [&] {
         EXPECT_EQ(StatusText(h), "");

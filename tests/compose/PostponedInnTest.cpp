@@ -1,0 +1,265 @@
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PostponedFiles.h"
+#include "compose/Postponed.h"
+#include "config/Commands.h"
+#include "config/NewsParams.h"
+#include "edit/EditorDialogs.h"
+#include "net/server/LogWindow.h"
+#include "news/ArticleWindow.h"
+#include "news/ReadArticle.h"
+#include "news/Session.h"
+#include "news/SessionState.h"
+#include "support/AppHarness.h"
+#include "support/DemoInn.h"
+#include "support/InnScripts.h"
+#include "support/NetTestSupport.h"
+#include "support/ParamsSupport.h"
+#include "sys/AtomicFile.h"
+#include "ui/core/Keys.h"
+#include "ui/editor/Editor.h"
+#include "ui/editor/Terminal.h"
+
+// Postponed articles through the whole program against the demo INN: a
+// follow-up typed and closed unsent in each way a window goes is kept in
+// POSTPONE with its fields, opened again from Postponed Articles it posts
+// with the same groups and References and leaves the list; what was not
+// changed, or was posted, leaves nothing; a folder that cannot be written
+// gives a box and the window stays.
+namespace {
+
+using namespace std::chrono_literals;
+using postponedtest::Kept;
+using postponedtest::Logged;
+using testing_support::TAppHarness;
+
+constexpr const char* Group = "ravlok.test.post.inproc";
+constexpr const char* ParentId = "<parent.inproc@post.ravlok.example.net>";
+constexpr const char* References = "<root@post.ravlok.example.net> <parent.inproc@post.ravlok.example.net>";
+constexpr const char* Typed = "A reply typed and not sent.";
+
+class PostponedInn : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string missing = nettest::DemoInnMissing(); !missing.empty()) GTEST_SKIP() << missing;
+    int rc = -1;
+    const std::string text = nettest::CommandOutput(
+        "/usr/bin/python3 " + std::string(RAVLOK_SOURCE_DIR) + "/tests/inn/compose_post.py 2>&1", &rc);
+    if (rc == 2) GTEST_SKIP() << "the test groups are not there: " << text;
+    std::istringstream lines(text);
+    for (std::string group, number, id; lines >> group >> number >> id;)
+      if (group == Group && id == ParentId) Parent = std::stoi(number);
+    ASSERT_NE(Parent, 0) << "tests/inn/compose_post.py failed: " << text;
+  }
+
+  // A harness connected to the demo INN, with the group's parent followed
+  // up and Typed typed into the follow-up (when type).
+  std::unique_ptr<TAppHarness> FollowedUp(bool type = true) {
+    auto h = std::make_unique<TAppHarness>(100, 40);
+    config::TNewsParams p = testing_support::FilledParams();
+    p.NewsServer.Set("127.0.0.1");
+    testing_support::WriteTestFile(h->Dir.File("RAVLOK.PRM"), testing_support::ParamBytes(p));
+    h->Start();
+    h->Driver.PushCommand(config::cmConnect);
+    h->Run();
+    EXPECT_TRUE(news::Session.Connected);
+    EXPECT_EQ(nettest::AskServer(std::string("GROUP ") + Group, false)[0].substr(0, 3), "211");
+    EXPECT_TRUE(
+        news::LoadArticle(Parent, " " + std::to_string(Parent) + " Hello from the parent", edit::Editing));
+    h->Run();
+    h->Driver.PushKey(ui::kbAltF);
+    h->Run();
+    EXPECT_TRUE(news::Reading.FollowUpPrepared);
+    if (type) {
+      h->Driver.PushText(Typed);
+      h->Driver.PushKey(ui::kbEnter);
+      h->Run();
+    }
+    return h;
+  }
+
+  int Parent = 0;
+  nettest::TReadTimeout Timeout{10s};
+};
+
+TEST_F(PostponedInn, EachWayAChangedFollowUpClosesKeepsItWithItsFields) {
+  struct TWay {
+    const char* Name;
+    std::function<void(TAppHarness&)> Close;
+  };
+  const TWay ways[] = {
+      {"F3", [](TAppHarness& h) { h.Driver.PushKey(ui::kbF3); }},
+      {"the close box",
+       [](TAppHarness& h) {
+         h.Driver.PushClick({3, 1});
+       }},
+      // The harness runs no modal loop of the program's own: the check its
+      // loop makes before it ends is made here.
+      {"Alt-X",
+       [](TAppHarness& h) {
+         h.Driver.PushKey(ui::kbAltX);
+         h.Run();
+         EXPECT_TRUE(h.App->Valid(ui::cmQuit));
+         h.Driver.PushCommand(config::cmDisconnect);
+       }},
+      {"Disconnect", [](TAppHarness& h) { h.Driver.PushCommand(config::cmDisconnect); }},
+  };
+  for (const TWay& way : ways) {
+    SCOPED_TRACE(way.Name);
+    auto h = FollowedUp();
+    ASSERT_TRUE(Kept(*h).empty());
+    way.Close(*h);
+    h->Run();
+    EXPECT_EQ(news::Reading.CurrentArticleWindow, nullptr);
+    const std::vector<std::string> files = Kept(*h);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(Logged("--- Composition kept as a postponed article (1 postponed)"));
+    const std::string text = testing_support::ReadTestFile(files[0]);
+    const compose::TPostponed p = compose::ParsePostponed(text);
+    EXPECT_EQ(p.Groups, Group);
+    EXPECT_EQ(p.Subject, "Re: Hello from the parent");
+    EXPECT_EQ(p.References, References);
+    EXPECT_EQ(p.InReplyTo, ParentId);
+    EXPECT_EQ(p.MailTo, "parent@example.net");
+    EXPECT_NE(text.find("\n\nIn Article <parent.inproc@post.ravlok.example.net>"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n" + std::string(Typed) + "\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\r'), std::string::npos) << "plain text, one LF a line";
+  }
+}
+
+TEST_F(PostponedInn, OpenedAgainItPostsWithTheSameGroupsAndReferencesAndLeavesTheList) {
+  auto h = FollowedUp();
+  h->Driver.PushKey(ui::kbF3);
+  h->Run();
+  ASSERT_EQ(Kept(*h).size(), 1u);
+
+  std::vector<std::string> screens;
+  h->Driver.PushCommand(config::cmPostponed);
+  h->RunSteps({[&] {
+    screens.push_back(h->Driver.ScreenText());
+    h->Driver.PushKey(ui::kbEnter);  // Open
+  }});
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_NE(screens[0].find("Postponed Articles"), std::string::npos) << screens[0];
+  EXPECT_NE(screens[0].find(std::string(Group).substr(0, 20)), std::string::npos) << screens[0];
+  EXPECT_NE(screens[0].find("Re: Hello from the parent"), std::string::npos) << screens[0];
+  news::TArticleWindow* window = news::Reading.CurrentArticleWindow;
+  ASSERT_NE(window, nullptr);
+  EXPECT_NE(window->Editor->Text().find(std::string("\r\n") + Typed + "\r\n"), std::string::npos);
+
+  // Closed unchanged it stays as it was; opened again and posted it goes.
+  h->Driver.PushKey(ui::kbF3);
+  h->Run();
+  ASSERT_EQ(Kept(*h).size(), 1u);
+  h->Driver.PushCommand(config::cmPostponed);
+  h->RunSteps({[&] { h->Driver.PushKey(ui::kbEnter); }});
+  ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr);
+  h->RunSteps({[&] { h->Driver.PushKey(ui::kbAltO); }, [&] { h->Driver.PushKey(ui::kbEnter); },
+               [&] { h->Driver.PushKey(ui::kbEnter); }});
+  const std::string id = news::Reading.PostedMessageId;
+  ASSERT_FALSE(id.empty()) << h->Driver.ScreenText();
+  const nettest::TCancelAtEnd cancel(id);
+  EXPECT_TRUE(Kept(*h).empty()) << "posted, it left the list";
+  ASSERT_NE(nettest::ArticleNumberIn(Group, id), 0);
+  const std::vector<std::string> article = nettest::AskServer("HEAD " + id, true);
+  ASSERT_EQ(article[0].substr(0, 3), "221") << article[0];
+  auto header = [&](const std::string& name) {
+    std::string value;
+    for (size_t i = 1; i < article.size(); ++i)
+      if (article[i].rfind(name + ": ", 0) == 0) {
+        value = article[i].substr(name.size() + 2);
+        for (size_t j = i + 1; j < article.size() && (article[j][0] == ' ' || article[j][0] == '\t'); ++j)
+          value += " " + article[j].substr(article[j].find_first_not_of(" \t"));
+      }
+    return value;
+  };
+  EXPECT_EQ(header("Newsgroups"), Group);
+  EXPECT_EQ(header("References"), References);
+  EXPECT_EQ(header("Subject"), "Re: Hello from the parent");
+  // The window closed after the post leaves nothing either.
+  h->Driver.PushKey(ui::kbF3);
+  h->Run();
+  EXPECT_TRUE(Kept(*h).empty());
+}
+
+TEST_F(PostponedInn, UnchangedOrPostedCompositionsLeaveNothing) {
+  {
+    auto h = FollowedUp(false);
+    h->Driver.PushKey(ui::kbF3);
+    h->Run();
+    EXPECT_EQ(news::Reading.CurrentArticleWindow, nullptr);
+    EXPECT_TRUE(Kept(*h).empty()) << "the quote alone is no change";
+  }
+  auto h = FollowedUp();
+  h->RunSteps({[&] { h->Driver.PushKey(ui::kbAltO); }, [&] { h->Driver.PushKey(ui::kbEnter); },
+               [&] { h->Driver.PushKey(ui::kbEnter); }});
+  ASSERT_FALSE(news::Reading.PostedMessageId.empty()) << h->Driver.ScreenText();
+  const nettest::TCancelAtEnd cancel(news::Reading.PostedMessageId);
+  h->Driver.PushKey(ui::kbF3);
+  h->Run();
+  EXPECT_EQ(news::Reading.CurrentArticleWindow, nullptr);
+  EXPECT_TRUE(Kept(*h).empty());
+}
+
+TEST_F(PostponedInn, AFolderThatCannotBeWrittenGivesTheBoxTheWindowStaysAndNothingKeptIsLost) {
+  auto h = FollowedUp();
+  // A file where the folder should be.
+  testing_support::WriteTestFile(h->Dir.File(compose::PostponedFolder), "in the way");
+  std::vector<std::string> screens;
+  h->Driver.PushKey(ui::kbF3);
+  h->RunSteps({[&] {
+    screens.push_back(h->Driver.ScreenText());
+    h->Driver.PushKey(ui::kbEnter);
+  }});
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_NE(screens[0].find("could not be"), std::string::npos) << screens[0];
+  EXPECT_NE(screens[0].find("kept in POSTPONE: it is a regular"), std::string::npos) << screens[0];
+  EXPECT_NE(screens[0].find("not a folder"), std::string::npos) << screens[0];
+  EXPECT_NE(news::Reading.CurrentArticleWindow, nullptr) << "the window stays open";
+
+  // Kept once the way is clear; a later write that fails (a full disk)
+  // leaves what was kept as it was.
+  ASSERT_EQ(unlink(h->Dir.File(compose::PostponedFolder).c_str()), 0);
+  h->Driver.PushKey(ui::kbF3);
+  h->Run();
+  ASSERT_EQ(Kept(*h).size(), 1u);
+  const std::string before = testing_support::ReadTestFile(Kept(*h)[0]);
+  h->Driver.PushCommand(config::cmPostponed);
+  h->RunSteps({[&] { h->Driver.PushKey(ui::kbEnter); }});
+  ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr);
+  h->Driver.PushText("More text.");
+  h->Run();
+  sys::SetAtomicWriteFunction([](int, const void*, std::size_t) -> ssize_t {
+    errno = ENOSPC;
+    return -1;
+  });
+  screens.clear();
+  h->Driver.PushKey(ui::kbF3);
+  h->RunSteps({[&] {
+    screens.push_back(h->Driver.ScreenText());
+    h->Driver.PushKey(ui::kbEnter);
+  }});
+  sys::SetAtomicWriteFunction(nullptr);
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_NE(screens[0].find("POSTPONE/"), std::string::npos) << screens[0];
+  EXPECT_NE(screens[0].find("space left on device"), std::string::npos) << screens[0];
+  EXPECT_NE(news::Reading.CurrentArticleWindow, nullptr);
+  ASSERT_EQ(Kept(*h).size(), 1u);
+  EXPECT_EQ(testing_support::ReadTestFile(Kept(*h)[0]), before);
+  // With room again the change is kept in the same file.
+  h->Driver.PushKey(ui::kbF3);
+  h->Run();
+  ASSERT_EQ(Kept(*h).size(), 1u);
+  EXPECT_NE(testing_support::ReadTestFile(Kept(*h)[0]).find("More text."), std::string::npos);
+}
+
+}  // namespace
