@@ -42,9 +42,9 @@ using postponedtest::Kept;
 using postponedtest::Logged;
 using testing_support::TAppHarness;
 
-constexpr const char* Group = "ravlok.test.post.inproc";
-constexpr const char* ParentId = "<parent.inproc@post.ravlok.example.net>";
-constexpr const char* References = "<root@post.ravlok.example.net> <parent.inproc@post.ravlok.example.net>";
+constexpr const char* Group = "ravlok.test.post.postponed";
+constexpr const char* ParentId = "<parent.postponed@post.ravlok.example.net>";
+constexpr const char* References = "<root@post.ravlok.example.net> <parent.postponed@post.ravlok.example.net>";
 constexpr const char* Typed = "A reply typed and not sent.";
 
 class PostponedInn : public testing::Test {
@@ -130,7 +130,7 @@ TEST_F(PostponedInn, EachWayAChangedFollowUpClosesKeepsItWithItsFields) {
     EXPECT_EQ(p.References, References);
     EXPECT_EQ(p.InReplyTo, ParentId);
     EXPECT_EQ(p.MailTo, "parent@example.net");
-    EXPECT_NE(text.find("\n\nIn Article <parent.inproc@post.ravlok.example.net>"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n\nIn Article <parent.postponed@post.ravlok.example.net>"), std::string::npos) << text;
     EXPECT_NE(text.find("\n" + std::string(Typed) + "\n"), std::string::npos) << text;
     EXPECT_EQ(text.find('\r'), std::string::npos) << "plain text, one LF a line";
   }

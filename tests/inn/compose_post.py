@@ -22,8 +22,10 @@ import time
 from nntp_client import READ_BACK_SECONDS, NntpClient, ensure_groups, options, run
 
 
-# The in-process tests post into the first, the tmux runs into the second.
-GROUPS = ["ravlok.test.post.inproc", "ravlok.test.post.e2e"]
+# The in-process tests post into the first, the tmux runs into the second,
+# the postponed-article tests into the third (their posts would otherwise
+# move the first group's last article under tests that run beside them).
+GROUPS = ["ravlok.test.post.inproc", "ravlok.test.post.e2e", "ravlok.test.post.postponed"]
 
 
 def parent_id(group):
