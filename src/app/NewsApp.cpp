@@ -125,7 +125,7 @@ void TNewsApp::Startup() {
   LoadGroupStoreAtStartup();
   ui::EditorDialog = edit::EditorDialogHandler;
   news::SetDisconnectCloser(news::TDisconnectStep::ArticleWindow, news::DestroyArticleWindow);
-  news::KeepComposition = compose::KeepComposition;
+  news::KeepComposition = [] { return compose::KeepComposition(); };
   compose::PostponedBoxes = true;
   MakeClipWindow();
   DisableCommands(EditorCommands);
@@ -419,7 +419,12 @@ void TNewsApp::KillAuthorCommand() { news::AddScoreRule(news::TRuleKind::KillAut
 void TNewsApp::WatchThreadCommand() { news::AddScoreRule(news::TRuleKind::WatchThread); }
 void TNewsApp::WatchAuthorCommand() { news::AddScoreRule(news::TRuleKind::WatchAuthor); }
 void TNewsApp::WhyScoreCommand() { news::ExplainScore(); }
-void TNewsApp::DisconnectCommand() { news::Disconnect(); }
+void TNewsApp::DisconnectCommand() {
+  // The user's own Disconnect waits while the composition cannot be kept;
+  // one after a declined login goes ahead.
+  if (!news::Session.LoginDeclined && !compose::KeepComposition()) return;
+  news::Disconnect();
+}
 void TNewsApp::ArticleListCommand() { news::OpenArticleList(); }
 void TNewsApp::ScanGroupsCommand() { news::ScanForUnread(); }
 void TNewsApp::SkipCommand() { news::SkipArticle(); }

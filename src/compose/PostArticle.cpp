@@ -228,7 +228,7 @@ void PostArticle(const ui::TEditor* editor) {
     return;
   }
   TPostDialogRec fields{};
-  fields.Distribution.Set("world");
+  fields.Distribution.Set(reading.ComposeDistribution.empty() ? "world" : reading.ComposeDistribution);
   fields.Groups.Set(reading.ComposeGroups);
   fields.Subject.Set(reading.ComposeSubject);
   dialog->SetData(&fields);
@@ -254,7 +254,7 @@ void PostArticle(const ui::TEditor* editor) {
   config::CloseWaitBox();
   if (!failure.empty()) {
     PostingFailed(failure);
-    KeepComposition();
+    KeepComposition({fields.Groups.Text(), fields.Subject.Text(), fields.Distribution.Text()});
     return;
   }
   const std::string groups = fields.Groups.Text();

@@ -104,7 +104,7 @@ TPostponed FromComposition() {
   p.Date = DateText(sys::LocalNow());
   p.Groups = r.ComposeGroups;
   p.Subject = r.ComposeSubject;
-  p.Distribution = "world";
+  p.Distribution = r.ComposeDistribution.empty() ? "world" : r.ComposeDistribution;
   if (!r.ParentMessageId.empty()) {
     for (const std::string& id : FollowUpReferences(r.ParentReferences, r.ParentMessageId))
       p.References += (p.References.empty() ? "" : " ") + id;
@@ -236,6 +236,20 @@ bool KeepComposition() {
   return true;
 }
 
+bool KeepComposition(const TPostFields& posted) {
+  if (!IsComposition()) return true;
+  news::TArticleState& r = news::Reading;
+  if (posted.Groups != r.ComposeGroups || posted.Subject != r.ComposeSubject ||
+      posted.Distribution != (r.ComposeDistribution.empty() ? "world" : r.ComposeDistribution)) {
+    r.ComposeGroups = posted.Groups;
+    r.ComposeSubject = posted.Subject;
+    r.ComposeDistribution = posted.Distribution;
+    // Kept again, even when the text was kept before.
+    r.CurrentArticleWindow->Editor->SetModified(true);
+  }
+  return KeepComposition();
+}
+
 void CompositionSent() {
   news::TArticleState& r = news::Reading;
   if (!r.PostponedFile.empty()) {
@@ -264,6 +278,7 @@ bool OpenPostponed(const TPostponed& p) {
   r.MailToHost = at == std::string::npos ? "" : p.MailTo.substr(at + 1);
   r.ParentFollowupTo = p.FollowupTo;
   r.SupersedesId = p.Supersedes;
+  r.ComposeDistribution = p.Distribution == "world" ? "" : p.Distribution;
   r.PostponedFile = p.File;
   window->Title = p.Subject.empty() ? "Postponed Article" : p.Subject;
   window->Editor->InsertText(p.Body, false);

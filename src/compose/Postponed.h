@@ -57,6 +57,15 @@ sys::TFileStatus WritePostponed(TPostponed& p);
 // that names the file and the reason.
 bool KeepComposition();
 
+// What the Post dialog held for a post that failed: it becomes the
+// composition's, so that the kept article and the next Post carry it.
+struct TPostFields {
+  std::string Groups;
+  std::string Subject;
+  std::string Distribution;
+};
+bool KeepComposition(const TPostFields& posted);
+
 // The composition was posted or mailed: its postponed file, if it came
 // from one or was kept, goes, and the text counts as unchanged.
 void CompositionSent();

@@ -37,6 +37,7 @@ TArticleWindow::~TArticleWindow() {
   Reading.PostedGroups.clear();
   Reading.SupersedesId.clear();
   Reading.PostponedFile.clear();
+  Reading.ComposeDistribution.clear();
   // Through the one pending slot: Read Next's read request, posted after
   // this, takes its place, so an article is skipped once.
   if (!Reading.NewArticleWindow && ui::TProgram::Application)

@@ -27,9 +27,9 @@ namespace news {
 // window: Save, Print and the follow-up take it, never the view.
 //
 // A composition in it that would go unsent is kept first (KeepComposition):
-// on F3, the close box and Exit the window stays when that fails; when it
-// goes without being asked (a disconnect, the session ending) it is kept
-// as it goes.
+// on F3, the close box and Exit the window stays when that fails (and on
+// Disconnect, which asks first); when it goes without being asked (the
+// session ending) it is kept as it goes.
 class TArticleWindow : public ui::TEditWindow {
  public:
   using ui::TEditWindow::TEditWindow;

@@ -112,6 +112,9 @@ struct TArticleState {
   std::string ParentReplyTo;     // 255
   std::string MailToUser;        // 64
   std::string MailToHost;        // 64
+  // The distribution last given in the Post dialog, when a post failed,
+  // or that a postponed article had; empty: the default.
+  std::string ComposeDistribution;
   // The composition replaces this article of the user's own (Supersede);
   // empty otherwise.
   std::string SupersedesId;

@@ -930,6 +930,9 @@ SCENARIOS.update({
     # The article list's groups (as "articles" serves them), and POST.
     "articlespost": {"greeting": GREET_POSTING,
                      "commands": {**LIST_COMMANDS, b"POST": post_command(SEND_ARTICLE, b"240 article posted ok")}},
+    # The same groups; POST takes the article and hangs up instead of answering.
+    "articlesposthangup": {"greeting": GREET_POSTING,
+                           "commands": {**LIST_COMMANDS, b"POST": post_command(SEND_ARTICLE, HANG_UP)}},
 })
 
 
