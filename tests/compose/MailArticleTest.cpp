@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "MailFixture.h"
+#include "PostponedFiles.h"
 #include "compose/MailArticle.h"
 #include "news/ArticleWindow.h"
 #include "news/SessionState.h"
@@ -140,6 +141,7 @@ TEST(MailArticleInn, AFollowUpMailedToItsAuthorArrivesAsWritten) {
   // article.
   h.Driver.PushKey(ui::kbF3);
   h.Run();
+  EXPECT_TRUE(postponedtest::Kept(h).empty()) << "mailed, it is not kept";
   h.Driver.PushKey(ui::kbEnter);
   h.Run();
   EXPECT_TRUE(h.Shows("The article read after mailing.")) << h.Driver.ScreenText();

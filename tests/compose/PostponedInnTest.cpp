@@ -7,6 +7,7 @@
 #include <chrono>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PostponedFiles.h"
@@ -44,7 +45,8 @@ using testing_support::TAppHarness;
 
 constexpr const char* Group = "ravlok.test.post.postponed";
 constexpr const char* ParentId = "<parent.postponed@post.ravlok.example.net>";
-constexpr const char* References = "<root@post.ravlok.example.net> <parent.postponed@post.ravlok.example.net>";
+constexpr const char* References =
+    "<root@post.ravlok.example.net> <parent.postponed@post.ravlok.example.net>";
 constexpr const char* Typed = "A reply typed and not sent.";
 
 class PostponedInn : public testing::Test {
@@ -63,10 +65,11 @@ class PostponedInn : public testing::Test {
 
   // A harness connected to the demo INN, with the group's parent followed
   // up and Typed typed into the follow-up (when type).
-  std::unique_ptr<TAppHarness> FollowedUp(bool type = true) {
+  std::unique_ptr<TAppHarness> FollowedUp(bool type = true, const std::string& mailUser = "") {
     auto h = std::make_unique<TAppHarness>(100, 40);
     config::TNewsParams p = testing_support::FilledParams();
     p.NewsServer.Set("127.0.0.1");
+    if (!mailUser.empty()) p.MailUser.Set(mailUser);
     testing_support::WriteTestFile(h->Dir.File("RAVLOK.PRM"), testing_support::ParamBytes(p));
     h->Start();
     h->Driver.PushCommand(config::cmConnect);
@@ -130,7 +133,8 @@ TEST_F(PostponedInn, EachWayAChangedFollowUpClosesKeepsItWithItsFields) {
     EXPECT_EQ(p.References, References);
     EXPECT_EQ(p.InReplyTo, ParentId);
     EXPECT_EQ(p.MailTo, "parent@example.net");
-    EXPECT_NE(text.find("\n\nIn Article <parent.postponed@post.ravlok.example.net>"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n\nIn Article <parent.postponed@post.ravlok.example.net>"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("\n" + std::string(Typed) + "\n"), std::string::npos) << text;
     EXPECT_EQ(text.find('\r'), std::string::npos) << "plain text, one LF a line";
   }
@@ -156,10 +160,31 @@ TEST_F(PostponedInn, OpenedAgainItPostsWithTheSameGroupsAndReferencesAndLeavesTh
   ASSERT_NE(window, nullptr);
   EXPECT_NE(window->Editor->Text().find(std::string("\r\n") + Typed + "\r\n"), std::string::npos);
 
-  // Closed unchanged it stays as it was; opened again and posted it goes.
+  // Closed unchanged it stays as it was; changed, it is kept in the same
+  // file, not a second one; opened again and posted it goes.
+  const std::string file = Kept(*h)[0];
+  const std::string first = testing_support::ReadTestFile(file);
   h->Driver.PushKey(ui::kbF3);
   h->Run();
-  ASSERT_EQ(Kept(*h).size(), 1u);
+  ASSERT_EQ(Kept(*h), std::vector<std::string>{file});
+  EXPECT_EQ(testing_support::ReadTestFile(file), first);
+  h->Driver.PushCommand(config::cmPostponed);
+  h->RunSteps({[&] { h->Driver.PushKey(ui::kbEnter); }});
+  ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr);
+  {
+    ui::TEditor* editor = news::Reading.CurrentArticleWindow->Editor;
+    editor->SetCurPtr(editor->TextLength());
+  }
+  h->Driver.PushText("An afterthought.");
+  h->Driver.PushKey(ui::kbF3);
+  h->Run();
+  ASSERT_EQ(Kept(*h), std::vector<std::string>{file});
+  const compose::TPostponed changed = compose::ParsePostponed(testing_support::ReadTestFile(file));
+  EXPECT_NE(changed.Body.find(std::string(Typed) + "\r\nAn afterthought."), std::string::npos)
+      << changed.Body;
+  EXPECT_EQ(changed.References, References);
+  EXPECT_EQ(changed.Groups, Group);
+  EXPECT_TRUE(Logged("--- Composition kept as a postponed article (1 postponed)"));
   h->Driver.PushCommand(config::cmPostponed);
   h->RunSteps({[&] { h->Driver.PushKey(ui::kbEnter); }});
   ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr);
@@ -191,6 +216,65 @@ TEST_F(PostponedInn, OpenedAgainItPostsWithTheSameGroupsAndReferencesAndLeavesTh
   EXPECT_TRUE(Kept(*h).empty());
 }
 
+// A supersede of one's own article closed unsent is kept with the id it
+// replaces; posted from the list later, it replaces the article.
+TEST_F(PostponedInn, AnUnsentSupersedeIsKeptAndPostedLaterReplacesTheArticle) {
+  const nettest::TPostingClock clock{"postponed"};
+  auto h = FollowedUp(true, clock.User);
+  h->RunSteps({[&] { h->Driver.PushKey(ui::kbAltO); }, [&] { h->Driver.PushKey(ui::kbEnter); },
+               [&] { h->Driver.PushKey(ui::kbEnter); }});
+  const std::string old = news::Reading.PostedMessageId;
+  ASSERT_FALSE(old.empty()) << h->Driver.ScreenText();
+  const nettest::TCancelAtEnd cancelOld(old);
+  h->Driver.PushKey(ui::kbF3);
+  h->Run();
+  ASSERT_TRUE(Kept(*h).empty());
+  const int number = nettest::ArticleNumberIn(Group, old);
+  ASSERT_NE(number, 0);
+  ASSERT_TRUE(
+      news::LoadArticle(number, " " + std::to_string(number) + " Re: Hello from the parent", edit::Editing));
+  h->Run();
+  h->Driver.PushCommand(config::cmSupersede);
+  h->Run();
+  ASSERT_EQ(news::Reading.SupersedesId, old);
+  {
+    ui::TEditor* editor = news::Reading.CurrentArticleWindow->Editor;
+    editor->SetCurPtr(editor->TextLength());
+  }
+  h->Driver.PushText("A correction.");
+  h->Driver.PushKey(ui::kbF3);
+  h->Run();
+  EXPECT_EQ(news::Reading.CurrentArticleWindow, nullptr);
+  ASSERT_EQ(Kept(*h).size(), 1u);
+  const compose::TPostponed p = compose::ParsePostponed(testing_support::ReadTestFile(Kept(*h)[0]));
+  EXPECT_EQ(p.Supersedes, old);
+  EXPECT_EQ(p.Groups, Group);
+  EXPECT_EQ(p.References, References);
+  EXPECT_NE(p.Body.find(std::string(Typed) + "\r\nA correction."), std::string::npos) << p.Body;
+
+  h->Driver.PushCommand(config::cmPostponed);
+  h->RunSteps({[&] { h->Driver.PushKey(ui::kbEnter); }});
+  ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr);
+  EXPECT_EQ(news::Reading.SupersedesId, old);
+  h->RunSteps({[&] { h->Driver.PushKey(ui::kbAltO); }, [&] { h->Driver.PushKey(ui::kbEnter); },
+               [&] { h->Driver.PushKey(ui::kbEnter); }});
+  const std::string replacement = news::Reading.PostedMessageId;
+  ASSERT_FALSE(replacement.empty()) << h->Driver.ScreenText();
+  const nettest::TCancelAtEnd cancelReplacement(replacement);
+  EXPECT_NE(replacement, old);
+  EXPECT_TRUE(Kept(*h).empty());
+  EXPECT_TRUE(Logged("--- Superseded " + old + " with " + replacement));
+  const std::vector<std::string> head = nettest::AskServer("HEAD " + replacement, true);
+  ASSERT_EQ(head[0].substr(0, 3), "221") << head[0];
+  EXPECT_NE(std::find(head.begin(), head.end(), "Supersedes: " + old), head.end());
+  std::string stat;
+  for (int i = 0; i < 30 && stat != "430"; ++i) {
+    if (i) std::this_thread::sleep_for(100ms);
+    stat = nettest::AskServer("STAT " + old, false)[0].substr(0, 3);
+  }
+  EXPECT_EQ(stat, "430") << "the old article is gone";
+}
+
 TEST_F(PostponedInn, UnchangedOrPostedCompositionsLeaveNothing) {
   {
     auto h = FollowedUp(false);
@@ -215,16 +299,34 @@ TEST_F(PostponedInn, AFolderThatCannotBeWrittenGivesTheBoxTheWindowStaysAndNothi
   // A file where the folder should be.
   testing_support::WriteTestFile(h->Dir.File(compose::PostponedFolder), "in the way");
   std::vector<std::string> screens;
-  h->Driver.PushKey(ui::kbF3);
-  h->RunSteps({[&] {
-    screens.push_back(h->Driver.ScreenText());
-    h->Driver.PushKey(ui::kbEnter);
-  }});
-  ASSERT_EQ(screens.size(), 1u);
-  EXPECT_NE(screens[0].find("could not be"), std::string::npos) << screens[0];
-  EXPECT_NE(screens[0].find("kept in POSTPONE: it is a regular"), std::string::npos) << screens[0];
-  EXPECT_NE(screens[0].find("not a folder"), std::string::npos) << screens[0];
-  EXPECT_NE(news::Reading.CurrentArticleWindow, nullptr) << "the window stays open";
+  // Each way the user closes the window: the box, and the window stays.
+  bool quitRefused = false;
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"F3", [&] { h->Driver.PushKey(ui::kbF3); }},
+      {"the close box",
+       [&] {
+         h->Driver.PushClick({3, 1});
+       }},
+      // The check the program's own loop makes before it ends.
+      {"Alt-X", [&] { quitRefused = !h->App->Valid(ui::cmQuit); }},
+      {"Disconnect", [&] { h->Driver.PushCommand(config::cmDisconnect); }},
+  };
+  for (const auto& [name, close] : ways) {
+    SCOPED_TRACE(name);
+    screens.clear();
+    h->RunSteps({close, [&] {
+                   screens.push_back(h->Driver.ScreenText());
+                   h->Driver.PushKey(ui::kbEnter);
+                 }});
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_NE(screens[0].find("could not be"), std::string::npos) << screens[0];
+    EXPECT_NE(screens[0].find("kept in POSTPONE: it is a regular"), std::string::npos) << screens[0];
+    EXPECT_NE(screens[0].find("not a folder"), std::string::npos) << screens[0];
+    EXPECT_NE(news::Reading.CurrentArticleWindow, nullptr) << "the window stays open";
+    EXPECT_TRUE(news::Session.Connected);
+    EXPECT_TRUE(news::Reading.CurrentArticleWindow->Editor->Modified);
+  }
+  EXPECT_TRUE(quitRefused) << "Alt-X waits";
 
   // Kept once the way is clear; a later write that fails (a full disk)
   // leaves what was kept as it was.
