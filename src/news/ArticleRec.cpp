@@ -41,15 +41,8 @@ void TArticleRec::SetReferences(std::string_view Refs) {
 }
 
 void TArticleRec::SetOverview(const TOverviewLine& Line) {
-  std::string Text;
-  Text.reserve(Line.Subject.size() + Line.From.size() + Line.Date.size() + Line.Bytes.size() +
-               Line.Lines.size() + Line.Extra.size() + 5);
-  for (std::string_view Field : {Line.Subject, Line.From, Line.Date, Line.Bytes, Line.Lines}) {
-    Text += Field;
-    Text += '\t';
-  }
-  Text += Line.Extra;
-  Overview = Text;
+  Overview.AssignJoined(
+      {Line.Subject, "\t", Line.From, "\t", Line.Date, "\t", Line.Bytes, "\t", Line.Lines, "\t", Line.Extra});
 }
 
 bool TArticleRec::HasReplySubject() const {

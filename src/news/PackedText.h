@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -40,6 +41,22 @@ class TPackedText {
   }
   TPackedText& operator=(const std::string& Text) { return *this = std::string_view(Text); }
   TPackedText& operator=(const char* Text) { return *this = std::string_view(Text); }
+  // The pieces one after another, in one allocation and no copy besides.
+  void AssignJoined(std::initializer_list<std::string_view> Pieces) {
+    size_t N = 0;
+    for (std::string_view P : Pieces) N += P.size();
+    N = std::min<size_t>(N, UINT32_MAX);
+    char* Fresh = Make(N);
+    char* At = Fresh ? Fresh + HeaderOf(N) : nullptr;
+    for (std::string_view P : Pieces) {
+      const size_t Take = std::min(P.size(), N);
+      if (Take) std::memcpy(At, P.data(), Take);
+      At += Take;
+      N -= Take;
+    }
+    delete[] Block;
+    Block = Fresh;
+  }
 
   std::string_view View() const {
     return Block ? std::string_view(Block + Header(), Length()) : std::string_view();
@@ -108,20 +125,24 @@ class TPackedText {
     std::memcpy(&N, Block + 1, sizeof N);
     return N;
   }
-  void Assign(std::string_view Text) {
-    char* Fresh = nullptr;
-    if (!Text.empty()) {
-      const uint32_t N = static_cast<uint32_t>(std::min<size_t>(Text.size(), UINT32_MAX));
-      const size_t H = N < Long ? 1 : LongHeader;
-      Fresh = new char[H + N];
-      if (H == 1) {
-        Fresh[0] = static_cast<char>(N);
-      } else {
-        Fresh[0] = static_cast<char>(Long);
-        std::memcpy(Fresh + 1, &N, sizeof N);
-      }
-      std::memcpy(Fresh + H, Text.data(), N);
+  static size_t HeaderOf(size_t N) { return N < Long ? 1 : LongHeader; }
+  // A block for N bytes with its length written; null for none.
+  static char* Make(size_t N) {
+    if (N == 0) return nullptr;
+    const uint32_t Size = static_cast<uint32_t>(std::min<size_t>(N, UINT32_MAX));
+    char* Fresh = new char[HeaderOf(Size) + Size];
+    if (Size < Long) {
+      Fresh[0] = static_cast<char>(Size);
+    } else {
+      Fresh[0] = static_cast<char>(Long);
+      std::memcpy(Fresh + 1, &Size, sizeof Size);
     }
+    return Fresh;
+  }
+  void Assign(std::string_view Text) {
+    Text = Text.substr(0, UINT32_MAX);
+    char* Fresh = Make(Text.size());
+    if (Fresh) std::memcpy(Fresh + HeaderOf(Text.size()), Text.data(), Text.size());
     delete[] Block;
     Block = Fresh;
   }

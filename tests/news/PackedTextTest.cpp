@@ -57,6 +57,17 @@ TEST(PackedText, AssigningAPieceOfItselfKeepsThePiece) {
   EXPECT_EQ(t.data()[0], '\0') << "an empty one reads as the empty string";
 }
 
+TEST(PackedText, PiecesJoinIntoOneText) {
+  TPackedText t(std::string("old"));
+  t.AssignJoined({"Subject", "\t", "", "\t", "From"});
+  EXPECT_EQ(t, "Subject\t\tFrom");
+  const std::string longer(300, 'x');
+  t.AssignJoined({longer, "|", std::string_view(t)});
+  EXPECT_EQ(t, longer + "|Subject\t\tFrom") << "a piece of itself, across the long form";
+  t.AssignJoined({"", ""});
+  EXPECT_TRUE(t.empty());
+}
+
 TEST(PackedText, ReadsAndJoinsLikeAString) {
   TPackedText t(std::string(" 12 Re: x"));
   EXPECT_EQ(t.find(' ', 1), 3u);
