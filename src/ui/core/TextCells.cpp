@@ -173,7 +173,17 @@ bool IsLetterOrDigit(char32_t ch) {
 size_t CharsToBytes(std::string_view text, size_t chars) {
   if (!Utf8Text) return std::min(chars, text.size());
   size_t at = 0;
-  for (size_t n = 0; n < chars && at < text.size(); ++n) at = NextCharPos(text, at);
+  for (size_t n = 0; n < chars && at < text.size(); ++n) {
+    // An ASCII byte before another (or at the end) is a character of its
+    // own, no mark after it: most subjects and names go this way, a fetch
+    // of thousands cutting three texts of each.
+    if (static_cast<unsigned char>(text[at]) < 0x80 &&
+        (at + 1 == text.size() || static_cast<unsigned char>(text[at + 1]) < 0x80)) {
+      ++at;
+      continue;
+    }
+    at = NextCharPos(text, at);
+  }
   return at;
 }
 

@@ -116,6 +116,22 @@ TEST(TextCells, WidthsAndStepsGoByCharacter) {
   EXPECT_EQ(PrevCharPos(text, 3), 2u);
 }
 
+TEST(TextCells, CuttingToCharactersKeepsAMarkWithItsLetter) {
+  TTextModeGuard mode(true);
+  // Plain ASCII, a combining mark after an ASCII letter, one at the very
+  // end, a two-byte letter, a stray byte, a control character.
+  const std::string texts[] = {"Plain subject", "Cafe\xCC\x81 au lait", "Cafe\xCC\x81",
+                               "ab\xC3\xA9z\xFF\x01q", ""};
+  for (const std::string& text : texts) {
+    size_t stepped = 0;
+    for (size_t chars = 0; chars <= text.size() + 1; ++chars) {
+      EXPECT_EQ(CharsToBytes(text, chars), stepped) << Hex(text) << " to " << chars;
+      stepped = NextCharPos(text, stepped);
+    }
+  }
+  EXPECT_EQ(CharsToBytes("Cafe\xCC\x81 au lait", 4), 6u) << "the mark goes with its e";
+}
+
 TEST(TextCells, EveryBidirectionalControlTakesACellAsAMark) {
   TTextModeGuard mode(true);
   const char32_t controls[] = {0x061C, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C,
