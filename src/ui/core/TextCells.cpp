@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 
@@ -59,8 +60,17 @@ locale_t Utf8Locale() {
 
 // ASCII: a cell a byte whatever the locale (control bytes as glyphs).
 bool IsAsciiText(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  // Eight bytes at a time: none has its top bit set.
+  size_t i = 0;
+  uint64_t high = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    high |= word;
+  }
+  if (high & 0x8080808080808080u) return false;
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
   return true;
 }
 
@@ -172,6 +182,9 @@ bool IsLetterOrDigit(char32_t ch) {
 
 size_t CharsToBytes(std::string_view text, size_t chars) {
   if (!Utf8Text) return std::min(chars, text.size());
+  // Plain ASCII up to one byte past the cut: every byte is a character.
+  if (IsAsciiText(text.substr(0, chars < text.size() ? chars + 1 : text.size())))
+    return std::min(chars, text.size());
   size_t at = 0;
   for (size_t n = 0; n < chars && at < text.size(); ++n) {
     // An ASCII byte before another (or at the end) is a character of its

@@ -119,9 +119,14 @@ TEST(TextCells, WidthsAndStepsGoByCharacter) {
 TEST(TextCells, CuttingToCharactersKeepsAMarkWithItsLetter) {
   TTextModeGuard mode(true);
   // Plain ASCII, a combining mark after an ASCII letter, one at the very
-  // end, a two-byte letter, a stray byte, a control character.
-  const std::string texts[] = {"Plain subject", "Cafe\xCC\x81 au lait", "Cafe\xCC\x81",
-                               "ab\xC3\xA9z\xFF\x01q", ""};
+  // end, a two-byte letter, a stray byte, a control character, a mark
+  // past the first eight bytes.
+  const std::string texts[] = {"Plain subject",
+                               "Cafe\xCC\x81 au lait",
+                               "Cafe\xCC\x81",
+                               "ab\xC3\xA9z\xFF\x01q",
+                               "A longer plain subject, then e\xCC\x81 and more",
+                               ""};
   for (const std::string& text : texts) {
     size_t stepped = 0;
     for (size_t chars = 0; chars <= text.size() + 1; ++chars) {
