@@ -271,7 +271,10 @@ void ScoreArticles(const std::string& group, bool again, bool keepKilled) {
     else
       kept.push_back(std::move(article));
   }
-  list.InsertAll(std::move(kept));
+  // What is left of a list in number or thread order is in that order; reply
+  // trees are grown again, a killed article's replies taking its place.
+  if (SortByReferences()) return list.InsertAll(std::move(kept));
+  for (auto& article : kept) list.AtInsert(list.Count(), std::move(article));
 }
 
 std::string ArticleListTitle(const std::string& group) {

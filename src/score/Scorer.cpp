@@ -81,6 +81,7 @@ class TLiteralSet {
     // telling that literals end there.
     for (uint32_t& next : Next)
       next = static_cast<uint32_t>(next * Classes) | (out[next].empty() ? 0u : HasOut);
+    for (size_t b = 0; b < StaysAtRoot.size(); ++b) StaysAtRoot[b] = Next[ClassOf[b]] == 0;
     Pending.clear();
   }
 
@@ -88,51 +89,42 @@ class TLiteralSet {
   // ASCII (the literals found are there all the same).
   template <typename F>
   bool Scan(std::string_view text, F&& found) const {
-    TCursor cursor{this, text.data(), text.data() + text.size()};
-    while (cursor.At != cursor.End) cursor.Step(found);
-    return (cursor.Seen & 0x80) == 0;
-  }
-
-  // Two texts at once, each with its own set: a step of one does not wait
-  // for the other's, so the two go at nearly the speed of one.
-  template <typename F>
-  static void ScanTwo(const TLiteralSet& a, std::string_view textA, bool& knownA, const TLiteralSet& b,
-                      std::string_view textB, bool& knownB, F&& found) {
-    TCursor one{&a, textA.data(), textA.data() + textA.size()};
-    TCursor two{&b, textB.data(), textB.data() + textB.size()};
-    while (one.At != one.End && two.At != two.End) {
-      one.Step(found);
-      two.Step(found);
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = at + text.size();
+    // Held here: the calls of found could, for all the compiler knows,
+    // change the tables.
+    const uint32_t* const steps = Next.data();
+    const uint8_t* const classOf = ClassOf.data();
+    const bool* const staysAtRoot = StaysAtRoot.data();
+    unsigned seen = 0;
+    uint32_t row = 0;
+    while (at != end) {
+      // Most of a header is bytes no literal starts with: from the root
+      // they lead nowhere, so they are passed over without a step of the
+      // machine (whose steps wait on one another).
+      if (row == 0) {
+        while (at != end && staysAtRoot[*at]) seen |= *at++;
+        if (at == end) break;
+      }
+      const unsigned b = *at++;
+      seen |= b;
+      const uint32_t next = steps[row + classOf[b]];
+      row = next & ~HasOut;
+      if (next & HasOut) {
+        const uint32_t node = row / static_cast<uint32_t>(Classes);
+        for (uint32_t i = OutStart[node]; i < OutStart[node + 1]; ++i) found(Out[i]);
+      }
     }
-    while (one.At != one.End) one.Step(found);
-    while (two.At != two.End) two.Step(found);
-    knownA = (one.Seen & 0x80) == 0;
-    knownB = (two.Seen & 0x80) == 0;
+    return (seen & 0x80) == 0;
   }
 
  private:
-  struct TCursor {
-    const TLiteralSet* Set;
-    const char* At;
-    const char* End;
-    uint32_t Row = 0;
-    unsigned Seen = 0;
-    template <typename F>
-    void Step(F& found) {
-      const auto b = static_cast<unsigned char>(*At++);
-      Seen |= b;
-      const uint32_t next = Set->Next[Row + Set->ClassOf[b]];
-      Row = next & ~HasOut;
-      if (next & HasOut) {
-        const uint32_t node = Row / static_cast<uint32_t>(Set->Classes);
-        for (uint32_t i = Set->OutStart[node]; i < Set->OutStart[node + 1]; ++i) found(Set->Out[i]);
-      }
-    }
-  };
   static constexpr uint32_t HasOut = 0x80000000u;
   std::vector<std::pair<std::string, int>> Pending;
   // Bytes above 127 are of class 0, as any byte no literal holds.
   std::array<uint8_t, 256> ClassOf{};
+  // The bytes that leave the machine at its root when it is there.
+  std::array<bool, 256> StaysAtRoot{};
   size_t Classes = 1;
   std::vector<uint32_t> Next;
   std::vector<uint32_t> OutStart;
@@ -213,15 +205,14 @@ struct TScorer::TState {
     return FirstOtherSlot + static_cast<int>(OtherNames.size() - 1);
   }
 
-  TNode Make(const TTest& test, std::string_view group, std::map<std::pair<int, std::string>, int>& ids) {
+  TNode Make(const TTest& test, std::string_view group) {
     TNode node;
     node.Kind = test.Kind;
     node.Negated = test.Negated;
     node.Number = test.Number;
     node.All = test.All;
-    if (test.Kind == TTest::TKind::Age) UsesAge = true;
     if (test.Kind == TTest::TKind::Group)
-      for (const TTest& member : test.Members) node.Members.push_back(Make(member, group, ids));
+      for (const TTest& member : test.Members) node.Members.push_back(Make(member, group));
     if (test.Kind != TTest::TKind::Regex) return node;
     node.Pattern = test.Pattern.get();
     if (test.Field == TField::Newsgroup) {
@@ -229,20 +220,25 @@ struct TScorer::TState {
       return node;
     }
     node.Slot = SlotOf(test);
-    if (!node.Pattern->Literal().empty()) {
-      const auto key = std::make_pair(node.Slot, node.Pattern->Literal());
-      auto [at, fresh] = ids.try_emplace(key, static_cast<int>(ids.size()));
-      node.Literal = at->second;
-      if (fresh) {
-        if (Literals.size() <= static_cast<size_t>(node.Slot)) {
-          Literals.resize(static_cast<size_t>(node.Slot) + 1);
-          HasLiterals.resize(static_cast<size_t>(node.Slot) + 1, false);
-        }
-        Literals[static_cast<size_t>(node.Slot)].Add(key.second, node.Literal);
-        HasLiterals[static_cast<size_t>(node.Slot)] = true;
-      }
-    }
     return node;
+  }
+
+  // The literals of a rule that is kept join their header's set (those of
+  // a rule left out would only cost time in the scan).
+  void Register(TNode& node, std::map<std::pair<int, std::string>, int>& ids) {
+    if (node.Kind == TTest::TKind::Age) UsesAge = true;
+    for (TNode& member : node.Members) Register(member, ids);
+    if (node.Kind != TTest::TKind::Regex || node.Constant >= 0 || node.Pattern->Literal().empty()) return;
+    const auto key = std::make_pair(node.Slot, node.Pattern->Literal());
+    auto [at, fresh] = ids.try_emplace(key, static_cast<int>(ids.size()));
+    node.Literal = at->second;
+    if (!fresh) return;
+    if (Literals.size() <= static_cast<size_t>(node.Slot)) {
+      Literals.resize(static_cast<size_t>(node.Slot) + 1);
+      HasLiterals.resize(static_cast<size_t>(node.Slot) + 1, false);
+    }
+    Literals[static_cast<size_t>(node.Slot)].Add(key.second, node.Literal);
+    HasLiterals[static_cast<size_t>(node.Slot)] = true;
   }
 
   // The values of the other headers, from the overview's extra fields.
@@ -320,12 +316,14 @@ TScorer::TScorer(const TScoreFile& file, std::string_view group, int32_t today, 
     active.Rule = &rule;
     bool never = false;
     for (const TTest& test : rule.Tests) {
-      active.Tests.push_back(State->Make(test, group, ids));
+      active.Tests.push_back(State->Make(test, group));
       const TNode& node = active.Tests.back();
       // A test of the group alone that fails rules out a rule of all tests.
       if (rule.All && node.Constant >= 0 && (node.Constant == 1) == node.Negated) never = true;
     }
-    if (!never) State->Rules.push_back(std::move(active));
+    if (never) continue;
+    for (TNode& node : active.Tests) State->Register(node, ids);
+    State->Rules.push_back(std::move(active));
   }
   for (TLiteralSet& set : State->Literals) set.Build();
   TState& s = *State;
@@ -385,31 +383,8 @@ int32_t TScorer::Score(const TArticleFields& article, std::vector<const TRule*>*
     s.Stamps[static_cast<size_t>(id)] = s.Stamp;
     for (int r : s.GatedBy[static_cast<size_t>(id)]) s.Mark(r);
   };
-  // The headers with literals, two at a time, the longest together.
-  std::array<size_t, 16> order;
-  size_t scanned = 0;
-  for (size_t slot = 0; slot < s.Values.size(); ++slot) {
-    s.Known[slot] = false;
-    if (!s.HasLiterals[slot]) continue;
-    if (scanned < order.size())
-      order[scanned++] = slot;
-    else
-      s.Known[slot] = s.Literals[slot].Scan(s.Values[slot], found);
-  }
-  std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(scanned),
-            [&s](size_t a, size_t b) { return s.Values[a].size() > s.Values[b].size(); });
-  for (size_t i = 0; i < scanned; i += 2) {
-    const size_t a = order[i];
-    if (i + 1 == scanned) {
-      s.Known[a] = s.Literals[a].Scan(s.Values[a], found);
-      break;
-    }
-    const size_t b = order[i + 1];
-    bool knownA = false, knownB = false;
-    TLiteralSet::ScanTwo(s.Literals[a], s.Values[a], knownA, s.Literals[b], s.Values[b], knownB, found);
-    s.Known[a] = knownA;
-    s.Known[b] = knownB;
-  }
+  for (size_t slot = 0; slot < s.Values.size(); ++slot)
+    s.Known[slot] = s.HasLiterals[slot] && s.Literals[slot].Scan(s.Values[slot], found);
   for (size_t slot = 0; slot < s.Values.size(); ++slot)
     if (!s.Known[slot])
       for (int r : s.GatedInSlot[slot]) s.Mark(r);

@@ -3,9 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "config/StoredState.h"
 #include "net/server/LogWindow.h"
+#include "news/ArticleRec.h"
 #include "news/Overview.h"
 #include "news/Scoring.h"
+#include "news/SessionState.h"
 #include "support/AppHarness.h"
 #include "support/TempDir.h"
 #include "ui/core/Keys.h"
@@ -128,6 +131,64 @@ TEST(ScoreRules, BadLinesAreToldOnceAtStart) {
   news::RefreshScoreFile();
   EXPECT_EQ(news::CurrentScoreFile().Rules.size(), 2u);
   EXPECT_TRUE(news::CurrentScoreFile().Errors.empty());
+}
+
+// What is left of a list when articles are killed stands as if the killed
+// ones had never been fetched, in each of the three orders: a killed
+// thread root's replies grow their tree anew without it.
+TEST(ScoreRules, KilledArticlesLeaveTheListAsIfNeverFetched) {
+  testing_support::TAppHarness h;
+  h.WriteCompleteParams();
+  testing_support::WriteTestFile(h.Dir.File("RAVLOK.SCO"), "Score: -9999\nFrom: killed@\n");
+  h.Start();
+  h.Run();
+  // Number, subject, From, Message-ID, References.
+  const char* const lines[][5] = {
+      {"1", "Alpha", "killed@x", "<1@x>", ""},
+      {"2", "Re: Alpha", "a@x", "<2@x>", "<1@x>"},
+      {"3", "Beta", "b@x", "<3@x>", ""},
+      {"4", "Re: Alpha", "c@x", "<4@x>", "<1@x> <2@x>"},
+      {"5", "Re: Beta", "killed@x", "<5@x>", "<3@x>"},
+      {"6", "Re: Beta", "d@x", "<6@x>", "<3@x> <5@x>"},
+      {"7", "Gamma", "e@x", "<7@x>", ""},
+  };
+  const auto records = [&](bool withKilled) {
+    std::vector<std::unique_ptr<news::TArticleRec>> out;
+    for (const auto& l : lines) {
+      if (!withKilled && std::string(l[2]) == "killed@x") continue;
+      const std::string line =
+          std::string(l[0]) + "\t" + l[1] + "\t" + l[2] + "\td\t" + l[3] + "\t" + l[4] + "\t1\t1";
+      news::TArticleRec article = Article(line);
+      auto record =
+          std::make_unique<news::TArticleRec>(article.Number, " " + std::string(l[0]) + " " + l[1], l[2],
+                                              std::string(l[1]).substr(std::string(l[1]).rfind(' ') + 1));
+      record->SetMessageId(article.MessageId);
+      record->SetReferences(article.References);
+      record->Overview = article.Overview;
+      out.push_back(std::move(record));
+    }
+    return out;
+  };
+  const auto shown = [](const news::TArticleCollection& list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list.Count(); ++i)
+      out.push_back(std::to_string(list.Article(i)->Number) + "/" + std::to_string(list.Article(i)->Depth));
+    return out;
+  };
+  for (const uint16_t order :
+       {config::SortOrderNumber, config::SortOrderThread, config::SortOrderReferences}) {
+    SCOPED_TRACE(order);
+    config::Params.SortOrder.Set(order);
+    news::TArticleCollection fresh;
+    fresh.InsertAll(records(false));
+    news::Reading.Articles = std::make_unique<news::TArticleCollection>();
+    news::Reading.Articles->InsertAll(records(true));
+    news::Reading.KilledArticles = 0;
+    news::ScoreArticles("g", true);
+    EXPECT_EQ(news::Reading.KilledArticles, 2);
+    EXPECT_EQ(shown(*news::Reading.Articles), shown(fresh));
+  }
+  news::Reading.Articles.reset();
 }
 
 }  // namespace
