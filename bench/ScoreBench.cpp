@@ -2,7 +2,8 @@
 // (127.0.0.1:119, posted once by tests/inn/over_threads.py --big), with and
 // without a score file of 200 rules, in one run: the goal is that the score
 // file costs at most a tenth more than the plain open (compare the medians
-// of the 5 repetitions). The rules are a usual mix: authors and subjects
+// of the 9 repetitions: on a busy machine one repetition may be off by as
+// much as the goal allows). The rules are a usual mix: authors and subjects
 // killed (few of them here), threads and authors watched, Xref, a few
 // patterns without a literal, Lines, Bytes and Age. The repetitions of the
 // two opens take turns at random (--benchmark_enable_random_interleaving,
@@ -161,8 +162,8 @@ BENCHMARK(BM_OpenWithoutScoreFile)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0)
-    ->Repetitions(5);
-BENCHMARK(BM_OpenWith200Rules)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
+    ->Repetitions(9);
+BENCHMARK(BM_OpenWith200Rules)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(9);
 
 // Scoring alone: 30,000 records of the list in memory, the file read.
 void BM_ScoreListInMemory(benchmark::State& state) {

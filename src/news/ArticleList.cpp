@@ -358,7 +358,6 @@ void OpenArticleList() {
   // The session may have ended while the server was waited for.
   if (!Session.Connected || !NewsGroupsList) {
     Reading.Articles.reset();
-    EndScoring();
     return;
   }
   if (Ok) ScoreArticles(Group->Name);

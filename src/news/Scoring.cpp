@@ -31,11 +31,11 @@ struct TLoadedScores {
   std::unique_ptr<score::TScorer> Scorer;
   std::string Group;
   int32_t Day = 0;
-  // A fetch for Group is under way (from PrepareScoring to ScoreArticles).
-  bool Fetching = false;
-  // Counts the readings of the file; the one the fetch scored with.
+  // Counts the readings of the file; the reading and the group that the
+  // records marked Scored were scored with.
   int Generation = 0;
-  int FetchGeneration = 0;
+  int ScoredGeneration = -1;
+  std::string ScoredGroup;
 };
 TLoadedScores Loaded;
 
@@ -212,39 +212,17 @@ score::TScorer& ScorerFor(const std::string& group) {
 void PrepareScoring(const std::string& group) {
   RefreshScoreFile();
   ScorerFor(group);
-  Loaded.Fetching = true;
-  Loaded.FetchGeneration = Loaded.Generation;
 }
 
-void EndScoring() { Loaded.Fetching = false; }
-
-void ScoreFetchedArticle(TArticleRec& article, const TOverviewLine& line) {
-  article.SetOverview(line);
-  if (!Loaded.Fetching || !Loaded.Scorer) return;
-  article.Scored = true;
-  if (Loaded.Scorer->Empty()) return;
-  // The fields as ScoreFieldsOf gives them, read from the line at hand.
-  std::string subject, from;
-  score::TArticleFields fields;
-  fields.Subject = Decoded(line.Subject, subject);
-  fields.From = Decoded(line.From, from);
-  fields.Date = line.Date;
-  fields.MessageId = article.MessageId;
-  fields.References = article.References;
-  fields.Bytes = Count(line.Bytes);
-  fields.Lines = Count(line.Lines);
-  fields.Extra = line.Extra;
-  article.Score = Loaded.Scorer->Score(fields);
-}
+void ScoreFetchedArticle(TArticleRec& article, const TOverviewLine& line) { article.SetOverview(line); }
 
 void ScoreArticles(const std::string& group, bool again, bool keepKilled) {
-  // What a fetch scored was scored for this group with this file.
-  again = again || !Loaded.Fetching || Loaded.Group != group;
-  Loaded.Fetching = false;
   if (!Reading.Articles) return;
   RefreshScoreFile();
   // What the file as it was scored counts no more once it was read anew.
-  if (Loaded.Generation != Loaded.FetchGeneration) again = true;
+  if (Loaded.Generation != Loaded.ScoredGeneration || Loaded.ScoredGroup != group) again = true;
+  Loaded.ScoredGeneration = Loaded.Generation;
+  Loaded.ScoredGroup = group;
   score::TScorer& scorer = ScorerFor(group);
   const TScoreLimits limits = ScoreLimits();
   TArticleCollection& list = *Reading.Articles;

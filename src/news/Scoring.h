@@ -37,18 +37,20 @@ const score::TScoreFile& CurrentScoreFile();
 // buffers, which must outlive the result.
 score::TArticleFields ScoreFieldsOf(const TArticleRec& Article, std::string& Subject, std::string& From);
 
-// Makes ready to score the articles of Group as a fetch brings them in
-// (reading the score file again when it changed).
+// Makes ready to score the articles of Group before a fetch brings them
+// in (reading the score file again when it changed, so that its box comes
+// before the wait).
 void PrepareScoring(const std::string& Group);
 // The fetch's one call for an article made from an overview line: keeps
-// the fields the score file looks at and scores it, while the rest of the
-// list is still on its way.
+// the fields the score file looks at. ScoreArticles scores the list once
+// the fetch has it whole: one pass over all of it costs less than a score
+// between the reading of each line and the next.
 void ScoreFetchedArticle(TArticleRec& Article, const TOverviewLine& Line);
-// A fetch ended without its list (ScoreArticles ends one that has it).
-void EndScoring();
 
-// Scores the articles of Reading.Articles as articles of Group, those not
-// scored yet or, with Again, all of them: an article at or below the kill
+// Scores the articles of Reading.Articles as articles of Group, whatever
+// brought them in: those not scored yet or, with Again (or when the file
+// was read anew or the group is another since the last scoring), all of
+// them: an article at or below the kill
 // score leaves the list (counted in Reading.KilledArticles) unless
 // KeepKilled, which marks it read instead; one below the read score is
 // marked read. No read mark is taken away.
