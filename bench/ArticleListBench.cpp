@@ -124,7 +124,7 @@ void Fetch(benchmark::State& state, uint16_t SortOrder) {
   if (!R.Ready()) return state.SkipWithError("could not connect to INN");
   // The XHDR fetch, as the plain client's: INN lists OVER, which the
   // overview benchmark measures.
-  news::Session.Capabilities = {};
+  news::Session.Conn->Capabilities = {};
   config::Params.SortOrder.Set(SortOrder);
   size_t Held = 0;
   int Listed = 0;

@@ -208,7 +208,7 @@ void ReaderFetch(benchmark::State& state, const std::string& server, bool compre
   if (!GroupReady()) return state.SkipWithError("INN or the big group is not there");
   bench::TBenchReader reader(server, {BigGroup}, compressed ? "" : "compression = no\n");
   if (!reader.Connected()) return state.SkipWithError("could not connect to INN");
-  if (net::TcpIsCompressed(news::Session.NewsConn) != compressed)
+  if (net::TcpIsCompressed(news::Session.Conn->Handle()) != compressed)
     return state.SkipWithError("INN does not offer COMPRESS DEFLATE");
   int listed = 0;
   uint64_t wire = 0;

@@ -172,8 +172,8 @@ void Fetch(benchmark::State& state, bool overview, uint16_t order) {
   if (!GroupReady()) return state.SkipWithError("INN or the big group is not there");
   TReader reader;
   if (!reader.Ready()) return state.SkipWithError("could not connect to INN");
-  if (!news::Session.Capabilities.Has("OVER")) return state.SkipWithError("INN does not list OVER");
-  if (!overview) news::Session.Capabilities = {};
+  if (!news::Session.Conn->Capabilities.Has("OVER")) return state.SkipWithError("INN does not list OVER");
+  if (!overview) news::Session.Conn->Capabilities = {};
   config::Params.SortOrder.Set(order);
   int listed = 0;
   for (auto _ : state) {
@@ -187,7 +187,7 @@ void Fetch(benchmark::State& state, bool overview, uint16_t order) {
     state.ResumeTiming();
   }
   if (listed < BigCount) state.SkipWithError("the list is short of the group");
-  if (news::Reading.OverFailed) state.SkipWithError("INN refused OVER");
+  if (news::Reading.Headers.OverFailed) state.SkipWithError("INN refused OVER");
   state.counters["articles"] = listed;
   config::Params.SortOrder.Set(config::SortOrderNumber);
 }

@@ -9,12 +9,11 @@
 
 #include "PlainNntpClient.h"
 #include "edit/EditorDialogs.h"
-#include "net/server/ServerLine.h"
-#include "net/tcp/LineBuffer.h"
 #include "net/tcp/TcpKernel.h"
 #include "news/ArticleWindow.h"
 #include "news/ReadArticle.h"
 #include "news/SessionState.h"
+#include "nntp/Commands.h"
 #include "ui/core/Program.h"
 #include "ui/drivers/MemoryDriver.h"
 #include "ui/editor/Editor.h"
@@ -46,32 +45,22 @@ class TReaderSession {
     net::TConnectAddress Request;
     if (!net::TcpResolveName("127.0.0.1", Request.HostAddress)) return;
     Request.RemotePort = 119;
-    if (!net::TcpOpen(Request)) return;
-    Conn = net::KernelStatus;
-    net::Conversation.CurrentConn = Conn;
-    std::string Line;
-    net::ServerReadLine(Line, false);
-    net::ServerWriteLine("MODE READER", net::CommandLineFlags);
-    net::ServerReadLine(Line, false);
-    net::ServerWriteLine("GROUP " + Group, net::CommandLineFlags);
-    net::ServerReadLine(Line, false);
+    nntp::TNntpConnection& Conn = *news::Session.Conn;
+    Conn.SetHooks(&news::Session.Hooks);
+    if (!Conn.Open(Request)) return;
+    nntp::ReadGreeting(Conn);
+    nntp::ModeReader(Conn);
+    nntp::Group(Conn, Group);
   }
-  ~TReaderSession() {
-    if (Conn != 0) net::TcpClose(Conn);
-    net::ResetLineBuffer();
-    news::ClearSessionState();
-  }
+  ~TReaderSession() { news::ClearSessionState(); }
   TReaderSession(const TReaderSession&) = delete;
   TReaderSession& operator=(const TReaderSession&) = delete;
 
-  bool Connected() const { return Conn != 0; }
+  bool Connected() const { return news::Session.Conn->IsOpen(); }
 
   ui::TMemoryDriver Driver{80, 25};
   ui::TProgram App{Driver};
   edit::TEditState& Editing = edit::Editing;
-
- private:
-  uint16_t Conn = 0;
 };
 
 // The timed loop: article Number loaded whole into the window and drawn

@@ -25,7 +25,6 @@
 #include "app/NewsApp.h"
 #include "config/NewsParams.h"
 #include "config/StoredState.h"
-#include "net/server/ServerLine.h"
 #include "net/tcp/LineBuffer.h"
 #include "net/tcp/TcpKernel.h"
 #include "news/ServerGroups.h"

@@ -17,7 +17,6 @@
 #include "edit/ClipboardCommands.h"
 #include "edit/EditorDialogs.h"
 #include "net/server/LogWindow.h"
-#include "net/server/ServerLine.h"
 #include "net/tcp/TcpKernel.h"
 #include "news/ArticleList.h"
 #include "news/ArticleWindow.h"
@@ -116,7 +115,6 @@ void TNewsApp::Startup() {
   }
 
   news::ClearSessionState();
-  net::Conversation = {};
   edit::Editing = {};
   TerseLogText = "Terse ~L~og";
   VerboseLogText = "Verbose ~L~og";
@@ -168,11 +166,11 @@ void TNewsApp::MakeLogWindow(const std::vector<std::string>& startupLines) {
   net::WriteLogLine(net::ReadyLogLine);
   // The read time-out's Cancel ends the program; what was read so far is
   // kept first, and a store that cannot be written is not lost in silence.
-  net::SetReadCancelHook([] {
+  news::Session.Hooks.OnCancel = [] {
     news::MergeOpenArticleList();
     TStoreStatus saved = config::SaveGroupStore();
     if (!saved.Ok()) ui::MessageBox(saved.Message, ui::mfError | ui::mfOKButton);
-  });
+  };
 }
 
 bool TNewsApp::Valid(uint16_t command) {
@@ -199,7 +197,7 @@ TNewsApp::~TNewsApp() {
   }
   Groups.reset();
   net::SetTcpWaitHook(nullptr);
-  net::SetReadCancelHook(nullptr);
+  news::Session.Hooks.OnCancel = nullptr;
   net::CloseConnectionLog();
   if (LogWindow) {
     Desktop->Destroy(LogWindow);
@@ -335,8 +333,8 @@ void TNewsApp::ToggleLog() {
   auto* bar = dynamic_cast<ui::TMenuView*>(MenuBar);
   ui::TMenuItem* item = bar ? bar->HotKey(ui::kbAltL) : nullptr;
   if (!item) return;
-  bar->SetItemName(*item, net::Conversation.VerboseLog ? VerboseLogText : TerseLogText);
-  net::Conversation.VerboseLog = !net::Conversation.VerboseLog;
+  bar->SetItemName(*item, news::Session.Hooks.Verbose ? VerboseLogText : TerseLogText);
+  news::Session.Hooks.Verbose = !news::Session.Hooks.Verbose;
 }
 
 void TNewsApp::ShowClipboard() {
@@ -422,7 +420,7 @@ void TNewsApp::WhyScoreCommand() { news::ExplainScore(); }
 void TNewsApp::DisconnectCommand() {
   // The user's own Disconnect waits while the composition cannot be kept;
   // one after a declined login goes ahead.
-  if (!news::Session.LoginDeclined && !compose::KeepComposition()) return;
+  if (!news::Session.Conn->LoginDeclined && !compose::KeepComposition()) return;
   news::Disconnect();
 }
 void TNewsApp::ArticleListCommand() { news::OpenArticleList(); }

@@ -102,13 +102,6 @@ std::span<const std::string> SignatureBlock() {
                    static_cast<size_t>(std::clamp(config::SignatureCount, 0, config::MaxSignatureLines)));
 }
 
-std::string DotStuffed(std::string_view line) {
-  std::string sent;
-  if (!line.empty() && line.front() == '.') sent += '.';
-  sent += line;
-  return sent;
-}
-
 std::vector<std::string> TextLines(std::string_view text, std::span<const std::string> signature) {
   std::vector<std::string> lines;
   size_t start = 0;

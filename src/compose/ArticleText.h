@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "nntp/Commands.h"
+
 // An article's text as it goes to a server, the same for posting and for
 // mailing: the header lines, and the body and signature lines after the
 // header block (the dates and ids are compose/ArticleIdentity's).
@@ -51,9 +53,7 @@ std::vector<std::string> FromLines(bool mime);
 // SignatureCount), for TextLines.
 std::span<const std::string> SignatureBlock();
 
-// RFC 3977 3.1.1, RFC 5321 4.5.2: a line that begins with "." is sent with
-// one more "." in front.
-std::string DotStuffed(std::string_view line);
+using nntp::DotStuffed;
 
 // The lines that follow the empty line after the header block, as sent:
 // every line of text (CR LF, a lone LF or a lone CR ends a line; empty

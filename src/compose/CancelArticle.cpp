@@ -10,11 +10,11 @@
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
 #include "net/server/LogWindow.h"
-#include "net/server/ServerLine.h"
 #include "news/ArticleList.h"
 #include "news/ArticleWindow.h"
 #include "news/Login.h"
 #include "news/SessionState.h"
+#include "nntp/Commands.h"
 #include "sys/Clock.h"
 #include "ui/editor/Editor.h"
 #include "ui/widgets/MsgBox.h"
@@ -45,22 +45,27 @@ void ErrorBox(const std::string& text) { ui::MessageBox(text, ui::mfError | ui::
 // The header of article number of the current group, by HEAD; empty lines
 // when the server would not give it.
 std::vector<std::string> HeadLines(int32_t number) {
-  std::vector<std::string> lines;
-  std::string reply;
-  if (news::SendCommand("HEAD " + std::to_string(number), reply) != net::TReadOutcome::Line ||
-      reply.compare(0, 3, "221") != 0)
-    return lines;
-  std::string line;
-  for (int n = 0; n < MaxHeadLines; ++n) {
-    if (net::ServerReadLongLine(line, MaxHeadLine) != net::TReadOutcome::Line || line == ".") return lines;
-    // RFC 3977 3.1.1: a leading dot was doubled.
-    if (line.rfind("..", 0) == 0) line.erase(0, 1);
-    if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && !lines.empty())
-      lines.back() += line;
-    else
-      lines.push_back(line);
-  }
-  return lines;
+  // Folded lines joined; past MaxHeadLines the rest is read off.
+  class TFolded : public nntp::TLineSink {
+   public:
+    bool Line(std::string_view line, bool) override {
+      if (taken_++ >= MaxHeadLines) return false;
+      if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && !Lines.empty())
+        Lines.back() += line;
+      else
+        Lines.emplace_back(line);
+      return true;
+    }
+    std::vector<std::string> Lines;
+
+   private:
+    int taken_ = 0;
+  } folded;
+  nntp::TReadOptions options;
+  options.Sink = &folded;
+  options.JoinUpTo = MaxHeadLine;
+  nntp::Head(*news::Session.Conn, std::to_string(number), options);
+  return std::move(folded.Lines);
 }
 
 // The article the command acts on.
@@ -165,7 +170,7 @@ void CancelArticle() {
     ErrorBox(refusal);
     return;
   }
-  if (!news::Session.PostingAllowed) {
+  if (!news::Session.Conn->PostingAllowed) {
     ErrorBox("You are not allowed to post");
     return;
   }
@@ -182,11 +187,10 @@ void CancelArticle() {
   identity.CancelKey = CancelKeyValue(secret.Secret, head.MessageId);
   const std::vector<std::string> text{CancelBodyLine};
 
-  net::Conversation.CurrentConn = news::Session.NewsConn;
-  std::string reply;
-  const net::TReadOutcome outcome = news::SendCommand("POST", reply);
-  if (outcome != net::TReadOutcome::Line || reply.compare(0, 3, "340") != 0) {
-    ErrorBox(outcome == net::TReadOutcome::Line ? "You are not allowed to post" : "Cancel failed - no reply");
+  const nntp::TReply begun = nntp::BeginPost(*news::Session.Conn);
+  if (!begun.Done()) {
+    ErrorBox(begun.Outcome == nntp::TOutcome::Refused ? "You are not allowed to post"
+                                                      : "Cancel failed - no reply");
     return;
   }
   config::ShowWaitBox("Cancel is being sent...");

@@ -8,17 +8,13 @@
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
 #include "net/server/LogWindow.h"
-#include "net/server/ServerLine.h"
-#include "net/tcp/LineBuffer.h"
 #include "net/tcp/TcpKernel.h"
 #include "news/SessionState.h"
+#include "nntp/ReplyCodes.h"
 #include "ui/core/Desktop.h"
 #include "ui/core/Program.h"
 #include "ui/editor/Editor.h"
-#include "ui/widgets/Button.h"
 #include "ui/widgets/Dialog.h"
-#include "ui/widgets/InputLine.h"
-#include "ui/widgets/Label.h"
 #include "ui/widgets/MsgBox.h"
 
 namespace compose {
@@ -32,12 +28,10 @@ constexpr uint32_t ControlFlush = 0xF000;
 // The dialogue blocks without returning to the event loop, so each log
 // line is put on the screen at once.
 void Progress(std::string_view text) {
-  if (!net::Conversation.VerboseLog) return;
+  if (!news::Session.Hooks.Verbose) return;
   net::WriteLogLine(text);
   if (ui::TProgram::Application) ui::TProgram::Application->UpdateScreen();
 }
-
-void Send(std::string_view text) { net::ServerWriteLine(text, net::TextLineFlags); }
 
 // RFC 5321 4.2.1: every line of a reply but the last has a hyphen right
 // after its code.
@@ -47,78 +41,79 @@ bool SaysMoreFollows(std::string_view line) {
          std::isdigit(static_cast<unsigned char>(line[2]));
 }
 
-bool HasCode(std::string_view line, std::string_view code) {
-  return line.substr(0, 3) == code && !SaysMoreFollows(line);
+bool HasCode(std::string_view line, int code) {
+  return line.size() >= 3 && line.substr(0, 3) == std::to_string(code) && !SaysMoreFollows(line);
 }
 
 // The greeting and the reply to DATA are judged by their line as it came:
 // one given up on is ".". A host that hung up sent no line at all.
-std::optional<std::string> Expect(const TMailReply& reply, std::string_view code) {
+std::optional<std::string> Expect(const TMailReply& reply, int code) {
   if (reply.Closed) return HostClosedText;
   if (HasCode(reply.Line, code)) return std::nullopt;
   return "Error " + reply.Line;
 }
 
-// The mail connection for the length of one dialogue. The news
-// conversation's unread bytes are set aside while the mail host talks and
-// put back afterwards, so neither conversation reads the other's lines.
-class TMailConnection {
+// The mail connection for the length of one dialogue, with the wait box
+// up. Its lines are logged, and a late reply asked about, as the news
+// server's are; a mail host that hangs up is no news of the news server's.
+class TMailConnection : public nntp::TLineConnection {
  public:
-  explicit TMailConnection(uint16_t handle) : MailConn(handle), NewsBuffer(net::LineBuffer) {
-    net::ResetLineBuffer();
-    net::Conversation.CurrentConn = MailConn;
-    net::TcpControl(MailConn, ControlNormal);
+  explicit TMailConnection(uint16_t handle) {
+    Hooks_.Verbose = news::Session.Hooks.Verbose;
+    Hooks_.OnCancel = news::Session.Hooks.OnCancel;
+    SetHooks(&Hooks_);
+    Adopt(handle);
+    net::TcpControl(handle, ControlNormal);
     config::ShowWaitBox(SendingText);
   }
-  ~TMailConnection() {
-    net::TcpClose(MailConn);
-    net::LineBuffer = NewsBuffer;
-    net::Conversation.CurrentConn = news::Session.NewsConn;
+  ~TMailConnection() override {
+    Close();
     config::CloseWaitBox();
   }
   TMailConnection(const TMailConnection&) = delete;
   TMailConnection& operator=(const TMailConnection&) = delete;
 
-  uint16_t Handle() const { return MailConn; }
+  void Send(std::string_view text) { WriteLine(text); }
 
  private:
-  uint16_t MailConn;
-  net::TLineBuffer NewsBuffer;
+  net::TServerHooks Hooks_;
 };
 
 // The dialogue on an open mail connection, from the greeting to QUIT.
 // Returns the error box's text when the host refused or stayed silent.
-std::optional<std::string> Converse(const TMailConnection& mail, std::string_view user, std::string_view host,
+std::optional<std::string> Converse(TMailConnection& mail, std::string_view user, std::string_view host,
                                     const TMailText& text) {
-  if (auto failed = Expect(ReadMailReply(), "220")) return failed;
+  if (auto failed = Expect(ReadMailReply(mail), nntp::mailreply::ServiceReady)) return failed;
 
-  Send("HELO " + news::Session.LocalHostName);
-  if (auto failed = CheckMailReply(ReadMailReply(), {"250"})) return failed;
+  mail.Send("HELO " + news::Session.LocalHostName);
+  if (auto failed = CheckMailReply(ReadMailReply(mail), {nntp::mailreply::Okay})) return failed;
 
   const config::TNewsParams& params = config::Params;
-  Send("MAIL FROM:<" + params.MailUser.Text() + "@" + params.MailHost.Text() + ">");
-  if (auto failed = CheckMailReply(ReadMailReply(), {"250"})) return failed;
+  mail.Send("MAIL FROM:<" + params.MailUser.Text() + "@" + params.MailHost.Text() + ">");
+  if (auto failed = CheckMailReply(ReadMailReply(mail), {nntp::mailreply::Okay})) return failed;
 
-  Send("RCPT TO:<" + std::string(user) + "@" + std::string(host) + ">");
+  mail.Send("RCPT TO:<" + std::string(user) + "@" + std::string(host) + ">");
   // RFC 5321 4.2.2: 251, "user not local; will forward", accepts the
   // recipient too.
-  if (auto failed = CheckMailReply(ReadMailReply(), {"250", "251"})) return failed;
+  if (auto failed =
+          CheckMailReply(ReadMailReply(mail), {nntp::mailreply::Okay, nntp::mailreply::WillForward}))
+    return failed;
 
-  Send("DATA");
-  if (auto failed = Expect(ReadMailReply(), "354")) return failed;
+  mail.Send("DATA");
+  if (auto failed = Expect(ReadMailReply(mail), nntp::mailreply::StartMailInput)) return failed;
 
-  for (const std::string& line : text.Header) Send(std::string_view(line).substr(0, MaxSentLine));
-  Send("");
-  for (const std::string& line : text.Lines) Send(line);
+  for (const std::string& line : text.Header) mail.Send(std::string_view(line).substr(0, MaxSentLine));
+  mail.Send("");
+  for (const std::string& line : text.Lines) mail.Send(line);
 
   net::TcpControl(mail.Handle(), ControlFlush);
-  net::ServerWriteLine(".", net::CommandLineFlags);
-  if (auto failed = CheckMailReply(ReadMailReply(), {"250"})) return failed;
+  mail.Send(".");
+  if (auto failed = CheckMailReply(ReadMailReply(mail), {nntp::mailreply::Okay})) return failed;
 
   net::TcpControl(mail.Handle(), ControlNormal);
-  Send("QUIT");
-  std::string bye;
-  net::ServerReadLine(bye, false);
+  mail.Send("QUIT");
+  std::string_view bye;
+  mail.ReadLine(bye);
   return std::nullopt;
 }
 
@@ -128,22 +123,6 @@ TMailResult Refuse(std::string message) {
 }
 
 }  // namespace
-
-std::unique_ptr<ui::TDialog> MakeMailDialog() {
-  using ui::TRect;
-  auto d = std::make_unique<ui::TDialog>(TRect(5, 6, 73, 17), MailDialogTitle);
-  auto* hostLine = d->Insert(std::make_unique<ui::TInputLine>(TRect(18, 4, 63, 5), 64));
-  d->Insert(std::make_unique<ui::TLabel>(TRect(3, 4, 16, 5), "    At Host", hostLine));
-  auto* subjectLine = d->Insert(std::make_unique<ui::TInputLine>(TRect(18, 6, 63, 7), 80));
-  d->Insert(std::make_unique<ui::TLabel>(TRect(3, 6, 16, 7), "     Subject", subjectLine));
-  d->Insert(std::make_unique<ui::TButton>(TRect(20, 8, 30, 10), "~M~ail", ui::cmOK, ui::bfDefault));
-  d->Insert(std::make_unique<ui::TButton>(TRect(40, 8, 52, 10), "~C~ancel", ui::cmCancel, ui::bfNormal));
-  // Inserted last although it sits at the top, so it has the focus first;
-  // its record field comes last too.
-  auto* userLine = d->Insert(std::make_unique<ui::TInputLine>(TRect(18, 2, 63, 3), 64));
-  d->Insert(std::make_unique<ui::TLabel>(TRect(3, 2, 16, 3), "To EMail ID", userLine));
-  return d;
-}
 
 TMailRecord MailDefaults() {
   TMailRecord record;
@@ -183,25 +162,28 @@ bool IsAddressPart(std::string_view part) {
   return true;
 }
 
-TMailReply ReadMailReply() {
+TMailReply ReadMailReply(nntp::TLineConnection& mail) {
   TMailReply reply;
   for (int n = 0; n < MaxReplyLines; ++n) {
-    const net::TReadOutcome outcome = net::ServerReadLine(reply.Line, false);
-    if (outcome != net::TReadOutcome::Line) {
-      reply.GivenUp = outcome == net::TReadOutcome::GivenUp;
-      reply.Closed = outcome == net::TReadOutcome::Closed;
+    std::string_view line;
+    const nntp::TLineRead read = mail.ReadLine(line);
+    if (read.Outcome != nntp::TOutcome::Done) {
+      // What stands for the reply that did not come.
+      reply.Line = ".";
+      reply.GivenUp = read.Outcome == nntp::TOutcome::GivenUp;
+      reply.Closed = read.Outcome == nntp::TOutcome::Closed;
       return reply;
     }
+    reply.Line.assign(line);
     if (!SaysMoreFollows(reply.Line)) break;
   }
   return reply;
 }
 
-std::optional<std::string> CheckMailReply(const TMailReply& reply,
-                                          std::initializer_list<std::string_view> accepted) {
+std::optional<std::string> CheckMailReply(const TMailReply& reply, std::initializer_list<int> accepted) {
   if (reply.Closed) return HostClosedText;
   const std::string line = reply.GivenUp ? TimeoutReply : reply.Line;
-  for (std::string_view code : accepted)
+  for (int code : accepted)
     if (HasCode(line, code)) return std::nullopt;
   return "Error " + line;
 }

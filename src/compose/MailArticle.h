@@ -6,33 +6,21 @@
 #include <string_view>
 #include <vector>
 
-#include "config/NewsParams.h"
+#include "compose/SendDialogs.h"
+#include "nntp/Connection.h"
 #include "sys/Clock.h"
 
 namespace ui {
-class TDialog;
 class TEditor;
-}  // namespace ui
+}
 
 // Mailing the composition to one person (command cmEmail): the "EMail
 // Article" dialog, then the SMTP dialogue straight with the recipient's
-// host on its port 25, over the same line reading and writing as the news
-// server. While it runs net::Conversation.CurrentConn is the mail
-// connection; every path ends with that connection closed and CurrentConn
-// back on news::Session.NewsConn.
+// host on its port 25, on a line connection of its own (its own buffer,
+// logged as the news server's lines are), closed at the end of every path.
 namespace compose {
 
-// The dialog's data record, in the order of its input lines.
-struct TMailRecord {
-  config::TParamString<64> Host;
-  config::TParamString<80> Subject;
-  config::TParamString<64> User;
-};
-static_assert(sizeof(TMailRecord) == 65 + 81 + 65);
-
 inline constexpr uint16_t SmtpPort = 25;
-
-inline constexpr const char* MailDialogTitle = "EMail Article";
 inline constexpr const char* NeedAddressText = "You must specify UserID and Host.";
 inline constexpr const char* BadAddressText = "Invalid EMail address.";
 inline constexpr const char* ResolveFailedText = "Unable to resolve name of EMail host...";
@@ -45,10 +33,6 @@ inline constexpr const char* TimeoutReply = "999 Timeout on read.";
 // The box when the host hung up before it took the article.
 inline constexpr const char* HostClosedText =
     "The EMail host closed the connection before it took the article.";
-
-// The "EMail Article" dialog, its user-id line focused. Fill it with a
-// TMailRecord.
-std::unique_ptr<ui::TDialog> MakeMailDialog();
 
 // The defaults the dialog opens with: the composition's recipient and
 // subject (news::Reading.MailToHost, ComposeSubject, MailToUser).
@@ -89,21 +73,20 @@ struct TMailReply {
   bool Closed = false;
 };
 
-// Reads a reply from net::Conversation.CurrentConn: lines "250-..." are
+// Reads a reply from the mail connection: lines "250-..." are
 // read past (each is logged as every server line is) until the line whose
 // code is followed by a blank or nothing. A reply that never ends is cut
 // after MaxReplyLines lines; its last line then still says more follows
 // and fails every check.
 inline constexpr int MaxReplyLines = 1000;
-TMailReply ReadMailReply();
+TMailReply ReadMailReply(nntp::TLineConnection& mail);
 
 // The test of a reply after HELO, MAIL FROM, RCPT TO and the final ".": a
 // reply given up on reads as TimeoutReply. Returns nothing when the code of
 // the last line is one of accepted (the dialogue goes on), otherwise the
 // error box's text, "Error " and the line; HostClosedText when the host
 // hung up instead of answering.
-std::optional<std::string> CheckMailReply(const TMailReply& reply,
-                                          std::initializer_list<std::string_view> accepted);
+std::optional<std::string> CheckMailReply(const TMailReply& reply, std::initializer_list<int> accepted);
 
 // What one mailing came to. Message is what the error box said; empty
 // when the message was accepted.
@@ -116,7 +99,8 @@ struct TMailResult {
 // the SMTP dialogue (HELO, MAIL FROM, RCPT TO, DATA, the text, ".", QUIT),
 // with the wait box up from the connect on. A failure shows its error box
 // once the mail connection is closed. Needs config::Params and
-// news::Session (LocalHostName, NewsConn).
+// news::Session (LocalHostName, and its hooks for the log and the retry
+// box).
 TMailResult SendMail(std::string_view user, std::string_view host, const TMailText& text);
 
 // Command cmEmail for the text of editor: the dialog, filled from

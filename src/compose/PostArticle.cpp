@@ -10,24 +10,18 @@
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
 #include "net/server/LogWindow.h"
-#include "net/server/ServerLine.h"
 #include "net/tcp/TcpKernel.h"
 #include "news/ArticleWindow.h"
-#include "news/Login.h"
 #include "news/SessionState.h"
+#include "nntp/Commands.h"
 #include "ui/core/Desktop.h"
 #include "ui/core/Program.h"
 #include "ui/editor/Editor.h"
-#include "ui/widgets/Button.h"
 #include "ui/widgets/Dialog.h"
-#include "ui/widgets/InputLine.h"
-#include "ui/widgets/Label.h"
 #include "ui/widgets/MsgBox.h"
 
 namespace compose {
 namespace {
-
-using ui::TRect;
 
 // TcpControl values around the article's final line; sockets ignore them.
 constexpr uint32_t ControlFlush = 0xF000;
@@ -35,9 +29,12 @@ constexpr uint32_t ControlNormal = 0x8000;
 
 // Why there is no reply to show: the user gave up waiting, or the server
 // hung up.
-std::string NoReply(net::TReadOutcome outcome) {
-  return outcome == net::TReadOutcome::Closed ? "the server closed the connection"
-                                              : "no reply from the server";
+std::string NoReply(nntp::TOutcome outcome) {
+  return outcome == nntp::TOutcome::Closed ? "the server closed the connection" : "no reply from the server";
+}
+
+bool Answered(const nntp::TReply& reply) {
+  return reply.Outcome == nntp::TOutcome::Done || reply.Outcome == nntp::TOutcome::Refused;
 }
 
 void ErrorBox(const std::string& text) { ui::MessageBox(text, ui::mfError | ui::mfOKButton); }
@@ -46,14 +43,11 @@ void NotAllowed() { ErrorBox("You are not allowed to post"); }
 
 void PostingFailed(const std::string& reason) { ErrorBox("Posting failed - Reason " + reason); }
 
-bool Replied(const std::string& reply, const char* code) { return reply.compare(0, 3, code) == 0; }
-
 // After 340 the server waits for an article; an empty one ends the wait.
 // The answer is of no interest.
-void EndUnsent() {
-  net::ServerWriteLine(".", net::CommandLineFlags);
-  std::string reply;
-  net::ServerReadLine(reply, false);
+void EndUnsent(nntp::TNntpConnection& conn) {
+  nntp::TListSource none({});
+  nntp::SendArticle(conn, none);
 }
 
 constexpr const char* PosterText =
@@ -86,34 +80,17 @@ TPostIdentity IdentityFor(const sys::TDateTime& when, const TCancelSecret& secre
 }
 
 std::string SendArticleText(const std::vector<std::string>& header, const std::vector<std::string>& text) {
-  for (const std::string& line : header) net::ServerWriteLine(line, net::TextLineFlags);
-  net::ServerWriteLine("", net::TextLineFlags);
-  for (const std::string& line : text) net::ServerWriteLine(line, net::TextLineFlags);
-
-  net::TcpControl(news::Session.NewsConn, ControlFlush);
-  net::ServerWriteLine(".", net::CommandLineFlags);
-  std::string reply;
-  const net::TReadOutcome outcome = net::ServerReadLine(reply, false);
-  net::TcpControl(news::Session.NewsConn, ControlNormal);
+  nntp::TNntpConnection& conn = *news::Session.Conn;
+  const std::vector<std::string> blank(1);
+  nntp::TListSource article({header, blank, text});
+  net::TcpControl(conn.Handle(), ControlFlush);
+  const nntp::TReply reply = nntp::SendArticle(conn, article);
+  net::TcpControl(conn.Handle(), ControlNormal);
   // A reply given up on, or a connection gone, is no proof that the
   // article arrived.
-  if (outcome != net::TReadOutcome::Line) return NoReply(outcome);
-  if (!Replied(reply, "240")) return reply;
+  if (!Answered(reply)) return NoReply(reply.Outcome);
+  if (!reply.Done()) return reply.Status;
   return {};
-}
-
-std::unique_ptr<ui::TDialog> CreatePostDialog() {
-  auto d = std::make_unique<ui::TDialog>(TRect(5, 6, 73, 17), "Post Article");
-  auto* distribution = d->Insert(std::make_unique<ui::TInputLine>(TRect(18, 4, 34, 5), 15));
-  d->Insert(std::make_unique<ui::TLabel>(TRect(3, 4, 16, 5), "Distribution", distribution));
-  auto* groups = d->Insert(std::make_unique<ui::TInputLine>(TRect(18, 6, 63, 7), 128));
-  d->Insert(std::make_unique<ui::TLabel>(TRect(3, 6, 16, 7), "      Groups", groups));
-  d->Insert(std::make_unique<ui::TButton>(TRect(20, 8, 30, 10), "~P~ost", ui::cmOK, ui::bfDefault));
-  d->Insert(std::make_unique<ui::TButton>(TRect(40, 8, 52, 10), "~C~ancel", ui::cmCancel, ui::bfNormal));
-  // Inserted last, so the subject has the focus when the dialog opens.
-  auto* subject = d->Insert(std::make_unique<ui::TInputLine>(TRect(18, 2, 63, 3), 80));
-  d->Insert(std::make_unique<ui::TLabel>(TRect(3, 2, 16, 3), "     Subject", subject));
-  return d;
 }
 
 std::vector<std::string> PostHeaderLines(const TPostDialogRec& fields, const sys::TDateTime& when,
@@ -186,7 +163,8 @@ bool PostsAsMime(const TPostDialogRec& fields, const std::vector<std::string>& t
 void PostArticle(const ui::TEditor* editor) {
   ui::TProgram* app = ui::TProgram::Application;
   if (!editor || !app || !app->Desktop) return;
-  if (!news::Session.PostingAllowed) {
+  nntp::TNntpConnection& conn = *news::Session.Conn;
+  if (!conn.PostingAllowed) {
     NotAllowed();
     return;
   }
@@ -208,23 +186,21 @@ void PostArticle(const ui::TEditor* editor) {
   const TCancelSecret secret = PostingSecret(superseding);
   if (superseding && secret.Outcome != TSecretOutcome::Ready) return;
 
-  net::Conversation.CurrentConn = news::Session.NewsConn;
-  std::string reply;
   // Nothing more is sent when the answer never came: the server may not be
   // waiting for an article at all.
-  if (const net::TReadOutcome outcome = news::SendCommand("POST", reply);
-      outcome != net::TReadOutcome::Line) {
-    PostingFailed(NoReply(outcome));
+  const nntp::TReply begun = nntp::BeginPost(conn);
+  if (!Answered(begun)) {
+    PostingFailed(NoReply(begun.Outcome));
     return;
   }
-  if (!Replied(reply, "340")) {
+  if (!begun.Done()) {
     NotAllowed();
     return;
   }
 
   auto dialog = app->ValidView(CreatePostDialog());
   if (!dialog) {
-    EndUnsent();
+    EndUnsent(conn);
     return;
   }
   TPostDialogRec fields{};
@@ -235,14 +211,14 @@ void PostArticle(const ui::TEditor* editor) {
   const uint16_t ended = app->Desktop->ExecView(dialog.get());
   app->Idle();
   if (ended != ui::cmOK) {
-    EndUnsent();
+    EndUnsent(conn);
     return;
   }
   config::ShowWaitBox("Article is being sent...");
   dialog->GetData(&fields);
   if (fields.Groups.Empty()) {
     config::CloseWaitBox();
-    EndUnsent();
+    EndUnsent(conn);
     return;
   }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "compose/CancelLock.h"
-#include "config/NewsParams.h"
+#include "compose/SendDialogs.h"
 #include "sys/Clock.h"
 
 namespace ui {
@@ -15,18 +15,6 @@ class TEditor;
 
 // Posting the text being composed to the news server (command cmPost).
 namespace compose {
-
-// The record of the "Post Article" dialog, in the order of its input lines.
-struct TPostDialogRec {
-  config::TParamString<15> Distribution;
-  config::TParamString<128> Groups;
-  config::TParamString<80> Subject;
-};
-static_assert(sizeof(TPostDialogRec) == 16 + 129 + 81);
-
-// The "Post Article" dialog, not yet run: Subject has the focus, and Tab
-// goes Distribution, Groups, Post, Cancel, Subject.
-std::unique_ptr<ui::TDialog> CreatePostDialog();
 
 // What a post carries beyond the dialog's values: its own Message-ID and
 // Cancel-Lock, and when it supersedes an article of the user's own, that

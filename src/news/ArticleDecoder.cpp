@@ -35,7 +35,6 @@ std::string Unfolded(std::string_view value) {
 TArticleDecoder::TArticleDecoder() : decode_(ui::Utf8Text) {}
 
 void TArticleDecoder::Add(std::string_view piece, bool lineStart, bool cut) {
-  if (lineStart && piece.substr(0, 2) == "..") piece.remove_prefix(1);
   if (!decode_) {
     // Bytes as they came: each piece as it is, a line end where the wire
     // had one.

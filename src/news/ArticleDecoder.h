@@ -27,8 +27,7 @@ class TArticleDecoder {
 
   // A piece of the wire: a whole line, or part of a line longer than the
   // line reader hands over at once (cut: no line end came with it);
-  // lineStart says it begins a line. RFC 3977 3.1.1: a leading dot was
-  // doubled by the server and loses one.
+  // lineStart says it begins a line. The dot-stuffing is undone already.
   void Add(std::string_view piece, bool lineStart, bool cut);
   // The article has ended (also when it was cut short): what is held back
   // comes out.

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "config/StoredState.h"
-#include "net/server/ServerLine.h"
-#include "news/Login.h"
 #include "news/NewsGroupsWindow.h"
-#include "news/ReplyText.h"
+#include "news/SessionState.h"
+#include "nntp/Commands.h"
+#include "nntp/ReplyCodes.h"
 #include "ui/core/Desktop.h"
 #include "ui/core/Program.h"
 #include "ui/widgets/Button.h"
@@ -26,10 +26,6 @@ using ui::TRect;
 // A GROUP line is at most this long; a longer name is cut with it.
 constexpr size_t MaxGroupLine = 80;
 constexpr int MaxCountLength = 10;
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
 
 }  // namespace
 
@@ -60,27 +56,23 @@ void CatchUpGroup() {
 
   std::string request = "GROUP " + group->Name;
   if (request.size() > MaxGroupLine) request.resize(MaxGroupLine);
-  std::string reply;
   // A server that wants a login first gets it, and the GROUP again.
-  const net::TReadOutcome outcome = SendCommand(request, reply);
+  const nntp::TGroupReply reply = nntp::Group(*Session.Conn, request.substr(6));
   // A server that hung up has been reported already; the session ends next.
-  if (outcome == net::TReadOutcome::Closed) return;
-  if (outcome != net::TReadOutcome::Line) reply = "411";
-  if (StartsWith(reply, "411")) {
+  if (reply.Outcome == nntp::TOutcome::Closed) return;
+  if (reply.Code == nntp::reply::NoSuchGroup || reply.Code == 0) {
     ui::MessageBox("Server does not have this group!", ui::mfError | ui::mfOKButton);
     return;
   }
   // Only a selected group has numbers to go by; anything else (a login
-  // asked for, no permission) must not touch the read state.
-  if (!StartsWith(reply, "211")) {
-    ui::MessageBox("Server refused the group: " + reply, ui::mfError | ui::mfOKButton);
+  // asked for, no permission, numbers that cannot be read) must not touch
+  // the read state.
+  if (!reply.Done()) {
+    ui::MessageBox("Server refused the group: " + reply.Status, ui::mfError | ui::mfOKButton);
     return;
   }
-  size_t position = 0;
-  NextNumber(reply, position);  // the status code
-  NextNumber(reply, position);  // the estimated count
-  const int32_t first = NextNumber(reply, position);
-  const int32_t last = NextNumber(reply, position);
+  const int32_t first = reply.Low;
+  const int32_t last = reply.High;
 
   auto dialog = std::make_unique<ui::TDialog>(TRect(15, 5, 65, 13), "Catch Up Group");
   dialog->Insert(std::make_unique<ui::TButton>(TRect(8, 5, 18, 7), "~O~k", ui::cmOK, ui::bfDefault));

@@ -5,9 +5,9 @@
 
 #include "config/Settings.h"
 #include "net/server/LogWindow.h"
-#include "net/server/ServerLine.h"
 #include "net/tcp/TcpKernel.h"
 #include "news/SessionState.h"
+#include "nntp/ReplyCodes.h"
 
 namespace news {
 
@@ -24,32 +24,35 @@ std::string Grouped(uint64_t number) {
 }
 
 void Verbose(const std::string& text) {
-  if (net::Conversation.VerboseLog) net::WriteLogLine(text);
+  if (Session.Hooks.Verbose) net::WriteLogLine(text);
 }
 
 }  // namespace
 
 bool StartCompression() {
-  const uint16_t conn = Session.NewsConn;
-  if (!config::Settings.Flag("compression") || net::TcpIsCompressed(conn) ||
-      !Session.Capabilities.HasArgument("COMPRESS", "DEFLATE"))
+  nntp::TNntpConnection& conn = *Session.Conn;
+  if (!config::Settings.Flag("compression") || net::TcpIsCompressed(conn.Handle()) ||
+      !conn.Capabilities.HasArgument("COMPRESS", "DEFLATE"))
     return true;
   // RFC 8054 2.2.2 and 7: compress only once no credential can follow.
-  if (!Session.LoggedIn && Session.Capabilities.HasArgument("AUTHINFO", "USER")) {
+  if (!conn.LoggedIn && conn.Capabilities.HasArgument("AUTHINFO", "USER")) {
     Verbose("--- Compression not asked for: a login may still follow");
     return true;
   }
-  net::ServerWriteLine("COMPRESS DEFLATE", net::CommandLineFlags);
-  std::string reply;
-  if (net::ServerReadLine(reply, false) != net::TReadOutcome::Line) {
+  nntp::TRequest request;
+  request.Line = "COMPRESS DEFLATE";
+  request.Expect = nntp::reply::CompressionActive;
+  request.LoginOn480 = false;
+  const nntp::TReply reply = conn.Command(request);
+  if (reply.Outcome != nntp::TOutcome::Done && reply.Outcome != nntp::TOutcome::Refused) {
     net::WriteLogLine("*** No answer to COMPRESS; the connection is closed");
     return false;
   }
-  if (reply.rfind("206", 0) != 0) {
-    Verbose("--- Compression refused by the server (" + reply.substr(0, QuotedReplyLength) + ")");
+  if (!reply.Done()) {
+    Verbose("--- Compression refused by the server (" + reply.Status.substr(0, QuotedReplyLength) + ")");
     return true;
   }
-  if (!net::TcpStartCompression(conn)) {
+  if (!conn.StartCompression()) {
     net::WriteLogLine("*** Compression could not be started; the connection is closed");
     return false;
   }
@@ -58,8 +61,9 @@ bool StartCompression() {
 }
 
 void LogCompressedBytes() {
-  const net::TCompressionCounts counts = net::TcpCompressionCounts(Session.NewsConn);
-  if (!net::TcpIsCompressed(Session.NewsConn)) return;
+  const uint16_t handle = Session.Conn->Handle();
+  const net::TCompressionCounts counts = net::TcpCompressionCounts(handle);
+  if (!net::TcpIsCompressed(handle)) return;
   net::WriteLogLine("--- Compressed connection: " + Grouped(counts.WireReceived) + " bytes received, " +
                     Grouped(counts.Inflated) + " after inflating");
 }

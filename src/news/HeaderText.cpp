@@ -11,6 +11,8 @@ std::string ShownHeader(std::string_view value) {
   return mime::DecodeHeader(value);
 }
 
+size_t BytesOfChars(std::string_view text, size_t limit) { return ui::CharsToBytes(text, limit); }
+
 std::string CutToChars(std::string_view text, size_t limit) {
   return std::string(text.substr(0, ui::CharsToBytes(text, limit)));
 }

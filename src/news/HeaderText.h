@@ -13,6 +13,8 @@ std::string ShownHeader(std::string_view value);
 // The first `limit` characters of text, never part of one (under a locale
 // that is not UTF-8 a character is a byte).
 std::string CutToChars(std::string_view text, size_t limit);
+// The bytes of text's first limit characters (all of it when shorter).
+size_t BytesOfChars(std::string_view text, size_t limit);
 
 // The longest start of text of at most maxBytes bytes that ends between two
 // characters (under a locale that is not UTF-8, the first maxBytes bytes),

@@ -26,10 +26,6 @@ constexpr int RefusedToneMs = 300;
 
 bool LoopbackCountsAsRemote = false;
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 // The host of the connection; Setup may name another server meanwhile.
 std::string ServerHost() {
   if (!Session.ServerHost.empty()) return Session.ServerHost;
@@ -65,7 +61,7 @@ TNetrcLookup NetrcLogin() {
 // Over a plain connection to another machine, a password goes out only
 // after the user agreed (once a session).
 bool MaySendInTheClear() {
-  if (net::TcpIsEncrypted(Session.NewsConn)) return true;
+  if (Session.Conn->Encrypted()) return true;
   if (NewsServerIsLocal()) return true;
   if (Session.ClearTextAgreed) return true;
   const uint16_t answer =
@@ -75,73 +71,68 @@ bool MaySendInTheClear() {
   return Session.ClearTextAgreed;
 }
 
-enum class TAuthAnswer { Accepted, Refused, Failed };
-
-TAuthAnswer Judge(const std::string& reply, bool abandoned) {
-  if (abandoned) return TAuthAnswer::Failed;
-  if (StartsWith(reply, "281")) return TAuthAnswer::Accepted;
-  // RFC 4643 2.3.1: rejected, out of sequence, not permitted.
-  if (StartsWith(reply, "481") || StartsWith(reply, "482") || StartsWith(reply, "502"))
-    return TAuthAnswer::Refused;
-  return TAuthAnswer::Failed;
-}
-
-// AUTHINFO USER, and PASS when the server asks for it.
-TAuthAnswer Authenticate(const std::string& user, const sys::TSecret& password, std::string& reply) {
-  net::ServerWriteLine("AUTHINFO USER " + user, net::CommandLineFlags);
-  bool abandoned = net::ServerReadLine(reply, false) != net::TReadOutcome::Line;
-  if (abandoned || !StartsWith(reply, "381")) return Judge(reply, abandoned);
-  net::ServerWriteSecretLine("AUTHINFO PASS", password, net::CommandLineFlags);
-  abandoned = net::ServerReadLine(reply, false) != net::TReadOutcome::Line;
-  return Judge(reply, abandoned);
-}
-
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
-bool Decline() {
-  Session.LoginDeclined = true;
-  return false;
+// No login came about. A session that is up ends once the command that met
+// the 480 is done; a connect in progress drops its connection itself, and
+// a server that closed the connection ends the session on its own path.
+std::optional<nntp::TLogin> Declined() {
+  if (Session.Connected && !Session.ServerClosed && ui::TProgram::Application)
+    ui::TProgram::Application->PutProgramEvent(ui::TEvent::Command(config::cmDisconnect));
+  return std::nullopt;
 }
 
 }  // namespace
 
 void SetLoopbackCountsAsRemote(bool remote) { LoopbackCountsAsRemote = remote; }
 
-bool NewsServerIsLocal() { return net::TcpPeerIsLoopback(Session.NewsConn) && !LoopbackCountsAsRemote; }
+bool NewsServerIsLocal() { return net::TcpPeerIsLoopback(Session.Conn->Handle()) && !LoopbackCountsAsRemote; }
 
 bool LoginKnown() {
-  if (!Session.LoginUser.empty() && !Session.LoginPassword.Empty()) return true;
+  if (!Session.Conn->LoginUser.empty() && !Session.Conn->LoginPassword.Empty()) return true;
   return NetrcLogin().Outcome == TNetrcOutcome::Found;
 }
 
 bool LogIn() {
-  if (Session.LoginDeclined) return false;
+  Session.Conn->SetLoginProvider(&Session.Logins);
+  return Session.Conn->LogIn();
+}
+
+std::optional<nntp::TLogin> TWindowLogins::Login(nntp::TNntpConnection& conn, const nntp::TReply* refusal) {
   // RFC 8054 7: a secret sent through the compressor can leak by the size
   // of what follows it.
-  if (net::TcpIsCompressed(Session.NewsConn)) {
+  if (net::TcpIsCompressed(conn.Handle())) {
     Progress("*** No password sent over a compressed connection; not logged in");
-    return Decline();
+    return Declined();
   }
   if (!MaySendInTheClear()) {
     Progress("*** No password sent in the clear; not logged in");
-    return Decline();
+    return Declined();
   }
-
-  std::string user = Session.LoginUser;
-  sys::TSecret password(Session.LoginPassword.View());
-  if (user.empty() || password.Empty()) {
-    TNetrcLookup netrc = NetrcLogin();
-    user = netrc.Login;
-    password = std::move(netrc.Password);
+  std::string user;
+  sys::TSecret password;
+  bool ask = true;
+  if (refusal) {
+    Progress("*** Login to news server refused: " + refusal->Status);
+    Ask("The news server refused the login (" + Quoted(refusal->Status) + ").", ui::mfError | ui::mfOKButton);
+    user = LastUser;
+  } else {
+    user = conn.LoginUser;
+    password = sys::TSecret(conn.LoginPassword.View());
+    if (user.empty() || password.Empty()) {
+      TNetrcLookup netrc = NetrcLogin();
+      user = netrc.Login;
+      password = std::move(netrc.Password);
+    }
+    ask = user.empty() || password.Empty();
   }
   const std::string host = ServerHost();
-  bool ask = user.empty() || password.Empty();
   for (;;) {
     if (ask) {
       if (!Session.Connected) config::CloseWaitBox();
       if (RunServerLogin(host, user, password) != ui::cmOK) {
         Progress("*** Login to news server cancelled");
-        return Decline();
+        return Declined();
       }
       // No user, no login: the dialog again.
       if (user.empty()) {
@@ -155,54 +146,23 @@ bool LogIn() {
       password.Clear();
       continue;
     }
-    std::string reply;
-    const TAuthAnswer answer = Authenticate(user, password, reply);
-    if (answer == TAuthAnswer::Accepted) {
-      Session.LoggedIn = true;
-      Session.LoginUser = user;
-      Session.LoginPassword = std::move(password);
-      Progress("--- Logged in as " + user);
-      // RFC 4643 2.5.1: the list may change after a login.
-      Session.Capabilities = AskCapabilities();
-      if (Session.Capabilities.Known) Session.PostingAllowed = Session.Capabilities.Has("POST");
-      return true;
-    }
-    Session.LoginPassword.Clear();
-    password.Clear();
-    if (answer == TAuthAnswer::Refused) {
-      Progress("*** Login to news server refused: " + reply);
-      Ask("The news server refused the login (" + Quoted(reply) + ").", ui::mfError | ui::mfOKButton);
-      continue;
-    }
-    if (net::Conversation.ReadAbandoned) {
-      Progress("*** Login to news server given up");
-    } else {
-      Progress("*** Login to news server failed: " + reply);
-      Ask("Login to the news server failed (" + Quoted(reply) + ").", ui::mfError | ui::mfOKButton);
-    }
-    return Decline();
+    LastUser = user;
+    return nntp::TLogin{std::move(user), std::move(password)};
   }
 }
 
-bool LoginToRepeat(const std::string& reply) {
-  if (!StartsWith(reply, "480")) return false;
-  if (LogIn()) return true;
-  // A session that is up ends once the command that met the 480 is done;
-  // a connect in progress drops its connection itself.
-  // A server that closed the connection ends the session on its own path.
-  if (Session.Connected && Session.LoginDeclined && !Session.ServerClosed && ui::TProgram::Application)
-    ui::TProgram::Application->PutProgramEvent(ui::TEvent::Command(config::cmDisconnect));
-  return false;
+void TWindowLogins::LoggedIn(nntp::TNntpConnection&, const std::string& user) {
+  Progress("--- Logged in as " + user);
 }
 
-net::TReadOutcome SendCommand(std::string_view command, std::string& reply) {
-  net::ServerWriteLine(command, net::CommandLineFlags);
-  net::TReadOutcome outcome = net::ServerReadLine(reply, false);
-  if (outcome == net::TReadOutcome::Line && LoginToRepeat(reply)) {
-    net::ServerWriteLine(command, net::CommandLineFlags);
-    outcome = net::ServerReadLine(reply, false);
+void TWindowLogins::LoginFailed(nntp::TNntpConnection&, const nntp::TReply& reply) {
+  if (reply.Outcome == nntp::TOutcome::Refused) {
+    Progress("*** Login to news server failed: " + reply.Status);
+    Ask("Login to the news server failed (" + Quoted(reply.Status) + ").", ui::mfError | ui::mfOKButton);
+  } else {
+    Progress("*** Login to news server given up");
   }
-  return outcome;
+  Declined();
 }
 
 }  // namespace news

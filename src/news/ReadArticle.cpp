@@ -13,14 +13,13 @@
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
 #include "edit/EditorDialogs.h"
-#include "net/server/ServerLine.h"
-#include "net/tcp/LineBuffer.h"
 #include "news/ArticleDecoder.h"
 #include "news/ArticleList.h"
 #include "news/ArticleWindow.h"
-#include "news/Login.h"
 #include "news/Scoring.h"
 #include "news/SessionState.h"
+#include "nntp/Commands.h"
+#include "nntp/ReplyCodes.h"
 #include "sys/AtomicFile.h"
 #include "sys/Clock.h"
 #include "sys/Shell.h"
@@ -80,6 +79,8 @@ class TIdleStep {
 // as TArticleDecoder says.
 class TTextReader {
  public:
+  explicit TTextReader(nntp::TNntpConnection& conn) : block_(conn, options_) {}
+
   // False at the end of the text: the line ".", a read the user gave up,
   // or a connection that closed.
   bool Next() {
@@ -116,19 +117,20 @@ class TTextReader {
   // One line (or piece of a long one) from the connection into the decoder.
   void ReadLine() {
     std::string_view piece;
-    const net::TReadOutcome outcome = net::ServerReadLineView(piece, false);
-    const bool cut = net::LineBuffer.LastLineCut;
-    if (outcome != net::TReadOutcome::Line || EndsText(piece, lineStart_)) {
+    bool cut = false;
+    if (!block_.Next(piece, cut)) {
       ended_ = true;
       decoder_.Finish();
       return;
     }
-    decoder_.Add(piece, lineStart_, cut);
-    lineStart_ = !cut;
+    decoder_.Add(piece, block_.LineStart(), cut);
   }
 
+  // The reader takes the pieces as they come (each of at most the line
+  // reader's length), with its dot-stuffing already undone.
+  const nntp::TReadOptions options_;
+  nntp::TBlockReader block_;
   TArticleDecoder decoder_;
-  bool lineStart_ = true;
   bool ended_ = false;
 };
 
@@ -222,29 +224,24 @@ void SaveOverflow(TArticleWindow* window, TTextReader& reader, edit::TEditState&
 
 }  // namespace
 
-TReplyLine ClassifyReplyLine(std::string_view line, bool readAbandoned, std::string_view number) {
-  if (readAbandoned || (!line.empty() && line[0] == '4')) return TReplyLine::Error;
+bool StartsArticle(std::string_view status, std::string_view number) {
   // Only "220 N" followed by a blank or the line's end starts the text: a
-  // stale "220 570" is no start for 57, nor is a text line that happens to
-  // hold the number at that place.
-  if (line.size() >= 4 + number.size() && line.substr(0, 4) == "220 " &&
-      line.substr(4, number.size()) == number &&
-      (line.size() == 4 + number.size() || line[4 + number.size()] == ' '))
-    return TReplyLine::Start;
-  return TReplyLine::Stale;
+  // "220 570" is no start for 57.
+  if (nntp::StatusCode(status) != nntp::reply::ArticleFollows) return false;
+  return status.size() >= 4 + number.size() && status.substr(4, number.size()) == number &&
+         (status.size() == 4 + number.size() || status[4 + number.size()] == ' ');
 }
 
-void AppendEditorText(std::string& text, std::string_view piece, bool lineStart, bool cut) {
-  if (lineStart && piece.substr(0, 2) == "..") piece.remove_prefix(1);
+void AppendEditorText(std::string& text, std::string_view piece, bool cut) {
   text += piece;
   // A line that ended on the wire ends its editor line whatever its
   // length; a cut one goes on in the next piece.
   if (!cut) text += "\r\n";
 }
 
-std::string EditorText(std::string_view piece, bool lineStart, bool cut) {
+std::string EditorText(std::string_view piece, bool cut) {
   std::string text;
-  AppendEditorText(text, piece, lineStart, cut);
+  AppendEditorText(text, piece, cut);
   return text;
 }
 
@@ -261,23 +258,19 @@ bool LoadArticle(int32_t number, const std::string& title, edit::TEditState& edi
   ui::TProgram* app = ui::TProgram::Application;
   if (!app || !app->Desktop) return false;
   const std::string n = std::to_string(number);
-  net::ServerWriteLine("ARTICLE " + n, net::CommandLineFlags);
-  for (;;) {
-    std::string line;
-    const net::TReadOutcome outcome = net::ServerReadLine(line, false);
-    // RFC 4643 2.1: a server may ask for a login first; the command is sent
-    // again after it.
-    if (outcome == net::TReadOutcome::Line && line.rfind("480", 0) == 0 && LoginToRepeat(line)) {
-      net::ServerWriteLine("ARTICLE " + n, net::CommandLineFlags);
-      continue;
-    }
-    const TReplyLine kind =
-        ClassifyReplyLine(line, outcome != net::TReadOutcome::Line || net::Conversation.ReadAbandoned, n);
-    if (kind == TReplyLine::Error) {
-      ErrorBox("Error reading article text");
-      return false;
-    }
-    if (kind == TReplyLine::Start) break;
+  nntp::TNntpConnection& conn = *Session.Conn;
+  nntp::TRequest request;
+  const std::string command = "ARTICLE " + n;
+  request.Line = command;
+  request.Expect = nntp::reply::ArticleFollows;
+  request.MultiLine = true;
+  request.LeaveBlock = true;
+  const nntp::TReply reply = conn.Command(request);
+  if (!reply.Done() || !StartsArticle(reply.Status, n)) {
+    // The text of another article is none of ours to read.
+    if (reply.Done()) conn.MarkOutOfStep();
+    ErrorBox("Error reading article text");
+    return false;
   }
 
   ui::TCommandSet switched = kListCommands;
@@ -287,7 +280,7 @@ bool LoadArticle(int32_t number, const std::string& title, edit::TEditState& edi
   ui::TView::EnableCommands(kReadingCommands);
   SetArticleListInput(false);
   TIdleStep idle;
-  TTextReader reader;
+  TTextReader reader(conn);
   auto made = app->ValidView(std::make_unique<TArticleWindow>(app->Desktop->GetExtent(), "", 2, title, true));
   if (!made) {
     // The out-of-memory box has been shown; everything goes back as it

@@ -7,12 +7,12 @@
 #include "config/Commands.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
-#include "net/server/ServerLine.h"
-#include "news/Login.h"
 #include "news/NewsGroupsWindow.h"
 #include "news/ReplyText.h"
 #include "news/Session.h"
 #include "news/SessionState.h"
+#include "nntp/Commands.h"
+#include "nntp/ReplyCodes.h"
 #include "sys/AtomicFile.h"
 #include "sys/MemoryBudget.h"
 #include "ui/core/Desktop.h"
@@ -317,54 +317,61 @@ void ListAllGroups() {
   auto window = std::make_unique<TServerGroupsDialog>();
   if (NewsGroupsWindow) NewsGroupsWindow->SetState(ui::sfDisabled, true);
 
-  std::string line;
   // A server that wants a login first gets it, and the LIST again.
-  const net::TReadOutcome status = SendCommand("LIST", line);
-  if (status == net::TReadOutcome::Line && !line.empty() && (line[0] == '4' || line[0] == '5')) {
+  nntp::TNntpConnection& conn = *Session.Conn;
+  nntp::TRequest request;
+  request.Line = "LIST";
+  request.Expect = nntp::reply::ListFollows;
+  request.MultiLine = true;
+  request.LeaveBlock = true;
+  const nntp::TReply reply = conn.Command(request);
+  if (reply.Outcome == nntp::TOutcome::Refused) {
     config::CloseWaitBox();
-    ui::MessageBox("Server refused the group list: " + line, ui::mfError | ui::mfOKButton);
+    ui::MessageBox("Server refused the group list: " + reply.Status, ui::mfError | ui::mfOKButton);
     return;
   }
-  // A status line given up on means nothing more is coming either.
-  net::TReadOutcome outcome = status;
-  if (status == net::TReadOutcome::Line)
-    outcome = net::ServerReadLine(line, false);
-  else
-    line.assign(1, '.');
 
   std::vector<std::unique_ptr<ui::TStringItem>> items;
   int count = 0;
   bool cutOff = false;
-  {
-    TListProgress progress;
-    while (line != ".") {
-      progress.Idle();
-      // RFC 3977 3.1.1: a line that begins with a dot came with it doubled.
-      if (!line.empty() && line[0] == '.') line.erase(0, 1);
+  // A status line given up on means nothing more is coming either.
+  nntp::TOutcome outcome = reply.Outcome;
+  if (reply.Done()) {
+    // The count shows from the first line on.
+    std::optional<TListProgress> progress;
+    const nntp::TReadOptions options;
+    nntp::TBlockReader block(conn, options);
+    std::string_view piece;
+    bool cut = false;
+    std::string line;
+    while (block.Next(piece, cut)) {
+      if (!progress) progress.emplace();
+      progress->Idle();
+      // A name is at the start of a line; the rest of a long one is none.
+      if (!block.LineStart()) continue;
+      line.assign(piece);
       TrimLeading(line);
-      if (!line.empty()) {
-        const size_t blank = line.find(' ');
-        if (blank != std::string::npos) line.resize(blank);
-        ++count;
-        progress.Count(count);
-        if (!cutOff) {
-          const bool subscribed = config::Groups && config::Groups->Find(line);
-          std::string text = (subscribed ? "+" : " ") + line;
-          if (text.size() > MaxItemLength) text.resize(MaxItemLength);
-          items.push_back(std::make_unique<ui::TStringItem>(std::move(text)));
-          if (sys::MemoryLow()) {
-            ui::MessageBox("Out of Memory!   Group list will not be complete.", ui::mfError | ui::mfOKButton,
-                           config::hcAnswerFirst);
-            cutOff = true;
-          }
-        }
+      if (line.empty()) continue;
+      const size_t blank = line.find(' ');
+      if (blank != std::string::npos) line.resize(blank);
+      ++count;
+      progress->Count(count);
+      if (cutOff) continue;
+      const bool subscribed = config::Groups && config::Groups->Find(line);
+      std::string text = (subscribed ? "+" : " ") + line;
+      if (text.size() > MaxItemLength) text.resize(MaxItemLength);
+      items.push_back(std::make_unique<ui::TStringItem>(std::move(text)));
+      if (sys::MemoryLow()) {
+        ui::MessageBox("Out of Memory!   Group list will not be complete.", ui::mfError | ui::mfOKButton,
+                       config::hcAnswerFirst);
+        cutOff = true;
       }
-      outcome = net::ServerReadLine(line, false);
     }
+    outcome = block.Outcome();
   }
   // The user has been told that the server hung up, and the session ends
   // next; a window for it would go again at once.
-  if (outcome == net::TReadOutcome::Closed) {
+  if (outcome == nntp::TOutcome::Closed) {
     config::CloseWaitBox();
     return;
   }

@@ -8,12 +8,11 @@
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
 #include "net/server/LogWindow.h"
-#include "net/server/ServerLine.h"
-#include "net/tcp/LineBuffer.h"
-#include "news/Capabilities.h"
 #include "news/Compression.h"
 #include "news/Login.h"
 #include "news/SessionState.h"
+#include "nntp/Commands.h"
+#include "nntp/ReplyCodes.h"
 #include "ui/core/Program.h"
 #include "ui/core/View.h"
 #include "ui/widgets/MsgBox.h"
@@ -61,46 +60,31 @@ class TConnectWait {
   bool shown_ = false;
 };
 
-bool StartsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
-
-// Forgets everything the session learnt and was told: the capabilities and
-// the login, its password wiped.
-void ForgetSession() {
-  Session.Capabilities = {};
-  Session.LoggedIn = false;
-  Session.LoginDeclined = false;
-  Session.LoginUser.clear();
-  Session.LoginPassword.Clear();
+// The session's connection closes: bytes still buffered from it go with it,
+// what it learnt is forgotten (the login's password wiped), and so is what
+// the user agreed to for it.
+void DropConnection() {
+  LogCompressedBytes();
+  Session.Conn->Close();
   Session.ClearTextAgreed = false;
   Session.ServerHost.clear();
 }
 
-// The connection belongs to no session any more; bytes still buffered from
-// it must not be taken for the next connection's replies.
-void DropConnection() {
-  LogCompressedBytes();
-  net::TcpClose(Session.NewsConn);
-  net::ResetLineBuffer();
-  ForgetSession();
-}
-
 // A read found the news connection closed: the user is told once; the
 // session itself ends later, outside the command that was reading.
-void OnServerClosed(uint16_t conn) {
-  if (conn == 0 || conn != Session.NewsConn || Session.ServerClosed) return;
+void OnServerClosed() {
+  if (Session.ServerClosed) return;
   Session.ServerClosed = true;
-  ui::MessageBox(net::NoLineReason == net::StatusDamaged
-                     ? "The compressed connection from the news server was damaged."
-                     : "The news server closed the connection.",
+  ui::MessageBox(Session.Conn->StreamDamaged() ? "The compressed connection from the news server was damaged."
+                                               : "The news server closed the connection.",
                  ui::mfError | ui::mfOKButton);
 }
 
-// A connect that ends before the session is open.
+// A connect that ends before the session is open. The connection forgets
+// what it learnt (the login's password wiped) as it closes.
 void AbandonConnection() {
   DropConnection();
-  Session.NewsConn = 0;
   Session.ServerClosed = false;
-  net::Conversation.CurrentConn = 0;
 }
 
 // The server closed the connection during the connect (the user was told):
@@ -147,7 +131,7 @@ void RefuseConnect(TConnectWait& wait, const std::string& text) {
 
 // Starts TLS on the new connection; on failure the connect is refused.
 bool StartTls(TConnectWait& wait, const std::string& host) {
-  const net::TTlsResult result = net::TcpStartTls(Session.NewsConn, host);
+  const net::TTlsResult result = net::TcpStartTls(Session.Conn->Handle(), host);
   if (result.Failure == net::TTlsFailure::Abandoned) {
     // Esc, or the program is ending: no box, as for any wait given up.
     Progress("*** TLS with news server given up");
@@ -158,7 +142,7 @@ bool StartTls(TConnectWait& wait, const std::string& host) {
     RefuseConnect(wait, TlsFailureText(result, host));
     return false;
   }
-  Progress("--- Connected with " + net::TcpTlsDescription(Session.NewsConn));
+  Progress("--- Connected with " + net::TcpTlsDescription(Session.Conn->Handle()));
   return true;
 }
 
@@ -168,20 +152,28 @@ bool StartTls(TConnectWait& wait, const std::string& host) {
 // handshake (INN lists STARTTLS even when it has no certificate, and
 // answers 580) is used as it was before, since nobody else can listen in.
 bool UpgradeToTls(TConnectWait& wait, const std::string& host) {
-  net::ServerWriteLine("STARTTLS", net::CommandLineFlags);
-  std::string reply;
-  const bool answered = net::ServerReadLine(reply, false) == net::TReadOutcome::Line;
+  net::TTlsResult tls;
+  const nntp::TReply reply = nntp::StartTls(*Session.Conn, host, tls);
   if (LostDuringConnect()) return false;
-  if (answered && (StartsWith(reply, "580") || StartsWith(reply, "502")) && NewsServerIsLocal()) return true;
-  if (!answered || !StartsWith(reply, "382")) {
-    RefuseConnect(wait, answered ? "The news server offers STARTTLS but refused it (" +
-                                       reply.substr(0, QuotedReplyLength) + ")."
-                                 : std::string("The news server did not answer STARTTLS."));
+  if (reply.Done()) return true;
+  const bool answered = reply.Code != 0;
+  if (answered && reply.Code == nntp::reply::ContinueWithTls) {
+    if (tls.Failure == net::TTlsFailure::Abandoned) {
+      // Esc, or the program is ending: no box, as for any wait given up.
+      Progress("*** TLS with news server given up");
+      AbandonConnection();
+    } else {
+      RefuseConnect(wait, TlsFailureText(tls, host));
+    }
     return false;
   }
-  if (!StartTls(wait, host)) return false;
-  Session.Capabilities = AskCapabilities();
-  return true;
+  if ((reply.Code == nntp::reply::TlsNotPossible || reply.Code == nntp::reply::NotPermitted) &&
+      NewsServerIsLocal())
+    return true;
+  RefuseConnect(wait, answered ? "The news server offers STARTTLS but refused it (" +
+                                     reply.Status.substr(0, QuotedReplyLength) + ")."
+                               : std::string("The news server did not answer STARTTLS."));
+  return false;
 }
 
 }  // namespace
@@ -192,8 +184,11 @@ void SetDisconnectCloser(TDisconnectStep step, std::function<void()> closer) {
 
 void Connect() {
   TConnectWait wait;
+  nntp::TNntpConnection& conn = *Session.Conn;
   Session.ServerClosed = false;
-  net::SetConnectionClosedHook(OnServerClosed);
+  Session.Hooks.OnClosed = OnServerClosed;
+  conn.SetHooks(&Session.Hooks);
+  conn.SetLoginProvider(&Session.Logins);
   Progress("--- Attempting to resolve host name for news server...");
   // Setup refuses a bad port; a file edited by hand may still hold one.
   const auto server = config::ParseServerAddress(config::Params.NewsServer.Text());
@@ -206,61 +201,56 @@ void Connect() {
   NewsServerAddress.Protocol = 6;
 
   Progress("--- Attempting to connect to news server...");
-  if (!net::TcpOpen(NewsServerAddress)) {
+  if (!conn.Open(NewsServerAddress)) {
     Progress("*** Unable to connect to news server");
     return;
   }
-  Session.NewsConn = net::KernelStatus;
-  net::Conversation.CurrentConn = Session.NewsConn;
-  ForgetSession();
+  Session.ClearTextAgreed = false;
   Session.ServerHost = server->Host;
-  net::TcpControl(Session.NewsConn, ControlNormal);
+  net::TcpControl(conn.Handle(), ControlNormal);
   if (server->Tls && !StartTls(wait, server->Host)) return;
 
   net::TTcpAddress local = 0;
-  const bool haveLocal = net::TcpGetLocalAddress(Session.NewsConn, local);
+  const bool haveLocal = net::TcpGetLocalAddress(conn.Handle(), local);
   Progress("");
   if (!haveLocal || !net::TcpAddressToName(local, Session.LocalHostName))
     Session.LocalHostName = config::Params.MailHost.Text();
 
-  std::string greeting;
-  if (net::ServerReadLine(greeting, true) != net::TReadOutcome::Line)
+  const nntp::TReply greeting = nntp::ReadGreeting(conn);
+  if (greeting.Outcome != nntp::TOutcome::Done && greeting.Outcome != nntp::TOutcome::Refused)
     Progress("*** The news server sent no greeting");
-  if (greeting.size() <= 3 || greeting[0] != '2') {
+  if (greeting.Code == 0 || greeting.Status.size() <= 3 || greeting.Status[0] != '2') {
     // Refused: the connection is of no further use.
     AbandonConnection();
     return;
   }
-  bool posting = StartsWith(greeting, "200");
+  bool posting = greeting.Code == nntp::reply::PostingAllowed;
 
   // RFC 3977 5.2; a server without the command lists nothing. One that
   // does not answer at all, given up on in the retry box, is taken as the
   // greeting left it, as when it did not answer MODE READER: the user is
   // asked once, not once per command.
-  Session.Capabilities = AskCapabilities();
+  const nntp::TReply capabilities = nntp::AskCapabilities(conn);
   if (LostDuringConnect()) return;
-  if (!net::Conversation.ReadAbandoned) {
-    if (!net::TcpIsEncrypted(Session.NewsConn) && Session.Capabilities.Has("STARTTLS") &&
-        !UpgradeToTls(wait, server->Host))
-      return;
+  if (capabilities.Outcome != nntp::TOutcome::GivenUp) {
+    if (!conn.Encrypted() && conn.Capabilities.Has("STARTTLS") && !UpgradeToTls(wait, server->Host)) return;
 
     // RFC 3977 5.3: servers that switch modes (INN among them) answer reader
     // commands only after MODE READER; its answer, when positive, is the one
     // that tells whether posting is allowed.
-    std::string mode;
-    SendCommand("MODE READER", mode);
+    const nntp::TReply mode = nntp::ModeReader(conn);
     if (LostDuringConnect()) return;
-    if (Session.LoginDeclined) {
+    if (conn.LoginDeclined) {
       AbandonConnection();
       return;
     }
-    if (!mode.empty() && mode[0] == '2') posting = StartsWith(mode, "200");
+    if (mode.Done()) posting = mode.Code == nntp::reply::PostingAllowed;
   }
-  Session.PostingAllowed = posting;
+  conn.PostingAllowed = posting;
   // The list of a server that switched modes is another one now.
-  if (Session.Capabilities.Has("MODE-READER")) Session.Capabilities = AskCapabilities();
+  if (conn.Capabilities.Has("MODE-READER")) nntp::AskCapabilities(conn);
   if (LostDuringConnect()) return;
-  if (!Session.LoggedIn && Session.Capabilities.HasArgument("AUTHINFO", "USER") && LoginKnown() && !LogIn()) {
+  if (!conn.LoggedIn && conn.Capabilities.HasArgument("AUTHINFO", "USER") && LoginKnown() && !LogIn()) {
     if (!LostDuringConnect()) AbandonConnection();
     return;
   }
@@ -270,7 +260,7 @@ void Connect() {
   }
 
   wait.Close();
-  if (!Session.PostingAllowed)
+  if (!conn.PostingAllowed)
     ui::MessageBox("Posting is not allowed from your address", ui::mfError | ui::mfOKButton);
 
   ui::TView::DisableCommands(config::ConnectCommands);
@@ -283,9 +273,10 @@ void Connect() {
 
 void Disconnect() {
   Progress("--- Terminating session with news server...");
-  net::TcpControl(Session.NewsConn, ControlClosing);
-  net::ServerWriteLine("QUIT", net::CommandLineFlags);
-  net::TcpControl(Session.NewsConn, ControlNormal);
+  nntp::TNntpConnection& conn = *Session.Conn;
+  net::TcpControl(conn.Handle(), ControlClosing);
+  nntp::Quit(conn);
+  net::TcpControl(conn.Handle(), ControlNormal);
   DropConnection();
   for (const auto& closer : Closers())
     if (closer) closer();

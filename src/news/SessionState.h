@@ -4,9 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "net/server/ServerHooks.h"
 #include "news/ArticleRec.h"
-#include "news/Capabilities.h"
-#include "sys/Secret.h"
+#include "news/HeaderPasses.h"
+#include "news/Login.h"
+#include "nntp/Connection.h"
 
 namespace config {
 class TGroupRec;
@@ -29,28 +31,22 @@ struct TSessionState {
   // A news server session is open (from a successful greeting to the next
   // disconnect).
   bool Connected = false;
-  // The server allows posting (its greeting, or MODE READER's reply).
-  bool PostingAllowed = false;
   // The server group list window is open.
   bool ServerListOpen = false;
   // Set at each connect; used in Path headers, Message-IDs and HELO.
   std::string LocalHostName;
-  // Kernel handle of the news server connection.
-  uint16_t NewsConn = 0;
+  // The news server connection, with what it learnt (capabilities,
+  // posting, the login). Open from a connect to the next disconnect;
+  // a command sent while it is closed comes back closed.
+  std::unique_ptr<nntp::TNntpConnection> Conn = std::make_unique<nntp::TNntpConnection>();
+  // Where the session's conversations log, ask when a reply is late, and
+  // tell that the server hung up; Verbose is the verbose log switch.
+  net::TServerHooks Hooks;
+  // Where the connection's logins come from.
+  TWindowLogins Logins;
   // The server closed the connection; the user was told, and an open
   // session ends at the event loop's next quiet moment (EndLostSession).
   bool ServerClosed = false;
-  // What the server listed at the last CAPABILITIES of this connection.
-  TCapabilities Capabilities;
-  // AUTHINFO succeeded on this connection.
-  bool LoggedIn = false;
-  // The login of this connection as last entered or taken from ~/.netrc;
-  // kept for the session only and wiped on disconnect.
-  std::string LoginUser;
-  sys::TSecret LoginPassword;
-  // The user turned down a login (or it could not be done): further 480
-  // replies fail at once until the session ends.
-  bool LoginDeclined = false;
   // The host the connection was opened to, as Setup named it then: logins
   // go by it, not by a server Setup may have named since.
   std::string ServerHost;
@@ -89,12 +85,9 @@ struct TArticleState {
   TArticleWindow* CurrentArticleWindow = nullptr;
   // Scan Groups is looking for the first group with unread articles.
   bool ScanningGroups = false;
-  // The server was asked XHDR once this run, and whether it answered.
-  bool XhdrTried = false;
-  bool XhdrWorks = false;
-  // An overview request (OVER or XOVER) was refused this run: lists are
-  // fetched with XHDR from then on.
-  bool OverFailed = false;
+  // What the server was found to offer for lists this run (XHDR, the
+  // overview).
+  THeaderSupport Headers;
   // The window holds a follow-up prepared from the article read.
   bool FollowUpPrepared = false;
   // The window was opened blank by Compose.

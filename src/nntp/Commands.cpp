@@ -178,26 +178,41 @@ TReply Stat(TNntpConnection& conn, std::string_view articleId) {
 
 TReply Date(TNntpConnection& conn) { return Simple(conn, "DATE", reply::DateFollows); }
 
-TReply Post(TNntpConnection& conn, TLineSource& article) {
-  TReply reply = Simple(conn, "POST", reply::SendArticle);
-  if (!reply.Done()) return reply;
-  std::string_view line;
-  std::string stuffed;
-  while (article.Next(line)) {
-    // RFC 3977 3.1.1: a leading dot is doubled.
-    if (!line.empty() && line[0] == '.') {
-      stuffed.assign(".");
-      stuffed.append(line);
-      conn.WriteLine(stuffed);
-    } else {
-      conn.WriteLine(line);
+bool TListSource::Next(std::string_view& line) {
+  while (List_ < Lists_.size()) {
+    if (At_ < Lists_[List_].size()) {
+      line = Lists_[List_][At_++];
+      return true;
     }
+    ++List_;
+    At_ = 0;
   }
+  return false;
+}
+
+std::string DotStuffed(std::string_view line) {
+  std::string sent;
+  if (!line.empty() && line.front() == '.') sent += '.';
+  sent += line;
+  return sent;
+}
+
+TReply BeginPost(TNntpConnection& conn) { return Simple(conn, "POST", reply::SendArticle); }
+
+TReply SendArticle(TNntpConnection& conn, TLineSource& article) {
+  std::string_view line;
+  while (article.Next(line)) conn.WriteLine(line);
   conn.WriteLine(".");
-  reply = {};
+  TReply reply;
   conn.ReadStatus(reply);
   if (reply.Done() && reply.Code != reply::ArticlePosted) reply.Outcome = TOutcome::Refused;
   return reply;
+}
+
+TReply Post(TNntpConnection& conn, TLineSource& article) {
+  TReply reply = BeginPost(conn);
+  if (!reply.Done()) return reply;
+  return SendArticle(conn, article);
 }
 
 void Quit(TNntpConnection& conn) {

@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/tcp/TcpKernel.h"
 #include "nntp/Connection.h"
@@ -66,17 +69,40 @@ TReply Stat(TNntpConnection& Conn, std::string_view ArticleId);
 // DATE (RFC 3977 7.1): Done on 111.
 TReply Date(TNntpConnection& Conn);
 
-// The lines of an article to send, one at a time; false after the last.
+// The lines of an article as they go on the wire (dot-stuffed, see
+// DotStuffed), one at a time; false after the last.
 class TLineSource {
  public:
   virtual ~TLineSource() = default;
   virtual bool Next(std::string_view& Line) = 0;
 };
 
-// POST (RFC 3977 6.3.1): on 340 the article's lines, dot-stuffed, and the
-// final "."; Done on 240. A reply that never came leaves the outcome given
-// up or closed: whether the server took the article is then unknown (STAT
-// of its Message-ID tells).
+// The lines of a few lists, one after another.
+class TListSource : public TLineSource {
+ public:
+  explicit TListSource(std::initializer_list<std::span<const std::string>> Lists) : Lists_(Lists) {}
+  bool Next(std::string_view& Line) override;
+
+ private:
+  std::vector<std::span<const std::string>> Lists_;
+  size_t List_ = 0;
+  size_t At_ = 0;
+};
+
+// RFC 3977 3.1.1, RFC 5321 4.5.2: a line that begins with "." is sent with
+// one more "." in front.
+std::string DotStuffed(std::string_view Line);
+
+// POST (RFC 3977 6.3.1), in two steps for a caller that asks the user
+// between them: BeginPost is Done on 340, the server then waits for the
+// article; SendArticle sends its lines and the final "." and is Done on
+// 240. An empty article ends the wait of a post the user called off. A
+// final reply that never came leaves the outcome given up or closed:
+// whether the server took the article is then unknown (STAT of its
+// Message-ID tells).
+TReply BeginPost(TNntpConnection& Conn);
+TReply SendArticle(TNntpConnection& Conn, TLineSource& Article);
+// Both steps at once.
 TReply Post(TNntpConnection& Conn, TLineSource& Article);
 
 // QUIT, without waiting for the answer.

@@ -93,6 +93,7 @@ void TLineConnection::Close() {
   DropBuffered();
   InStep_ = true;
   ClosedByServer_ = false;
+  Damaged_ = false;
   Forget();
 }
 
@@ -110,11 +111,14 @@ TLineRead TLineConnection::ReadPiece(std::string_view& line, bool askOnTimeout) 
     uint16_t reason = net::StatusOk;
     if (net::TcpReadLineView(Handle_, *Buffer_, line, reason) == 0)
       return {TOutcome::Done, Buffer_->LastLineCut};
-    // Retrying a closed connection can never succeed.
-    if (reason == net::StatusClosed) {
+    // Retrying a closed connection can never succeed, nor one whose
+    // compressed stream is damaged: nothing after the damage inflates.
+    if (reason == net::StatusClosed || reason == net::StatusDamaged) {
       ClosedByServer_ = true;
+      Damaged_ = reason == net::StatusDamaged;
       InStep_ = false;
-      Log("*** The server closed the connection");
+      Log(Damaged_ ? "*** The compressed connection from the news server was damaged"
+                   : "*** The server closed the connection");
       Hooks().Closed();
       return {TOutcome::Closed, false};
     }
@@ -127,7 +131,7 @@ TLineRead TLineConnection::ReadPiece(std::string_view& line, bool askOnTimeout) 
 
 TLineRead TLineConnection::ReadLine(std::string_view& line, bool alwaysLog) {
   const TLineRead read = ReadPiece(line);
-  if (read.Outcome == TOutcome::Done && (alwaysLog || Verbose)) LogTraffic("R:", line);
+  if (read.Outcome == TOutcome::Done && (alwaysLog || Hooks().Verbose)) LogTraffic("R:", line);
   return read;
 }
 
@@ -143,8 +147,12 @@ TLineRead TLineConnection::ReadLongLine(std::string& line, size_t maxLength) {
     if (line.size() < maxLength) line.append(piece, 0, maxLength - line.size());
     if (line.size() == maxLength && !piece.empty()) cut = true;
   }
-  if (Verbose) LogTraffic("R:", line);
+  if (Hooks().Verbose) LogTraffic("R:", line);
   return {TOutcome::Done, cut};
+}
+
+bool TLineConnection::StartCompression() {
+  return Handle_ != 0 && net::TcpStartCompression(Handle_, *Buffer_);
 }
 
 bool TLineConnection::WriteLine(std::string_view text) {
@@ -154,7 +162,7 @@ bool TLineConnection::WriteLine(std::string_view text) {
     Log("*** Line break in a line to the server; the rest of the line was not sent");
   }
   const bool sent = Handle_ != 0 && net::TcpWriteLine(Handle_, text, 0) == 0;
-  if (Verbose) LogTraffic("S:", text);
+  if (Hooks().Verbose) LogTraffic("S:", text);
   return sent;
 }
 
@@ -167,7 +175,7 @@ bool TLineConnection::WriteSecretLine(std::string_view command, const sys::TSecr
   line.Append(" ");
   line.Append(secret.View());
   const bool sent = Handle_ != 0 && net::TcpWriteLine(Handle_, line.View(), 0) == 0;
-  if (Verbose) LogTraffic("S:", std::string(command) + " " + SecretMask);
+  if (Hooks().Verbose) LogTraffic("S:", std::string(command) + " " + SecretMask);
   return sent;
 }
 
@@ -225,7 +233,8 @@ TReply TNntpConnection::Exchange(const TRequest& request) {
     reply.Outcome = TOutcome::Refused;
     return reply;
   }
-  if (request.MultiLine && reply.Code == request.Expect) ReadBlock(reply, request.Read);
+  if (request.MultiLine && reply.Code == request.Expect && !request.LeaveBlock)
+    ReadBlock(reply, request.Read);
   return reply;
 }
 
@@ -243,81 +252,98 @@ TReply TNntpConnection::Command(const TRequest& request) {
 }
 
 void TNntpConnection::ReadBlock(TReply& reply, const TReadOptions& options) {
-  size_t lines = 0;
-  size_t bytes = 0;
+  TBlockReader reader(*this, options);
+  std::string_view line;
+  bool cut = false;
   bool taking = true;
-  bool atLineStart = true;
-  std::string joined;
-  bool joinedCut = false;
-  auto lastBeat = std::chrono::steady_clock::now();
-  unsigned sinceClock = 0;
-  auto deliver = [&](std::string_view text, bool cut) {
-    if (options.Sink) return options.Sink->Line(text, cut);
-    reply.Lines.emplace_back(text);
-    return true;
-  };
+  while (reader.Next(line, cut)) {
+    if (!taking) continue;
+    if (options.Sink) {
+      taking = options.Sink->Line(line, cut);
+    } else {
+      reply.Lines.emplace_back(line);
+    }
+  }
+  reply.Outcome = reader.Outcome();
+  reply.LineCount = reader.Lines();
+}
+
+// --- TBlockReader ------------------------------------------------------
+
+TBlockReader::TBlockReader(TNntpConnection& conn, const TReadOptions& options)
+    : Conn_(conn), Options_(options) {}
+
+TBlockReader::~TBlockReader() {
+  if (!Ended_) Conn_.MarkOutOfStep();
+}
+
+bool TBlockReader::Stop(TOutcome outcome) {
+  Ended_ = true;
+  Outcome_ = outcome;
+  if (outcome != TOutcome::Done) Conn_.MarkOutOfStep();
+  return false;
+}
+
+bool TBlockReader::Next(std::string_view& line, bool& cut) {
+  if (Ended_) return false;
   for (;;) {
-    if (options.Progress) {
+    if (TProgress* progress = Options_.Progress) {
       // The clock is read every few lines, and before every wait for the
       // network: a reply that streams without a pause is still looked at
       // each ProgressSlice.
-      const bool willWait = Buffer().LineHead >= Buffer().LineTail;
-      if (willWait || ++sinceClock >= 16) {
-        sinceClock = 0;
+      const bool willWait = Conn_.Buffer().LineHead >= Conn_.Buffer().LineTail;
+      if (willWait || ++SinceClock_ >= 16) {
+        SinceClock_ = 0;
         const auto now = std::chrono::steady_clock::now();
-        if (now - lastBeat >= ProgressSlice) {
-          lastBeat = now;
-          options.Progress->Advance(lines);
-          if (options.Progress->Cancelled()) {
-            MarkOutOfStep();
-            reply.Outcome = TOutcome::GivenUp;
-            reply.LineCount = lines;
-            return;
-          }
+        if (now - LastBeat_ >= ProgressSlice) {
+          LastBeat_ = now;
+          progress->Advance(Lines_);
+          if (progress->Cancelled()) return Stop(TOutcome::GivenUp);
         }
       }
     }
     std::string_view piece;
-    const TLineRead read = ReadLine(piece);
-    if (read.Outcome != TOutcome::Done) {
-      reply.Outcome = read.Outcome;
-      reply.LineCount = lines;
-      return;
-    }
-    bytes += piece.size() + 2;
-    if (atLineStart) {
-      if (!read.Cut && piece.size() == 1 && piece[0] == '.') {
-        reply.Outcome = TOutcome::Done;
-        reply.LineCount = lines;
-        return;
-      }
-      ++lines;
+    const TLineRead read = Conn_.ReadLine(piece);
+    if (read.Outcome != TOutcome::Done) return Stop(read.Outcome);
+    Bytes_ += piece.size() + 2;
+    const bool lineStart = AtLineStart_;
+    if (lineStart) {
+      if (!read.Cut && piece.size() == 1 && piece[0] == '.') return Stop(TOutcome::Done);
+      ++Lines_;
       // RFC 3977 3.1.1: a leading dot is doubled.
       if (!piece.empty() && piece[0] == '.') piece.remove_prefix(1);
     }
-    if (lines > options.Bounds.MaxLines || bytes > options.Bounds.MaxBytes) {
-      Log("*** The server's reply went past " + std::to_string(options.Bounds.MaxLines) + " lines or " +
-          std::to_string(options.Bounds.MaxBytes) + " bytes; the rest was not read");
-      MarkOutOfStep();
-      reply.Outcome = TOutcome::OutOfStep;
-      reply.LineCount = lines;
-      return;
+    AtLineStart_ = !read.Cut;
+    if (Lines_ > Options_.Bounds.MaxLines || Bytes_ > Options_.Bounds.MaxBytes) {
+      Conn_.Log("*** The server's reply went past " + std::to_string(Options_.Bounds.MaxLines) +
+                " lines or " + std::to_string(Options_.Bounds.MaxBytes) + " bytes; the rest was not read");
+      return Stop(TOutcome::OutOfStep);
     }
-    if (taking) {
-      if (options.JoinUpTo == 0) {
-        taking = deliver(piece, read.Cut);
-      } else {
-        if (atLineStart) {
-          joined.clear();
-          joinedCut = false;
-        }
-        const size_t room = options.JoinUpTo - joined.size();
-        if (piece.size() > room) joinedCut = true;
-        joined.append(piece.substr(0, room));
-        if (!read.Cut) taking = deliver(joined, joinedCut);
-      }
+    if (Options_.JoinUpTo == 0) {
+      line = piece;
+      cut = read.Cut;
+      LineStart_ = lineStart;
+      return true;
     }
-    atLineStart = !read.Cut;
+    if (lineStart) {
+      Joined_.clear();
+      JoinedCut_ = false;
+    }
+    const size_t room = Options_.JoinUpTo - Joined_.size();
+    if (piece.size() > room) JoinedCut_ = true;
+    Joined_.append(piece.substr(0, room));
+    if (read.Cut) continue;
+    line = Joined_;
+    cut = JoinedCut_;
+    LineStart_ = true;
+    return true;
+  }
+}
+
+void TBlockReader::Drain() {
+  std::string_view line;
+  bool cut = false;
+  while (Next(line, cut)) {
   }
 }
 
@@ -369,7 +395,7 @@ bool TNntpConnection::Resynchronise() {
     // No retry box here: the bound in time is the answer.
     TReadTimeoutFor timeout(left);
     if (ReadPiece(line, false).Outcome != TOutcome::Done) break;
-    if (Verbose) LogTraffic("R:", line);
+    if (Hooks().Verbose) LogTraffic("R:", line);
     if (IsDateReply(line)) {
       MarkInStep();
       Log("--- Back in step with the server");

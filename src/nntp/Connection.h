@@ -39,6 +39,8 @@ enum class TNoLineAnswer { Retry, GiveUp };
 class TConnectionHooks {
  public:
   virtual ~TConnectionHooks() = default;
+  // Every line sent and received goes to the log too.
+  bool Verbose = false;
   // One line of the connection log (without a line end).
   virtual void Log(std::string_view Line) { (void)Line; }
   // No line came within the read time-out; Status is the transport's.
@@ -116,6 +118,8 @@ struct TRequest {
   bool MultiLine = false;
   // A 480 logs in through the login provider and sends the command once more.
   bool LoginOn480 = true;
+  // The block is left to the caller, who reads it with a TBlockReader.
+  bool LeaveBlock = false;
   TReadOptions Read;
 };
 
@@ -176,8 +180,13 @@ class TLineConnection {
   uint16_t Handle() const { return Handle_; }
   bool IsOpen() const { return Handle_ != 0; }
   bool Encrypted() const { return Handle_ != 0 && net::TcpIsEncrypted(Handle_); }
-  // The server closed (or reset) the connection.
+  // The server closed (or reset) the connection, or its compressed stream
+  // was damaged (StreamDamaged): no line can come any more.
   bool ClosedByServer() const { return ClosedByServer_; }
+  bool StreamDamaged() const { return Damaged_; }
+  // From here on the connection runs compressed both ways (RFC 8054, after
+  // its 206): see net::TcpStartCompression. False when it cannot.
+  bool StartCompression();
 
   // A reply was given up or overran its bounds: lines of it may still be on
   // the way, and the next line read is not the next command's.
@@ -187,8 +196,6 @@ class TLineConnection {
 
   void SetHooks(TConnectionHooks* Hooks) { Hooks_ = Hooks; }
   TConnectionHooks& Hooks() { return Hooks_ ? *Hooks_ : Quiet_; }
-  // Every line sent and received goes to the log.
-  bool Verbose = false;
 
   // The next line: Done with Line set (valid until the next read), or why
   // there is none. A time-out goes to the hooks (retry or give up).
@@ -229,6 +236,7 @@ class TLineConnection {
   uint16_t Handle_ = 0;
   bool InStep_ = true;
   bool ClosedByServer_ = false;
+  bool Damaged_ = false;
   TConnectionHooks* Hooks_ = nullptr;
   std::unique_ptr<net::TLineBuffer> Buffer_ = std::make_unique<net::TLineBuffer>();
 };
@@ -279,12 +287,52 @@ class TNntpConnection : public TLineConnection {
   void Forget() override;
 
  private:
+  friend class TBlockReader;
   TReply Exchange(const TRequest& Request);
   TLoginProvider* Provider_ = nullptr;
 };
 
 // What the log shows in place of a secret.
 inline constexpr const char* SecretMask = "********";
+
+// Reads a multi-line block line by line, for callers that take each line
+// in their own loop (the article into the editor). Within the options'
+// bounds and with their progress; the sink is not used. A block left
+// before its end leaves the conversation out of step.
+class TBlockReader {
+ public:
+  TBlockReader(TNntpConnection& Conn, const TReadOptions& Options);
+  ~TBlockReader();
+  TBlockReader(const TBlockReader&) = delete;
+  TBlockReader& operator=(const TBlockReader&) = delete;
+
+  // The next line (or piece of a long one, see TReadOptions::JoinUpTo),
+  // dot-stuffing undone; valid until the next call. LineStart: it begins a
+  // line; Cut: it does not end one. False at the end of the block, and when
+  // it could not be read to its end (Outcome says why).
+  bool Next(std::string_view& Line, bool& Cut);
+  bool LineStart() const { return LineStart_; }
+  // Reads the rest off and drops it (within the bounds).
+  void Drain();
+  bool Ended() const { return Ended_; }
+  TOutcome Outcome() const { return Outcome_; }
+  size_t Lines() const { return Lines_; }
+
+ private:
+  bool Stop(TOutcome Outcome);
+  TNntpConnection& Conn_;
+  const TReadOptions& Options_;
+  size_t Lines_ = 0;
+  size_t Bytes_ = 0;
+  bool AtLineStart_ = true;
+  bool LineStart_ = true;
+  bool Ended_ = false;
+  TOutcome Outcome_ = TOutcome::Done;
+  std::string Joined_;
+  bool JoinedCut_ = false;
+  std::chrono::steady_clock::time_point LastBeat_ = std::chrono::steady_clock::now();
+  unsigned SinceClock_ = 0;
+};
 
 // The code of a status line: its three leading digits, 0 when it has none.
 int StatusCode(std::string_view Line);

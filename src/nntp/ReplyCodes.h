@@ -8,6 +8,7 @@ inline constexpr int CapabilitiesFollow = 101;
 inline constexpr int DateFollows = 111;
 inline constexpr int PostingAllowed = 200;
 inline constexpr int PostingProhibited = 201;
+inline constexpr int CompressionActive = 206;
 inline constexpr int ClosingConnection = 205;
 inline constexpr int GroupSelected = 211;
 inline constexpr int ListFollows = 215;
@@ -40,6 +41,7 @@ namespace nntp::mailreply {
 inline constexpr int ServiceReady = 220;
 inline constexpr int Closing = 221;
 inline constexpr int Okay = 250;
+inline constexpr int WillForward = 251;
 inline constexpr int StartMailInput = 354;
 
 }  // namespace nntp::mailreply

@@ -10,12 +10,12 @@
 #include "config/GroupStore.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
-#include "net/server/ServerLine.h"
 #include "net/tcp/TcpKernel.h"
 #include "news/NewsGroupsWindow.h"
 #include "news/SessionState.h"
 #include "support/AppHarness.h"
 #include "support/NetTestSupport.h"
+#include "support/NewsConn.h"
 #include "sys/Clock.h"
 #include "sys/EndSignal.h"
 #include "sys/FileRead.h"
@@ -300,7 +300,7 @@ TEST(NetworkWait, EscDuringConnectReturnsToTheDesktopWhileTheClockRuns) {
   EXPECT_LT(escToDesktop, 2s);
   EXPECT_FALSE(connectedAfter);
   EXPECT_FALSE(waitBoxAfter);
-  EXPECT_FALSE(net::Conversation.ReadAbandoned && news::Session.Connected);
+  EXPECT_FALSE(news::Session.Connected);
   EXPECT_TRUE(TView::CommandEnabled(config::cmConnect));
 }
 
@@ -339,10 +339,9 @@ TEST(ServerClosed, DuringASessionItEndsAsDisconnectDoesAndTheStoreIsSaved) {
 
     // What a command reading from the server does; the box is answered.
     TBoxAnswerer boxes(h);
-    net::ServerWriteLine("GROUP ravlok.test", net::CommandLineFlags);
-    std::string line;
-    EXPECT_EQ(net::ServerReadLine(line, false), net::TReadOutcome::Closed) << scenario;
-    EXPECT_EQ(line, ".");
+    nntp::TRequest request;
+    request.Line = "GROUP ravlok.test";
+    EXPECT_EQ(testing_support::NewsConn().Command(request).Outcome, nntp::TOutcome::Closed) << scenario;
     // Still inside the command: its windows stay until it is done.
     EXPECT_TRUE(news::Session.Connected) << scenario;
     EXPECT_NE(news::NewsGroupsWindow, nullptr) << scenario;

@@ -10,10 +10,9 @@
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
 #include "net/server/LogWindow.h"
-#include "net/server/ServerLine.h"
-#include "net/tcp/LineBuffer.h"
 #include "net/tcp/TcpKernel.h"
 #include "support/AppHarness.h"
+#include "support/NewsConn.h"
 #include "support/ParamsSupport.h"
 #include "ui/core/Desktop.h"
 #include "ui/editor/Terminal.h"
@@ -199,17 +198,17 @@ TEST(Startup, AGroupStoreFollowedByJunkLoadsItsGroup) {
   EXPECT_EQ(testing_support::ReadTestFile(h.Dir.File("RAVLOK.GRP")), one);
 }
 
-TEST(Startup, VerboseLogToggleFlipsTheServerLineFlag) {
+TEST(Startup, VerboseLogToggleFlipsTheSessionsVerboseLog) {
   TAppHarness h;
   h.WriteCompleteParams();
   h.Start();
-  EXPECT_FALSE(net::Conversation.VerboseLog);
+  EXPECT_FALSE(news::Session.Hooks.Verbose);
   h.Driver.PushKey(kbAltL);
   h.Run();
-  EXPECT_TRUE(net::Conversation.VerboseLog);
+  EXPECT_TRUE(news::Session.Hooks.Verbose);
   h.Driver.PushKey(kbAltL);
   h.Run();
-  EXPECT_FALSE(net::Conversation.VerboseLog);
+  EXPECT_FALSE(news::Session.Hooks.Verbose);
 }
 
 TEST(Shutdown, AnEmptyStoreLeavesNoGroupFileAndTheLogIsClosed) {
@@ -304,7 +303,8 @@ TEST(ReadTimeout, CancelSavesTheStoreThenHaltsWithCodeZero) {
   int fds[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
   ASSERT_TRUE(net::TcpAdoptSocket(fds[0]));
-  net::Conversation.CurrentConn = net::KernelStatus;
+  testing_support::NewsConn().Adopt(net::KernelStatus);
+  testing_support::NewsConn().SetHooks(&news::Session.Hooks);
   auto savedTimeout = net::TcpReadTimeout();
   net::SetTcpReadTimeout(std::chrono::milliseconds(50));
   h.Driver.SetStarvedHandler([&] {
@@ -316,14 +316,13 @@ TEST(ReadTimeout, CancelSavesTheStoreThenHaltsWithCodeZero) {
   int code = -1;
   std::string message;
   try {
-    std::string line;
-    net::ServerReadLine(line, false);
+    testing_support::NewsLine();
   } catch (const THalted& halt) {
     code = halt.Code;
     message = halt.Message;
   }
   net::SetTcpReadTimeout(savedTimeout);
-  net::TcpClose(net::Conversation.CurrentConn);
+  testing_support::NewsConn().Close();
   close(fds[1]);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(message, "*** Halted due to read timeout...\n");

@@ -19,7 +19,9 @@ struct FollowUpView : testing::Test {
   nettest::TSocketPair Pair;
   void SetUp() override {
     ASSERT_NE(Pair.Handle, 0);
-    net::Conversation.CurrentConn = Pair.Handle;
+    news::Session.Conn->SetHooks(&news::Session.Hooks);
+    news::Session.Conn->Adopt(Pair.Handle);
+    Pair.Handle = 0;  // the session's connection closes it
   }
   void Read(const std::string& article) {
     ASSERT_TRUE(Pair.Send("220 57 <57@example.net> article\r\n" + article + ".\r\n"));

@@ -135,7 +135,7 @@ TEST(MailArticleInn, AFollowUpMailedToItsAuthorArrivesAsWritten) {
   EXPECT_FALSE(h.Shows(compose::SendingText));
   ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr);
   EXPECT_EQ(news::Reading.CurrentArticleWindow->Editor->Text(), composed);
-  EXPECT_EQ(net::Conversation.CurrentConn, news::Session.NewsConn);
+  EXPECT_TRUE(news::Session.Conn->IsOpen());
 
   // The news connection still answers: close the follow-up, read the next
   // article.

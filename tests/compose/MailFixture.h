@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "config/StoredState.h"
-#include "net/server/ServerLine.h"
 #include "news/SessionFixture.h"
+#include "support/NewsConn.h"
 #include "support/PeerProcess.h"
 
 namespace mailtest {
@@ -219,15 +219,10 @@ class TMailSession : public newstest::TSessionApp {
   bool Connect() {
     news::Connect();
     TakeNewsGroupsBroadcast();
-    return news::Session.Connected && net::Conversation.CurrentConn == news::Session.NewsConn;
+    return news::Session.Connected && news::Session.Conn->IsOpen();
   }
-  // The news server's answer to a MODE READER sent now on CurrentConn.
-  static std::string NewsAnswer() {
-    net::ServerWriteLine("MODE READER", net::CommandLineFlags);
-    std::string reply;
-    net::ServerReadLine(reply, false);
-    return reply;
-  }
+  // The news server's answer to a MODE READER sent now on its connection.
+  static std::string NewsAnswer() { return testing_support::NewsCommand("MODE READER"); }
 };
 
 }  // namespace mailtest

@@ -71,7 +71,7 @@ TEST(MailStore, TheMessageArrivesAsWrittenWithItsHeaderAndSignature) {
   EXPECT_EQ(second.substr(second.find("\r\n\r\n")), "\r\n\r\nHi\r\n");
   EXPECT_EQ(store.Count(), 2);
 
-  EXPECT_EQ(net::Conversation.CurrentConn, news::Session.NewsConn);
+  EXPECT_TRUE(news::Session.Conn->IsOpen());
   EXPECT_EQ(TMailSession::NewsAnswer().substr(0, 4), "200 ");
 }
 

@@ -16,7 +16,6 @@
 #include "config/NewsParams.h"
 #include "config/StoredState.h"
 #include "edit/EditorDialogs.h"
-#include "net/server/ServerLine.h"
 #include "news/ArticleList.h"
 #include "news/ArticleWindow.h"
 #include "news/ReadArticle.h"
@@ -74,7 +73,7 @@ class OwnPostsInn : public testing::Test {
     H.Driver.PushCommand(config::cmConnect);
     H.Run();
     ASSERT_TRUE(news::Session.Connected);
-    net::Conversation.VerboseLog = true;
+    news::Session.Hooks.Verbose = true;
     ASSERT_EQ(Code(nettest::AskServer(std::string("GROUP ") + Group, false)), "211");
   }
 

@@ -430,7 +430,7 @@ TEST(PostArticle, RefusalsAndSilenceAreReportedAndNothingMoreIsSent) {
     Posting p(row.scenario);
     ASSERT_TRUE(p.Started && p.Connected) << row.what;
     nettest::TReadTimeout quick{300ms};
-    news::Session.PostingAllowed = row.postingAllowed;
+    news::Session.Conn->PostingAllowed = row.postingAllowed;
     p.Post(row.keys);
     EXPECT_EQ(p.KeysUsed, row.keys.size()) << row.what;
     if (row.message) {

@@ -11,7 +11,6 @@
 #include "config/Signature.h"
 #include "config/WaitBox.h"
 #include "edit/EditorDialogs.h"
-#include "net/server/ServerLine.h"
 #include "net/tcp/TcpKernel.h"
 #include "news/ArticleWindow.h"
 #include "news/ReadArticle.h"
@@ -20,6 +19,7 @@
 #include "support/DemoInn.h"
 #include "support/InnScripts.h"
 #include "support/NetTestSupport.h"
+#include "support/NewsConn.h"
 #include "support/ParamsSupport.h"
 #include "sys/Clock.h"
 #include "ui/core/Keys.h"
@@ -91,9 +91,9 @@ TEST_F(PostInn, FollowUpTypedAndPostedArrivesWithEveryHeader) {
   h.Driver.PushCommand(config::cmConnect);
   h.Run();
   ASSERT_TRUE(news::Session.Connected);
-  ASSERT_TRUE(news::Session.PostingAllowed);
+  ASSERT_TRUE(news::Session.Conn->PostingAllowed);
   // INN offers COMPRESS DEFLATE: the article goes through the compressor.
-  EXPECT_TRUE(net::TcpIsCompressed(news::Session.NewsConn));
+  EXPECT_TRUE(net::TcpIsCompressed(news::Session.Conn->Handle()));
   ASSERT_EQ(nettest::AskServer(std::string("GROUP ") + Group, false)[0].substr(0, 3), "211");
 
   ASSERT_TRUE(

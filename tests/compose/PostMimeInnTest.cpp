@@ -12,7 +12,6 @@
 #include "edit/EditorDialogs.h"
 #include "mime/Charset.h"
 #include "mime/HeaderWords.h"
-#include "net/server/ServerLine.h"
 #include "news/ArticleWindow.h"
 #include "news/ReadArticle.h"
 #include "news/SessionState.h"
@@ -20,6 +19,7 @@
 #include "support/DemoInn.h"
 #include "support/InnScripts.h"
 #include "support/NetTestSupport.h"
+#include "support/NewsConn.h"
 #include "support/ParamsSupport.h"
 #include "sys/Clock.h"
 #include "ui/core/Keys.h"
@@ -74,7 +74,7 @@ TEST(PostMimeInn, AFollowUpWithAnAccentGoesAsMimeAndReadsBackIntact) {
   h.Driver.PushCommand(config::cmConnect);
   h.Run();
   ASSERT_TRUE(news::Session.Connected);
-  ASSERT_TRUE(news::Session.PostingAllowed);
+  ASSERT_TRUE(news::Session.Conn->PostingAllowed);
   ASSERT_EQ(nettest::AskServer(std::string("GROUP ") + ParentGroup, false)[0].substr(0, 3), "211");
 
   const std::string subject = "Caf\xC3\xA9 cr\xC3\xA8me et g\xC3\xA2teau";

@@ -102,7 +102,7 @@ TEST(SmtpDialogue, EachScriptedCaseEndsAsTheUserIsTold) {
     if (!peer.Ready) GTEST_SKIP() << peer.Why;
     TMailSession app(news.Server());
     ASSERT_TRUE(app.Connect());
-    const uint16_t newsConn = news::Session.NewsConn;
+    const uint16_t newsConn = news::Session.Conn->Handle();
     const std::vector<std::string> logBefore = app.LogLines();
     const bool silent = c.Keys.size() > 1;
     nettest::TReadTimeout timeout{silent ? 300ms : 5000ms};
@@ -126,8 +126,7 @@ TEST(SmtpDialogue, EachScriptedCaseEndsAsTheUserIsTold) {
     EXPECT_TRUE(peer.WaitForLog(hungUp ? "-- peer closed" : "-- client closed")) << peer.Log();
     EXPECT_EQ(peer.ClientLines(), FirstOf(WholeDialogue(), c.Sent)) << peer.Log();
     // Back on the news connection, which answers as before.
-    EXPECT_EQ(net::Conversation.CurrentConn, newsConn);
-    EXPECT_EQ(news::Session.NewsConn, newsConn);
+    EXPECT_EQ(news::Session.Conn->Handle(), newsConn);
     EXPECT_EQ(TMailSession::NewsAnswer().substr(0, 4), "200 ");
     // Nothing of the dialogue went to the news server.
     for (const std::string& line : ClientLinesOf(news.Log()))
@@ -149,7 +148,7 @@ TEST(SmtpDialogue, VerboseLogShowsTheStepsAndEveryLineOfEachReply) {
   TMailSession app(news.Server());
   ASSERT_TRUE(app.Connect());
   const size_t before = app.LogLines().size();
-  net::Conversation.VerboseLog = true;
+  news::Session.Hooks.Verbose = true;
   nettest::TReadTimeout timeout{5000ms};
 
   ASSERT_TRUE(SendMail("bob", mailtest::VerboseAddress, Plain).Sent);
@@ -215,8 +214,8 @@ TEST(SmtpDialogue, NothingIsSentForAnAddressThatCannotBeUsed) {
   ASSERT_TRUE(news.Started) << "the news peer could not listen";
   TMailSession app(news.Server());
   ASSERT_TRUE(app.Connect());
-  const uint16_t newsConn = news::Session.NewsConn;
-  net::Conversation.VerboseLog = true;
+  const uint16_t newsConn = news::Session.Conn->Handle();
+  news::Session.Hooks.Verbose = true;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.User + " @ " + c.Host);
     const size_t before = app.LogLines().size();
@@ -231,9 +230,9 @@ TEST(SmtpDialogue, NothingIsSentForAnAddressThatCannotBeUsed) {
     if (c.Logged) {
       EXPECT_EQ(log[before], compose::ResolvingLogLine);
     }
-    EXPECT_EQ(net::Conversation.CurrentConn, newsConn);
+    EXPECT_EQ(news::Session.Conn->Handle(), newsConn);
   }
-  net::Conversation.VerboseLog = false;
+  news::Session.Hooks.Verbose = false;
   // The news server heard nothing of it.
   EXPECT_EQ(TMailSession::NewsAnswer().substr(0, 4), "200 ");
   EXPECT_EQ(ClientLinesOf(news.Log()),
@@ -248,8 +247,8 @@ TEST(SmtpDialogue, AHostThatRefusesTheConnection) {
   ASSERT_TRUE(news.Started) << "the news peer could not listen";
   TMailSession app(news.Server());
   ASSERT_TRUE(app.Connect());
-  const uint16_t newsConn = news::Session.NewsConn;
-  net::Conversation.VerboseLog = true;
+  const uint16_t newsConn = news::Session.Conn->Handle();
+  news::Session.Hooks.Verbose = true;
   const size_t before = app.LogLines().size();
   TRetryBoxScript boxes(app.H, {Ok});
 
@@ -262,7 +261,7 @@ TEST(SmtpDialogue, AHostThatRefusesTheConnection) {
   ASSERT_EQ(log.size(), before + 2);
   EXPECT_EQ(log[before], compose::ResolvingLogLine);
   EXPECT_EQ(log[before + 1], compose::ConnectingLogLine);
-  EXPECT_EQ(net::Conversation.CurrentConn, newsConn);
+  EXPECT_EQ(news::Session.Conn->Handle(), newsConn);
   EXPECT_EQ(TMailSession::NewsAnswer().substr(0, 4), "200 ");
 }
 

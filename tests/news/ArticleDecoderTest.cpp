@@ -50,7 +50,7 @@ TEST(ArticleDecoder, ArticlesBecomeTheTextTheWindowShows) {
       "R3LDvMOfZSBhdXMgS8O2bG4KZWluIGxhbmdlciBUZXh0Lgo=";  // "Grüße aus Köln\nein langer Text.\n"
   const Row rows[] = {
       {"a plain 7-bit article comes out as it went in, folds and all",
-       V{"From: a@example.net (A)", "Subject: plain", "References: <1@x>", " <2@x>", "", "..x",
+       V{"From: a@example.net (A)", "Subject: plain", "References: <1@x>", " <2@x>", "", ".x",
          "=?UTF-8?Q?x?="},
        V{"From: a@example.net (A)", "Subject: plain", "References: <1@x>", " <2@x>", "", ".x",
          "=?UTF-8?Q?x?="}},
@@ -105,7 +105,7 @@ TEST(ArticleDecoder, ArticlesBecomeTheTextTheWindowShows) {
 TEST(ArticleDecoder, UnderALocaleThatIsNotUtf8EveryArticleComesOutAsItWentIn) {
   TTextModeGuard mode(false);
   const V wire{
-      "Subject: =?UTF-8?Q?caf=C3=A9?=", "Content-Transfer-Encoding: base64", "", "Y2Fm6Q==", "..", "caf\xE9"};
+      "Subject: =?UTF-8?Q?caf=C3=A9?=", "Content-Transfer-Encoding: base64", "", "Y2Fm6Q==", ".", "caf\xE9"};
   EXPECT_EQ(Shown(wire), (V{"Subject: =?UTF-8?Q?caf=C3=A9?=", "Content-Transfer-Encoding: base64", "",
                             "Y2Fm6Q==", ".", "caf\xE9"}));
 }

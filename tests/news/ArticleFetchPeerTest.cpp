@@ -60,7 +60,7 @@ TEST(ArticleFetch, ListsTheUnreadArticlesWithSubjectsAndAuthors) {
   EXPECT_EQ(G->FirstArticle, 3001);
   EXPECT_EQ(G->LastArticle, 3040);
   EXPECT_FALSE(config::WaitBox) << "the fetch's wait box is gone";
-  EXPECT_TRUE(news::Reading.XhdrTried && news::Reading.XhdrWorks);
+  EXPECT_TRUE(news::Reading.Headers.XhdrTried && news::Reading.Headers.XhdrWorks);
 }
 
 TEST(ArticleFetch, MaxArticlesCutsTheListAndItsLastNumber) {
@@ -100,8 +100,8 @@ TEST(ArticleFetch, WithoutXhdrTheHeadersAreAskedOneByOneForTheRestOfTheRun) {
                                     "XHDR FROM 3031-3040"};
   for (int32_t N = 3031; N <= 3040; ++N) First.push_back(std::string("HEAD ") + std::to_string(N));
   EXPECT_EQ(Sent(R.Peer), First);
-  EXPECT_TRUE(news::Reading.XhdrTried);
-  EXPECT_FALSE(news::Reading.XhdrWorks);
+  EXPECT_TRUE(news::Reading.Headers.XhdrTried);
+  EXPECT_FALSE(news::Reading.Headers.XhdrWorks);
 
   // Closed and opened again: straight to HEAD.
   R.App.Command(config::cmDone);

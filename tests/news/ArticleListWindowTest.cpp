@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "ArticleListFixture.h"
-#include "net/server/ServerLine.h"
 #include "news/ArticleFetch.h"
 #include "news/Session.h"
+#include "support/NewsConn.h"
 #include "ui/core/Window.h"
 
 // The article list window in the whole application on the in-memory
@@ -360,7 +360,10 @@ TEST(ArticleListWindow, TheReadErrorBoxsCancelKeepsTheOpenListsMarks) {
   // program halts, and what was read in the open list is in the store.
   nettest::TSocketPair Silent;
   nettest::TReadTimeout Timeout{std::chrono::milliseconds(200)};
-  net::Conversation.CurrentConn = Silent.Handle;
+  nntp::TNntpConnection SilentConn;
+  SilentConn.SetHooks(&news::Session.Hooks);
+  SilentConn.Adopt(Silent.Handle);
+  Silent.Handle = 0;  // SilentConn closes it
   // Esc during the wait itself would only give up the line.
   A.H.Driver.SetStarvedHandler([&] {
     A.H.App->UpdateScreen();
@@ -368,10 +371,9 @@ TEST(ArticleListWindow, TheReadErrorBoxsCancelKeepsTheOpenListsMarks) {
     A.H.Driver.PushKey(ui::kbEsc);
     return true;
   });
-  std::string Line;
-  EXPECT_THROW(net::ServerReadLine(Line, false), testing_support::THalted);
+  std::string_view Line;
+  EXPECT_THROW(SilentConn.ReadLine(Line), testing_support::THalted);
   A.H.Driver.SetStarvedHandler(nullptr);
-  net::Conversation.CurrentConn = news::Session.NewsConn;
   EXPECT_EQ(A.StoredRanges(PeerList), (std::vector<TReadRange>{{3001, 3032}}));
 }
 

@@ -7,6 +7,7 @@
 #include "ReadArticleFixture.h"
 #include "config/Settings.h"
 #include "news/ArticleWindow.h"
+#include "news/SessionState.h"
 #include "ui/core/Desktop.h"
 #include "ui/core/Glyphs.h"
 #include "ui/core/Palette.h"
@@ -40,7 +41,9 @@ struct ArticleViewWindow : testing::Test {
   nettest::TSocketPair Pair;
   void SetUp() override {
     ASSERT_NE(Pair.Handle, 0);
-    net::Conversation.CurrentConn = Pair.Handle;
+    news::Session.Conn->SetHooks(&news::Session.Hooks);
+    news::Session.Conn->Adopt(Pair.Handle);
+    Pair.Handle = 0;  // the session's connection closes it
     config::Settings.Reset();
   }
   void TearDown() override { config::Settings.Reset(); }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ServerGroupsFixture.h"
-#include "net/server/ServerLine.h"
+#include "news/SessionState.h"
 #include "ui/core/Glyphs.h"
 
 // Bidirectional controls from a server (tests/peers/nntp_peer.py, scenario
@@ -46,7 +46,7 @@ std::vector<std::string> BidiCells(const ui::TMemoryDriver& driver) {
 TEST(BidiControls, ServerTextShowsThemAsMarksWhereverItIsShown) {
   TConnectedApp f("bidi", {"ravlok.peer.bidi"});
   ASSERT_TRUE(f.Ready());
-  net::Conversation.VerboseLog = true;
+  news::Session.Hooks.Verbose = true;
   struct TStep {
     const char* What;
     std::vector<uint16_t> Keys;  // pressed, then the screen is looked at

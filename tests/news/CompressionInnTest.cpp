@@ -48,7 +48,7 @@ TSeen OpenAndRead(const std::string& settings) {
   articletest::TReaderApp a("127.0.0.1", {{Group, {}}}, {}, settings);
   EXPECT_TRUE(a.Connected());
   if (!a.Connected()) return seen;
-  seen.Compressed = net::TcpIsCompressed(news::Session.NewsConn);
+  seen.Compressed = net::TcpIsCompressed(news::Session.Conn->Handle());
   a.Open();
   for (int i = 0; i < news::Reading.Articles->Count(); ++i) {
     const news::TArticleRec* r = news::Reading.Articles->Article(i);

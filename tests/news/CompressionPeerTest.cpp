@@ -8,9 +8,9 @@
 #include "ArticleListFixture.h"
 #include "config/Commands.h"
 #include "net/server/LogWindow.h"
-#include "net/server/ServerLine.h"
 #include "net/tcp/TcpKernel.h"
 #include "news/ArticleWindow.h"
+#include "support/NewsConn.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/TlsTestSupport.h"
@@ -103,7 +103,7 @@ TEST(CompressionPeer, ListsTheSameArticlesHoweverTheCompressedRepliesAreCut) {
     TCompressedReader r(c.Scenario, c.Group);
     ASSERT_TRUE(r.App.Connected()) << r.Peer.Log();
     EXPECT_TRUE(Logged(CompressionOn));
-    EXPECT_TRUE(net::TcpIsCompressed(news::Session.NewsConn));
+    EXPECT_TRUE(net::TcpIsCompressed(news::Session.Conn->Handle()));
     r.App.Open();
     EXPECT_EQ(Rows(), plain);
     r.App.Command(config::cmDone);
@@ -193,7 +193,7 @@ TEST(CompressionPeer, ARefusalLeavesTheConnectionUncompressedWithOneVerboseLine)
     SCOPED_TRACE(c.Scenario);
     TCompressedReader r(c.Scenario, List, "");
     ASSERT_TRUE(r.App.Connected());
-    EXPECT_FALSE(net::TcpIsCompressed(news::Session.NewsConn));
+    EXPECT_FALSE(net::TcpIsCompressed(news::Session.Conn->Handle()));
     EXPECT_FALSE(Logged(CompressionOn));
     EXPECT_FALSE(Logged(c.Line)) << "only the verbose log says so";
     r.App.Open();
@@ -203,10 +203,10 @@ TEST(CompressionPeer, ARefusalLeavesTheConnectionUncompressedWithOneVerboseLine)
     SCOPED_TRACE(std::string(c.Scenario) + " verbose");
     TCompressedReader r(c.Scenario, List, "");
     ASSERT_TRUE(r.App.Connected());
-    net::Conversation.VerboseLog = true;
+    news::Session.Hooks.Verbose = true;
     r.App.Command(config::cmDisconnect);
     r.App.Command(config::cmConnect);
-    net::Conversation.VerboseLog = false;
+    news::Session.Hooks.Verbose = false;
     ASSERT_TRUE(news::Session.Connected);
     EXPECT_TRUE(Logged(c.Line));
     EXPECT_TRUE(LoggedStarting("--- Compressed connection").empty());
@@ -219,8 +219,8 @@ TEST(CompressionPeer, RunsInsideTls) {
   nettest::TReadTimeout timeout{10s};
   TCompressedReader r("compresssplit", List, "", nettest::TTestCa::Get().Peer("server", true));
   ASSERT_TRUE(r.App.Connected()) << r.Peer.Log();
-  EXPECT_TRUE(net::TcpIsEncrypted(news::Session.NewsConn));
-  EXPECT_TRUE(net::TcpIsCompressed(news::Session.NewsConn));
+  EXPECT_TRUE(news::Session.Conn->Encrypted());
+  EXPECT_TRUE(net::TcpIsCompressed(news::Session.Conn->Handle()));
   const std::vector<std::string> lines = LogLines();
   size_t tls = lines.size(), compressed = lines.size();
   for (size_t i = 0; i < lines.size(); ++i) {

@@ -39,10 +39,10 @@ std::vector<std::string> Fetch(const std::vector<TReadRange>& read, uint16_t ord
   articletest::TReaderApp app("127.0.0.1", {{MainGroup, read}},
                               [&](config::TNewsParams& p) { p.SortOrder.Set(order); });
   EXPECT_TRUE(app.Connected());
-  if (!overview) news::Session.Capabilities = {};
-  EXPECT_EQ(news::Session.Capabilities.Has("OVER"), overview);
+  if (!overview) news::Session.Conn->Capabilities = {};
+  EXPECT_EQ(news::Session.Conn->Capabilities.Has("OVER"), overview);
   app.Open();
-  EXPECT_FALSE(news::Reading.OverFailed);
+  EXPECT_FALSE(news::Reading.Headers.OverFailed);
   std::vector<std::string> rows;
   if (news::Reading.Articles)
     for (int i = 0; i < news::Reading.Articles->Count(); ++i) {

@@ -11,6 +11,7 @@
 #include "ReadArticleFixture.h"
 #include "edit/EditorDialogs.h"
 #include "support/DemoInn.h"
+#include "support/NewsConn.h"
 #include "sys/Shell.h"
 #include "ui/core/Glyphs.h"
 #include "ui/core/Palette.h"
@@ -64,13 +65,13 @@ class ReadArticleInn : public testing::Test {
   // Selects the group and learns the numbers of its articles by Message-ID.
   void Group(const std::string& Name) {
     std::string Line;
-    net::ServerWriteLine("GROUP " + Name, net::CommandLineFlags);
-    net::ServerReadLine(Line, false);
+    testing_support::NewsConn().WriteLine("GROUP " + Name);
+    Line = testing_support::NewsLine();
     ASSERT_EQ(Line.substr(0, 4), "211 ") << Line;
-    net::ServerWriteLine("XHDR Message-ID 1-", net::CommandLineFlags);
-    net::ServerReadLine(Line, false);
+    testing_support::NewsConn().WriteLine("XHDR Message-ID 1-");
+    Line = testing_support::NewsLine();
     ASSERT_EQ(Line.substr(0, 3), "221") << Line;
-    for (net::ServerReadLine(Line, false); Line != "."; net::ServerReadLine(Line, false)) {
+    for (Line = testing_support::NewsLine(); Line != "."; Line = testing_support::NewsLine()) {
       const size_t Blank = Line.find(' ');
       Numbers[Line.substr(Blank + 1)] = std::stoi(Line.substr(0, Blank));
     }

@@ -5,8 +5,8 @@
 
 #include "ReadArticleFixture.h"
 
-// Reading against the scripted news peer: refusals, lines an earlier
-// article left behind, and a server that stops mid-article.
+// Reading against the scripted news peer: refusals, an article that comes
+// late, and a server that stops mid-article.
 namespace {
 
 using namespace std::chrono_literals;
@@ -38,6 +38,22 @@ struct TPeerCase {
 };
 
 const std::string Retry = "Retry?";
+
+// The reader connected to a scenario of the peer, with the reading commands
+// on and short waits.
+struct TReaderOnPeer {
+  explicit TReaderOnPeer(const char* Scenario) : Peer(Scenario), App(Peer.Server()) {}
+  bool Connect() {
+    if (!Peer.Started) return false;
+    news::Connect();
+    if (!news::Session.Connected || !App.TakeNewsGroupsBroadcast()) return false;
+    ui::TView::EnableCommands({config::cmRead, config::cmSkip});
+    return true;
+  }
+  nettest::TNntpPeer Peer;
+  newstest::TReadingApp App;
+  nettest::TReadTimeout Timeout{300ms};
+};
 const std::string Refused = "Error reading article text";
 
 TEST(ReadArticlePeer, LoadsWhatTheServerSendsAndReportsWhatItRefuses) {
@@ -46,10 +62,6 @@ TEST(ReadArticlePeer, LoadsWhatTheServerSendsAndReportsWhatItRefuses) {
   const TPeerCase Cases[] = {
       // 423: refused at once, without waiting for a time-out.
       {"no such article", "article423", {{Refused, ui::kbEnter}}, false, {}},
-      // The end of an earlier article and a reply for 570 go by unread.
-      {"stale lines", "articlestale", {}, true, Whole},
-      // A stale line that begins with "4" reads as a refusal.
-      {"a stale line beginning with 4", "articlestale4", {{Refused, ui::kbEnter}}, false, {}},
       // Silence mid-article: retrying waits again, giving up keeps what came.
       {"silence", "articlesilent", {{Retry, ui::kbAltY}, {Retry, ui::kbAltN}}, true, Half},
       // A hang-up mid-article: no retrying, the user is told, and the window
@@ -58,14 +70,10 @@ TEST(ReadArticlePeer, LoadsWhatTheServerSendsAndReportsWhatItRefuses) {
   };
   for (const TPeerCase& Case : Cases) {
     SCOPED_TRACE(Case.What);
-    nettest::TNntpPeer Peer(Case.Scenario);
-    ASSERT_TRUE(Peer.Started);
-    newstest::TReadingApp App(Peer.Server());
-    nettest::TReadTimeout Timeout(300ms);
-    news::Connect();
-    ASSERT_TRUE(news::Session.Connected);
-    ASSERT_TRUE(App.TakeNewsGroupsBroadcast());
-    ui::TView::EnableCommands({config::cmRead, config::cmSkip});
+    TReaderOnPeer Reader(Case.Scenario);
+    ASSERT_TRUE(Reader.Connect());
+    auto& App = Reader.App;
+    auto& Peer = Reader.Peer;
 
     size_t Shown = 0;
     App.H.Driver.SetStarvedHandler([&] {
@@ -89,6 +97,34 @@ TEST(ReadArticlePeer, LoadsWhatTheServerSendsAndReportsWhatItRefuses) {
       EXPECT_FALSE(ui::TView::CommandEnabled(config::cmSaveArticle));
     }
   }
+}
+
+// An article given up mid-way leaves its rest on the connection; the next
+// article is its own all the same: DATE brings the conversation back.
+TEST(ReadArticlePeer, AnArticleGivenUpIsNeverTakenForTheNext) {
+  const std::vector<std::string> Whole = PeerArticle("57");
+  const std::vector<std::string> Half(Whole.begin(), Whole.begin() + 7);
+  TReaderOnPeer Reader("articlelate");
+  ASSERT_TRUE(Reader.Connect());
+  auto& App = Reader.App;
+  App.H.Driver.SetStarvedHandler([&] {
+    if (!App.H.Shows(Retry)) return false;
+    App.H.Driver.PushKey(ui::kbAltN);
+    return true;
+  });
+  ASSERT_TRUE(news::LoadArticle(57, " 57 Article 57", App.Editing()));
+  App.H.Driver.SetStarvedHandler(nullptr);
+  EXPECT_EQ(App.ArticleLines(), Half);
+  EXPECT_FALSE(news::Session.Conn->InStep());
+  news::DestroyArticleWindow();
+
+  nettest::TReadTimeout Longer(3s);
+  ASSERT_TRUE(news::LoadArticle(58, " 58 Article 58", App.Editing()));
+  EXPECT_EQ(App.ArticleLines(), PeerArticle("58"));
+  EXPECT_TRUE(news::Session.Conn->InStep());
+  const std::string Log = Reader.Peer.Log();
+  EXPECT_NE(Log.find("C: DATE\nS: "), std::string::npos) << Log;
+  EXPECT_LT(Log.find("C: DATE"), Log.find("C: ARTICLE 58")) << Log;
 }
 
 }  // namespace

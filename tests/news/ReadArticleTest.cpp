@@ -8,6 +8,7 @@
 
 #include "ReadArticleFixture.h"
 #include "config/WaitBox.h"
+#include "support/NewsConn.h"
 #include "sys/AtomicFile.h"
 #include "sys/MemoryBudget.h"
 #include "sys/Shell.h"
@@ -35,7 +36,9 @@ struct ReadArticle : testing::Test {
 
   void SetUp() override {
     ASSERT_NE(Pair.Handle, 0);
-    net::Conversation.CurrentConn = Pair.Handle;
+    news::Session.Conn->SetHooks(&news::Session.Hooks);
+    news::Session.Conn->Adopt(Pair.Handle);
+    Pair.Handle = 0;  // the session's connection closes it
   }
   bool Load(int32_t Number = 57, const std::string& Title = " 57 Subject") {
     return news::LoadArticle(Number, Title, App.Editing());
@@ -47,11 +50,7 @@ struct ReadArticle : testing::Test {
     if (App.H.App->HasPendingEvent()) App.H.App->GetProgramEvent(Pending);
   }
   // The next line on the connection, as the next command would read it.
-  std::string NextLine() {
-    std::string Line;
-    net::ServerReadLine(Line, false);
-    return Line;
-  }
+  std::string NextLine() { return testing_support::NewsLine(); }
 };
 
 // --- The rules of the text ----------------------------------------------------
@@ -67,8 +66,8 @@ std::string Xs(size_t N, char C = 'x') { return std::string(N, C); }
 
 TEST_F(ReadArticle, WireLinesBecomeEditorLines) {
   const TWireCase Cases[] = {
-      // A doubled leading dot loses one; a single dot before other text stays.
-      {"dot rules", "..\r\n...\r\n.x\r\n..y\r\nplain\r\n.\r\n", {".", "..", ".x", ".y", "plain"}},
+      // RFC 3977 3.1.1: a leading dot is taken off (the server doubled it).
+      {"dot rules", "..\r\n...\r\n.x\r\n..y\r\nplain\r\n.\r\n", {".", "..", "x", ".y", "plain"}},
       // The line "." ends the text; what follows is the next reply's.
       {"the end line", "a\r\n.\r\n223 next\r\n", {"a"}, "223 next"},
       // Empty lines (the header's end) are lines.
@@ -105,27 +104,20 @@ TEST_F(ReadArticle, WireLinesBecomeEditorLines) {
   }
 }
 
-TEST(ReadArticleRules, TheReplyLineThatStartsTheText) {
+TEST(ReadArticleRules, TheStatusLineThatStartsTheText) {
   struct TCase {
     const char* What;
     std::string Line;
-    bool Abandoned;
-    news::TReplyLine Kind;
+    bool Starts;
   };
-  using news::TReplyLine;
   const TCase Cases[] = {
-      {"the reply for 57", "220 57 <57@example.net> article", false, TReplyLine::Start},
-      {"the reply with nothing after the number", "220 57", false, TReplyLine::Start},
-      {"no such article", "423 No article with that number", false, TReplyLine::Error},
-      {"a stale text line beginning with 4", "4 lines of an earlier article", false, TReplyLine::Error},
-      {"a read given up", ".", true, TReplyLine::Error},
-      {"the reply for 570 is no start for 57", "220 570 <570@example.net> article", false, TReplyLine::Stale},
-      {"a stale text line holding the number", "abcd57 apples", false, TReplyLine::Stale},
-      {"the end of an earlier article", ".", false, TReplyLine::Stale},
-      {"an empty line", "", false, TReplyLine::Stale},
+      {"the reply for 57", "220 57 <57@example.net> article", true},
+      {"the reply with nothing after the number", "220 57", true},
+      {"the reply for 570 is no start for 57", "220 570 <570@example.net> article", false},
+      {"another article's reply", "220 58 <58@example.net> article", false},
+      {"no number at all", "220 ", false},
   };
-  for (const TCase& Case : Cases)
-    EXPECT_EQ(news::ClassifyReplyLine(Case.Line, Case.Abandoned, "57"), Case.Kind) << Case.What;
+  for (const TCase& Case : Cases) EXPECT_EQ(news::StartsArticle(Case.Line, "57"), Case.Starts) << Case.What;
 }
 
 // --- The window -------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "SessionFixture.h"
 #include "support/DemoInn.h"
+#include "support/NewsConn.h"
 
 // Connect and disconnect against the real news server that scripts/inn.sh
 // starts on 127.0.0.1:119. Skipped when it is not running, or when another
@@ -25,7 +26,7 @@ class SessionInn : public testing::Test {
 TEST_F(SessionInn, ConnectLogsEachStepTakesReaderModeAndDisconnectQuits) {
   news::Connect();
   ASSERT_TRUE(news::Session.Connected);
-  EXPECT_TRUE(news::Session.PostingAllowed) << "local readers may post";
+  EXPECT_TRUE(news::Session.Conn->PostingAllowed) << "local readers may post";
   EXPECT_FALSE(news::Session.LocalHostName.empty());
   EXPECT_NE(news::Session.LocalHostName, "mail.example.net") << "127.0.0.1 has a name";
   EXPECT_TRUE(App.TakeNewsGroupsBroadcast());
@@ -39,12 +40,12 @@ TEST_F(SessionInn, ConnectLogsEachStepTakesReaderModeAndDisconnectQuits) {
   EXPECT_EQ(Lines[4], "--- Compression on (DEFLATE)");
 
   // Reader mode is on: INN's reader server answers GROUP.
-  net::ServerWriteLine("GROUP ravlok.test", net::CommandLineFlags);
+  testing_support::NewsConn().WriteLine("GROUP ravlok.test");
   std::string Reply;
-  net::ServerReadLine(Reply, false);
+  Reply = testing_support::NewsLine();
   EXPECT_EQ(Reply.substr(0, 4), "211 ") << Reply;
 
-  const uint16_t Handle = news::Session.NewsConn;
+  const uint16_t Handle = news::Session.Conn->Handle();
   news::Disconnect();
   EXPECT_FALSE(news::Session.Connected);
   Lines = App.LogLines();
@@ -57,7 +58,7 @@ TEST_F(SessionInn, ConnectLogsEachStepTakesReaderModeAndDisconnectQuits) {
 }
 
 TEST_F(SessionInn, VerboseModeShowsEveryLineQuoted) {
-  net::Conversation.VerboseLog = true;
+  news::Session.Hooks.Verbose = true;
   news::Connect();
   ASSERT_TRUE(news::Session.Connected);
   news::Disconnect();
@@ -78,7 +79,7 @@ TEST_F(SessionInn, VerboseModeShowsEveryLineQuoted) {
   const auto StartTls = At("S:\"STARTTLS\"");
   const auto Mode = At("S:\"MODE READER\"");
   ASSERT_LT(End, Mode) << Joined;
-  if (news::Session.Capabilities.Has("STARTTLS")) {
+  if (news::Session.Conn->Capabilities.Has("STARTTLS")) {
     ASSERT_EQ(StartTls, End + 1) << Joined;
     EXPECT_EQ(Lines[StartTls + 1].substr(0, 7), "R:\"580 ") << Joined;
   }

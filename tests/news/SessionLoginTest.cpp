@@ -6,6 +6,7 @@
 #include "news/Netrc.h"
 #include "news/ReadArticle.h"
 #include "news/SessionState.h"
+#include "support/NewsConn.h"
 #include "support/TlsTestSupport.h"
 
 // Logging in to the news server: from ~/.netrc, from the Server Login
@@ -48,11 +49,11 @@ TEST_F(LoginTest, NetrcLoginAtConnectNeedsNoDialogAndNeverShowsThePassword) {
   ASSERT_TRUE(Peer.Started);
   TSessionApp App(Peer.Server());
   App.WriteNetrc(GoodNetrc);
-  net::Conversation.VerboseLog = true;
+  news::Session.Hooks.Verbose = true;
   TScreenAnswers None(App.H, {});
   news::Connect();
   ASSERT_TRUE(news::Session.Connected);
-  EXPECT_TRUE(news::Session.LoggedIn);
+  EXPECT_TRUE(news::Session.Conn->LoggedIn);
   EXPECT_EQ(None.Shown(), 0u) << "no dialog, no box";
   const std::string Log = Joined(App.LogLines());
   EXPECT_TRUE(Contains(Log, "S:\"AUTHINFO USER ravlok\"\n")) << Log;
@@ -61,16 +62,16 @@ TEST_F(LoginTest, NetrcLoginAtConnectNeedsNoDialogAndNeverShowsThePassword) {
   EXPECT_FALSE(Contains(Log, Secret)) << Log;
   // Logged in before anything a reader does: GROUP goes through at once.
   std::string Reply;
-  news::SendCommand("GROUP ravlok.test", Reply);
+  Reply = testing_support::NewsCommand("GROUP ravlok.test");
   EXPECT_EQ(Reply, "211 3 1 3 ravlok.test");
   // The capabilities after the login: AUTHINFO no longer listed.
-  EXPECT_FALSE(news::Session.Capabilities.Has("AUTHINFO"));
+  EXPECT_FALSE(news::Session.Conn->Capabilities.Has("AUTHINFO"));
   // On a plain connection the password did go over the wire in the clear:
   // the capture sees it (compare the TLS test below).
   EXPECT_TRUE(Contains(Peer.Captured(), std::string("AUTHINFO PASS ") + Secret + "\r\n"));
   news::Disconnect();
-  EXPECT_TRUE(news::Session.LoginUser.empty());
-  EXPECT_TRUE(news::Session.LoginPassword.Empty()) << "wiped on disconnect";
+  EXPECT_TRUE(news::Session.Conn->LoginUser.empty());
+  EXPECT_TRUE(news::Session.Conn->LoginPassword.Empty()) << "wiped on disconnect";
 }
 
 TEST_F(LoginTest, Reply480LogsInWithTheDialogAndRepeatsTheCommand) {
@@ -79,7 +80,7 @@ TEST_F(LoginTest, Reply480LogsInWithTheDialogAndRepeatsTheCommand) {
   TSessionApp App(Peer.Server());
   news::Connect();
   ASSERT_TRUE(news::Session.Connected);
-  EXPECT_FALSE(news::Session.LoggedIn) << "no login known: none at connect";
+  EXPECT_FALSE(news::Session.Conn->LoggedIn) << "no login known: none at connect";
 
   std::string Reply;
   // Types into the dialog, then looks at it before Ok.
@@ -93,7 +94,7 @@ TEST_F(LoginTest, Reply480LogsInWithTheDialogAndRepeatsTheCommand) {
                                  Typed = D.ScreenText();
                                  D.PushKey(ui::kbEnter);
                                }});
-  EXPECT_EQ(news::SendCommand("GROUP ravlok.test", Reply), net::TReadOutcome::Line);
+  Reply = testing_support::NewsCommand("GROUP ravlok.test");
   EXPECT_EQ(Reply, "211 3 1 3 ravlok.test");
   ASSERT_EQ(Steps.Shown(), 2u);
   EXPECT_TRUE(Contains(Steps.Screens[0], "Server Login")) << Steps.Screens[0];
@@ -101,7 +102,7 @@ TEST_F(LoginTest, Reply480LogsInWithTheDialogAndRepeatsTheCommand) {
   EXPECT_TRUE(Contains(Typed, "ravlok")) << Typed;
   EXPECT_TRUE(Contains(Typed, "***********")) << Typed;
   EXPECT_FALSE(Contains(Typed, Secret)) << Typed;
-  EXPECT_TRUE(news::Session.LoggedIn);
+  EXPECT_TRUE(news::Session.Conn->LoggedIn);
   EXPECT_TRUE(App.Logged("--- Logged in as ravlok"));
   const std::string Log = Peer.Log();
   const size_t First = Log.find("C: GROUP ravlok.test\nS: 480");
@@ -119,13 +120,11 @@ TEST_F(LoginTest, LoginIn480MiddleOfAFetchRepeatsOnlyTheRefusedCommand) {
   App.WriteNetrc(GoodNetrc);
   TScreenAnswers None(App.H, {});
   std::string Reply;
-  news::SendCommand("GROUP ravlok.test", Reply);
+  Reply = testing_support::NewsCommand("GROUP ravlok.test");
   EXPECT_EQ(Reply, "211 3 1 3 ravlok.test");
-  news::SendCommand("XHDR Subject 1-3", Reply);
+  Reply = testing_support::NewsCommand("XHDR Subject 1-3");
   EXPECT_EQ(Reply, "221 Header follows");
-  std::vector<std::string> Subjects;
-  while (net::ServerReadLine(Reply, false) == net::TReadOutcome::Line && Reply != ".")
-    Subjects.push_back(Reply);
+  const std::vector<std::string> Subjects = testing_support::NewsBlock();
   EXPECT_EQ(Subjects, (std::vector<std::string>{"1 First subject", "2 Second subject", "3 Third subject"}));
   EXPECT_EQ(None.Shown(), 0u) << "the login came from ~/.netrc";
   const std::string Log = Peer.Log();
@@ -165,7 +164,7 @@ TEST_F(LoginTest, RefusedPasswordSaysSoAndOffersTheDialogAgain) {
   TScreenAnswers Steps(App.H, {TScreenAnswers::Press(ui::kbEnter), TScreenAnswers::PasswordOnly(Secret)});
   news::Connect();
   ASSERT_TRUE(news::Session.Connected);
-  EXPECT_TRUE(news::Session.LoggedIn);
+  EXPECT_TRUE(news::Session.Conn->LoggedIn);
   ASSERT_EQ(Steps.Shown(), 2u);
   EXPECT_TRUE(Contains(Steps.Screens[0], "The news server refused the")) << Steps.Screens[0];
   EXPECT_TRUE(Contains(Steps.Screens[0], "481 Authentication failed")) << Steps.Screens[0];
@@ -186,7 +185,7 @@ TEST_F(LoginTest, CancelEndsTheConnection) {
     TScreenAnswers Steps(App.H, {TScreenAnswers::Press(ui::kbEsc)});
     news::Connect();
     EXPECT_FALSE(news::Session.Connected);
-    EXPECT_EQ(news::Session.NewsConn, 0);
+    EXPECT_FALSE(news::Session.Conn->IsOpen());
     EXPECT_EQ(Steps.Shown(), 1u);
     EXPECT_TRUE(Peer.WaitForLog("-- client closed"));
     EXPECT_EQ(Peer.Log().find("C: AUTHINFO"), std::string::npos) << Peer.Log();
@@ -202,9 +201,9 @@ TEST_F(LoginTest, CancelEndsTheConnection) {
   App.TakeNewsGroupsBroadcast();
   TScreenAnswers Steps(App.H, {TScreenAnswers::Press(ui::kbEsc)});
   std::string Reply;
-  news::SendCommand("GROUP ravlok.test", Reply);
+  Reply = testing_support::NewsCommand("GROUP ravlok.test");
   EXPECT_EQ(Reply, "480 Authentication required");
-  news::SendCommand("ARTICLE 1", Reply);
+  Reply = testing_support::NewsCommand("ARTICLE 1");
   EXPECT_EQ(Reply, "480 Authentication required");
   EXPECT_EQ(Steps.Shown(), 1u);
   ASSERT_TRUE(App.H.App->HasPendingEvent());
@@ -222,13 +221,13 @@ TEST_F(LoginTest, NetrcReadableByOthersIsRefusedWithAMessage) {
   TScreenAnswers Steps(App.H, {TScreenAnswers::Press(ui::kbEnter), TScreenAnswers::Login("ravlok", Secret)});
   news::Connect();
   ASSERT_TRUE(news::Session.Connected);
-  EXPECT_FALSE(news::Session.LoggedIn) << "its password was not used";
+  EXPECT_FALSE(news::Session.Conn->LoggedIn) << "its password was not used";
   ASSERT_EQ(Steps.Shown(), 1u);
   EXPECT_TRUE(Contains(Steps.Screens[0], "Your ~/.netrc can be read by")) << Steps.Screens[0];
   EXPECT_TRUE(App.Logged("*** ~/.netrc can be read by other users; its passwords are not used"));
   // The dialog stands in for it; the message is not shown twice in a run.
   std::string Reply;
-  news::SendCommand("GROUP ravlok.test", Reply);
+  Reply = testing_support::NewsCommand("GROUP ravlok.test");
   EXPECT_EQ(Reply, "211 3 1 3 ravlok.test");
   ASSERT_EQ(Steps.Shown(), 2u);
   EXPECT_TRUE(Contains(Steps.Screens[1], "Server Login"));
@@ -267,7 +266,7 @@ TEST_F(LoginTest, PasswordInTheClearIsAskedForEachServerAndEachSession) {
     news::Connect();
     ASSERT_EQ(Steps.Shown(), 1u) << "asked";
     EXPECT_TRUE(Contains(Steps.Screens[0], "not encrypted")) << Steps.Screens[0];
-    EXPECT_EQ(news::Session.LoggedIn, step.LoggedIn);
+    EXPECT_EQ(news::Session.Conn->LoggedIn, step.LoggedIn);
     if (step.LoggedIn) {
       EXPECT_TRUE(step.Peer->WaitForLog("C: AUTHINFO PASS " + std::string(Secret))) << step.Peer->Log();
       news::Disconnect();
@@ -290,12 +289,12 @@ TEST_F(LoginTest, ALoginInASessionGoesByTheServerOfItsConnection) {
   TScreenAnswers None(App.H, {});
   news::Connect();
   ASSERT_TRUE(news::Session.Connected);
-  EXPECT_FALSE(news::Session.LoggedIn) << "no login known: none at connect";
+  EXPECT_FALSE(news::Session.Conn->LoggedIn) << "no login known: none at connect";
   // Then Setup names another server, and ~/.netrc has logins for both.
   config::Params.NewsServer.Set("news.example.net");
   App.WriteNetrc(GoodNetrc + "machine news.example.net login ravlok password elsewhere\n");
   std::string Reply;
-  news::SendCommand("GROUP ravlok.test", Reply);
+  Reply = testing_support::NewsCommand("GROUP ravlok.test");
   EXPECT_EQ(Reply, "211 3 1 3 ravlok.test");
   EXPECT_EQ(None.Shown(), 0u);
   EXPECT_EQ(Peer.Log().find("elsewhere"), std::string::npos) << Peer.Log();
@@ -310,12 +309,12 @@ TEST_F(LoginTest, OverTlsTheWireNeverHoldsThePassword) {
     ASSERT_TRUE(Peer.Started);
     TSessionApp App((Implicit ? "nntps://" : "") + Peer.Server());
     App.WriteNetrc(GoodNetrc);
-    net::Conversation.VerboseLog = true;
+    news::Session.Hooks.Verbose = true;
     news::SetLoopbackCountsAsRemote(true);  // TLS needs no question
     TScreenAnswers None(App.H, {});
     news::Connect();
     ASSERT_TRUE(news::Session.Connected);
-    EXPECT_TRUE(news::Session.LoggedIn);
+    EXPECT_TRUE(news::Session.Conn->LoggedIn);
     EXPECT_EQ(None.Shown(), 0u);
     EXPECT_TRUE(Peer.WaitForLog(std::string("C: AUTHINFO PASS ") + Secret)) << "the peer got it";
     const std::string Wire = Peer.Captured();

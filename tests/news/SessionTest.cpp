@@ -60,7 +60,7 @@ TEST(SessionGreeting, DecidesConnectedAndPostingFromTheGreeting) {
           << "wait box closed first";
     }
     EXPECT_EQ(news::Session.Connected, C.Connected) << C.Scenario;
-    EXPECT_EQ(news::Session.PostingAllowed, C.Posting) << C.Scenario;
+    EXPECT_EQ(news::Session.Conn->PostingAllowed, C.Posting) << C.Scenario;
     // The greeting is always in the log, right after the empty line; none
     // given up on is said so, never shown as a line the server sent.
     const std::vector<std::string> Lines = App.LogLines();
@@ -78,7 +78,7 @@ TEST(SessionGreeting, DecidesConnectedAndPostingFromTheGreeting) {
       EXPECT_TRUE(Peer.WaitForLog("C: MODE READER")) << C.Scenario << Peer.Log();
       EXPECT_EQ(CommandState(), "101- 102+ 121- 122+ 125- 126+ 128- ") << C.Scenario << ": no groups";
       EXPECT_TRUE(App.TakeNewsGroupsBroadcast()) << C.Scenario;
-      EXPECT_EQ(net::Conversation.CurrentConn, news::Session.NewsConn);
+      EXPECT_TRUE(news::Session.Conn->IsOpen());
     } else {
       // A refused connection is closed at once and nothing more is sent.
       EXPECT_TRUE(Peer.WaitForLog("-- client closed")) << C.Scenario << Peer.Log();
@@ -116,7 +116,7 @@ TEST(SessionGreeting, ModeReaderAnswerDecidesPostingWhenItIsPositive) {
     TRetryBoxScript Boxes(App.H, C.Posting ? std::vector<uint16_t>{} : std::vector<uint16_t>{ui::kbEnter});
     news::Connect();
     EXPECT_TRUE(news::Session.Connected) << C.Greeting << " / " << C.ModeReply;
-    EXPECT_EQ(news::Session.PostingAllowed, C.Posting) << C.Greeting << " / " << C.ModeReply;
+    EXPECT_EQ(news::Session.Conn->PostingAllowed, C.Posting) << C.Greeting << " / " << C.ModeReply;
     news::Disconnect();
     EXPECT_EQ(Peer.Finish(), "CAPABILITIES\r\nMODE READER\r\nQUIT\r\n") << C.Greeting;
     // The greeting alone is logged; the MODE READER answer is not (terse).
@@ -136,8 +136,8 @@ TEST(SessionConnect, ServerSilentAfterTheGreetingAsksOnceAndConnects) {
   news::Connect();
   EXPECT_EQ(Boxes.Shown, 1);
   EXPECT_TRUE(news::Session.Connected);
-  EXPECT_TRUE(news::Session.PostingAllowed);
-  EXPECT_FALSE(news::Session.Capabilities.Known);
+  EXPECT_TRUE(news::Session.Conn->PostingAllowed);
+  EXPECT_FALSE(news::Session.Conn->Capabilities.Known);
 }
 
 TEST(SessionConnect, WithGroupsEnablesTheGroupCommands) {
@@ -207,7 +207,7 @@ TEST(SessionDisconnect, SendsQuitClosesDestroysWindowsInOrderAndCanConnectAgain)
   nettest::TReadTimeout Timeout{5000ms};
   news::Connect();
   ASSERT_TRUE(news::Session.Connected);
-  const uint16_t Handle = news::Session.NewsConn;
+  const uint16_t Handle = news::Session.Conn->Handle();
 
   news::Disconnect();
   EXPECT_FALSE(news::Session.Connected);
@@ -222,7 +222,7 @@ TEST(SessionDisconnect, SendsQuitClosesDestroysWindowsInOrderAndCanConnectAgain)
   App.TakeNewsGroupsBroadcast();
   news::Connect();
   EXPECT_TRUE(news::Session.Connected);
-  EXPECT_TRUE(news::Session.PostingAllowed);
+  EXPECT_TRUE(news::Session.Conn->PostingAllowed);
   EXPECT_EQ(App.LogLines().back().substr(0, 7), "R:\"200 ");
 }
 
@@ -231,7 +231,7 @@ TEST(SessionConnect, VerboseModeShowsTheConversationQuoted) {
   ASSERT_TRUE(Peer.Started);
   TSessionApp App(Peer.Server());
   nettest::TReadTimeout Timeout{5000ms};
-  net::Conversation.VerboseLog = true;
+  news::Session.Hooks.Verbose = true;
   news::Connect();
   news::Disconnect();
   const std::vector<std::string> Lines = App.LogLines();

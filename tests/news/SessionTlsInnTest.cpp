@@ -130,12 +130,7 @@ bool Contains(const std::string& Text, const std::string& Part) {
 }
 
 // The lines of a multi-line reply, up to ".".
-std::vector<std::string> ReadBody() {
-  std::vector<std::string> Lines;
-  std::string Line;
-  while (net::ServerReadLine(Line, false) == net::TReadOutcome::Line && Line != ".") Lines.push_back(Line);
-  return Lines;
-}
+std::vector<std::string> ReadBody() { return testing_support::NewsBlock(); }
 
 TEST_F(SessionTlsInn, BothWaysConnectListReadAndPost) {
   testing_support::TScopedEnv Authority("SSL_CERT_FILE", Inn.Authority);
@@ -149,9 +144,9 @@ TEST_F(SessionTlsInn, BothWaysConnectListReadAndPost) {
     news::Connect();
     ASSERT_TRUE(news::Session.Connected);
     EXPECT_EQ(None.Shown(), 0u) << "no dialog: the login came from ~/.netrc";
-    EXPECT_TRUE(net::TcpIsEncrypted(news::Session.NewsConn));
-    EXPECT_TRUE(news::Session.LoggedIn);
-    EXPECT_TRUE(news::Session.PostingAllowed) << "the login allows posting";
+    EXPECT_TRUE(news::Session.Conn->Encrypted());
+    EXPECT_TRUE(news::Session.Conn->LoggedIn);
+    EXPECT_TRUE(news::Session.Conn->PostingAllowed) << "the login allows posting";
     bool TlsLine = false;
     for (const std::string& Line : App.LogLines())
       TlsLine |= Line.rfind("--- Connected with TLS 1.3 (", 0) == 0;
@@ -159,19 +154,19 @@ TEST_F(SessionTlsInn, BothWaysConnectListReadAndPost) {
     EXPECT_TRUE(App.Logged("--- Logged in as " + Inn.User));
 
     std::string Reply;
-    news::SendCommand("LIST ACTIVE ravlok.test.tls.*", Reply);
+    Reply = testing_support::NewsCommand("LIST ACTIVE ravlok.test.tls.*");
     ASSERT_EQ(Reply.substr(0, 4), "215 ") << Reply;
     const std::vector<std::string> Groups = ReadBody();
     EXPECT_TRUE(std::any_of(Groups.begin(), Groups.end(),
                             [](const std::string& G) { return G.rfind("ravlok.test.tls.read ", 0) == 0; }));
-    news::SendCommand("GROUP ravlok.test.tls.read", Reply);
+    Reply = testing_support::NewsCommand("GROUP ravlok.test.tls.read");
     EXPECT_EQ(Reply.substr(0, 4), "211 ") << Reply;
-    news::SendCommand("ARTICLE <tls.1@tls.ravlok.example.net>", Reply);
+    Reply = testing_support::NewsCommand("ARTICLE <tls.1@tls.ravlok.example.net>");
     ASSERT_EQ(Reply.substr(0, 4), "220 ") << Reply;
     const std::vector<std::string> Article = ReadBody();
     EXPECT_NE(std::find(Article.begin(), Article.end(), "ravlok-tls-marker"), Article.end());
 
-    news::SendCommand("POST", Reply);
+    Reply = testing_support::NewsCommand("POST");
     ASSERT_EQ(Reply.substr(0, 4), "340 ") << Reply;
     const std::string Id = "<tls." + std::to_string(getpid()) + "." + std::to_string(Implicit) + "." +
                            std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) +
@@ -181,9 +176,9 @@ TEST_F(SessionTlsInn, BothWaysConnectListReadAndPost) {
          {std::string("From: Ravlok TLS Tests <tls@example.net>"),
           std::string("Newsgroups: ravlok.test.tls.post"), std::string("Subject: Posted over TLS"),
           "Message-ID: " + Id, std::string(""), std::string("Posted over TLS.")})
-      net::ServerWriteLine(Line, net::TextLineFlags);
-    net::ServerWriteLine(".", net::CommandLineFlags);
-    net::ServerReadLine(Reply, false);
+      testing_support::NewsConn().WriteLine(Line);
+    testing_support::NewsConn().WriteLine(".");
+    Reply = testing_support::NewsLine();
     EXPECT_EQ(Reply.substr(0, 4), "240 ") << Reply;
     news::Disconnect();
   }
@@ -195,20 +190,20 @@ TEST_F(SessionTlsInn, WrongPasswordGivesTheFailedLoginBox) {
   TScreenAnswers None(App.H, {});
   news::Connect();
   ASSERT_TRUE(news::Session.Connected);
-  EXPECT_FALSE(news::Session.LoggedIn) << "no login known before the server asks";
+  EXPECT_FALSE(news::Session.Conn->LoggedIn) << "no login known before the server asks";
   EXPECT_EQ(None.Shown(), 0u);
   TScreenAnswers Steps(App.H,
                        {TScreenAnswers::Login(Inn.User, "wrong password"), TScreenAnswers::Press(ui::kbEnter),
                         TScreenAnswers::PasswordOnly(Inn.Password)});
   std::string Reply;
-  news::SendCommand("GROUP ravlok.test.tls.read", Reply);
+  Reply = testing_support::NewsCommand("GROUP ravlok.test.tls.read");
   EXPECT_EQ(Reply.substr(0, 4), "211 ") << Reply;
   ASSERT_EQ(Steps.Shown(), 3u);
   EXPECT_TRUE(Contains(Steps.Screens[0], "Server Login")) << Steps.Screens[0];
   EXPECT_TRUE(Contains(Steps.Screens[1], "The news server refused the")) << Steps.Screens[1];
   EXPECT_TRUE(Contains(Steps.Screens[1], "481")) << Steps.Screens[1];
   EXPECT_TRUE(Contains(Steps.Screens[2], "Server Login")) << Steps.Screens[2];
-  EXPECT_TRUE(news::Session.LoggedIn);
+  EXPECT_TRUE(news::Session.Conn->LoggedIn);
 }
 
 TEST_F(SessionTlsInn, NetrcThatOthersCanReadIsRefusedWithTheMessage) {
@@ -218,7 +213,7 @@ TEST_F(SessionTlsInn, NetrcThatOthersCanReadIsRefusedWithTheMessage) {
   TScreenAnswers Steps(App.H, {TScreenAnswers::Press(ui::kbEnter)});
   news::Connect();
   ASSERT_TRUE(news::Session.Connected);
-  EXPECT_FALSE(news::Session.LoggedIn);
+  EXPECT_FALSE(news::Session.Conn->LoggedIn);
   ASSERT_EQ(Steps.Shown(), 1u);
   EXPECT_TRUE(Contains(Steps.Screens[0], "Your ~/.netrc can be read by")) << Steps.Screens[0];
   EXPECT_TRUE(App.Logged("*** ~/.netrc can be read by other users; its passwords are not used"));

@@ -32,9 +32,9 @@ TEST_F(SessionTls, NntpsConnectsWithTlsFromTheFirstByte) {
   TSessionApp App(Nntps(Peer));
   news::Connect();
   ASSERT_TRUE(news::Session.Connected);
-  EXPECT_TRUE(net::TcpIsEncrypted(news::Session.NewsConn));
-  EXPECT_TRUE(news::Session.Capabilities.Known);
-  EXPECT_TRUE(news::Session.PostingAllowed);
+  EXPECT_TRUE(news::Session.Conn->Encrypted());
+  EXPECT_TRUE(news::Session.Conn->Capabilities.Known);
+  EXPECT_TRUE(news::Session.Conn->PostingAllowed);
   const std::vector<std::string> Lines = App.LogLines();
   ASSERT_EQ(Lines.size(), 5u);
   EXPECT_EQ(Lines[1], "--- Attempting to connect to news server...");
@@ -70,7 +70,7 @@ TEST_F(SessionTls, RefusedCertificateEndsTheConnectWithABoxSayingWhy) {
     EXPECT_NE(Boxes.Screens[0].find("closed."), std::string::npos) << Boxes.Screens[0];
     EXPECT_EQ(Boxes.Screens[0].find("Connecting to news server..."), std::string::npos) << "wait box gone";
     EXPECT_TRUE(App.Logged(std::string("*** ") + C.Why));
-    EXPECT_EQ(news::Session.NewsConn, 0);
+    EXPECT_FALSE(news::Session.Conn->IsOpen());
     EXPECT_TRUE(Peer.WaitForLog("-- tls failed"));
     EXPECT_EQ(Peer.Log().find("C: "), std::string::npos) << "nothing was sent: " << Peer.Log();
   }
@@ -87,7 +87,7 @@ TEST_F(SessionTls, EscDuringTheHandshakeGivesUpWithoutABox) {
   news::Connect();
   net::SetTcpWaitHook(nullptr);
   EXPECT_FALSE(news::Session.Connected);
-  EXPECT_EQ(news::Session.NewsConn, 0);
+  EXPECT_FALSE(news::Session.Conn->IsOpen());
   EXPECT_EQ(None.Shown(), 0u);
   EXPECT_TRUE(App.Logged("*** TLS with news server given up"));
 }
@@ -96,13 +96,13 @@ TEST_F(SessionTls, StartTlsUpgradesBeforeReaderModeAndAsksTheCapabilitiesAgain) 
   TNntpPeer Peer("starttls", TTestCa::Get().Peer("server", false));
   ASSERT_TRUE(Peer.Started);
   TSessionApp App(Peer.Server());
-  net::Conversation.VerboseLog = true;
+  news::Session.Hooks.Verbose = true;
   news::Connect();
   ASSERT_TRUE(news::Session.Connected);
-  EXPECT_TRUE(net::TcpIsEncrypted(news::Session.NewsConn));
+  EXPECT_TRUE(news::Session.Conn->Encrypted());
   // The list of the TLS session: AUTHINFO now, STARTTLS no more.
-  EXPECT_TRUE(news::Session.Capabilities.HasArgument("AUTHINFO", "USER"));
-  EXPECT_FALSE(news::Session.Capabilities.Has("STARTTLS"));
+  EXPECT_TRUE(news::Session.Conn->Capabilities.HasArgument("AUTHINFO", "USER"));
+  EXPECT_FALSE(news::Session.Conn->Capabilities.Has("STARTTLS"));
   const std::string Log = Peer.Log();
   const size_t StartTls = Log.find("C: STARTTLS\n");
   const size_t Started = Log.find("-- tls started\n");
@@ -152,7 +152,7 @@ TEST_F(SessionTls, FailedUpgradeNeverGoesOnInTheClear) {
     EXPECT_EQ(news::Session.Connected, C.Connected);
     if (C.Connected) {
       EXPECT_EQ(Boxes.Shown(), 0u);
-      EXPECT_FALSE(net::TcpIsEncrypted(news::Session.NewsConn));
+      EXPECT_FALSE(news::Session.Conn->Encrypted());
       EXPECT_TRUE(Peer.WaitForLog("C: MODE READER\n"));
       continue;
     }

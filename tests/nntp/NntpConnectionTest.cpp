@@ -74,7 +74,7 @@ class NntpConnection : public testing::Test {
     ASSERT_NE(handle, 0);
     Conn.Adopt(handle);
     Conn.SetHooks(&Hooks);
-    Conn.Verbose = true;
+    Hooks.Verbose = true;
     const nntp::TReply greeting = nntp::ReadGreeting(Conn);
     ASSERT_TRUE(greeting.Done()) << greeting.Status;
   }
@@ -226,18 +226,12 @@ TEST_F(NntpConnection, ArticleGoesToTheSinkDotsUndoneLongLinesCut) {
   EXPECT_TRUE(nntp::Stat(Conn, "<1@peer>").Done());
 }
 
-TEST_F(NntpConnection, PostSendsTheArticleDotStuffed) {
+TEST_F(NntpConnection, PostSendsTheArticleAsItGoesOnTheWire) {
   Connect("library");
-  class TLines : public nntp::TLineSource {
-   public:
-    bool Next(std::string_view& line) override {
-      if (At == Text.size()) return false;
-      line = Text[At++];
-      return true;
-    }
-    std::vector<std::string> Text = {"Newsgroups: ravlok.test", "Subject: Hello", "", ".leading dot", "."};
-    size_t At = 0;
-  } article;
+  std::vector<std::string> header = {"Newsgroups: ravlok.test", "Subject: Hello", ""};
+  std::vector<std::string> body;
+  for (const char* line : {".leading dot", "."}) body.push_back(nntp::DotStuffed(line));
+  nntp::TListSource article({header, body});
   const nntp::TReply reply = nntp::Post(Conn, article);
   EXPECT_EQ(reply.Outcome, TOutcome::Done) << reply.Status;
   EXPECT_EQ(reply.Code, nntp::reply::ArticlePosted);

@@ -817,15 +817,23 @@ def article_reply(number):
     return multiline(b"220 " + number + b" <" + number + b"@peer.example.net> article", article_lines(number))
 
 
-def cmd_article_stale(first_stale):
-    """Lines an earlier, cut-short transfer left on the connection come first:
-    one beginning with first_stale, then a line of no reply, the end of that
-    earlier article, and an earlier reply for another number."""
+def cmd_article_late():
+    """The first ARTICLE: the reply and half the article, then, after a pause
+    longer than a client waits, the rest. Every later one at once."""
     def handler(session, args):
-        stale = (first_stale + b" of an earlier article" + CRLF + b"220 570 <570@peer.example.net> article" + CRLF
-                 + b"its last line" + CRLF + b"." + CRLF)
-        return Reply(stale + article_reply(args).data)
+        if getattr(session, "articles_served", 0) > 0:
+            return article_reply(args)
+        session.articles_served = 1
+        lines = article_lines(args)
+        session.send(b"220 " + args + b" <" + args + b"@peer.example.net> article" + CRLF
+                     + b"".join(l + CRLF for l in lines[:7]))
+        time.sleep(0.8)
+        return Reply(b"".join((b"." + l if l.startswith(b".") else l) + CRLF for l in lines[7:]) + b"." + CRLF)
     return handler
+
+
+def cmd_date(session, args):
+    return line(b"111 20270102153000")
 
 
 def cmd_article_partial(close):
@@ -844,12 +852,10 @@ SCENARIOS.update({
     # ARTICLE refused: no article with that number.
     "article423": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
                    "commands": {b"ARTICLE": lambda session, args: line(b"423 No article with that number")}},
-    # Stale lines of an earlier article before the reply; none begins with "4".
-    "articlestale": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
-                     "commands": {b"ARTICLE": cmd_article_stale(b"The rest")}},
-    # The same, but the first stale line begins with "4".
-    "articlestale4": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
-                      "commands": {b"ARTICLE": cmd_article_stale(b"4 lines")}},
+    # The first article comes late, after the client gave up waiting for it;
+    # DATE brings the conversation back in step.
+    "articlelate": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
+                    "commands": {b"ARTICLE": cmd_article_late(), b"DATE": cmd_date}},
     # Half an article, then silence.
     "articlesilent": {"greeting": b"200 ravlok test peer ready - posting allowed" + CRLF,
                       "commands": {b"ARTICLE": cmd_article_partial(close=False)}},

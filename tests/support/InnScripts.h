@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "net/server/ServerLine.h"
+#include "support/NewsConn.h"
 #include "sys/Clock.h"
 
 namespace nettest {
@@ -40,13 +40,9 @@ inline std::string CommandOutput(const std::string& Command, int* ExitCode = nul
 // Sends a command over the program's news connection and reads the reply
 // line and, for a multi-line reply, its lines up to ".".
 inline std::vector<std::string> AskServer(const std::string& Command, bool MultiLine) {
-  net::ServerWriteLine(Command, net::CommandLineFlags);
-  std::vector<std::string> Lines;
-  std::string Line;
-  net::ServerReadLine(Line, false);
-  Lines.push_back(Line);
-  if (!MultiLine || Line.empty() || Line[0] != '2') return Lines;
-  while (net::ServerReadLine(Line, false) == net::TReadOutcome::Line && Line != ".") Lines.push_back(Line);
+  std::vector<std::string> Lines{testing_support::NewsCommand(Command)};
+  if (!MultiLine || Lines[0].empty() || Lines[0][0] != '2') return Lines;
+  for (std::string& Line : testing_support::NewsBlock()) Lines.push_back(std::move(Line));
   return Lines;
 }
 

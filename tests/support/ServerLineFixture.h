@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "net/server/LogWindow.h"
-#include "net/server/ServerLine.h"
+#include "net/server/ServerHooks.h"
+#include "news/SessionState.h"
 #include "support/UiHarness.h"
 #include "sys/Halt.h"
 #include "ui/core/Desktop.h"
@@ -35,11 +36,8 @@ class TLoggedApp {
   }
   ~TLoggedApp() {
     sys::SetHaltHandler(nullptr);
-    net::SetReadCancelHook(nullptr);
     net::CloseConnectionLog();
-    net::Conversation.VerboseLog = false;
-    net::Conversation.ReadAbandoned = false;
-    net::Conversation.CurrentConn = 0;
+    news::Session.Hooks = {};
   }
 
   // The log's lines after the ready line.

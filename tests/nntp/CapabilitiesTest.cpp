@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "news/Capabilities.h"
+#include "nntp/Capabilities.h"
 
 namespace {
 
 TEST(Capabilities, LabelsAndArgumentsCompareWithoutCase) {
-  news::TCapabilities c;
+  nntp::TCapabilities c;
   c.Known = true;
   c.Lines = {"VERSION 2", "READER", "authinfo   SASL user", "LIST ACTIVE NEWSGROUPS", "STARTTLSX"};
   struct TCase {
@@ -27,7 +27,7 @@ TEST(Capabilities, LabelsAndArgumentsCompareWithoutCase) {
     EXPECT_EQ(got, t.Expected) << t.Label << " " << (t.Argument ? t.Argument : "");
   }
   // A server without the command lists nothing.
-  EXPECT_FALSE(news::TCapabilities{}.Has("READER"));
+  EXPECT_FALSE(nntp::TCapabilities{}.Has("READER"));
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 #include "sys/EndSignal.h"
 #include "ui/core/Keys.h"
 
-// Reading and writing server lines through the retry box and the verbose
-// log, against socket pairs and the scripted peer.
+// A server conversation in the windows: the retry box when no line comes,
+// the verbose log, the hang-up told, against socket pairs and the scripted
+// peer.
 namespace {
 
 using namespace std::chrono_literals;
@@ -18,65 +19,61 @@ using nettest::TRetryBoxScript;
 
 class ServerLine : public testing::Test, public TLoggedApp {
  protected:
-  void SetUp() override { net::Conversation.CurrentConn = Pair.Handle; }
+  void SetUp() override {
+    Conn.SetHooks(&Hooks);
+    Use(Pair.Handle);
+    Pair.Handle = 0;  // the connection closes it
+  }
+  void Use(uint16_t Handle) { Conn.Adopt(Handle); }
+  // A line as a command reads it: the line, or "." when none came.
+  std::string Read(bool AlwaysLog = false) {
+    std::string_view Line;
+    Outcome = Conn.ReadLine(Line, AlwaysLog).Outcome;
+    return Outcome == nntp::TOutcome::Done ? std::string(Line) : std::string(".");
+  }
   nettest::TReadTimeout Timeout{150ms};
   nettest::TSocketPair Pair;
+  net::TServerHooks Hooks;
+  nntp::TLineConnection Conn;
+  nntp::TOutcome Outcome = nntp::TOutcome::Done;
 };
 
-TEST_F(ServerLine, SilentPeerRaisesTheBoxAndNoHandsBackADot) {
+TEST_F(ServerLine, SilentPeerRaisesTheBoxAndNoGivesUp) {
   nettest::TNntpPeer Peer("silent");
   ASSERT_NE(Peer.Port, 0) << "the scripted peer did not start";
-  net::Conversation.CurrentConn = nettest::OpenTo("127.0.0.1", Peer.Port);
-  ASSERT_NE(net::Conversation.CurrentConn, 0);
-  std::string Line;
-  net::ServerReadLine(Line, false);
-  EXPECT_EQ(Line.substr(0, 4), "200 ");
+  Use(nettest::OpenTo("127.0.0.1", Peer.Port));
+  ASSERT_NE(Conn.Handle(), 0);
+  EXPECT_EQ(Read().substr(0, 4), "200 ");
 
   {
     TRetryBoxScript Box(H, {ui::KeyCodeForChar('n')});
-    Line = "untouched";
-    net::ServerReadLine(Line, false);
+    EXPECT_EQ(Read(), ".");
+    EXPECT_EQ(Outcome, nntp::TOutcome::GivenUp);
     EXPECT_EQ(Box.Shown, 1);
     ASSERT_EQ(Box.Texts.size(), 1u);
     EXPECT_NE(Box.Texts[0].find("Error trying to read from server."), std::string::npos) << Box.Texts[0];
     EXPECT_NE(Box.Texts[0].find("Return code=19."), std::string::npos) << Box.Texts[0];
     EXPECT_NE(Box.Texts[0].find("Retry?"), std::string::npos) << Box.Texts[0];
-    EXPECT_EQ(Line, ".");
-    EXPECT_TRUE(net::Conversation.ReadAbandoned);
+    EXPECT_FALSE(Conn.InStep()) << "a reply given up leaves the conversation out of step";
   }
   {
-    // The next call starts with the flag cleared; Yes asks again and the box
-    // comes back for as long as nothing arrives.
-    bool ClearedWhileAsking = false;
+    // Yes asks again, and the box comes back for as long as nothing arrives.
     TRetryBoxScript Box(H, {ui::KeyCodeForChar('y'), ui::KeyCodeForChar('y'), ui::KeyCodeForChar('n')});
-    Box.OnShow = [&] { ClearedWhileAsking = !net::Conversation.ReadAbandoned; };
-    net::ServerReadLine(Line, false);
-    EXPECT_TRUE(ClearedWhileAsking);
+    Read();
     EXPECT_EQ(Box.Shown, 3);
-    EXPECT_EQ(Line, ".");
-    EXPECT_TRUE(net::Conversation.ReadAbandoned);
+    EXPECT_EQ(Outcome, nntp::TOutcome::GivenUp);
   }
   H.Run();
   EXPECT_FALSE(H.Shows("Retry?")) << "the box is gone";
-  net::TcpClose(net::Conversation.CurrentConn);
 }
 
 TEST_F(ServerLine, YesReadsAgainAndHandsBackWhatArrivedMeanwhile) {
   TRetryBoxScript Box(H, {ui::KeyCodeForChar('y')});
   Box.OnShow = [&] { Pair.Send("211 3 1 3 ravlok.test\r\n"); };
-  std::string Line;
-  net::ServerReadLine(Line, false);
+  EXPECT_EQ(Read(), "211 3 1 3 ravlok.test");
   EXPECT_EQ(Box.Shown, 1);
-  EXPECT_EQ(Line, "211 3 1 3 ravlok.test");
-  EXPECT_FALSE(net::Conversation.ReadAbandoned);
-
-  // A line that is already there raises no box and clears the flag of an
-  // earlier No.
-  net::Conversation.ReadAbandoned = true;
-  Pair.Send("223 next\r\n");
-  net::ServerReadLine(Line, false);
-  EXPECT_EQ(Line, "223 next");
-  EXPECT_FALSE(net::Conversation.ReadAbandoned);
+  EXPECT_EQ(Outcome, nntp::TOutcome::Done);
+  EXPECT_TRUE(Conn.InStep());
 }
 
 TEST_F(ServerLine, LongLinesAreJoinedUpToTheirLimit) {
@@ -99,20 +96,22 @@ TEST_F(ServerLine, LongLinesAreJoinedUpToTheirLimit) {
     ASSERT_TRUE(Pair.Send(C.Sent)) << C.What;
     for (const std::string& Want : C.Lines) {
       std::string Line;
-      EXPECT_EQ(net::ServerReadLongLine(Line, C.Limit), net::TReadOutcome::Line) << C.What;
+      const nntp::TLineRead Got = Conn.ReadLongLine(Line, C.Limit);
+      EXPECT_EQ(Got.Outcome, nntp::TOutcome::Done) << C.What;
+      EXPECT_EQ(Got.Cut, Want.size() == C.Limit)
+          << C.What << ": a line longer than the limit is said to be cut";
       EXPECT_EQ(Line, Want) << C.What;
     }
   }
 }
 
-TEST_F(ServerLine, ALongLineGivenUpInTheMiddleHandsBackADot) {
+TEST_F(ServerLine, ALongLineGivenUpInTheMiddleIsGivenUp) {
   TRetryBoxScript Box(H, {ui::KeyCodeForChar('n')});
   ASSERT_TRUE(Pair.Send(std::string(600, 'x')));
   std::string Line;
-  EXPECT_EQ(net::ServerReadLongLine(Line, 4096), net::TReadOutcome::GivenUp);
+  EXPECT_EQ(Conn.ReadLongLine(Line, 4096).Outcome, nntp::TOutcome::GivenUp);
   EXPECT_EQ(Box.Shown, 1);
-  EXPECT_EQ(Line, ".");
-  EXPECT_TRUE(net::Conversation.ReadAbandoned);
+  EXPECT_FALSE(Conn.InStep());
 }
 
 TEST_F(ServerLine, CancelAndEscRunTheHookThenHaltWithCodeZero) {
@@ -126,7 +125,7 @@ TEST_F(ServerLine, CancelAndEscRunTheHookThenHaltWithCodeZero) {
   };
   for (const TCase& C : Cases) {
     std::vector<std::string> Events;
-    net::SetReadCancelHook([&] { Events.push_back("store saved"); });
+    Hooks.OnCancel = [&] { Events.push_back("store saved"); };
     // Each key of the case answers one starve; the box takes them in turn.
     std::vector<uint16_t> Keys = C.Keys;
     size_t Next = 0;
@@ -135,10 +134,9 @@ TEST_F(ServerLine, CancelAndEscRunTheHookThenHaltWithCodeZero) {
       H.Driver.PushKey(Keys[Next++]);
       return true;
     });
-    std::string Line = "kept";
     try {
-      net::ServerReadLine(Line, true);
-      ADD_FAILURE() << C.What << ": ServerReadLine returned";
+      Read(true);
+      ADD_FAILURE() << C.What << ": the read returned";
     } catch (const THalted& Halted) {
       Events.push_back("halted");
       EXPECT_EQ(Halted.Code, 0) << C.What;
@@ -146,13 +144,12 @@ TEST_F(ServerLine, CancelAndEscRunTheHookThenHaltWithCodeZero) {
     }
     H.Driver.SetStarvedHandler(nullptr);
     EXPECT_EQ(Events, (std::vector<std::string>{"store saved", "halted"})) << C.What;
-    EXPECT_EQ(Line, "kept") << C.What;
   }
 }
 
 // A closed or reset connection used to raise the retry box, though
 // retrying could never succeed.
-TEST_F(ServerLine, AClosedConnectionHandsBackADotWithoutTheBox) {
+TEST_F(ServerLine, AClosedConnectionIsToldWithoutTheBox) {
   struct TCase {
     const char* What;
     std::string Sent;  // what came before the close
@@ -166,8 +163,8 @@ TEST_F(ServerLine, AClosedConnectionHandsBackADotWithoutTheBox) {
   };
   for (const TCase& C : Cases) {
     nettest::TLoopbackListener Listener;
-    net::Conversation.CurrentConn = nettest::OpenTo("127.0.0.1", Listener.Port);
-    ASSERT_NE(net::Conversation.CurrentConn, 0);
+    Use(nettest::OpenTo("127.0.0.1", Listener.Port));
+    ASSERT_NE(Conn.Handle(), 0);
     const int Server = Listener.Accept();
     ASSERT_GE(Server, 0);
     if (!C.Sent.empty()) send(Server, C.Sent.data(), C.Sent.size(), MSG_NOSIGNAL);
@@ -177,18 +174,16 @@ TEST_F(ServerLine, AClosedConnectionHandsBackADotWithoutTheBox) {
     }
     close(Server);
     Listener.Accepted.clear();
-    std::vector<uint16_t> Told;
-    net::SetConnectionClosedHook([&](uint16_t Conn) { Told.push_back(Conn); });
+    int Told = 0;
+    Hooks.OnClosed = [&] { ++Told; };
     TRetryBoxScript Box(H, {});
-    std::string Line;
-    EXPECT_EQ(net::ServerReadLine(Line, false), net::TReadOutcome::Closed) << C.What;
+    Read();
+    EXPECT_EQ(Outcome, nntp::TOutcome::Closed) << C.What;
     EXPECT_EQ(Box.Shown, 0) << C.What;
-    EXPECT_EQ(Line, ".") << C.What;
-    EXPECT_TRUE(net::Conversation.ReadAbandoned) << C.What;
-    EXPECT_EQ(Told, std::vector<uint16_t>{net::Conversation.CurrentConn}) << C.What;
+    EXPECT_EQ(Told, 1) << C.What;
+    EXPECT_TRUE(Conn.ClosedByServer()) << C.What;
     EXPECT_EQ(LogLines().back(), "*** The server closed the connection") << C.What;
-    net::SetConnectionClosedHook(nullptr);
-    net::TcpClose(net::Conversation.CurrentConn);
+    Hooks.OnClosed = nullptr;
   }
 }
 
@@ -197,20 +192,18 @@ TEST_F(ServerLine, EscDuringTheWaitGivesUpAsNoWithoutTheBox) {
   int Calls = 0;
   net::SetTcpWaitHook([&] { return ++Calls == 3; });
   TRetryBoxScript Box(H, {});
-  std::string Line = "kept";
   const auto Start = std::chrono::steady_clock::now();
-  EXPECT_EQ(net::ServerReadLine(Line, false), net::TReadOutcome::GivenUp);
+  Read();
+  EXPECT_EQ(Outcome, nntp::TOutcome::GivenUp);
   EXPECT_LT(std::chrono::steady_clock::now() - Start, 1s);
   net::SetTcpWaitHook(nullptr);
   EXPECT_EQ(Box.Shown, 0);
-  EXPECT_EQ(Line, ".");
-  EXPECT_TRUE(net::Conversation.ReadAbandoned);
 }
 
 TEST_F(ServerLine, AnEndSignalWhileTheBoxIsUpGivesUpInsteadOfHalting) {
   sys::CatchEndSignals();
   bool Saved = false;
-  net::SetReadCancelHook([&] { Saved = true; });
+  Hooks.OnCancel = [&] { Saved = true; };
   // The signal comes while the box waits for an answer; the box ends as
   // cancelled, which must not halt the program.
   H.Driver.SetStarvedHandler([&] {
@@ -218,12 +211,11 @@ TEST_F(ServerLine, AnEndSignalWhileTheBoxIsUpGivesUpInsteadOfHalting) {
     raise(SIGTERM);
     return true;
   });
-  std::string Line;
-  EXPECT_EQ(net::ServerReadLine(Line, false), net::TReadOutcome::GivenUp);
+  Read();
+  EXPECT_EQ(Outcome, nntp::TOutcome::GivenUp);
   H.Driver.SetStarvedHandler(nullptr);
   sys::ClearEndSignal();
   signal(SIGTERM, SIG_DFL);
-  EXPECT_EQ(Line, ".");
   EXPECT_FALSE(Saved);
 }
 
@@ -244,34 +236,30 @@ TEST_F(ServerLine, LogsTrafficQuotedOnlyWhenVerboseOrAsked) {
   };
   for (const TCase& C : Cases) {
     const int Before = Terminal->LineCount();
-    net::Conversation.VerboseLog = C.Verbose;
-    net::ServerWriteLine("MODE READER", net::CommandLineFlags);
+    Hooks.Verbose = C.Verbose;
+    Conn.WriteLine("MODE READER");
     EXPECT_EQ(Pair.Received(50ms), "MODE READER\r\n") << C.What;
     Pair.Send("200 hello world\r\n");
-    std::string Line;
-    net::ServerReadLine(Line, C.AlwaysLog);
-    EXPECT_EQ(Line, "200 hello world") << C.What;
+    EXPECT_EQ(Read(C.AlwaysLog), "200 hello world") << C.What;
     std::vector<std::string> Logged;
     for (int I = Before; I < Terminal->LineCount(); ++I) Logged.push_back(Terminal->Line(I));
     EXPECT_EQ(Logged, C.Logged) << C.What;
   }
 }
 
-TEST_F(ServerLine, VerboseLogShowsTheDotHandedBackAfterNo) {
-  net::Conversation.VerboseLog = true;
+TEST_F(ServerLine, ALineGivenUpLogsNoLineTheServerNeverSent) {
+  Hooks.Verbose = true;
   TRetryBoxScript Box(H, {ui::kbAltN});
-  std::string Line;
-  net::ServerReadLine(Line, false);
-  EXPECT_EQ(Line, ".");
-  EXPECT_EQ(LogLines(), (std::vector<std::string>{"R:\".\""}));
+  Read();
+  EXPECT_EQ(Outcome, nntp::TOutcome::GivenUp);
+  EXPECT_EQ(LogLines(), std::vector<std::string>{});
 }
 
 // A greeting given up on was logged as R:".", a line the server never sent.
 TEST_F(ServerLine, ALineLoggedAlwaysIsNotLoggedWhenNoneCame) {
   TRetryBoxScript Box(H, {ui::kbAltN});
-  std::string Line;
-  EXPECT_EQ(net::ServerReadLine(Line, true), net::TReadOutcome::GivenUp);
-  EXPECT_EQ(Line, ".");
+  EXPECT_EQ(Read(true), ".");
+  EXPECT_EQ(Outcome, nntp::TOutcome::GivenUp);
   EXPECT_EQ(LogLines(), std::vector<std::string>{});
 }
 
@@ -295,10 +283,10 @@ TEST_F(ServerLine, WriteSendsOneLineOnlyAndNotesACut) {
       // A line end right at the start leaves an empty line.
       {"leading LF", "\nQUIT", "\r\n", true},
   };
-  net::Conversation.VerboseLog = true;
+  Hooks.Verbose = true;
   for (const TCase& C : Cases) {
     const int Before = Terminal->LineCount();
-    net::ServerWriteLine(C.Text, net::CommandLineFlags);
+    Conn.WriteLine(C.Text);
     EXPECT_EQ(Pair.Received(50ms), C.Sent) << C.What;
     std::vector<std::string> Logged;
     for (int I = Before; I < Terminal->LineCount(); ++I) Logged.push_back(Terminal->Line(I));
@@ -341,19 +329,17 @@ TEST_F(ServerLine, ControlAndHighBytesFromAServerShowAsGlyphsInTheLog) {
       // Code page 437 art, UTF-8 and C1 bytes.
       {"highbytes", "caf\xe9 \xc3\xa9t\xc3\xa9 \x80\x9b\xff ready"s},
   };
-  net::Conversation.VerboseLog = true;
+  Hooks.Verbose = true;
   for (const TCase& C : Cases) {
     nettest::TNntpPeer Peer(C.Scenario);
     ASSERT_NE(Peer.Port, 0) << C.Scenario;
     nettest::TReadTimeout Slow{5s};
-    net::Conversation.CurrentConn = nettest::OpenTo("127.0.0.1", Peer.Port);
-    ASSERT_NE(net::Conversation.CurrentConn, 0) << C.Scenario;
-    std::string Greeting;
-    net::ServerReadLine(Greeting, true);
-    net::ServerWriteLine("MODE READER", net::CommandLineFlags);
-    std::string Mode;
-    net::ServerReadLine(Mode, false);
-    net::TcpClose(net::Conversation.CurrentConn);
+    Use(nettest::OpenTo("127.0.0.1", Peer.Port));
+    ASSERT_NE(Conn.Handle(), 0) << C.Scenario;
+    Read(true);
+    Conn.WriteLine("MODE READER");
+    Read();
+    Conn.Close();
 
     // The log keeps the server's bytes as they came ...
     EXPECT_TRUE(Logged("R:\"200 " + C.GreetingBytes + "\"")) << C.Scenario;

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "nntp/Connection.h"
+
+// What a conversation with a server (news or mail) does in the windows:
+// its lines go to the connection log, a wait that timed out raises the
+// retry box, and the owner hears of a server that closed the connection.
+namespace net {
+
+inline constexpr const char* HaltedLine = "*** Halted due to read timeout...\n";
+
+class TServerHooks : public nntp::TConnectionHooks {
+ public:
+  // Appends the line to the connection log.
+  void Log(std::string_view Line) override;
+  // Asks whether to retry (again and again), give up, or stop the program
+  // (OnCancel runs, then the program halts with code 0). A box cancelled
+  // because the program is ending gives up.
+  nntp::TNoLineAnswer NoLine(uint16_t Status) override;
+  void Closed() override;
+
+  // What runs when the user stops the program from the retry box, before
+  // the screen is given back: the application saves its group store
+  // there. Must return.
+  std::function<void()> OnCancel;
+  // What runs when a read finds that the server closed (or reset) the
+  // connection: the news session says so and ends itself later. Must
+  // return.
+  std::function<void()> OnClosed;
+};
+
+}  // namespace net

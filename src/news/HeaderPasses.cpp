@@ -1,0 +1,483 @@
+#include "news/HeaderPasses.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
+#include "config/StoredState.h"
+#include "news/HeaderText.h"
+#include "news/Overview.h"
+#include "news/ReplyText.h"
+#include "nntp/Commands.h"
+#include "nntp/ReplyCodes.h"
+#include "sys/MemoryBudget.h"
+
+namespace news {
+
+namespace {
+
+// The longest overview or header line kept; a longer one is cut there
+// (and an overview line cut short of its counts is dropped).
+constexpr size_t MaxLongLine = 16384;
+// The most of a subject and of a request's range taken.
+constexpr size_t MaxSubject = 75, MaxRangeText = 21;
+
+// The fetch keeps more memory free than usual, for the list window that
+// follows it.
+class TRaisedReserve {
+ public:
+  TRaisedReserve() : Saved(sys::LowMemoryThreshold()) {
+    sys::SetLowMemoryThreshold(2 * sys::LowMemoryReserve);
+  }
+  ~TRaisedReserve() { sys::SetLowMemoryThreshold(Saved); }
+  TRaisedReserve(const TRaisedReserve&) = delete;
+  TRaisedReserve& operator=(const TRaisedReserve&) = delete;
+
+ private:
+  size_t Saved;
+};
+
+// The header line names Name (without case) right before its colon.
+bool HeaderIs(std::string_view line, std::string_view name) {
+  if (line.size() <= name.size() || line[name.size()] != ':') return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(line[i])) !=
+        std::tolower(static_cast<unsigned char>(name[i])))
+      return false;
+  return true;
+}
+
+// What follows the colon, without the blanks around it.
+std::string HeaderValue(std::string_view line) {
+  std::string value(line.substr(line.find(':') + 1));
+  TrimLeading(value);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+  return value;
+}
+
+// The request's range as sent: Start-End, cut to 21 characters.
+std::string RangeText(const TRequestRange& Request) {
+  return (std::to_string(Request.Start) + "-" + std::to_string(Request.End)).substr(0, MaxRangeText);
+}
+
+// Records by number, the first in list order for a number listed twice
+// (possible in the thread orders).
+std::vector<std::pair<int32_t, TArticleRec*>> RecordsByNumber(TArticleCollection& articles) {
+  std::vector<std::pair<int32_t, TArticleRec*>> byNumber;
+  byNumber.reserve(static_cast<size_t>(articles.Count()));
+  for (int i = 0; i < articles.Count(); ++i) {
+    TArticleRec* article = articles.Article(i);
+    byNumber.emplace_back(article->Number, article);
+  }
+  std::stable_sort(byNumber.begin(), byNumber.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  return byNumber;
+}
+
+TArticleRec* FindRecord(const std::vector<std::pair<int32_t, TArticleRec*>>& byNumber, int32_t number) {
+  auto found = std::lower_bound(byNumber.begin(), byNumber.end(), number,
+                                [](const auto& entry, int32_t n) { return entry.first < n; });
+  return found != byNumber.end() && found->first == number ? found->second : nullptr;
+}
+
+// The server's overview command: OVER when its capabilities list it,
+// XOVER when they list only that; none once one was refused this run.
+const char* OverviewCommand(const nntp::TCapabilities& capabilities, const THeaderSupport& support) {
+  if (support.OverFailed) return nullptr;
+  if (capabilities.Has("OVER")) return "OVER";
+  if (capabilities.Has("XOVER")) return "XOVER";
+  return nullptr;
+}
+
+}  // namespace
+
+THeaderPasses::THeaderPasses(nntp::TNntpConnection& conn, config::TGroupRec& group,
+                             TArticleCollection& articles, THeaderSupport& support, TFetchEvents& events,
+                             int32_t limit)
+    : Conn(conn), Group(group), Articles(articles), Support(support), Events(events), Limit(limit) {}
+
+template <typename F>
+nntp::TReply THeaderPasses::Ask(std::string_view line, int expect, F&& each) {
+  class TSink : public nntp::TLineSink {
+   public:
+    explicit TSink(F& each) : each_(each) {}
+    bool Line(std::string_view text, bool) override {
+      each_(text);
+      return true;
+    }
+
+   private:
+    F& each_;
+  } sink(each);
+  nntp::TRequest request;
+  request.Line = line;
+  request.Expect = expect;
+  request.MultiLine = true;
+  request.Read.Sink = &sink;
+  // Whole lines: the rest of a long one is no line of its own (a subject
+  // going on with "2024 results" would name article 2024), and an encoded
+  // word cut in two would not decode.
+  request.Read.JoinUpTo = MaxLongLine;
+  request.Read.Progress = &Events;
+  nntp::TReply reply = Conn.Command(request);
+  if ((reply.Outcome != nntp::TOutcome::Done && reply.Outcome != nntp::TOutcome::Refused) ||
+      Conn.LoginDeclined)
+    GivenUp = true;
+  return reply;
+}
+
+void THeaderPasses::CheckMemory(bool tell) {
+  if (OutOfMemory || !Events.MemoryLow()) return;
+  if (tell) Events.OutOfMemory();
+  OutOfMemory = true;
+}
+
+bool THeaderPasses::SelectGroup() {
+  const nntp::TGroupReply reply = nntp::Group(Conn, Group.Name);
+  if (reply.Code == nntp::reply::NoSuchGroup) {
+    Events.Refused(MissingGroupText);
+    return false;
+  }
+  // Anything but a readable 211 would send nonsense requests and spoil the
+  // read state at the merge: the group is left exactly as it was.
+  if (!reply.Done()) {
+    Events.Refused(RefusedGroupText + (reply.Status.empty() ? std::string(".") : reply.Status));
+    return false;
+  }
+  Low = reply.Low;
+  High = reply.High;
+  return true;
+}
+
+void THeaderPasses::AddArticle(int32_t N, int32_t J, std::string_view NumberText, std::string_view Subject,
+                               std::string Author, std::string BaseSubject) {
+  std::string ListText;
+  ListText.reserve(2 + NumberText.size() + Subject.size());
+  ListText += UnreadMark;
+  ListText += NumberText;
+  ListText += ' ';
+  ListText += Subject;
+  // The record takes the texts over as they are (each within its limit
+  // already), rather than copies: a fetch of thousands makes many.
+  auto Article = std::make_unique<TArticleRec>(N, std::string_view(), "?", std::string_view());
+  // The limits count characters, never cutting one.
+  ListText.resize(BytesOfChars(ListText, MaxListText));
+  Article->ListText = std::move(ListText);
+  if (!Author.empty()) {
+    Author.resize(BytesOfChars(Author, MaxAuthor));
+    Article->Author = std::move(Author);
+  }
+  BaseSubject.resize(BytesOfChars(BaseSubject, MaxBaseSubject));
+  Article->BaseSubject = std::move(BaseSubject);
+  Fresh.push_back(std::move(Article));
+  ++Added;
+  HighestAdded = AnyAdded ? std::max(HighestAdded, J) : J;
+  AnyAdded = true;
+  Events.Added(Added);
+}
+
+void THeaderPasses::Publish() {
+  if (Fresh.empty()) return;
+  Articles.InsertAll(std::move(Fresh));
+  Fresh.clear();
+}
+
+void THeaderPasses::SubjectLine(std::string_view Line) {
+  // "number subject"; a line without the blank names no article.
+  const size_t Blank = Line.find(' ');
+  if (Blank == std::string_view::npos) return;
+  const std::string_view NumberText = Line.substr(0, Blank);
+  int32_t J = 0;
+  if (ParseArticleNumber(NumberText, J) && !IsArticleRead(Group.Ranges, J)) {
+    // Decoded whole, then cut: a cut encoded word would not decode.
+    const std::string Subject = CutToChars(ShownHeader(Line.substr(Blank + 1)), MaxSubject);
+    if (!OutOfMemory && Added < Limit) AddArticle(J, J, NumberText, Subject, "?", StripReply(Subject));
+  }
+  CheckMemory(true);
+}
+
+void THeaderPasses::OverviewLine(std::string_view line) {
+  const std::optional<TOverviewLine> over = ParseOverviewLine(line);
+  if (over && !IsArticleRead(Group.Ranges, over->Number) && !OutOfMemory && Added < Limit) {
+    // Decoded whole, then cut: a cut encoded word would not decode. A plain
+    // subject is taken as it stands, without a copy.
+    std::string decoded;
+    std::string_view subject = over->Subject;
+    if (NeedsDecoding(subject)) {
+      decoded = ShownHeader(subject);
+      subject = decoded;
+    }
+    subject = subject.substr(0, BytesOfChars(subject, MaxSubject));
+    // ExtractAuthor reads a header line; one buffer serves every article.
+    FromLine.assign("From: ");
+    if (NeedsDecoding(over->From))
+      FromLine.append(ShownHeader(over->From));
+    else
+      FromLine.append(over->From);
+    AddArticle(over->Number, over->Number, over->NumberText, subject, ExtractAuthor(FromLine),
+               StripReply(subject));
+    Fresh.back()->SetMessageId(over->MessageId);
+    Fresh.back()->SetReferences(over->References);
+    Fresh.back()->SetOverview(*over);
+  }
+  CheckMemory(true);
+}
+
+size_t THeaderPasses::OverviewPass(const std::vector<TRequestRange>& requests) {
+  const std::string command = OverviewCommand(Conn.Capabilities, Support);
+  for (size_t i = 0; i < requests.size(); ++i) {
+    const nntp::TReply reply = Ask(command + " " + RangeText(requests[i]), nntp::reply::OverviewFollows,
+                                   [this](std::string_view line) { OverviewLine(line); });
+    if (GivenUp) break;
+    // RFC 3977 8.3.2: no articles in that range, which is an answer.
+    if (reply.Code == nntp::reply::NoArticleInRange) continue;
+    if (!reply.Done()) {
+      Support.OverFailed = true;
+      return i;
+    }
+    if (Added >= Limit) break;
+  }
+  return requests.size();
+}
+
+void THeaderPasses::ThreadHeaderPass(const std::vector<TRequestRange>& requests) {
+  const auto byNumber = RecordsByNumber(Articles);
+  for (const char* field : {"MESSAGE-ID", "REFERENCES"}) {
+    const bool isId = field[0] == 'M';
+    int32_t matched = 0;
+    for (const TRequestRange& request : requests) {
+      const auto each = [&](std::string_view line) {
+        const size_t blank = line.find(' ');
+        int32_t n = 0;
+        if (blank == std::string_view::npos || !ParseArticleNumber(line.substr(0, blank), n)) return;
+        TArticleRec* article = FindRecord(byNumber, n);
+        if (!article) return;
+        const std::string_view value = line.substr(blank + 1);
+        if (!OutOfMemory) {
+          if (isId)
+            article->SetMessageId(value);
+          else
+            article->SetReferences(value);
+        }
+        ++matched;
+        CheckMemory(false);
+      };
+      const nntp::TReply reply =
+          Ask(std::string("XHDR ") + field + " " + RangeText(request), nntp::reply::HeadFollows, each);
+      if (GivenUp) return;
+      if (!reply.Done()) continue;
+      if (matched >= Limit) break;
+    }
+  }
+}
+
+void THeaderPasses::SubjectPass(const std::vector<TRequestRange>& requests) {
+  for (const TRequestRange& request : requests) {
+    Support.XhdrTried = true;
+    const nntp::TReply reply =
+        Ask(("XHDR SUBJECT " + RangeText(request)).substr(0, 13 + MaxRangeText), nntp::reply::HeadFollows,
+            [this](std::string_view line) { SubjectLine(line); });
+    if (!reply.Done()) {
+      // A login turned down says nothing about XHDR; otherwise there is none here.
+      if (Conn.LoginDeclined) Support.XhdrTried = false;
+      return;
+    }
+    Support.XhdrWorks = true;
+    if (GivenUp || Added >= Limit) return;
+  }
+}
+
+void THeaderPasses::AuthorPass(const std::vector<TRequestRange>& requests) {
+  const auto byNumber = RecordsByNumber(Articles);
+  Added = 0;
+  const auto each = [&](std::string_view line) {
+    const size_t blank = line.find(' ');
+    int32_t n = 0;
+    if (blank == std::string_view::npos || !ParseArticleNumber(line.substr(0, blank), n)) return;
+    TArticleRec* found = FindRecord(byNumber, n);
+    if (!found) return;
+    if (!OutOfMemory) found->Author = ExtractAuthor("From: " + ShownHeader(line.substr(blank + 1)));
+    ++Added;
+    Events.Added(Added);
+    CheckMemory(false);
+  };
+  for (const TRequestRange& request : requests) {
+    const nntp::TReply reply =
+        Ask(("XHDR FROM " + RangeText(request)).substr(0, 10 + MaxRangeText), nntp::reply::HeadFollows, each);
+    if (GivenUp) return;
+    if (!reply.Done()) continue;
+    if (Added >= Limit) return;
+  }
+}
+
+void THeaderPasses::HeadFallback(int32_t From) {
+  if (High == 0) return;
+  for (int64_t J = From; J <= High && !GivenUp && Added < Limit; ++J) {
+    const auto Number = static_cast<int32_t>(J);
+    if (!IsArticleRead(Group.Ranges, Number)) {
+      const std::string NumberText = std::to_string(Number);
+      std::string Subject = "<No Subject>";
+      std::string Author = "?";
+      std::string BaseSubject;
+      std::string MessageId, References;
+      int32_t N = Number;
+      bool InReferences = false;
+      // The field whose continuation lines may follow: 'S', 'F' or none.
+      char Field = 0;
+      bool HaveSubject = false, HaveFrom = false;
+      std::string SubjectValue, FromValue;
+      std::string Line;
+      const auto each = [&](std::string_view text) {
+        Line.assign(text);
+        // RFC 5322 2.2.3: a line that begins with white space goes on
+        // with the header before it.
+        const bool Folded = !Line.empty() && (Line[0] == ' ' || Line[0] == '\t');
+        // A folded Subject or From that needs decoding is read whole; a
+        // plain one is taken from its first line as it always was.
+        if (Folded && Field != 0) {
+          std::string& Value = Field == 'S' ? SubjectValue : FromValue;
+          if (NeedsDecoding(Value) || NeedsDecoding(Line)) Value += Line;
+          return;
+        }
+        Field = 0;
+        TrimLeading(Line);
+        if (Folded && InReferences) {
+          References += ' ';
+          References += Line;
+          return;
+        }
+        InReferences = false;
+        if (HeaderIs(Line, "Message-ID")) MessageId = HeaderValue(Line);
+        if (HeaderIs(Line, "References")) {
+          References = HeaderValue(Line);
+          InReferences = true;
+        }
+        if (Line.size() <= 7) return;
+        for (size_t I = 0; I < 6; ++I)
+          Line[I] = static_cast<char>(std::toupper(static_cast<unsigned char>(Line[I])));
+        if (Line.compare(0, 6, "SUBJEC") == 0) {
+          size_t From = 8;
+          while (From + 1 < Line.size() && Line[From] == ' ') ++From;
+          SubjectValue = Line.substr(From);
+          Field = 'S';
+          HaveSubject = true;
+        } else if (Line.compare(0, 6, "FROM: ") == 0) {
+          FromValue = Line.substr(6);
+          Field = 'F';
+          HaveFrom = true;
+        }
+      };
+      const nntp::TReply reply = Ask("HEAD " + NumberText, nntp::reply::HeadFollows, each);
+      // A refusal has no header lines to read either.
+      const bool Ok = reply.Done();
+      if (Ok) {
+        size_t Position = std::min<size_t>(4, reply.Status.size());
+        if (const int32_t Reported = NextNumber(reply.Status, Position); Reported > 0) N = Reported;
+        if (HaveSubject) {
+          Subject = CutToChars(ShownHeader(SubjectValue), MaxSubject);
+          BaseSubject = StripReply(Subject);
+        }
+        if (HaveFrom) Author = ExtractAuthor("FROM: " + ShownHeader(FromValue));
+      }
+      if (Events.MemoryLow()) {
+        Events.OutOfMemory();
+        return;
+      }
+      // A header cut short is no article either.
+      if (Ok && !GivenUp) {
+        AddArticle(N, Number, NumberText, Subject, std::move(Author), std::move(BaseSubject));
+        Fresh.back()->SetMessageId(MessageId);
+        Fresh.back()->SetReferences(References);
+      }
+    }
+  }
+}
+
+bool THeaderPasses::Run() {
+  TRaisedReserve Reserve;
+  if (!SelectGroup()) return false;
+  if (!Conn.Hooks().Verbose)
+    Conn.Log("--- GROUP " + Group.Name + "  " + std::to_string(Low) + "->" + std::to_string(High));
+  Group.FirstArticle = Low;
+  Group.LastArticle = High;
+  Events.Started();
+
+  std::vector<TRequestRange> Requests;
+  if (High != 0) Requests = BuildRequestList(Group.Ranges, Low, High, Limit);
+  // Room for the list at once: growing it by steps moves it again and
+  // again, and large blocks make the allocator tidy up each time.
+  int64_t Asked = 0;
+  for (const TRequestRange& Request : Requests) Asked += int64_t{Request.End} - Request.Start + 1;
+  Fresh.reserve(static_cast<size_t>(std::clamp<int64_t>(Asked, 0, std::clamp<int64_t>(Limit, 0, 32768))));
+  // The overview gives subjects, authors and the thread headers in one
+  // pass. When the server refuses it part way, the requests it did not
+  // answer go the old way.
+  bool Overview = false;
+  int32_t HeadFrom = Low;
+  if (High != 0 && OverviewCommand(Conn.Capabilities, Support) != nullptr) {
+    Overview = true;
+    Requests.erase(Requests.begin(), Requests.begin() + static_cast<std::ptrdiff_t>(OverviewPass(Requests)));
+    if (!Requests.empty()) HeadFrom = Requests.front().Start;
+    Publish();
+  }
+  if (!Overview || !Requests.empty()) {
+    if ((!Support.XhdrTried || Support.XhdrWorks) && High != 0) {
+      SubjectPass(Requests);
+      Publish();
+      if (!OutOfMemory && !GivenUp) AuthorPass(Requests);
+      if (SortByReferences() && Support.XhdrWorks && !OutOfMemory && !GivenUp) {
+        ThreadHeaderPass(Requests);
+        // The trees are known only now.
+        Articles.InsertAll({});
+      }
+    }
+    if (Support.XhdrTried && !Support.XhdrWorks && !GivenUp) {
+      HeadFallback(HeadFrom);
+      Publish();
+    }
+  }
+
+  Group.LastArticle = AnyAdded ? HighestAdded : High;
+  return true;
+}
+
+void THeaderPasses::RunThreadHeaders() {
+  std::vector<int32_t> numbers;
+  for (int i = 0; i < Articles.Count(); ++i) numbers.push_back(Articles.Article(i)->Number);
+  const std::vector<TRequestRange> requests = SpansOfNumbers(numbers);
+  TRaisedReserve reserve;
+  Limit = static_cast<int32_t>(numbers.size());
+  Events.Started();
+  // The server may have another group selected since the list came.
+  if (nntp::Group(Conn, Group.Name).Done()) ThreadHeaderPass(requests);
+}
+
+std::string StripReply(std::string_view Subject) {
+  std::string Base = CutToChars(Subject, MaxBaseSubject);
+  const auto Upper = [](char C) { return static_cast<char>(std::toupper(static_cast<unsigned char>(C))); };
+  if (Base.size() >= 5 && Upper(Base[0]) == 'R' && Upper(Base[1]) == 'E' && Base[2] == ':' && Base[3] == ' ')
+    Base.erase(0, 4);
+  return Base;
+}
+
+std::string ExtractAuthor(std::string_view Line) {
+  std::string_view Text;
+  const size_t Open = Line.find('(');
+  if (Open != std::string_view::npos && Line.size() > Open + 1 && Line[Open + 1] != ')') {
+    // The comment: "addr (Name)" gives Name; no ")" leaves the rest.
+    std::string_view Comment = Line.substr(Open + 1);
+    const size_t Close = Comment.find(')');
+    if (Close != std::string_view::npos && Close > 0) Comment = Comment.substr(0, Close);
+    Text = Comment;
+  } else if (Line.size() >= 7) {
+    Text = Line.substr(6);
+  } else {
+    Text = "?";
+  }
+  std::string Author = CutToChars(Text, MaxAuthor);
+  TrimLeading(Author);
+  if (Author.empty()) Author.assign(1, ' ');
+  return Author;
+}
+
+}  // namespace news

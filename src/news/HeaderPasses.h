@@ -1,0 +1,123 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/GroupRec.h"
+#include "news/ArticleRec.h"
+#include "news/FetchPlan.h"
+#include "nntp/Connection.h"
+
+// The header passes of a list fetch, below the windows: GROUP, then the
+// overview (OVER or XOVER), or XHDR SUBJECT and XHDR FROM over the
+// requests, or HEAD article by article on a server without XHDR; and the
+// Message-IDs and References of a list fetched without them.
+namespace news {
+
+// What the server was found to offer this run, kept between fetches.
+struct THeaderSupport {
+  // The server was asked XHDR once, and whether it answered.
+  bool XhdrTried = false;
+  bool XhdrWorks = false;
+  // An overview request (OVER or XOVER) was refused: lists are fetched
+  // with XHDR from then on.
+  bool OverFailed = false;
+};
+
+// What the passes tell and ask the one who runs them (the windows paint
+// and pace; a test counts). The progress of nntp::TProgress comes between
+// lines of every reply.
+class TFetchEvents : public nntp::TProgress {
+ public:
+  // The group is selected and the passes begin.
+  virtual void Started() {}
+  // The group cannot be listed: Text says why (the server does not have it,
+  // or refused it).
+  virtual void Refused(const std::string& Text) { (void)Text; }
+  // Count articles are listed (or given their authors) so far.
+  virtual void Added(int32_t Count) { (void)Count; }
+  // Memory runs low: the list stops growing.
+  virtual bool MemoryLow() { return false; }
+  // Said once when the list stops growing for lack of memory.
+  virtual void OutOfMemory() {}
+};
+
+class THeaderPasses {
+ public:
+  // Articles receives the records (it is also where the author and thread
+  // passes find them); Limit is the most articles listed.
+  THeaderPasses(nntp::TNntpConnection& Conn, config::TGroupRec& Group, TArticleCollection& Articles,
+                THeaderSupport& Support, TFetchEvents& Events, int32_t Limit);
+
+  // Lists the group's articles that lie outside its read ranges, at most
+  // Limit of them, in the SortOrder in force, and sets the group's
+  // FirstArticle and LastArticle (the highest number listed, or the
+  // server's last number when none was). False when the server does not
+  // have the group or refuses it (Events.Refused hears why); the group is
+  // then left as it was.
+  bool Run();
+  // Asks for the Message-IDs and References of the listed articles, after
+  // GROUP (the server may have another group selected since the list came).
+  void RunThreadHeaders();
+
+ private:
+  bool SelectGroup();
+  void SubjectPass(const std::vector<TRequestRange>& Requests);
+  void SubjectLine(std::string_view Line);
+  void AuthorPass(const std::vector<TRequestRange>& Requests);
+  // The number of requests answered when one was refused, else all of them.
+  size_t OverviewPass(const std::vector<TRequestRange>& Requests);
+  void OverviewLine(std::string_view Line);
+  void ThreadHeaderPass(const std::vector<TRequestRange>& Requests);
+  void HeadFallback(int32_t From);
+  void AddArticle(int32_t N, int32_t J, std::string_view NumberText, std::string_view Subject,
+                  std::string Author, std::string BaseSubject);
+  void Publish();
+  void CheckMemory(bool Tell);
+
+  // A multi-line request; Each takes every data line (whole up to
+  // MaxLongLine). A reply given up, a closed connection, or a login turned
+  // down (the session ends after the fetch) sets GivenUp: nothing more is
+  // asked.
+  template <typename F>
+  nntp::TReply Ask(std::string_view Line, int Expect, F&& Each);
+
+  nntp::TNntpConnection& Conn;
+  config::TGroupRec& Group;
+  TArticleCollection& Articles;
+  THeaderSupport& Support;
+  TFetchEvents& Events;
+  int32_t Limit = 0;
+  int32_t Low = 0;
+  int32_t High = 0;
+  int32_t Added = 0;
+  bool AnyAdded = false;
+  int32_t HighestAdded = 0;
+  bool OutOfMemory = false;
+  // The user gave up waiting for a line (or the server went away): the
+  // list ends with what was read, and nothing more is asked, so no article
+  // the server did not get to name is taken for read later.
+  bool GivenUp = false;
+  // The articles added, in the order they came; they join Articles in one
+  // step.
+  std::vector<std::unique_ptr<TArticleRec>> Fresh;
+  std::string FromLine;
+};
+
+// The subject without one leading reply prefix ("Re: " in any case of the
+// R and E, followed by at least one more character), cut to 75 characters.
+std::string StripReply(std::string_view Subject);
+
+// The poster's name from a From header line that begins with "From: " (in
+// any case): the comment in parentheses when there is one, otherwise the
+// whole address part; cut to 25 characters, leading blanks and control
+// characters removed; a blank when nothing is left.
+std::string ExtractAuthor(std::string_view Line);
+
+inline constexpr const char* MissingGroupText = "Server does not have this group!";
+inline constexpr const char* RefusedGroupText = "Server refused the group: ";
+inline constexpr const char* OutOfMemoryText = "Out of Memory!   Article list will not be complete.";
+
+}  // namespace news
