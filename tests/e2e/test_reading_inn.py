@@ -1,9 +1,11 @@
 """End-to-end against the local INN, as a reader would: open a group, read
 its first article, close it (marked "*", the next one highlighted), read on
 with Alt-N; then read the article with escape sequences in its body and
-check that the raw terminal output never carries them. The articles come
-from tests/inn/reading.py."""
+check that the raw terminal output never carries them; read a flowed
+article shown with a few headers, quoting and signature in colours of their
+own and its long line wrapped. The articles come from tests/inn/reading.py."""
 import os
+import re
 import subprocess
 import sys
 import time
@@ -181,6 +183,53 @@ class ReadingAgainstInn(unittest.TestCase):
         t.wait_for("After the big one")
         t.keys("Enter")
         t.wait_for("The article after the big one.")
+        t.keys("M-x")
+        self.assertEqual(t.wait_exit(), 0)
+
+
+    def test_an_article_shows_a_few_headers_colours_and_wrapped_lines(self):
+        t = self.tmux
+        t.keys("C-Home")
+        t.wait_for(" News Groups ")
+        self.subscribe("ravlok.test.read.view")
+        t.keys("Space")
+        t.wait_for("A flowed article")
+        t.keys("Enter")
+        s = t.wait_for("My answer is a paragraph sent as three lines.")
+        self.assertIn("From: Ravlok Reading Tests <reading@example.net>", s)
+        self.assertIn("> The quoted paragraph was sent in two lines.", s)
+        for hidden in ("Path: ", "Message-ID: ", "Content-Type: "):
+            self.assertNotIn(hidden, s)
+
+        # The quoting levels, the signature and the text differ on the
+        # terminal: each row's colour sequences before its text.
+        def style(text):
+            row = self.styled_row(text)
+            return re.split("[\u2502\u2551]", row[:row.index(text)])[-1]
+        answer = style("My answer is a paragraph")
+        quoted = {style("> The quoted paragraph"), style(">> A deeper quote.")}
+        self.assertEqual(len(quoted), 2, "two colours for two depths")
+        self.assertNotIn(answer, quoted)
+        self.assertNotIn(style("The Reading Tests"), quoted | {answer})
+
+        # The long line goes on below its first row after a whole word;
+        # W shows it as one row and the signature right below it.
+        rows = t.screen().split("\n")
+        first = next(i for i, r in enumerate(rows) if "word0 word1 " in r)
+        self.assertRegex(rows[first + 1], r"^\W*word\d")
+        t.keys("w")
+        t.wait_for("-- ")
+        rows = t.screen().split("\n")
+        first = next(i for i, r in enumerate(rows) if "word0 word1 " in r)
+        self.assertIn("--", rows[first + 1])
+        t.keys("w")
+
+        # H shows every header; H again the chosen ones.
+        t.keys("h")
+        s = t.wait_for("Message-ID: <flowed.1@read.ravlok.example.net>")
+        self.assertIn("Content-Type: text/plain; charset=us-ascii; format=flowed; delsp=yes", s)
+        t.keys("h")
+        t.wait_gone("Message-ID: ")
         t.keys("M-x")
         self.assertEqual(t.wait_exit(), 0)
 
