@@ -13,6 +13,7 @@
 #include "news/ArticleList.h"
 #include "news/ArticleWindow.h"
 #include "news/Login.h"
+#include "news/PostSettle.h"
 #include "news/SessionState.h"
 #include "nntp/Commands.h"
 #include "sys/Clock.h"
@@ -194,12 +195,22 @@ void CancelArticle() {
     return;
   }
   config::ShowWaitBox("Cancel is being sent...");
-  const std::string failure =
-      SendArticleText(CancelHeaderLines(head.Newsgroups, head.MessageId, when, identity, text.size()), text);
+  const TSent sent =
+      SendArticleText(CancelHeaderLines(head.Newsgroups, head.MessageId, when, identity, text.size()), text,
+                      identity.MessageId, head.Newsgroups);
   config::CloseWaitBox();
-  if (!failure.empty()) {
-    ErrorBox("Cancel failed - Reason " + failure);
-    return;
+  switch (sent.Result) {
+    case TSendResult::Posted:
+      break;
+    case TSendResult::Refused:
+      ErrorBox("Cancel failed - Reason " + sent.Reason);
+      return;
+    case TSendResult::NotPosted:
+      ErrorBox(news::NotPostedText(identity.MessageId));
+      return;
+    case TSendResult::Unknown:
+      ErrorBox(news::UnknownPostText(sent.Reason));
+      return;
   }
   net::WriteLogLine("--- Cancelled " + head.MessageId + " with " + identity.MessageId);
   ui::MessageBox("The cancel of your article was sent.", ui::mfInformation | ui::mfOKButton);

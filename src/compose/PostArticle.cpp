@@ -12,6 +12,7 @@
 #include "net/server/LogWindow.h"
 #include "net/tcp/TcpKernel.h"
 #include "news/ArticleWindow.h"
+#include "news/PostSettle.h"
 #include "news/SessionState.h"
 #include "nntp/Commands.h"
 #include "ui/core/Desktop.h"
@@ -79,18 +80,31 @@ TPostIdentity IdentityFor(const sys::TDateTime& when, const TCancelSecret& secre
   return identity;
 }
 
-std::string SendArticleText(const std::vector<std::string>& header, const std::vector<std::string>& text) {
+TSent SendArticleText(const std::vector<std::string>& header, const std::vector<std::string>& text,
+                      std::string_view messageId, std::string_view groups) {
   nntp::TNntpConnection& conn = *news::Session.Conn;
   const std::vector<std::string> blank(1);
   nntp::TListSource article({header, blank, text});
   net::TcpControl(conn.Handle(), ControlFlush);
   const nntp::TReply reply = nntp::SendArticle(conn, article);
   net::TcpControl(conn.Handle(), ControlNormal);
-  // A reply given up on, or a connection gone, is no proof that the
-  // article arrived.
-  if (!Answered(reply)) return NoReply(reply.Outcome);
-  if (!reply.Done()) return reply.Status;
-  return {};
+  if (reply.Done()) return {TSendResult::Posted, {}};
+  if (reply.Outcome == nntp::TOutcome::Refused) return {TSendResult::Refused, reply.Status};
+  // A reply given up on, or a connection gone, is no proof either way:
+  // the server is asked whether it has the article.
+  if (reply.Outcome == nntp::TOutcome::GivenUp) {
+    switch (news::FindPostedArticle(conn, messageId)) {
+      case news::TPostFound::Posted:
+        net::WriteLogLine("--- The server has " + HeaderValue(messageId) + ", whose answer was given up");
+        return {TSendResult::Posted, {}};
+      case news::TPostFound::NotPosted:
+        return {TSendResult::NotPosted, {}};
+      case news::TPostFound::Unknown:
+        break;
+    }
+  }
+  news::NoteUnsettledPost(messageId, groups);
+  return {TSendResult::Unknown, NoReply(reply.Outcome)};
 }
 
 std::vector<std::string> PostHeaderLines(const TPostDialogRec& fields, const sys::TDateTime& when,
@@ -225,15 +239,28 @@ void PostArticle(const ui::TEditor* editor) {
   const sys::TDateTime when = sys::LocalNow();
   const TPostIdentity identity = IdentityFor(when, secret, reading.SupersedesId);
   const std::vector<std::string> text = TextLines(editor->Text(), SignatureBlock());
-  const std::string failure =
-      SendArticleText(PostHeaderLines(fields, when, identity, text.size(), PostsAsMime(fields, text)), text);
+  const std::string groups = fields.Groups.Text();
+  const TSent sent =
+      SendArticleText(PostHeaderLines(fields, when, identity, text.size(), PostsAsMime(fields, text)), text,
+                      identity.MessageId, groups);
   config::CloseWaitBox();
-  if (!failure.empty()) {
-    PostingFailed(failure);
-    KeepComposition({fields.Groups.Text(), fields.Subject.Text(), fields.Distribution.Text()});
+  switch (sent.Result) {
+    case TSendResult::Posted:
+      break;
+    case TSendResult::Refused:
+      PostingFailed(sent.Reason);
+      break;
+    case TSendResult::NotPosted:
+      ErrorBox(news::NotPostedText(identity.MessageId));
+      break;
+    case TSendResult::Unknown:
+      ErrorBox(news::UnknownPostText(sent.Reason));
+      break;
+  }
+  if (sent.Result != TSendResult::Posted) {
+    KeepComposition({groups, fields.Subject.Text(), fields.Distribution.Text()});
     return;
   }
-  const std::string groups = fields.Groups.Text();
   RecordPosted(identity.MessageId, groups);
   if (!identity.Supersedes.empty())
     net::WriteLogLine("--- Superseded " + identity.Supersedes + " with " + identity.MessageId);

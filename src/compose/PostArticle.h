@@ -64,10 +64,25 @@ TCancelSecret PostingSecret(bool required);
 TPostIdentity IdentityFor(const sys::TDateTime& when, const TCancelSecret& secret,
                           std::string_view supersedes);
 
+// What became of an article sent after POST's 340.
+enum class TSendResult {
+  Posted,     // accepted (240), or found on the server after its answer was given up
+  Refused,    // another answer; Reason is the server's line
+  NotPosted,  // its answer was given up, and the server does not have it
+  Unknown,    // no answer, and none to STAT either; Reason says why
+};
+struct TSent {
+  TSendResult Result = TSendResult::Unknown;
+  std::string Reason;
+};
+
 // After POST's 340: sends header, the empty line, text and ".", and reads
-// the reply. Empty when the server accepted it (240), else the reason (the
-// server's reply line, or why there was none).
-std::string SendArticleText(const std::vector<std::string>& header, const std::vector<std::string>& text);
+// the reply. An answer given up is settled by asking the server for
+// messageId (STAT, once the conversation is back in step). When it stays
+// unknown, or the connection ended first, the article is noted for the
+// next connection to the server (news::NoteUnsettledPost, under groups).
+TSent SendArticleText(const std::vector<std::string>& header, const std::vector<std::string>& text,
+                      std::string_view messageId, std::string_view groups);
 
 // The question on posting a composition already posted (the default
 // answer is No).

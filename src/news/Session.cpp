@@ -10,6 +10,7 @@
 #include "net/server/LogWindow.h"
 #include "news/Compression.h"
 #include "news/Login.h"
+#include "news/PostSettle.h"
 #include "news/SessionState.h"
 #include "nntp/Commands.h"
 #include "nntp/ReplyCodes.h"
@@ -78,6 +79,14 @@ void OnServerClosed() {
   ui::MessageBox(Session.Conn->StreamDamaged() ? "The compressed connection from the news server was damaged."
                                                : "The news server closed the connection.",
                  ui::mfError | ui::mfOKButton);
+}
+
+// The conversation could not be brought back in step: the user is told
+// once, and the session ends as after a hang-up.
+void OnLostStep() {
+  if (Session.ServerClosed) return;
+  Session.ServerClosed = true;
+  ui::MessageBox(StoppedAnsweringText, ui::mfError | ui::mfOKButton);
 }
 
 // A connect that ends before the session is open. The connection forgets
@@ -187,6 +196,7 @@ void Connect() {
   nntp::TNntpConnection& conn = *Session.Conn;
   Session.ServerClosed = false;
   Session.Hooks.OnClosed = OnServerClosed;
+  Session.Hooks.OnLostStep = OnLostStep;
   conn.SetHooks(&Session.Hooks);
   conn.SetLoginProvider(&Session.Logins);
   Progress("--- Attempting to resolve host name for news server...");
@@ -267,6 +277,7 @@ void Connect() {
   ui::TView::EnableCommands(config::SessionCommands);
   if (config::Groups && config::Groups->Count() > 0) ui::TView::EnableCommands(config::GroupCommands);
   Session.Connected = true;
+  SettleUnsettledPost();
   if (ui::TProgram::Application)
     ui::TProgram::Application->PutProgramEvent(ui::TEvent::Broadcast(config::cmNewsGroups));
 }

@@ -29,12 +29,16 @@ void Connect();
 // Connected.
 void Disconnect();
 
-// Ends a session whose server closed the connection, as Disconnect does
-// (its windows destroyed in order, the open article list merged), and saves
-// the group store; the program goes on, not connected. Does nothing unless
-// a read found the connection closed. The application calls it between
-// events, where no command still uses the session's windows.
+// Ends a session whose server closed the connection, or whose conversation
+// could not be brought back in step after a reply given up (the user was
+// told: StoppedAnsweringText), as Disconnect does (its windows destroyed in
+// order, the open article list merged), and saves the group store; the
+// program goes on, not connected. Does nothing unless one of those
+// happened. The application calls it between events, where no command
+// still uses the session's windows.
 void EndLostSession();
+inline constexpr const char* StoppedAnsweringText =
+    "The news server stopped answering in order.  The session with it ends.";
 
 // The windows a disconnect destroys, in the order it destroys them: the
 // article list's destruction still uses the news-groups window.

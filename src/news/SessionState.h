@@ -26,6 +26,15 @@ class TArticleWindow;
 class TArticleListDialog;
 class TArticleListBox;
 
+// An article sent whose answer never came because the connection ended
+// first: the next connection to its server asks for it (news/PostSettle.h).
+struct TUnsettledPost {
+  std::string Host;  // the server it was sent to, as Setup named it then
+  std::string MessageId;
+  std::string Groups;
+  bool Pending() const { return !MessageId.empty(); }
+};
+
 // The news server session.
 struct TSessionState {
   // A news server session is open (from a successful greeting to the next
@@ -44,8 +53,9 @@ struct TSessionState {
   net::TServerHooks Hooks;
   // Where the connection's logins come from.
   TWindowLogins Logins;
-  // The server closed the connection; the user was told, and an open
-  // session ends at the event loop's next quiet moment (EndLostSession).
+  // The server closed the connection, or the conversation could not be
+  // brought back in step; the user was told, and an open session ends at
+  // the event loop's next quiet moment (EndLostSession).
   bool ServerClosed = false;
   // The host the connection was opened to, as Setup named it then: logins
   // go by it, not by a server Setup may have named since.
@@ -54,6 +64,9 @@ struct TSessionState {
   // host that is not this machine; forgotten when the session ends, so
   // another session, to this server or another, asks again.
   bool ClearTextAgreed = false;
+  // Kept across sessions, one at a time (a later one takes the place of an
+  // earlier one); settled at the next connect to its server.
+  TUnsettledPost UnsettledPost;
   // The message about a ~/.netrc that others can read was shown this run.
   bool NetrcWarned = false;
   // The message about a Cancel-Lock secret that cannot be used was shown

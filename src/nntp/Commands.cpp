@@ -197,7 +197,11 @@ std::string DotStuffed(std::string_view line) {
   return sent;
 }
 
-TReply BeginPost(TNntpConnection& conn) { return Simple(conn, "POST", reply::SendArticle); }
+TReply BeginPost(TNntpConnection& conn) {
+  TReply reply = Simple(conn, "POST", reply::SendArticle);
+  if (reply.Outcome == TOutcome::GivenUp) conn.MayAwaitArticle();
+  return reply;
+}
 
 TReply SendArticle(TNntpConnection& conn, TLineSource& article) {
   std::string_view line;

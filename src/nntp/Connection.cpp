@@ -30,7 +30,7 @@ bool IsDateReply(std::string_view line) {
 class TReadTimeoutFor {
  public:
   explicit TReadTimeoutFor(std::chrono::milliseconds timeout) : saved_(net::TcpReadTimeout()) {
-    net::SetTcpReadTimeout(std::min(timeout, saved_));
+    net::SetTcpReadTimeout(timeout);
   }
   ~TReadTimeoutFor() { net::SetTcpReadTimeout(saved_); }
   TReadTimeoutFor(const TReadTimeoutFor&) = delete;
@@ -92,6 +92,7 @@ void TLineConnection::Close() {
   Handle_ = 0;
   DropBuffered();
   InStep_ = true;
+  LostStep_ = false;
   ClosedByServer_ = false;
   Damaged_ = false;
   Forget();
@@ -105,8 +106,30 @@ void TLineConnection::LogTraffic(const char* prefix, std::string_view text) {
   Hooks().Log(line);
 }
 
+bool TLineConnection::Interrupted() {
+  // The clock is read every few pieces, and before every read that may
+  // go to the network.
+  if (++SinceClock_ < 16 && Buffer_->LineHead < Buffer_->LineTail) return false;
+  SinceClock_ = 0;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - LastLook_ < ProgressSlice) return false;
+  LastLook_ = now;
+  return net::TcpWaitTick();
+}
+
+void TLineConnection::GiveUpStep() {
+  InStep_ = false;
+  if (LostStep_) return;
+  LostStep_ = true;
+  Hooks().LostStep();
+}
+
 TLineRead TLineConnection::ReadPiece(std::string_view& line, bool askOnTimeout) {
   if (Handle_ == 0 || ClosedByServer_) return {TOutcome::Closed, false};
+  if (Interrupted()) {
+    InStep_ = false;
+    return {TOutcome::GivenUp, false};
+  }
   for (;;) {
     uint16_t reason = net::StatusOk;
     if (net::TcpReadLineView(Handle_, *Buffer_, line, reason) == 0)
@@ -163,6 +186,8 @@ bool TLineConnection::WriteLine(std::string_view text) {
   }
   const bool sent = Handle_ != 0 && net::TcpWriteLine(Handle_, text, 0) == 0;
   if (Hooks().Verbose) LogTraffic("S:", text);
+  // The reply's time starts here.
+  LastLook_ = std::chrono::steady_clock::now();
   return sent;
 }
 
@@ -207,6 +232,7 @@ void TLineConnection::ReadStatus(TReply& reply, bool alwaysLog) {
 // --- TNntpConnection ---------------------------------------------------
 
 void TNntpConnection::Forget() {
+  MayAwaitArticle_ = false;
   Capabilities = {};
   PostingAllowed = false;
   LoggedIn = false;
@@ -239,7 +265,7 @@ TReply TNntpConnection::Exchange(const TRequest& request) {
 }
 
 TReply TNntpConnection::Command(const TRequest& request) {
-  if (!InStep() && !Resynchronise()) {
+  if (LostStep() || (!InStep() && !Resynchronise())) {
     TReply reply;
     reply.Outcome = ClosedByServer() || !IsOpen() ? TOutcome::Closed : TOutcome::OutOfStep;
     return reply;
@@ -383,26 +409,37 @@ bool TNntpConnection::LogIn() {
 
 bool TNntpConnection::Resynchronise() {
   if (InStep()) return true;
-  if (!IsOpen() || ClosedByServer()) return false;
+  if (!IsOpen() || ClosedByServer() || LostStep()) return false;
   Log("*** The conversation with the server is out of step; bringing it back with DATE");
-  if (!WriteLine("DATE")) return false;
-  const auto deadline = std::chrono::steady_clock::now() + ResyncTime;
-  for (size_t read = 0; read < ResyncLines; ++read) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    std::string_view line;
-    // No retry box here: the bound in time is the answer.
-    TReadTimeoutFor timeout(left);
-    if (ReadPiece(line, false).Outcome != TOutcome::Done) break;
-    if (Hooks().Verbose) LogTraffic("R:", line);
-    if (IsDateReply(line)) {
-      MarkInStep();
-      Log("--- Back in step with the server");
-      return true;
+  // RFC 3977 6.3.1: a server that sent 340 takes lines as the article up
+  // to "."; an empty article is refused, and "." alone is no command.
+  const bool ended = !MayAwaitArticle_ || WriteLine(".");
+  MayAwaitArticle_ = false;
+  if (ended && WriteLine("DATE")) {
+    const auto deadline = std::chrono::steady_clock::now() + ResyncTime;
+    bool lineStart = true;
+    for (size_t read = 0; read < ResyncLines; ++read) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      std::string_view line;
+      // No retry box here: the bound in time is the answer, and it is
+      // waited for whole.
+      TReadTimeoutFor timeout(left);
+      const TLineRead piece = ReadPiece(line, false);
+      if (piece.Outcome != TOutcome::Done) break;
+      if (Hooks().Verbose) LogTraffic("R:", line);
+      // The rest of a long line is no reply.
+      if (lineStart && IsDateReply(line)) {
+        MarkInStep();
+        Log("--- Back in step with the server");
+        return true;
+      }
+      lineStart = !piece.Cut;
     }
   }
   Log("*** The server stopped answering in order");
+  if (!ClosedByServer()) GiveUpStep();
   return false;
 }
 

@@ -51,6 +51,10 @@ class TConnectionHooks {
   // The server closed the connection (called once, after the read that
   // found it).
   virtual void Closed() {}
+  // The conversation could not be brought back in step (see
+  // TNntpConnection::Resynchronise): no command goes over the connection
+  // any more (called once).
+  virtual void LostStep() {}
 };
 
 // Progress and cancel of one long reply, implemented by the caller: the
@@ -193,6 +197,9 @@ class TLineConnection {
   bool InStep() const { return InStep_; }
   void MarkOutOfStep() { InStep_ = false; }
   void MarkInStep() { InStep_ = true; }
+  // It could not be brought back in step: nothing more is sent or read
+  // until the connection closes.
+  bool LostStep() const { return LostStep_; }
 
   void SetHooks(TConnectionHooks* Hooks) { Hooks_ = Hooks; }
   TConnectionHooks& Hooks() { return Hooks_ ? *Hooks_ : Quiet_; }
@@ -224,8 +231,13 @@ class TLineConnection {
 
  protected:
   // One line or piece from the line reader, not logged. Without
-  // AskOnTimeout a time-out gives up at once.
+  // AskOnTimeout a time-out gives up at once. A reply that keeps coming
+  // never waits, so the transport's wait hook (the keyboard: Esc) is run
+  // from here too, at least every ProgressSlice once a command has been
+  // reading that long; it may give the read up.
   TLineRead ReadPiece(std::string_view& Line, bool AskOnTimeout = true);
+  // No command goes over the connection any more; the hooks hear of it.
+  void GiveUpStep();
 
   // Forgets what the connection learnt; called when it closes or opens.
   virtual void Forget() {}
@@ -233,8 +245,14 @@ class TLineConnection {
 
  private:
   TConnectionHooks Quiet_;  // while none are set: logs nothing, gives up
+  bool Interrupted();
   uint16_t Handle_ = 0;
   bool InStep_ = true;
+  bool LostStep_ = false;
+  // When the wait hook last ran between lines (or the last line was sent),
+  // and the pieces read since the clock was looked at.
+  std::chrono::steady_clock::time_point LastLook_ = std::chrono::steady_clock::now();
+  unsigned SinceClock_ = 0;
   bool ClosedByServer_ = false;
   bool Damaged_ = false;
   TConnectionHooks* Hooks_ = nullptr;
@@ -277,11 +295,17 @@ class TNntpConnection : public TLineConnection {
 
   // A conversation out of step is sent DATE, whose answer is known and
   // unique (111 and fourteen digits), and every line up to it is dropped,
-  // within ResyncLines lines and ResyncTime. True when it is in step
-  // (again); false leaves it out of step for good.
+  // within ResyncLines lines and ResyncTime (the whole of it is waited for,
+  // whatever the read time-out; Esc gives up). A server that may be
+  // waiting for an article (see MayAwaitArticle) is sent "." first. True
+  // when it is in step (again); false leaves it out of step for good
+  // (LostStep, and the hooks hear of it).
   bool Resynchronise();
   static constexpr size_t ResyncLines = 100'000;
-  static constexpr std::chrono::seconds ResyncTime{10};
+  std::chrono::milliseconds ResyncTime{10'000};
+  // The answer to POST was given up: a late 340 may have come, and the
+  // server then takes every line as the article's until ".".
+  void MayAwaitArticle() { MayAwaitArticle_ = true; }
 
  protected:
   void Forget() override;
@@ -290,6 +314,7 @@ class TNntpConnection : public TLineConnection {
   friend class TBlockReader;
   TReply Exchange(const TRequest& Request);
   TLoginProvider* Provider_ = nullptr;
+  bool MayAwaitArticle_ = false;
 };
 
 // What the log shows in place of a secret.

@@ -406,16 +406,18 @@ TEST(PostArticle, RefusalsAndSilenceAreReportedAndNothingMoreIsSent) {
        "Posting failed - Reason 441 435 duplicate article",
        {"POST", "Lines: 1", "Hello", "."},
        "the article rejected"},
+      // The server answers nothing after the final dot, not even DATE: the
+      // session ends, and what became of the article is not known.
       {"postsilent",
        true,
-       {ui::kbEnter, No, ui::kbEnter},
-       "Posting failed - Reason no reply from the server",
+       {ui::kbEnter, No, ui::kbEnter, ui::kbEnter},
+       "Whether the article was posted is not known (no reply from the server)",
        {"POST", "Lines: 1", "Hello", "."},
        "no reply after the final dot, given up"},
       {"posthangup",
        true,
        {ui::kbEnter, ui::kbEnter, ui::kbEnter},
-       "Posting failed - Reason the server closed the connection",
+       "Whether the article was posted is not known (the server closed the connection)",
        {"POST", "Lines: 1", "Hello", "."},
        "the server hung up after the final dot"},
       {"closeaftermode",
@@ -430,6 +432,7 @@ TEST(PostArticle, RefusalsAndSilenceAreReportedAndNothingMoreIsSent) {
     Posting p(row.scenario);
     ASSERT_TRUE(p.Started && p.Connected) << row.what;
     nettest::TReadTimeout quick{300ms};
+    news::Session.Conn->ResyncTime = 1s;
     news::Session.Conn->PostingAllowed = row.postingAllowed;
     p.Post(row.keys);
     EXPECT_EQ(p.KeysUsed, row.keys.size()) << row.what;
@@ -447,6 +450,153 @@ TEST(PostArticle, RefusalsAndSilenceAreReportedAndNothingMoreIsSent) {
     for (const std::string& l : SentAfterModeReader(p.Peer))
       if (!article || l == "POST" || l == "." || l == "Hello" || l.rfind("Lines:", 0) == 0) sent.push_back(l);
     EXPECT_EQ(Joined(sent), Joined(row.sent)) << row.what;
+  }
+}
+
+// The Message-ID the article went with, from what the peer received.
+std::string SentMessageId(const TNntpPeer& peer) {
+  for (const std::string& l : Split(peer.Log()))
+    if (l.rfind("C: Message-ID: ", 0) == 0) return l.substr(15);
+  return {};
+}
+
+// Where Entry first comes in the peer's log at or after From (npos: not
+// at all).
+size_t LoggedAt(const TNntpPeer& peer, const std::string& entry, size_t from = 0) {
+  return peer.Log().find(entry, from);
+}
+
+// The final answer to an article, given up in the retry box, came late or
+// never: the server is asked for the article's Message-ID once the
+// conversation is back in step, and the user hears what it said. The
+// next post gets its own answers.
+TEST(PostArticle, AnAnswerGivenUpIsSettledByTheArticlesMessageId) {
+  struct {
+    const char* scenario;
+    std::vector<uint16_t> keys;  // the dialog, the retry box, what follows
+    std::vector<std::string> messages;
+    bool posted;  // recorded as posted
+    bool inSession;
+    std::vector<uint16_t> next;  // the next post: its dialog, and the retry box
+    const char* what;
+  } rows[] = {
+      {"postlate",
+       {ui::kbEnter, No, ui::kbEnter},
+       {"The article was posted to ravlok.test."},
+       true,
+       true,
+       {ui::kbEsc},
+       "the answer came late: the server has it"},
+      // Its next empty article goes unanswered too.
+      {"postnever",
+       {ui::kbEnter, No, ui::kbEnter},
+       {"whose answer never came, was not posted: the server does not have it"},
+       false,
+       true,
+       {ui::kbEsc, No},
+       "no answer, and the server does not have it"},
+      {"postunanswered",
+       {ui::kbEnter, No, ui::kbEnter, ui::kbEnter},
+       {"The news server stopped answering in order.", "Whether the article was posted is not known"},
+       false,
+       false,
+       {},
+       "no answer to anything after it"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Posting p(row.scenario);
+    ASSERT_TRUE(p.Started && p.Connected);
+    nettest::TReadTimeout quick{300ms};
+    news::Session.Conn->ResyncTime = 2s;
+    p.Post(row.keys);
+    EXPECT_EQ(p.KeysUsed, row.keys.size());
+    for (const std::string& message : row.messages)
+      EXPECT_TRUE(p.Saw(message)) << message << "\n" << (p.Screens.empty() ? "" : p.Screens.back());
+    const std::string id = SentMessageId(p.Peer);
+    ASSERT_FALSE(id.empty()) << p.Peer.Log();
+    EXPECT_EQ(news::Reading.PostedMessageId, row.posted ? id : "");
+    EXPECT_EQ(p.Window->Editor->Text(), "Hello\r\n") << "the composition stays";
+    EXPECT_EQ(config::WaitBox, nullptr);
+    if (!row.inSession) {
+      EXPECT_TRUE(news::Session.ServerClosed) << "the session ends";
+      EXPECT_EQ(news::Session.UnsettledPost.MessageId, id) << "asked for at the next connection";
+      EXPECT_EQ(LoggedAt(p.Peer, "C: STAT"), std::string::npos) << p.Peer.Log();
+      continue;
+    }
+    // DATE and every line up to its answer, then STAT of the article.
+    const size_t date = LoggedAt(p.Peer, "C: DATE\n");
+    ASSERT_NE(date, std::string::npos) << p.Peer.Log();
+    EXPECT_LT(LoggedAt(p.Peer, "C: .\n"), date);
+    const size_t stat = LoggedAt(p.Peer, "C: STAT " + id + "\nS: " + (row.posted ? "223" : "430"), date);
+    EXPECT_NE(stat, std::string::npos) << p.Peer.Log();
+    EXPECT_TRUE(news::Session.Conn->InStep());
+    EXPECT_FALSE(news::Session.UnsettledPost.Pending());
+
+    // The next POST reads its own 340: the dialog comes, and Esc ends
+    // the article unsent.
+    news::Reading.PostedMessageId.clear();
+    p.Screens.clear();
+    p.Post(row.next);
+    EXPECT_EQ(p.KeysUsed, row.next.size());
+    EXPECT_TRUE(p.Saw("Post Article")) << (p.Screens.empty() ? "" : p.Screens.back());
+    EXPECT_FALSE(p.Saw("not allowed") || p.Saw("Posting failed"));
+    EXPECT_NE(LoggedAt(p.Peer, "C: POST\nS: 340", stat), std::string::npos) << p.Peer.Log();
+  }
+}
+
+// The server hung up after the article, or answered nothing at all after
+// it: the next connection to it asks for the article and says what became
+// of it.
+TEST(PostArticle, AnArticleWithoutAnAnswerIsSettledOnTheNextConnection) {
+  struct {
+    const char* scenario;
+    std::vector<uint16_t> keys;  // the dialog, and the boxes after the article
+    const char* then;            // the box at the next connect
+    const char* logged;          // and the log line, before the Message-ID
+    const char* what;
+  } rows[] = {
+      {"postgone",
+       {ui::kbEnter, ui::kbEnter, ui::kbEnter},
+       "whose answer never came, was posted.",
+       "--- Posted ",
+       "a hang-up; posted"},
+      {"postlost",
+       {ui::kbEnter, ui::kbEnter, ui::kbEnter},
+       "whose answer never came, was not posted: the server does not have it",
+       "*** Not posted: ",
+       "a hang-up; not posted"},
+      {"postunanswered",
+       {ui::kbEnter, No, ui::kbEnter, ui::kbEnter},
+       "whose answer never came, was posted.",
+       "--- Posted ",
+       "no answer to anything; posted"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Posting p(row.scenario);
+    ASSERT_TRUE(p.Started && p.Connected);
+    nettest::TReadTimeout quick{300ms};
+    news::Session.Conn->ResyncTime = 1s;
+    p.Post(row.keys);
+    EXPECT_EQ(p.KeysUsed, row.keys.size());
+    EXPECT_TRUE(p.Saw("Whether the article was posted is not known")) << p.Screens.back();
+    const std::string id = SentMessageId(p.Peer);
+    ASSERT_EQ(news::Session.UnsettledPost.MessageId, id);
+    news::EndLostSession();
+    ASSERT_FALSE(news::Session.Connected);
+
+    const size_t before = p.Peer.Log().size();
+    newstest::TScreenAnswers answers(p.App.H, {newstest::TScreenAnswers::Press(ui::kbEnter)});
+    news::Connect();
+    ASSERT_TRUE(news::Session.Connected);
+    ASSERT_EQ(answers.Shown(), 1u);
+    EXPECT_TRUE(Posting::BoxText(answers.Screens[0]).find(row.then) != std::string::npos)
+        << answers.Screens[0];
+    const std::string logged = row.logged + id + (row.logged[0] == '-' ? " to ravlok.test" : "");
+    EXPECT_TRUE(p.App.Logged(logged)) << logged;
+    EXPECT_NE(LoggedAt(p.Peer, "C: STAT " + id, before), std::string::npos) << p.Peer.Log();
+    EXPECT_FALSE(news::Session.UnsettledPost.Pending()) << "settled";
   }
 }
 

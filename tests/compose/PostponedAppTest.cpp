@@ -66,7 +66,8 @@ TEST(PostponedApp, AServerThatHangsUpMidPostLeavesTheArticleKeptWithTheDialogsFi
               look([&] { h.Driver.PushKey(ui::kbEnter); }), look([&] { h.Driver.PushKey(ui::kbEnter); })});
   ASSERT_EQ(screens.size(), 3u);
   EXPECT_NE(screens[1].find("The news server closed the"), std::string::npos) << screens[1];
-  EXPECT_NE(screens[2].find("Posting failed"), std::string::npos) << screens[2];
+  // Whether the server took the article is not known, so the box says so.
+  EXPECT_NE(screens[2].find("Whether the article was posted is"), std::string::npos) << screens[2];
   ASSERT_TRUE(peer.WaitForLog("C: Distribution: local")) << peer.Log();
   h.Run();
   EXPECT_FALSE(news::Session.Connected) << "the session ended";

@@ -1144,6 +1144,162 @@ SCENARIOS.update({
 })
 
 
+# --- Replies that come late, replies that never end, and posts whose
+# answer never came. A late reply is late once per connection: its first
+# lines at once, the rest after LATE_PAUSE (longer than the tests let a read
+# wait). DATE is answered, so a client can find its way back in step.
+
+LATE_PAUSE = 1.0
+
+
+def late_once(handler, first_lines):
+    """handler's first reply of the connection, late: its first first_lines
+    lines at once (0: none, so even the status line is late), the rest
+    after LATE_PAUSE."""
+
+    def run(session, args):
+        reply = handler(session, args)
+        served = session.__dict__.setdefault("late_served", set())
+        if reply is None or handler in served:
+            return reply
+        served.add(handler)
+        lines = reply.data.split(CRLF)
+        if first_lines:
+            session.send(CRLF.join(lines[:first_lines]) + CRLF)
+        time.sleep(LATE_PAUSE)
+        return Reply(CRLF.join(lines[first_lines:]), close=reply.close)
+
+    return run
+
+
+# The Message-IDs of the articles the peer took, over every connection of
+# its run: a post whose answer never came can be asked for on the next one.
+POSTED_IDS = set()
+
+
+def message_id_of(lines):
+    for text in lines:
+        if not text:
+            break
+        name, _, value = text.partition(b":")
+        if name.lower() == b"message-id":
+            return value.strip()
+    return None
+
+
+def settled_post(accept, answer):
+    """POST: 340, the article up to ".", then answer: a status line (bytes);
+    "late": 240, after LATE_PAUSE the first time on a connection; None: nothing (later commands are
+    answered); "silent": nothing, and nothing more to any command of the
+    connection; HANG_UP: the connection closed. With accept the article's
+    Message-ID is kept, so STAT finds it (on this connection and the
+    next)."""
+
+    def handler(session, args):
+        article = []
+
+        def take_line(session, text):
+            if text != b".":
+                article.append(text)
+                return None
+            session.collect = None
+            if accept:
+                POSTED_IDS.add(message_id_of(article))
+            if answer is HANG_UP:
+                return Reply(close=True)
+            if answer == "late" and not getattr(session, "late_post", False):
+                session.late_post = True
+                time.sleep(LATE_PAUSE)
+            if answer == "late":
+                return line(b"240 article posted ok")
+            if answer == "silent":
+                session.silenced = True
+                return None
+            if answer is None:
+                return None
+            return line(answer)
+
+        if getattr(session, "silenced", False):
+            return None
+        session.collect = take_line
+        return line(SEND_ARTICLE)
+
+    return handler
+
+
+def cmd_stat_posted(session, args):
+    if getattr(session, "silenced", False):
+        return None
+    return line(b"223 0 " + args if args in POSTED_IDS else b"430 no such article")
+
+
+def endless(status, make_line):
+    """status, then lines as fast as the client takes them, for as long as
+    it stays (never a pause long enough for a read to wait, and no end)."""
+
+    def handler(session, args):
+        session.send(status(args) + CRLF)
+        n = 0
+        try:
+            while time.monotonic() < session.deadline:
+                session.wire.sendall(b"".join(make_line(args, n + i) + CRLF for i in range(200)))
+                n += 200
+        except OSError:
+            pass
+        return Reply(close=True)
+
+    return handler
+
+
+def endless_article_line(args, n):
+    head = article_lines(args)[:6]
+    return head[n] if n < len(head) else b"Body line %09d of an article that never ends." % n
+
+
+IN_STEP_COMMANDS = {**LIST_COMMANDS, b"LIST": cmd_list_two, b"DATE": silenced(cmd_date),
+                    b"STAT": cmd_stat_posted, b"ARTICLE": lambda session, args: article_reply(args),
+                    b"POST": settled_post(True, b"240 article posted ok")}
+
+
+def in_step(**rows):
+    """The article list's groups, a short LIST, ARTICLE, POST, STAT of what
+    was posted and DATE; rows replace some of them."""
+    return {"greeting": GREET_POSTING,
+            "commands": {**IN_STEP_COMMANDS, **{verb.encode(): handler for verb, handler in rows.items()}}}
+
+
+SCENARIOS.update({
+    # One reply late: XHDR after two of its lines, LIST after one, GROUP's
+    # status line.
+    "latexhdr": in_step(XHDR=late_once(cmd_list_xhdr, 3)),
+    "latelist": in_step(LIST=late_once(cmd_list_two, 2)),
+    "lategroup": in_step(GROUP=late_once(cmd_list_group, 0)),
+    # The article taken and posted, its 240 late.
+    "postlate": in_step(POST=settled_post(True, "late")),
+    # The article taken and not posted, and no answer to it; STAT does not
+    # find it.
+    "postnever": in_step(POST=settled_post(False, None)),
+    # The article taken and posted, then no answer to anything; the next
+    # connection's STAT finds it.
+    "postunanswered": in_step(POST=settled_post(True, "silent")),
+    # The article taken and posted, then the connection closed; the next
+    # connection's STAT finds it.
+    "postgone": in_step(POST=settled_post(True, HANG_UP)),
+    # The article taken and not posted, then the connection closed.
+    "postlost": in_step(POST=settled_post(False, HANG_UP)),
+    # LIST, ARTICLE and OVER that never end.
+    "endlesslist": in_step(LIST=endless(lambda args: b"215 list follows",
+                                        lambda args, n: b"endless.g%09d 1 1 y" % n)),
+    "endlessarticle": in_step(ARTICLE=endless(lambda args: b"220 " + args + b" <endless@peer.example> article",
+                                              endless_article_line)),
+    "endlessover": {"greeting": GREET_POSTING,
+                    "commands": {**THREAD_COMMANDS, b"CAPABILITIES": capabilities(OVER_CAPABILITIES),
+                                 b"DATE": cmd_date,
+                                 b"OVER": endless(lambda args: b"224 overview follows",
+                                                  lambda args, n: overview_line(1 + n, THREAD_ARTICLES[1 + n % 8]))}},
+})
+
+
 class Wire:
     """The connection's bytes, in the clear or through TLS (an SSLObject over
     memory buffers, so every raw byte can be captured)."""

@@ -30,4 +30,8 @@ void TServerHooks::Closed() {
   if (OnClosed) OnClosed();
 }
 
+void TServerHooks::LostStep() {
+  if (OnLostStep) OnLostStep();
+}
+
 }  // namespace net

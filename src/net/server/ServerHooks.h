@@ -21,6 +21,7 @@ class TServerHooks : public nntp::TConnectionHooks {
   // because the program is ending gives up.
   nntp::TNoLineAnswer NoLine(uint16_t Status) override;
   void Closed() override;
+  void LostStep() override;
 
   // What runs when the user stops the program from the retry box, before
   // the screen is given back: the application saves its group store
@@ -30,6 +31,9 @@ class TServerHooks : public nntp::TConnectionHooks {
   // connection: the news session says so and ends itself later. Must
   // return.
   std::function<void()> OnClosed;
+  // What runs when the conversation could not be brought back in step:
+  // the news session says so and ends itself later. Must return.
+  std::function<void()> OnLostStep;
 };
 
 }  // namespace net

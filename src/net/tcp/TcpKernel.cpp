@@ -546,6 +546,8 @@ bool TcpPeerIsLoopback(uint16_t Handle) {
 
 void SetTcpWaitHook(TWaitHook Hook) { WaitHook = std::move(Hook); }
 
+bool TcpWaitTick() { return GiveUp(); }
+
 void SetTcpReadTimeout(std::chrono::milliseconds Timeout) {
   ReadTimeout = std::max(Timeout, std::chrono::milliseconds(0));
 }

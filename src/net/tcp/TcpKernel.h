@@ -177,6 +177,9 @@ TCompressionCounts TcpCompressionCounts(uint16_t Handle);
 // (sys/EndSignal.h) gives every wait up as well. An empty hook: none.
 using TWaitHook = std::function<bool()>;
 void SetTcpWaitHook(TWaitHook Hook);
+// Runs the hook once, as a wait does between its slices, for a reader
+// whose data keeps coming so that it never waits: true gives up.
+bool TcpWaitTick();
 inline constexpr std::chrono::milliseconds WaitSlice{100};
 
 // Time-outs, settable so tests can use short ones. A read waits up to the read
