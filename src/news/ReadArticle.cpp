@@ -81,6 +81,10 @@ class TTextReader {
  public:
   explicit TTextReader(nntp::TNntpConnection& conn) : block_(conn, options_) {}
 
+  // How the text ended: Done at its ".", else given up (Esc, the retry
+  // box), closed, or past its bounds.
+  nntp::TOutcome Outcome() const { return block_.Outcome(); }
+
   // False at the end of the text: the line ".", a read the user gave up,
   // or a connection that closed.
   bool Next() {
@@ -106,7 +110,8 @@ class TTextReader {
     return true;
   }
   // Reads the rest of the text off the connection, so that the next
-  // command does not take it for its replies.
+  // command does not take it for its replies; within the bounds, and Esc
+  // leaves it (the conversation is then out of step).
   void Drain(TIdleStep& idle) {
     while (Next()) idle();
   }
@@ -127,8 +132,14 @@ class TTextReader {
   }
 
   // The reader takes the pieces as they come (each of at most the line
-  // reader's length), with its dot-stuffing already undone.
-  const nntp::TReadOptions options_;
+  // reader's length), with its dot-stuffing already undone; as much of
+  // the wire as an overflow file's text may come from, encoded.
+  static nntp::TReadOptions Options() {
+    nntp::TReadOptions options;
+    options.Bounds.MaxBytes = 2 * OverflowFileLimit;
+    return options;
+  }
+  const nntp::TReadOptions options_ = Options();
   nntp::TBlockReader block_;
   TArticleDecoder decoder_;
   bool ended_ = false;
@@ -177,8 +188,11 @@ std::string ChooseOverflowFile(edit::TEditState& editing) {
 
 // Writes the text that fit, the piece that did not, and the rest of the
 // article off the connection into the file `name`. The file appears whole
-// or not at all.
-void WriteOverflow(const std::string& name, const TArticleWindow* window, const std::string& misfit,
+// or not at all: an article longer than OverflowFileLimit, a write that
+// fails (a full disk) and a read given up each leave no file, with a box
+// that says so. False when the rest of an article too long was left on the
+// connection.
+bool WriteOverflow(const std::string& name, const TArticleWindow* window, const std::string& misfit,
                    TTextReader& reader, TIdleStep& idle) {
   // Only a regular file is replaced: a pipe would block the program and a
   // device would take the text raw.
@@ -190,36 +204,64 @@ void WriteOverflow(const std::string& name, const TArticleWindow* window, const 
   if (status.Ok()) status = writer.Open(name);
   if (!status.Ok()) {
     ErrorBox("Could not open file, RC=" + std::to_string(status.Errno));
-    return;
+    return true;
   }
   ShowWaitBox("Saving file, please wait...");
-  writer.Write(window->Editor->Text());
-  writer.Write(misfit);
-  // A write that failed stops the writing, not the reading: the rest of
-  // the article still comes off the connection.
-  while (reader.Next()) {
-    writer.Write(reader.Text);
+  size_t written = 0;
+  bool tooLong = false;
+  const auto put = [&](std::string_view text) {
+    if (text.size() > OverflowFileLimit - written) {
+      tooLong = true;
+      return false;
+    }
+    written += text.size();
+    status = writer.Write(text);
+    return status.Ok();
+  };
+  bool going = put(window->Editor->Text()) && put(misfit);
+  while (going && reader.Next()) {
+    going = put(reader.Text);
     idle();
   }
-  status = writer.Commit();
+  if (going && reader.Outcome() == nntp::TOutcome::Done) status = writer.Commit();
   CloseWaitBox();
-  if (!status.Ok()) ErrorBox("Error writing file " + name + ".");
+  if (tooLong) {
+    writer.Abandon();
+    ErrorBox("The article is longer than " + std::to_string(OverflowFileLimit >> 20) + " MiB; the file " +
+             name + " was not written.");
+    return false;
+  }
+  if (!status.Ok()) {
+    writer.Abandon();
+    ErrorBox("Error writing file " + name + ": " + status.Reason + ".");
+    return true;
+  }
+  if (reader.Outcome() != nntp::TOutcome::Done) {
+    writer.Abandon();
+    // A hang-up has been told already.
+    if (reader.Outcome() != nntp::TOutcome::Closed)
+      ErrorBox("The article did not come to its end; the file " + name + " was not written.");
+  }
+  return true;
 }
 
 // The text did not fit into the editor: offers to write the whole article
-// to a file. Either way the rest of the article is read off the connection.
+// to a file. Either way the rest of the article is read off the connection,
+// but for one too long for a file: the next command brings the
+// conversation back in step, or ends the session.
 void SaveOverflow(TArticleWindow* window, TTextReader& reader, edit::TEditState& editing, TIdleStep& idle) {
   const std::string misfit = reader.Text;
+  bool drain = true;
   if (ui::MessageBox("Not enough edit buffer space to load all data.  Save to File?",
                      ui::mfConfirmation | ui::mfYesButton | ui::mfNoButton) == ui::cmYes) {
     const std::string noted = sys::CurrentDirectory();
     std::string why;
     if (!editing.LastFileDir.empty()) sys::ChangeDirectory(editing.LastFileDir, why);
     const std::string name = ChooseOverflowFile(editing);
-    if (!name.empty()) WriteOverflow(name, window, misfit, reader, idle);
+    if (!name.empty()) drain = WriteOverflow(name, window, misfit, reader, idle);
     if (!noted.empty()) sys::ChangeDirectory(noted, why);
   }
-  reader.Drain(idle);
+  if (drain) reader.Drain(idle);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,5 +40,9 @@ void AppendEditorText(std::string& text, std::string_view piece, bool cut);
 
 // The empty lines after a loaded article; a follow-up takes them off again.
 constexpr int TrailingEmptyLines = 19;
+
+// The most text an article too long for the editor writes to its file: an
+// article, not a disk image. A longer one leaves no file.
+inline constexpr size_t OverflowFileLimit = size_t{64} << 20;
 
 }  // namespace news

@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "ServerGroupsFixture.h"
+#include "config/WaitBox.h"
 #include "edit/EditorDialogs.h"
 #include "news/ArticleRec.h"
 #include "news/ArticleWindow.h"
 #include "news/ReadArticle.h"
 #include "news/Session.h"
 #include "nntp/Commands.h"
+#include "support/ScreenScript.h"
+#include "support/TempDir.h"
 #include "sys/MemoryBudget.h"
 #include "ui/editor/Editor.h"
 
@@ -152,6 +156,28 @@ TEST(EndlessReply, AnArticleTooLongForTheEditorIsLeftWithEscAfterNoToSaving) {
     NextCommandEndsTheSession(f);
     EXPECT_EQ(news::Reading.CurrentArticleWindow, nullptr);
   }
+}
+
+// Saved to a file, an article without end stops at the bound: no file is
+// left, not even a part of one, and the disk is not filled.
+TEST(EndlessReply, AnEndlessArticleSavedStopsAtItsBoundAndLeavesNoFile) {
+  TConnectedApp f("endlessarticle");
+  ASSERT_TRUE(f.Ready());
+  testing_support::TTempDir here;
+  const std::string name = here.File("ENDLESS.TXT");
+  {
+    testing_support::TScreenScript script(f.h.Driver);
+    script.Set({{"Save to File?", "", {ui::kbAltY}},
+                {"Save to file", name + "\r"},
+                {"The article is longer than 64 MiB", "", {ui::kbEnter}}});
+    news::LoadArticle(57, " 57 Article 57", edit::Editing);
+    ASSERT_TRUE(script.Done());
+    EXPECT_TRUE(Contains(script.Screens.back(), "ENDLESS.TXT")) << script.Screens.back();
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(here.Path())) << "neither the file nor a temporary one";
+  EXPECT_EQ(config::WaitBox, nullptr);
+  ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr) << "the window keeps what fitted";
+  NextCommandEndsTheSession(f);
 }
 
 TEST(EndlessReply, TheOverviewAfterTheArticleLimitIsLeftWithEsc) {

@@ -357,8 +357,8 @@ TEST_F(ReadArticleOverflow, AFileThatCannotBeMadeOrWrittenIsReportedAndLeavesNot
   SendBig();
   Script({{Question, "", {ui::kbAltY}},
           {"Save to file", Here.File("FULL.TXT") + "\r"},
-          // "Error writing file " and the name, broken after "file".
-          {Here.File("FULL.TXT") + ".", "", {ui::kbEnter}}});
+          // "Error writing file ", the name and why, broken after "file".
+          {Here.File("FULL.TXT") + ":", "", {ui::kbEnter}}});
   static size_t Allowed;
   Allowed = 30000;
   sys::SetAtomicWriteFunction([](int Fd, const void* Buf, std::size_t Count) -> ssize_t {
@@ -374,6 +374,7 @@ TEST_F(ReadArticleOverflow, AFileThatCannotBeMadeOrWrittenIsReportedAndLeavesNot
   sys::SetAtomicWriteFunction(nullptr);
   ASSERT_TRUE(Opened);
   EXPECT_NE(Screens.back().find("Error writing file"), std::string::npos);
+  EXPECT_NE(Screens.back().find("No space left on device."), std::string::npos) << Screens.back();
   EXPECT_TRUE(std::filesystem::is_empty(Here.Path())) << "neither the file nor a temporary one";
   EXPECT_EQ(config::WaitBox, nullptr);
   EXPECT_EQ(NextLine(), "223 the next reply");
