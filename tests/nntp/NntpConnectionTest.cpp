@@ -24,6 +24,7 @@ class TRecordingHooks : public nntp::TConnectionHooks {
  public:
   void Log(std::string_view line) override { Lines.emplace_back(line); }
   void Closed() override { ++ClosedCalls; }
+  void LostStep() override { ++LostStepCalls; }
   std::string Joined() const {
     std::string all;
     for (const std::string& line : Lines) all += line + "\n";
@@ -31,6 +32,7 @@ class TRecordingHooks : public nntp::TConnectionHooks {
   }
   std::vector<std::string> Lines;
   int ClosedCalls = 0;
+  int LostStepCalls = 0;
 };
 
 // Hands out the logins of its table one after another, then none.
@@ -338,6 +340,7 @@ TEST_F(NntpConnection, AServerThatHangsUpClosesTheConversation) {
 
 TEST_F(NntpConnection, AServerThatStopsAnsweringStaysOutOfStep) {
   Connect("library", 300ms);
+  Conn.ResyncTime = 1000ms;
   nntp::TReadOptions options;
   EXPECT_EQ(nntp::Article(Conn, "<silent@peer>", options).Outcome, TOutcome::GivenUp);
   // DATE goes unanswered: the command is not sent, and the caller hears why.
@@ -345,6 +348,69 @@ TEST_F(NntpConnection, AServerThatStopsAnsweringStaysOutOfStep) {
   EXPECT_EQ(reply.Outcome, TOutcome::OutOfStep);
   EXPECT_EQ(Sent().back(), "DATE");
   EXPECT_NE(Hooks.Joined().find("stopped answering in order"), std::string::npos);
+  // For good: nothing more is sent, and the owner heard of it once.
+  EXPECT_TRUE(Conn.LostStep());
+  EXPECT_EQ(nntp::Group(Conn, "ravlok.test").Outcome, TOutcome::OutOfStep);
+  EXPECT_EQ(Sent().back(), "DATE");
+  EXPECT_EQ(Hooks.LostStepCalls, 1);
+}
+
+// The read time-out is the user's to answer; the way back in step waits
+// its own time, so an answer later than the time-out is still read off.
+TEST_F(NntpConnection, TheWayBackInStepWaitsLongerThanTheReadTimeOut) {
+  struct TCase {
+    const char* What;
+    const char* Scenario;
+    std::function<TOutcome(nntp::TNntpConnection&)> GiveUp;
+    std::vector<std::string> Then;  // what is sent next
+  } cases[] = {
+      // GROUP's answer comes 1.5 s late.
+      {"a late GROUP",
+       "library",
+       [](nntp::TNntpConnection& c) { return nntp::Group(c, "late.group").Outcome; },
+       {"GROUP late.group", "DATE", "STAT <none@peer>"}},
+      // POST's 340 comes late, and the server then takes lines as the
+      // article: "." ends it before DATE is asked.
+      {"a late 340",
+       "late340",
+       [](nntp::TNntpConnection& c) { return nntp::BeginPost(c).Outcome; },
+       {"POST", ".", "DATE", "STAT <none@peer>"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Connect(c.Scenario, 300ms);
+    EXPECT_EQ(c.GiveUp(Conn), TOutcome::GivenUp);
+    const nntp::TReply stat = nntp::Stat(Conn, "<none@peer>");
+    EXPECT_EQ(stat.Code, nntp::reply::NoSuchArticle) << stat.Status;
+    EXPECT_TRUE(Conn.InStep());
+    const std::vector<std::string> sent = Sent();
+    ASSERT_GE(sent.size(), c.Then.size());
+    EXPECT_EQ(std::vector<std::string>(sent.end() - c.Then.size(), sent.end()), c.Then);
+    Conn.Close();
+    Peer.reset();
+    // The next case's time-out is set afresh.
+    Timeout.reset();
+  }
+}
+
+// Lines that come without a pause never make a read wait; the keyboard
+// (the transport's wait hook) is looked at between them all the same.
+TEST_F(NntpConnection, AReplyThatNeverPausesIsLeftFromTheWaitHook) {
+  Connect("library");
+  int looks = 0;
+  net::SetTcpWaitHook([&looks] { return ++looks == 3; });
+  TCollect lines;
+  nntp::TReadOptions options;
+  options.Sink = &lines;
+  const auto start = std::chrono::steady_clock::now();
+  const nntp::TReply reply = nntp::List(Conn, "ACTIVE endless.*", options);
+  const auto took = std::chrono::steady_clock::now() - start;
+  net::SetTcpWaitHook(nullptr);
+  EXPECT_EQ(reply.Outcome, TOutcome::GivenUp);
+  EXPECT_EQ(looks, 3);
+  EXPECT_GT(lines.Lines.size(), 0u);
+  EXPECT_LT(took, 1s) << "three looks a slice apart";
+  EXPECT_FALSE(Conn.InStep());
 }
 
 TEST_F(NntpConnection, AReplyThatNeverPausesIsLeftWhenTheCallerCancels) {

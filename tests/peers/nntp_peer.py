@@ -1282,6 +1282,8 @@ SCENARIOS.update({
     # The article taken and posted, then no answer to anything; the next
     # connection's STAT finds it.
     "postunanswered": in_step(POST=settled_post(True, "silent")),
+    # POST's 340 late: the article that follows is empty, and refused.
+    "late340": in_step(POST=late_once(settled_post(False, b"441 no article"), 0)),
     # The article taken and posted, then the connection closed; the next
     # connection's STAT finds it.
     "postgone": in_step(POST=settled_post(True, HANG_UP)),
