@@ -126,6 +126,45 @@ class Robustness(unittest.TestCase):
         t.keys("M-x")
         self.assertEqual(t.wait_exit(), 0)
 
+    def test_esc_leaves_an_article_that_never_ends(self):
+        # The server sends the article as fast as it can, for ever: "Save
+        # to File?" is answered No, and the rest would be read off without
+        # end; Esc gets out while it pours in, and the next command ends
+        # the session, the server being out of step for good.
+        peer = Peer("endlessarticle")
+        self.peers.append(peer)
+        d = self.workdir(f"127.0.0.1:{peer.port}")
+        with open(os.path.join(d, "RAVLOK.GRP"), "wb") as f:
+            f.write(group_file("ravlok.peer.list"))
+        t = self.start(d)
+        t.wait_for("--- Ready to Connect to news server.")
+        t.keys("C-Home")
+        t.wait_for(" News Groups ")
+        t.keys("Enter")
+        t.wait_for("3001 Topic 0")
+        t.keys("Enter")
+        t.wait_for("Save to File?")
+        t.keys("n")
+        t.wait_gone("Save to File?")
+        time.sleep(1.0)
+        t.keys("Escape")
+        pressed = time.time()
+        s = t.wait_for("F3 Close", timeout=3.0)
+        self.assertLess(time.time() - pressed, 2.0)
+        self.assertIn("Subject: Article 3001", s)
+        t.keys("F3")
+        t.wait_gone("F3 Close")
+        t.keys("Enter")
+        t.wait_for("stopped answering")
+        t.keys("Enter")
+        t.wait_for("Error reading article text")
+        t.keys("Enter")
+        t.wait_gone("Error reading article text")
+        t.wait_gone("3001 Topic 0")
+        self.assertIn("Ctrl-Home Connect", t.screen())
+        t.keys("M-x")
+        self.assertEqual(t.wait_exit(), 0)
+
     def test_a_paste_longer_than_a_field_is_dropped_behind_it(self):
         d = self.workdir()
         t = self.start(d)
