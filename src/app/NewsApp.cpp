@@ -377,6 +377,8 @@ void TNewsApp::DosShell() {
   if (!StartDir.empty() && !sys::ChangeDirectory(StartDir, why))
     ui::MessageBox("Could not return to the directory " + StartDir + ": " + why + ".",
                    ui::mfError | ui::mfOKButton);
+  // The score file may have been edited there.
+  news::RescoreIfScoreFileChanged();
 }
 
 void TNewsApp::SessionSetupCommand() {

@@ -159,6 +159,12 @@ void RefreshScoreFile() {
   ReportErrors(*Loaded.File);
 }
 
+void RescoreIfScoreFileChanged() {
+  const int before = Loaded.Generation;
+  RefreshScoreFile();
+  if (Loaded.Generation != before) RescoreArticleList();
+}
+
 void LoadScoreFile() {
   Loaded.Read = false;
   RefreshScoreFile();

@@ -28,6 +28,9 @@ std::string ScoreFilePath();
 // not read go to the connection log, and the first of them into one box,
 // once per reading.
 void RefreshScoreFile();
+// Reads it again when it changed, and then scores the open list again (after
+// a shell, where the user may have edited it).
+void RescoreIfScoreFileChanged();
 // Reads it whether or not it changed (at start).
 void LoadScoreFile();
 // The file as last read.

@@ -216,4 +216,23 @@ TEST_F(ScoringInn, KillThreadTakesTheThreadBySubjectAndRoot) {
       << file;
 }
 
+// The file edited while the list is open (in a shell, say): the list is
+// scored anew from it, without a fetch.
+TEST_F(ScoringInn, FileEditedWhileTheListIsOpenAppliesAfterTheShell) {
+  auto reader = Reader(ScoreFile);
+  articletest::TReaderApp& app = *reader;
+  app.Open();
+  ASSERT_EQ(app.Numbers(), Want({"root", "reply1", "expired", "reply2", "plain", "negative"}));
+  // Unchanged, nothing happens.
+  news::RescoreIfScoreFileChanged();
+  EXPECT_EQ(app.Numbers(), Want({"root", "reply1", "expired", "reply2", "plain", "negative"}));
+  testing_support::WriteTestFile(
+      app.H.Dir.File("RAVLOK.SCO"),
+      std::string(ScoreFile) + "[ravlok.test.score]\nScore: -9999\nSubject: ^Negative\n");
+  news::RescoreIfScoreFileChanged();
+  EXPECT_EQ(app.Numbers(), Want({"root", "reply1", "expired", "reply2", "plain"}));
+  app.H.Run();
+  EXPECT_TRUE(app.H.Shows("ravlok.test.score (5 killed)"));
+}
+
 }  // namespace
