@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "ArticleListFixture.h"
+#include "news/ArticleWindow.h"
 #include "news/Scoring.h"
+#include "news/SessionState.h"
 #include "score/ScoreFile.h"
 #include "support/DemoInn.h"
 #include "support/InnScripts.h"
@@ -233,6 +235,53 @@ TEST_F(ScoringInn, FileEditedWhileTheListIsOpenAppliesAfterTheShell) {
   EXPECT_EQ(app.Numbers(), Want({"root", "reply1", "expired", "reply2", "plain"}));
   app.H.Run();
   EXPECT_TRUE(app.H.Shows("ravlok.test.score (5 killed)"));
+}
+
+// From the reading window: its title shows a high score, Why This Score
+// names the rule, and a kill leaves the article being read (and its
+// thread) listed but read until the list opens again.
+TEST_F(ScoringInn, KeysWorkFromTheReadingWindow) {
+  auto reader = Reader(ScoreFile);
+  articletest::TReaderApp& app = *reader;
+  // The read command goes on to the application, not to the recorder.
+  app.H.App->Desktop->Destroy(app.Recorder);
+  app.Recorder = nullptr;
+  app.Open();
+  ASSERT_EQ(app.Numbers(), Want({"root", "reply1", "expired", "reply2", "plain", "negative"}));
+  app.Key(ui::kbEnter);
+  news::TArticleWindow* window = news::Reading.CurrentArticleWindow;
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetTitle(80), " " + std::to_string(N["root"]) + " Welcome to the group  [score 100]");
+
+  app.H.Driver.PushKey(ui::kbAltY);
+  app.H.RunSteps({[&] {
+    EXPECT_TRUE(app.H.Shows("scores 100."));
+    EXPECT_TRUE(app.H.Shows("RAVLOK.SCO, line 9: 100 the welcome thread")) << app.H.Driver.ScreenText();
+    app.H.Driver.PushKey(ui::kbEnter);
+  }});
+
+  app.H.Driver.PushKey(ui::kbAltH);
+  app.H.RunSteps({[&] {
+    EXPECT_TRUE(app.H.Shows("Kill Thread"));
+    app.H.Driver.PushKey(ui::kbEnter);
+  }});
+  EXPECT_EQ(news::Reading.CurrentArticleWindow, window);
+  EXPECT_EQ(app.Numbers(), Want({"root", "reply1", "expired", "reply2", "plain", "negative"}));
+  // The replies are marked read; the rest of the list is as it was.
+  const auto read = [](int i) { return news::Reading.Articles->Article(i)->IsRead(); };
+  EXPECT_TRUE(read(1));
+  EXPECT_TRUE(read(3));
+  EXPECT_FALSE(read(2));
+  EXPECT_FALSE(read(4));
+  app.Key(ui::kbF3);
+  EXPECT_EQ(news::Reading.CurrentArticleWindow, nullptr);
+
+  // The next open leaves the thread out.
+  const std::string written = testing_support::ReadTestFile(app.H.Dir.File("RAVLOK.SCO"));
+  reader.reset();
+  auto again = Reader(written);
+  again->Open();
+  EXPECT_EQ(again->Numbers(), Want({"expired", "plain", "negative"}));
 }
 
 }  // namespace
