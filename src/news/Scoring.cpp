@@ -220,8 +220,6 @@ void PrepareScoring(const std::string& group) {
   ScorerFor(group);
 }
 
-void ScoreFetchedArticle(TArticleRec& article, const TOverviewLine& line) { article.SetOverview(line); }
-
 void ScoreArticles(const std::string& group, bool again, bool keepKilled) {
   if (!Reading.Articles) return;
   RefreshScoreFile();

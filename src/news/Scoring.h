@@ -44,19 +44,16 @@ score::TArticleFields ScoreFieldsOf(const TArticleRec& Article, std::string& Sub
 // in (reading the score file again when it changed, so that its box comes
 // before the wait).
 void PrepareScoring(const std::string& Group);
-// The fetch's one call for an article made from an overview line: keeps
-// the fields the score file looks at. ScoreArticles scores the list once
-// the fetch has it whole: one pass over all of it costs less than a score
-// between the reading of each line and the next.
-void ScoreFetchedArticle(TArticleRec& Article, const TOverviewLine& Line);
 
-// Scores the articles of Reading.Articles as articles of Group, whatever
-// brought them in: those not scored yet or, with Again (or when the file
-// was read anew or the group is another since the last scoring), all of
-// them: an article at or below the kill
-// score leaves the list (counted in Reading.KilledArticles) unless
-// KeepKilled, which marks it read instead; one below the read score is
-// marked read. No read mark is taken away.
+// Scores the articles of Reading.Articles as articles of Group, from the
+// overview fields their records keep, whatever brought them in (a fetch
+// or the cache): those not scored yet or, with Again (or when the file was
+// read anew or the group is another since the last scoring), all of them.
+// The list is scored once it is whole: one pass over all of it costs less
+// than a score between the reading of one line and the next. An article
+// at or below the kill score leaves the list (counted in
+// Reading.KilledArticles) unless KeepKilled, which marks it read instead;
+// one below the read score is marked read. No read mark is taken away.
 void ScoreArticles(const std::string& Group, bool Again = false, bool KeepKilled = false);
 
 // The list window's title for Group: its name, and how many articles the
