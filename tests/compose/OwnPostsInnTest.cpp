@@ -260,6 +260,25 @@ TEST_F(OwnPostsInn, AnotherPostersArticleIsRefusedBeforeAnythingIsSent) {
   EXPECT_EQ(StatUntil(ParentId, "223"), "223");
 }
 
+// Read back, the article shows a few headers and not its Message-ID; Alt-Z
+// in the reading window still finds it and cancels the article.
+TEST_F(OwnPostsInn, CancelFromTheReadingWindowFindsTheHiddenMessageId) {
+  const std::string id = PostFollowUp("Cancelled while read.\r");
+  ASSERT_FALSE(id.empty());
+  H.Driver.PushKey(ui::kbF3);
+  H.Run();
+  const int number = NumberOf(id);
+  ASSERT_NE(number, 0);
+  Load(number, "Re: Hello from the parent");
+  ASSERT_FALSE(H.Shows("Message-ID:"));
+
+  std::vector<std::string> screens = CancelWith({Yes, ui::kbEnter});
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_NE(screens[0].find("Cancel your article"), std::string::npos) << screens[0];
+  EXPECT_NE(screens[1].find("The cancel of your article"), std::string::npos) << screens[1];
+  EXPECT_EQ(StatUntil(id, "430"), "430") << "the article is gone";
+}
+
 // In the article list Alt-Z takes the highlighted article: its header
 // comes by HEAD, and only the user's own is cancelled.
 TEST_F(OwnPostsInn, CancelFromTheListTakesTheHighlightedArticle) {
