@@ -9,9 +9,9 @@ set -euo pipefail
 # groff-base and man-db: the manual page's check; dpkg-dev: the package's
 # library dependencies (dpkg-shlibdeps); libcanlock-dev: the Cancel-Lock and
 # Cancel-Key of posts (RFC 8315); zlib1g-dev: compressed news connections
-# (COMPRESS DEFLATE).
+# (COMPRESS DEFLATE); libsqlite3-dev: the header cache (RAVLOK.DB).
 packages=(cmake ninja-build g++ pkg-config libncurses-dev libssl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libgmime-3.0-dev libpcre2-dev libcanlock-dev zlib1g-dev python3 python3-aiosmtpd
+          libbenchmark-dev libgmime-3.0-dev libpcre2-dev libcanlock-dev zlib1g-dev libsqlite3-dev python3 python3-aiosmtpd
           tmux openssl
           groff-base man-db dpkg-dev)
 if [ "${1:-}" = "--with-clang" ]; then packages+=(clang libclang-rt-dev); fi

@@ -25,6 +25,12 @@ const TSettingDef SettingsTable[] = {
      "threads of the article list start folded to one line each"},
     {"headers", TSettingKind::Text, "From,Subject,Newsgroups,Date,Followup-To,Reply-To,Organization", 0, 0,
      "the headers an article shows, in this order (H shows all of them)"},
+    {"cache_file", TSettingKind::Text, "RAVLOK.DB", 0, 0,
+     "the header cache: overview lines, exact read marks and read articles kept between sessions"},
+    {"cache_size_mb", TSettingKind::Integer, "500", 0, 1048576,
+     "the most megabytes the header cache may hold (the groups used longest ago leave first); 0 keeps no cache"},
+    {"cache_bodies_mb", TSettingKind::Integer, "100", 0, 1048576,
+     "the most megabytes of read articles the cache keeps (the oldest leave first)"},
 };
 // clang-format on
 

@@ -1,0 +1,560 @@
+#include "cache/HeaderCache.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+
+namespace cache {
+
+namespace {
+
+// Marks the file as this program's: another program's SQLite file at the
+// same name is set aside rather than written into.
+constexpr int ApplicationId = 0x52564c4b;  // "RVLK"
+
+constexpr const char* Schema = R"(
+CREATE TABLE IF NOT EXISTS grp(
+  id INTEGER PRIMARY KEY,
+  server TEXT NOT NULL,
+  name TEXT NOT NULL,
+  low INTEGER NOT NULL DEFAULT 0,
+  high INTEGER NOT NULL DEFAULT 0,
+  covered TEXT NOT NULL DEFAULT '',
+  used INTEGER NOT NULL DEFAULT 0,
+  read_set TEXT,
+  read_store TEXT,
+  UNIQUE(server, name));
+CREATE TABLE IF NOT EXISTS over(
+  grp INTEGER NOT NULL,
+  number INTEGER NOT NULL,
+  subject BLOB, from_ BLOB, date BLOB, message_id BLOB, refs BLOB,
+  bytes BLOB, lines BLOB, extra BLOB,
+  PRIMARY KEY(grp, number)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS body(
+  id INTEGER PRIMARY KEY,
+  grp INTEGER NOT NULL,
+  number INTEGER NOT NULL,
+  message_id BLOB,
+  text BLOB NOT NULL,
+  UNIQUE(grp, number));
+)";
+
+std::string_view ColumnView(sqlite3_stmt* s, int i) {
+  const void* p = sqlite3_column_blob(s, i);
+  const int n = sqlite3_column_bytes(s, i);
+  return p ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
+}
+
+void BindView(sqlite3_stmt* s, int i, std::string_view v) {
+  sqlite3_bind_blob(s, i, v.data() ? v.data() : "", static_cast<int>(v.size()), SQLITE_STATIC);
+}
+
+int64_t SizeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+}
+
+std::string DateSuffix() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &tm);
+  return text;
+}
+
+// Resets the statement when it leaves scope, so a cached one is never
+// left holding a read lock.
+struct TStep {
+  sqlite3_stmt* S;
+  explicit TStep(sqlite3_stmt* s) : S(s) {}
+  ~TStep() {
+    if (S) {
+      sqlite3_reset(S);
+      sqlite3_clear_bindings(S);
+    }
+  }
+  TStep(const TStep&) = delete;
+  TStep& operator=(const TStep&) = delete;
+};
+
+}  // namespace
+
+THeaderCache::THeaderCache(TCacheOptions options) : Options(std::move(options)) {
+  if (!OpenFile()) SetAsideAndRebuild("it could not be opened");
+}
+
+THeaderCache::~THeaderCache() { Close(); }
+
+void THeaderCache::Close() {
+  for (auto& [sql, stmt] : Statements) sqlite3_finalize(stmt);
+  Statements.clear();
+  if (Db) sqlite3_close_v2(Db);
+  Db = nullptr;
+}
+
+std::vector<std::string> THeaderCache::TakeNotices() { return std::exchange(Notices, {}); }
+std::vector<std::string> THeaderCache::TakeLog() { return std::exchange(Log, {}); }
+
+bool THeaderCache::OpenFile() {
+  Close();
+  if (sqlite3_open_v2(Options.Path.c_str(), &Db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                      nullptr) != SQLITE_OK) {
+    Log.push_back(std::string("cache: ") + (Db ? sqlite3_errmsg(Db) : "no memory"));
+    Close();
+    return false;
+  }
+  // Another program holding the file gets a moment, not the whole start.
+  sqlite3_busy_timeout(Db, 300);
+  if (!SetUp()) {
+    Log.push_back(std::string("cache: ") + sqlite3_errmsg(Db));
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool THeaderCache::SetUp() {
+  auto intPragma = [this](const char* sql, int64_t& value) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(Db, sql, -1, &s, nullptr) != SQLITE_OK) return false;
+    const int rc = sqlite3_step(s);
+    value = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+    sqlite3_finalize(s);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+  };
+  int64_t version = 0, appId = 0, pages = 0;
+  // Reading the header is the first touch: a file that is not a database
+  // (or is locked) fails here.
+  if (!intPragma("PRAGMA user_version", version) || !intPragma("PRAGMA application_id", appId) ||
+      !intPragma("PRAGMA page_count", pages))
+    return false;
+  if (version > CacheFormat) {
+    Log.push_back("cache: the file is from a newer version (format " + std::to_string(version) + ")");
+    return false;
+  }
+  if (pages > 0 && appId != ApplicationId) {
+    Log.push_back("cache: the file belongs to another program");
+    return false;
+  }
+  if (pages == 0 &&
+      sqlite3_exec(Db, "PRAGMA auto_vacuum=INCREMENTAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return false;
+  // WAL: a kill at any moment leaves the last committed state; NORMAL
+  // syncs at checkpoints only, which a cache can afford.
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(Db, "PRAGMA journal_mode=WAL", -1, &s, nullptr) != SQLITE_OK) return false;
+  const int rc = sqlite3_step(s);
+  const std::string mode = rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) : "";
+  sqlite3_finalize(s);
+  if (mode != "wal") return false;
+  if (sqlite3_exec(Db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  if (pages > 0) {
+    // Damage inside the file shows here rather than half way through a list.
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(Db, "PRAGMA quick_check", -1, &q, nullptr) != SQLITE_OK) return false;
+    const int qr = sqlite3_step(q);
+    const std::string verdict =
+        qr == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(q, 0)) : "";
+    sqlite3_finalize(q);
+    if (verdict != "ok") {
+      Log.push_back("cache: the file is damaged (" + verdict.substr(0, 200) + ")");
+      return false;
+    }
+  }
+  if (sqlite3_exec(Db, Schema, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  const std::string stamp = "PRAGMA user_version=" + std::to_string(CacheFormat) +
+                            "; PRAGMA application_id=" + std::to_string(ApplicationId);
+  if (sqlite3_exec(Db, stamp.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  if (Options.MaxPages > 0) {
+    const std::string limit = "PRAGMA max_page_count=" + std::to_string(Options.MaxPages);
+    sqlite3_exec(Db, limit.c_str(), nullptr, nullptr, nullptr);
+  }
+  return true;
+}
+
+void THeaderCache::SetAsideAndRebuild(const std::string& why) {
+  Close();
+  const std::string aside = Options.Path + "." + DateSuffix();
+  bool moved = true;
+  for (const char* part : {"", "-wal", "-shm"}) {
+    const std::string from = Options.Path + part;
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) continue;
+    if (std::rename(from.c_str(), (aside + part).c_str()) != 0) moved = false;
+  }
+  if (!moved || !OpenFile()) {
+    Close();
+    Stopped = true;
+    Notices.push_back("The cache file " + Options.Path + " cannot be used (" + why +
+                      "); articles are not cached this session.");
+    return;
+  }
+  SetAside = aside;
+  Notices.push_back("The cache file " + Options.Path + " was set aside as " + aside + " (" + why +
+                    ") and a new one made.");
+}
+
+bool THeaderCache::Check(int rc, const char* what) {
+  if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
+  if (InCheck || !Db) return false;
+  InCheck = true;
+  const int primary = rc & 0xff;
+  Log.push_back(std::string("cache: ") + what + ": " + sqlite3_errstr(rc));
+  if (primary == SQLITE_FULL) {
+    sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    Stopped = true;
+    Notices.push_back("The disk is full: articles are no longer cached; reading goes on without the cache.");
+  } else if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
+    SetAsideAndRebuild("it was damaged");
+  } else if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_IOERR ||
+             primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN) {
+    // Another program took the file, or the system refuses it: go on
+    // without a cache rather than fight over it.
+    sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    Stopped = true;
+    Notices.push_back(std::string("The cache file cannot be written (") + sqlite3_errstr(rc) +
+                      "); articles are no longer cached.");
+  }
+  InCheck = false;
+  return false;
+}
+
+sqlite3_stmt* THeaderCache::Prepare(const char* sql) {
+  if (!Enabled()) return nullptr;
+  for (auto& [text, stmt] : Statements)
+    if (text == sql) return stmt;
+  sqlite3_stmt* stmt = nullptr;
+  if (!Check(sqlite3_prepare_v3(Db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr), "prepare"))
+    return nullptr;
+  Statements.emplace_back(sql, stmt);
+  return stmt;
+}
+
+bool THeaderCache::Exec(const char* sql) {
+  if (!Enabled()) return false;
+  return Check(sqlite3_exec(Db, sql, nullptr, nullptr, nullptr), sql);
+}
+
+namespace {
+std::optional<TGroupInfo> GroupFrom(sqlite3_stmt* s) {
+  TGroupInfo info;
+  info.Id = sqlite3_column_int64(s, 0);
+  info.Low = static_cast<int32_t>(sqlite3_column_int64(s, 1));
+  info.High = static_cast<int32_t>(sqlite3_column_int64(s, 2));
+  // A covered list that does not read is as good as none: those numbers
+  // are asked for again.
+  info.Covered = TNumberSet::Decode(ColumnView(s, 3)).value_or(TNumberSet());
+  return info;
+}
+}  // namespace
+
+std::optional<TGroupInfo> THeaderCache::FindGroup(std::string_view server, std::string_view group) {
+  sqlite3_stmt* s = Prepare("SELECT id, low, high, covered FROM grp WHERE server=?1 AND name=?2");
+  if (!s) return std::nullopt;
+  TStep step(s);
+  BindView(s, 1, server);
+  BindView(s, 2, group);
+  const int rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW) return GroupFrom(s);
+  Check(rc, "find group");
+  return std::nullopt;
+}
+
+std::optional<TGroupInfo> THeaderCache::OpenGroup(std::string_view server, std::string_view group) {
+  {
+    sqlite3_stmt* s = Prepare(
+        "INSERT INTO grp(server, name, used) VALUES(?1, ?2, (SELECT COALESCE(MAX(used), 0) + 1 FROM grp)) "
+        "ON CONFLICT(server, name) DO UPDATE SET used=(SELECT MAX(used) + 1 FROM grp)");
+    if (!s) return std::nullopt;
+    TStep step(s);
+    BindView(s, 1, server);
+    BindView(s, 2, group);
+    if (!Check(sqlite3_step(s), "open group")) return std::nullopt;
+  }
+  return FindGroup(server, group);
+}
+
+void THeaderCache::DropGroupData(int64_t id) {
+  if (!Exec("BEGIN IMMEDIATE")) return;
+  for (const char* sql : {"DELETE FROM over WHERE grp=?1", "DELETE FROM body WHERE grp=?1",
+                          "UPDATE grp SET covered='', low=0, high=0 WHERE id=?1"}) {
+    sqlite3_stmt* s = Prepare(sql);
+    if (!s) return;
+    TStep step(s);
+    sqlite3_bind_int64(s, 1, id);
+    if (!Check(sqlite3_step(s), "drop group")) return;
+  }
+  Exec("COMMIT");
+}
+
+void THeaderCache::SetServerRange(int64_t id, int32_t low, int32_t high) {
+  std::optional<TNumberSet> covered;
+  {
+    sqlite3_stmt* s = Prepare("SELECT covered FROM grp WHERE id=?1");
+    if (!s) return;
+    TStep step(s);
+    sqlite3_bind_int64(s, 1, id);
+    if (sqlite3_step(s) != SQLITE_ROW) return;
+    covered = TNumberSet::Decode(ColumnView(s, 0)).value_or(TNumberSet());
+  }
+  if (low > 1) covered->Remove(1, low - 1);
+  if (!Exec("BEGIN IMMEDIATE")) return;
+  for (const char* sql :
+       {"DELETE FROM over WHERE grp=?1 AND number<?2", "DELETE FROM body WHERE grp=?1 AND number<?2",
+        "UPDATE grp SET low=?2, high=?3, covered=?4 WHERE id=?1"}) {
+    sqlite3_stmt* s = Prepare(sql);
+    if (!s) return;
+    TStep step(s);
+    sqlite3_bind_int64(s, 1, id);
+    sqlite3_bind_int64(s, 2, low);
+    if (sqlite3_bind_parameter_count(s) >= 3) {
+      sqlite3_bind_int64(s, 3, high);
+      const std::string text = covered->Encode();
+      sqlite3_bind_text(s, 4, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    if (!Check(sqlite3_step(s), "server range")) return;
+  }
+  Exec("COMMIT");
+}
+
+std::optional<std::pair<int32_t, std::string>> THeaderCache::NewestRow(int64_t id) {
+  sqlite3_stmt* s = Prepare("SELECT number, message_id FROM over WHERE grp=?1 ORDER BY number DESC LIMIT 1");
+  if (!s) return std::nullopt;
+  TStep step(s);
+  sqlite3_bind_int64(s, 1, id);
+  const int rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW)
+    return std::make_pair(static_cast<int32_t>(sqlite3_column_int64(s, 0)), std::string(ColumnView(s, 1)));
+  Check(rc, "newest row");
+  return std::nullopt;
+}
+
+void THeaderCache::ForEachRow(int64_t id, int32_t first, int32_t last,
+                              const std::function<void(const TRowView&)>& each) {
+  sqlite3_stmt* s = Prepare(
+      "SELECT number, subject, from_, date, message_id, refs, bytes, lines, extra FROM over "
+      "WHERE grp=?1 AND number BETWEEN ?2 AND ?3 ORDER BY number");
+  if (!s) return;
+  TStep step(s);
+  sqlite3_bind_int64(s, 1, id);
+  sqlite3_bind_int64(s, 2, first);
+  sqlite3_bind_int64(s, 3, last);
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    TRowView row;
+    row.Number = static_cast<int32_t>(sqlite3_column_int64(s, 0));
+    row.Subject = ColumnView(s, 1);
+    row.From = ColumnView(s, 2);
+    row.Date = ColumnView(s, 3);
+    row.MessageId = ColumnView(s, 4);
+    row.References = ColumnView(s, 5);
+    row.Bytes = ColumnView(s, 6);
+    row.Lines = ColumnView(s, 7);
+    row.Extra = ColumnView(s, 8);
+    each(row);
+  }
+  Check(rc, "rows");
+}
+
+int64_t THeaderCache::RowCount(int64_t id) {
+  sqlite3_stmt* s = Prepare("SELECT COUNT(*) FROM over WHERE grp=?1");
+  if (!s) return 0;
+  TStep step(s);
+  sqlite3_bind_int64(s, 1, id);
+  return sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+}
+
+std::unique_ptr<THeaderCache::TWriter> THeaderCache::Write(int64_t id) {
+  return std::unique_ptr<TWriter>(new TWriter(*this, id));
+}
+
+THeaderCache::TWriter::TWriter(THeaderCache& cache, int64_t id) : Cache(cache), Id(id) {
+  if (!Cache.Exec("BEGIN IMMEDIATE")) return;
+  sqlite3_stmt* s = Cache.Prepare("SELECT covered FROM grp WHERE id=?1");
+  if (!s) return;
+  TStep step(s);
+  sqlite3_bind_int64(s, 1, id);
+  if (sqlite3_step(s) == SQLITE_ROW) Covered = TNumberSet::Decode(ColumnView(s, 0)).value_or(TNumberSet());
+  Open = true;
+}
+
+THeaderCache::TWriter::~TWriter() {
+  if (Open && Cache.Enabled()) Cache.Exec("ROLLBACK");
+}
+
+void THeaderCache::TWriter::Add(const TRowView& row) {
+  if (!Open) return;
+  sqlite3_stmt* s = Cache.Prepare(
+      "INSERT OR REPLACE INTO over(grp, number, subject, from_, date, message_id, refs, bytes, lines, extra) "
+      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+  if (!s) {
+    Open = false;
+    return;
+  }
+  TStep step(s);
+  sqlite3_bind_int64(s, 1, Id);
+  sqlite3_bind_int64(s, 2, row.Number);
+  BindView(s, 3, row.Subject);
+  BindView(s, 4, row.From);
+  BindView(s, 5, row.Date);
+  BindView(s, 6, row.MessageId);
+  BindView(s, 7, row.References);
+  BindView(s, 8, row.Bytes);
+  BindView(s, 9, row.Lines);
+  BindView(s, 10, row.Extra);
+  if (!Cache.Check(sqlite3_step(s), "add row")) Open = false;
+}
+
+void THeaderCache::TWriter::Cover(int32_t first, int32_t last) {
+  Covered.Add(first, last);
+  CoveredChanged = true;
+}
+
+bool THeaderCache::TWriter::Commit() {
+  if (!Open) return false;
+  if (CoveredChanged) {
+    sqlite3_stmt* s = Cache.Prepare("UPDATE grp SET covered=?2 WHERE id=?1");
+    if (!s) {
+      Open = false;
+      return false;
+    }
+    TStep step(s);
+    sqlite3_bind_int64(s, 1, Id);
+    const std::string text = Covered.Encode();
+    sqlite3_bind_text(s, 2, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    if (!Cache.Check(sqlite3_step(s), "cover")) {
+      Open = false;
+      return false;
+    }
+  }
+  Open = false;
+  if (!Cache.Exec("COMMIT")) return false;
+  Cache.TrimToBound(Id);
+  return Cache.Enabled();
+}
+
+std::optional<TReadState> THeaderCache::ReadState(int64_t id) {
+  sqlite3_stmt* s = Prepare("SELECT read_set, read_store FROM grp WHERE id=?1 AND read_set IS NOT NULL");
+  if (!s) return std::nullopt;
+  TStep step(s);
+  sqlite3_bind_int64(s, 1, id);
+  if (sqlite3_step(s) != SQLITE_ROW) return std::nullopt;
+  std::optional<TNumberSet> read = TNumberSet::Decode(ColumnView(s, 0));
+  if (!read) return std::nullopt;
+  return TReadState{std::move(*read), std::string(ColumnView(s, 1))};
+}
+
+void THeaderCache::SetReadState(int64_t id, const TNumberSet& read, std::string_view storeRanges) {
+  sqlite3_stmt* s = Prepare("UPDATE grp SET read_set=?2, read_store=?3 WHERE id=?1");
+  if (!s) return;
+  TStep step(s);
+  sqlite3_bind_int64(s, 1, id);
+  const std::string text = read.Encode();
+  sqlite3_bind_text(s, 2, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(s, 3, storeRanges.data(), static_cast<int>(storeRanges.size()), SQLITE_TRANSIENT);
+  Check(sqlite3_step(s), "read state");
+}
+
+void THeaderCache::PutBody(int64_t id, int32_t number, std::string_view messageId, std::string_view text) {
+  if (static_cast<int64_t>(text.size()) > Options.BodiesBound) return;
+  {
+    sqlite3_stmt* s =
+        Prepare("INSERT OR REPLACE INTO body(grp, number, message_id, text) VALUES(?1, ?2, ?3, ?4)");
+    if (!s) return;
+    TStep step(s);
+    sqlite3_bind_int64(s, 1, id);
+    sqlite3_bind_int64(s, 2, number);
+    BindView(s, 3, messageId);
+    BindView(s, 4, text);
+    if (!Check(sqlite3_step(s), "body")) return;
+  }
+  TrimBodies();
+  TrimToBound(id);
+}
+
+std::optional<std::string> THeaderCache::Body(int64_t id, int32_t number) {
+  sqlite3_stmt* s = Prepare("SELECT text FROM body WHERE grp=?1 AND number=?2");
+  if (!s) return std::nullopt;
+  TStep step(s);
+  sqlite3_bind_int64(s, 1, id);
+  sqlite3_bind_int64(s, 2, number);
+  if (sqlite3_step(s) != SQLITE_ROW) return std::nullopt;
+  return std::string(ColumnView(s, 0));
+}
+
+int64_t THeaderCache::BodiesSize() {
+  sqlite3_stmt* s = Prepare("SELECT COALESCE(SUM(LENGTH(text)), 0) FROM body");
+  if (!s) return 0;
+  TStep step(s);
+  return sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+}
+
+void THeaderCache::TrimBodies() {
+  int64_t total = BodiesSize();
+  while (total > Options.BodiesBound && Enabled()) {
+    sqlite3_stmt* s = Prepare("SELECT id, LENGTH(text) FROM body ORDER BY id LIMIT 1");
+    if (!s) return;
+    int64_t oldest = 0, size = 0;
+    {
+      TStep step(s);
+      if (sqlite3_step(s) != SQLITE_ROW) return;
+      oldest = sqlite3_column_int64(s, 0);
+      size = sqlite3_column_int64(s, 1);
+    }
+    sqlite3_stmt* d = Prepare("DELETE FROM body WHERE id=?1");
+    if (!d) return;
+    TStep step(d);
+    sqlite3_bind_int64(d, 1, oldest);
+    if (!Check(sqlite3_step(d), "trim bodies")) return;
+    total -= size;
+  }
+}
+
+int64_t THeaderCache::UsedBytes() {
+  sqlite3_stmt* s = Prepare(
+      "SELECT (SELECT page_count FROM pragma_page_count()) - (SELECT freelist_count FROM "
+      "pragma_freelist_count()), "
+      "(SELECT page_size FROM pragma_page_size())");
+  if (!s) return 0;
+  TStep step(s);
+  if (sqlite3_step(s) != SQLITE_ROW) return 0;
+  return sqlite3_column_int64(s, 0) * sqlite3_column_int64(s, 1);
+}
+
+void THeaderCache::TrimToBound(int64_t keepId) {
+  if (!Enabled() || UsedBytes() <= Options.SizeBound) return;
+  // The groups used longest ago go first, whole; the one being read stays.
+  while (Enabled() && UsedBytes() > Options.SizeBound) {
+    sqlite3_stmt* s = Prepare(
+        "SELECT id FROM grp WHERE id<>?1 AND (covered<>'' OR EXISTS(SELECT 1 FROM over WHERE grp=grp.id) "
+        "OR EXISTS(SELECT 1 FROM body WHERE grp=grp.id)) ORDER BY used LIMIT 1");
+    if (!s) return;
+    int64_t oldest = 0;
+    {
+      TStep step(s);
+      sqlite3_bind_int64(s, 1, keepId);
+      if (sqlite3_step(s) != SQLITE_ROW) break;
+      oldest = sqlite3_column_int64(s, 0);
+    }
+    Log.push_back("cache: over its bound, the oldest group's data leaves it");
+    DropGroupData(oldest);
+  }
+  Exec("PRAGMA incremental_vacuum");
+}
+
+int64_t THeaderCache::FileSize() const { return SizeOf(Options.Path) + SizeOf(Options.Path + "-wal"); }
+
+void THeaderCache::Clear() {
+  if (!Exec("BEGIN IMMEDIATE")) return;
+  if (!Exec("DELETE FROM over") || !Exec("DELETE FROM body") ||
+      !Exec("UPDATE grp SET covered='', low=0, high=0") || !Exec("COMMIT"))
+    return;
+  Exec("PRAGMA incremental_vacuum");
+  Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+}  // namespace cache

@@ -1,0 +1,174 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cache/NumberSet.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// What a reader keeps of the news between sessions, in one SQLite file
+// beside the state files: per server and group the overview lines of the
+// articles listed (raw bytes as the server sent them), the exact set of
+// read numbers, and the bodies of articles read, within size bounds. The
+// cache is a help, never a need: any fault with the file (damaged, locked,
+// from a newer version, the disk full) ends in a notice and a program that
+// goes on, with a fresh file or without a cache.
+namespace cache {
+
+inline constexpr const char* CacheFileName = "RAVLOK.DB";
+// PRAGMA user_version of the file this program writes; a higher one is
+// from a newer program and is set aside.
+inline constexpr int CacheFormat = 1;
+
+// One cached overview line; the views are valid during the callback only.
+struct TRowView {
+  int32_t Number = 0;
+  std::string_view Subject;
+  std::string_view From;
+  std::string_view Date;
+  std::string_view MessageId;
+  std::string_view References;
+  std::string_view Bytes;
+  std::string_view Lines;
+  // Xref and any other field past the counts, TAB between two.
+  std::string_view Extra;
+};
+
+// What the cache knows of one group of one server.
+struct TGroupInfo {
+  int64_t Id = 0;
+  // The server's numbers when the group was last opened.
+  int32_t Low = 0;
+  int32_t High = 0;
+  // The numbers whose overview the server was asked for and answered:
+  // every article of these the server had is a row.
+  TNumberSet Covered;
+};
+
+// The exact read marks of a group, with the 20 ranges of the group store
+// they were last written as: when the store holds other ranges now, it was
+// changed without the cache (edited, restored, a command that sets ranges)
+// and the store wins.
+struct TReadState {
+  TNumberSet Read;
+  std::string StoreRanges;
+};
+
+struct TCacheOptions {
+  std::string Path = CacheFileName;
+  // Bounds of the whole file and of the kept bodies, in bytes.
+  int64_t SizeBound = int64_t{500} << 20;
+  int64_t BodiesBound = int64_t{100} << 20;
+  // For tests: the most pages the file may grow to (0: no limit), to make
+  // a full disk.
+  int64_t MaxPages = 0;
+};
+
+class THeaderCache {
+ public:
+  // Opens the file or makes it. One that cannot be used is renamed aside
+  // (with the date and time) and made anew; when even that fails the cache
+  // is off. Never throws for a fault of the file.
+  explicit THeaderCache(TCacheOptions Options);
+  ~THeaderCache();
+  THeaderCache(const THeaderCache&) = delete;
+  THeaderCache& operator=(const THeaderCache&) = delete;
+
+  // False once caching stopped (full disk, no usable file): every call then
+  // does nothing and finds nothing.
+  bool Enabled() const { return Db != nullptr && !Stopped; }
+  // Messages for the user (a file set aside, the disk full), each once.
+  std::vector<std::string> TakeNotices();
+  // Lines for the connection log.
+  std::vector<std::string> TakeLog();
+  // The name the last file set aside got; empty when none was.
+  const std::string& SetAsidePath() const { return SetAside; }
+
+  // The group's entry, made when absent; nothing while disabled. Opening a
+  // group this way makes it the most recently used.
+  std::optional<TGroupInfo> OpenGroup(std::string_view Server, std::string_view Group);
+  // The entry if there is one, without making or touching it.
+  std::optional<TGroupInfo> FindGroup(std::string_view Server, std::string_view Group);
+  // Forgets the group's rows, bodies and covered numbers (not its read
+  // marks).
+  void DropGroupData(int64_t Id);
+  // Forgets rows and bodies below Low and takes Low..High as the server's.
+  void SetServerRange(int64_t Id, int32_t Low, int32_t High);
+  // The highest number that has a row, and its Message-ID.
+  std::optional<std::pair<int32_t, std::string>> NewestRow(int64_t Id);
+  // The rows of First..Last in number order.
+  void ForEachRow(int64_t Id, int32_t First, int32_t Last, const std::function<void(const TRowView&)>& Each);
+  int64_t RowCount(int64_t Id);
+
+  // Rows written in one transaction, with the numbers they cover; nothing
+  // of it counts until Commit (a kill before leaves the file as it was).
+  class TWriter {
+   public:
+    ~TWriter();
+    TWriter(const TWriter&) = delete;
+    TWriter& operator=(const TWriter&) = delete;
+    void Add(const TRowView& Row);
+    // First..Last were asked for and answered in full.
+    void Cover(int32_t First, int32_t Last);
+    // Puts it all in the file and keeps the file within its bound; false
+    // when the cache stopped on the way.
+    bool Commit();
+
+   private:
+    friend class THeaderCache;
+    TWriter(THeaderCache& Cache, int64_t Id);
+    THeaderCache& Cache;
+    int64_t Id;
+    bool Open = false;
+    TNumberSet Covered;
+    bool CoveredChanged = false;
+  };
+  std::unique_ptr<TWriter> Write(int64_t Id);
+
+  std::optional<TReadState> ReadState(int64_t Id);
+  void SetReadState(int64_t Id, const TNumberSet& Read, std::string_view StoreRanges);
+
+  // A read article's whole text, kept within the bodies' bound (the oldest
+  // kept go first).
+  void PutBody(int64_t Id, int32_t Number, std::string_view MessageId, std::string_view Text);
+  std::optional<std::string> Body(int64_t Id, int32_t Number);
+  int64_t BodiesSize();
+
+  // The size of the file with its log, in bytes.
+  int64_t FileSize() const;
+  // The bytes of the file in use (the bound counts these).
+  int64_t DataSize() { return UsedBytes(); }
+  // Forgets every row and body (read marks stay) and gives the space back.
+  void Clear();
+
+ private:
+  bool OpenFile();
+  bool SetUp();
+  void SetAsideAndRebuild(const std::string& Why);
+  void Close();
+  // Looks at a result: a full disk stops caching, a damaged file is set
+  // aside and made anew; true when rc is a success.
+  bool Check(int Rc, const char* What);
+  sqlite3_stmt* Prepare(const char* Sql);
+  bool Exec(const char* Sql);
+  void TrimToBound(int64_t KeepId);
+  void TrimBodies();
+  int64_t UsedBytes();
+
+  TCacheOptions Options;
+  sqlite3* Db = nullptr;
+  bool Stopped = false;
+  bool InCheck = false;
+  std::string SetAside;
+  std::vector<std::string> Notices;
+  std::vector<std::string> Log;
+  std::vector<std::pair<const char*, sqlite3_stmt*>> Statements;
+};
+
+}  // namespace cache

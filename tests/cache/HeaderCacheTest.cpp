@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cache/HeaderCache.h"
+#include "support/TempDir.h"
+
+using cache::TCacheOptions;
+using cache::THeaderCache;
+using cache::TNumberSet;
+using cache::TRowView;
+using testing_support::TTempDir;
+
+namespace {
+
+TNumberSet Set(std::initializer_list<std::pair<int32_t, int32_t>> ranges) {
+  TNumberSet set;
+  for (auto [a, b] : ranges) set.Add(a, b);
+  return set;
+}
+
+TEST(NumberSetTest, AddRemoveAndMissingKeepRangesDisjoint) {
+  struct TCase {
+    const char* Why;
+    TNumberSet Set;
+    std::string Encoded;
+  };
+  TNumberSet removed = Set({{1, 100}});
+  removed.Remove(10, 20);
+  removed.Remove(100, 200);
+  removed.Remove(1, 1);
+  TNumberSet bridged = Set({{1, 3}, {7, 9}});
+  bridged.Add(4, 6);
+  const TCase cases[] = {
+      {"touching ranges are one", Set({{1, 3}, {4, 6}}), "1-6"},
+      {"added out of order", Set({{20, 30}, {1, 2}, {10, 10}}), "1-2,10,20-30"},
+      {"one range swallows several", Set({{1, 2}, {5, 6}, {9, 9}, {0, 20}}), "0-20"},
+      {"overlap from the left", Set({{5, 10}, {3, 6}}), "3-10"},
+      {"a hole, the end and the start cut", removed, "2-9,21-99"},
+      {"a gap filled exactly", bridged, "1-9"},
+      {"the largest numbers", Set({{2147483646, 2147483647}, {1, 1}}), "1,2147483646-2147483647"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    EXPECT_EQ(c.Set.Encode(), c.Encoded);
+    EXPECT_EQ(TNumberSet::Decode(c.Encoded), c.Set);
+  }
+  const TNumberSet s = Set({{5, 10}, {20, 30}});
+  EXPECT_TRUE(s.Has(5) && s.Has(10) && s.Has(25));
+  EXPECT_FALSE(s.Has(4) || s.Has(11) || s.Has(31));
+  using R = TNumberSet::TRange;
+  EXPECT_EQ(s.Missing(1, 40), (std::vector<R>{{1, 4}, {11, 19}, {31, 40}}));
+  EXPECT_EQ(s.Missing(6, 25), (std::vector<R>{{11, 19}}));
+  EXPECT_EQ(s.Missing(21, 29), std::vector<R>{});
+  EXPECT_EQ(TNumberSet().Missing(3, 4), (std::vector<R>{{3, 4}}));
+}
+
+TEST(NumberSetTest, DecodeRefusesWhatEncodeNeverWrites) {
+  for (const char* bad : {"1-", "-3", "5-3", "1,,2", "1,", "3,1", "1-3,4", "1 2", "a", "99999999999", "+1"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(TNumberSet::Decode(bad).has_value());
+  }
+  EXPECT_EQ(TNumberSet::Decode(""), TNumberSet());
+}
+
+// A row whose fields tell its number, with bytes a server may send.
+struct TOwnedRow {
+  int32_t Number;
+  std::string Subject, From, Date, Id, Refs, Bytes, Lines, Extra;
+  TRowView View() const { return {Number, Subject, From, Date, Id, Refs, Bytes, Lines, Extra}; }
+};
+TOwnedRow MakeRow(int32_t n) {
+  const std::string s = std::to_string(n);
+  return {n,
+          "Subject \xe9\x80 " + s,
+          "poster" + s + "@example.net",
+          "2 Jan 2027 10:00:00 +0000",
+          "<" + s + "@example.net>",
+          n > 1 ? "<" + std::to_string(n - 1) + "@example.net>" : "",
+          std::to_string(1000 + n),
+          "",
+          "Xref: news.example.net test:" + s};
+}
+
+std::vector<TOwnedRow> ReadRows(THeaderCache& c, int64_t id, int32_t first, int32_t last) {
+  std::vector<TOwnedRow> rows;
+  c.ForEachRow(id, first, last, [&](const TRowView& r) {
+    rows.push_back({r.Number, std::string(r.Subject), std::string(r.From), std::string(r.Date),
+                    std::string(r.MessageId), std::string(r.References), std::string(r.Bytes),
+                    std::string(r.Lines), std::string(r.Extra)});
+  });
+  return rows;
+}
+
+bool SameRow(const TOwnedRow& a, const TOwnedRow& b) {
+  return a.Number == b.Number && a.Subject == b.Subject && a.From == b.From && a.Date == b.Date &&
+         a.Id == b.Id && a.Refs == b.Refs && a.Bytes == b.Bytes && a.Lines == b.Lines && a.Extra == b.Extra;
+}
+
+void WriteRows(THeaderCache& c, int64_t id, int32_t first, int32_t last) {
+  auto w = c.Write(id);
+  for (int32_t n = first; n <= last; ++n) w->Add(MakeRow(n).View());
+  w->Cover(first, last);
+  ASSERT_TRUE(w->Commit());
+}
+
+TEST(HeaderCacheTest, RowsCoverAndServerRangeSurviveReopening) {
+  TTempDir dir;
+  {
+    THeaderCache c(TCacheOptions{});
+    ASSERT_TRUE(c.Enabled());
+    auto g = c.OpenGroup("news.example.net:119", "test.one");
+    ASSERT_TRUE(g);
+    EXPECT_TRUE(g->Covered.Empty());
+    WriteRows(c, g->Id, 1, 50);
+    // The same group name on another server is another group.
+    auto other = c.OpenGroup("other.example.net:119", "test.one");
+    ASSERT_TRUE(other);
+    EXPECT_NE(other->Id, g->Id);
+    EXPECT_EQ(c.RowCount(other->Id), 0);
+  }
+  THeaderCache c(TCacheOptions{});
+  EXPECT_TRUE(c.TakeNotices().empty());
+  auto g = c.FindGroup("news.example.net:119", "test.one");
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->Covered.Encode(), "1-50");
+  const auto rows = ReadRows(c, g->Id, 10, 12);
+  ASSERT_EQ(rows.size(), 3u);
+  for (const TOwnedRow& r : rows) EXPECT_TRUE(SameRow(r, MakeRow(r.Number))) << r.Number;
+  EXPECT_EQ(c.NewestRow(g->Id), std::make_pair(int32_t{50}, std::string("<50@example.net>")));
+
+  // Articles the server expired leave with their covered numbers.
+  c.SetServerRange(g->Id, 21, 60);
+  g = c.FindGroup("news.example.net:119", "test.one");
+  EXPECT_EQ(g->Covered.Encode(), "21-50");
+  EXPECT_EQ(g->Low, 21);
+  EXPECT_EQ(g->High, 60);
+  EXPECT_EQ(c.RowCount(g->Id), 30);
+
+  c.DropGroupData(g->Id);
+  EXPECT_EQ(c.RowCount(g->Id), 0);
+  EXPECT_TRUE(c.FindGroup("news.example.net:119", "test.one")->Covered.Empty());
+  EXPECT_FALSE(c.NewestRow(g->Id));
+}
+
+TEST(HeaderCacheTest, WritesWithoutCommitLeaveNothing) {
+  TTempDir dir;
+  THeaderCache c(TCacheOptions{});
+  const int64_t id = c.OpenGroup("s", "g")->Id;
+  WriteRows(c, id, 1, 10);
+  {
+    auto w = c.Write(id);
+    for (int32_t n = 11; n <= 20; ++n) w->Add(MakeRow(n).View());
+    w->Cover(11, 20);
+  }
+  EXPECT_EQ(c.RowCount(id), 10);
+  EXPECT_EQ(c.FindGroup("s", "g")->Covered.Encode(), "1-10");
+}
+
+TEST(HeaderCacheTest, ReadStateKeepsEveryRangeAndClearKeepsIt) {
+  TTempDir dir;
+  TNumberSet read;
+  for (int32_t n = 1; n <= 50; ++n) read.Add(n * 10, n * 10 + (n % 3));
+  {
+    THeaderCache c(TCacheOptions{});
+    const int64_t id = c.OpenGroup("s", "g")->Id;
+    EXPECT_FALSE(c.ReadState(id));
+    c.SetReadState(id, read, "10-12");
+    WriteRows(c, id, 1, 5);
+    c.PutBody(id, 3, "<3@example.net>", "Subject: x\r\n\r\nbody\r\n");
+    c.Clear();
+    EXPECT_EQ(c.RowCount(id), 0);
+    EXPECT_FALSE(c.Body(id, 3));
+  }
+  THeaderCache c(TCacheOptions{});
+  auto state = c.ReadState(c.FindGroup("s", "g")->Id);
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->Read, read);
+  EXPECT_EQ(state->Read.Items().size(), 50u);
+  EXPECT_EQ(state->StoreRanges, "10-12");
+}
+
+void Overwrite(const std::string& path, long offset, const std::string& bytes) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(offset);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void RunSql(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// Makes a cache file with a group of 2,000 rows and closes it cleanly.
+void MakeFile() {
+  THeaderCache c(TCacheOptions{});
+  WriteRows(c, c.OpenGroup("s", "g")->Id, 1, 2000);
+}
+
+TEST(HeaderCacheTest, AFileThatCannotBeUsedIsSetAsideAndMadeAnew) {
+  struct TCase {
+    const char* Why;
+    std::function<void()> Spoil;
+  };
+  const TCase cases[] = {
+      {"a block of the file overwritten",
+       [] { Overwrite(cache::CacheFileName, 4096 * 3, std::string(4096, '\x5a')); }},
+      {"bytes scattered over the file",
+       [] {
+         for (long at = 5000; at < 200000; at += 7919)
+           Overwrite(cache::CacheFileName, at, "\xff\xff\xff\xff");
+       }},
+      {"its header overwritten", [] { Overwrite(cache::CacheFileName, 0, std::string(100, '\0')); }},
+      {"a newer format", [] { RunSql(cache::CacheFileName, "PRAGMA user_version=7"); }},
+      {"another program's database", [] { RunSql(cache::CacheFileName, "PRAGMA application_id=1"); }},
+      {"not a database at all",
+       [] {
+         std::filesystem::remove(cache::CacheFileName);
+         std::ofstream(cache::CacheFileName) << "[groups]\nthis is a text file\n";
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    TTempDir dir;
+    MakeFile();
+    c.Spoil();
+    THeaderCache cache(TCacheOptions{});
+    ASSERT_TRUE(cache.Enabled());
+    const auto notices = cache.TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("set aside"), std::string::npos) << notices[0];
+    ASSERT_FALSE(cache.SetAsidePath().empty());
+    EXPECT_TRUE(std::filesystem::exists(cache.SetAsidePath()));
+    EXPECT_NE(cache.SetAsidePath().find(cache::CacheFileName), std::string::npos);
+    // The new file works and starts empty.
+    auto g = cache.OpenGroup("s", "g");
+    ASSERT_TRUE(g);
+    EXPECT_EQ(cache.RowCount(g->Id), 0);
+    WriteRows(cache, g->Id, 1, 3);
+    EXPECT_EQ(cache.RowCount(g->Id), 3);
+  }
+}
+
+TEST(HeaderCacheTest, AFileLockedByAnotherProgramIsSetAside) {
+  TTempDir dir;
+  MakeFile();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(cache::CacheFileName, &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  {
+    THeaderCache c(TCacheOptions{});
+    EXPECT_TRUE(c.Enabled());
+    EXPECT_EQ(c.TakeNotices().size(), 1u);
+    EXPECT_FALSE(c.SetAsidePath().empty());
+    auto g = c.OpenGroup("s", "g");
+    ASSERT_TRUE(g);
+    WriteRows(c, g->Id, 1, 3);
+  }
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+}
+
+TEST(HeaderCacheTest, AFullDiskStopsCachingWithOneNotice) {
+  TTempDir dir;
+  TCacheOptions options;
+  options.MaxPages = 40;
+  THeaderCache c(options);
+  const int64_t id = c.OpenGroup("s", "g")->Id;
+  auto w = c.Write(id);
+  for (int32_t n = 1; n <= 5000; ++n) w->Add(MakeRow(n).View());
+  w->Cover(1, 5000);
+  EXPECT_FALSE(w->Commit());
+  w.reset();
+  EXPECT_FALSE(c.Enabled());
+  // Later work finds nothing and says nothing more.
+  auto again = c.Write(id);
+  again->Add(MakeRow(1).View());
+  EXPECT_FALSE(again->Commit());
+  c.PutBody(id, 1, "<1@x>", "text");
+  EXPECT_FALSE(c.OpenGroup("s", "g"));
+  const auto notices = c.TakeNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("full"), std::string::npos);
+  EXPECT_TRUE(c.TakeNotices().empty());
+}
+
+TEST(HeaderCacheTest, BodiesAndTheWholeFileStayWithinTheirBounds) {
+  TTempDir dir;
+  int64_t groupSize = 0;
+  {
+    TCacheOptions probe;
+    probe.Path = "probe.db";
+    THeaderCache c(probe);
+    const int64_t before = c.DataSize();
+    WriteRows(c, c.OpenGroup("s", "a")->Id, 1, 6000);
+    groupSize = c.DataSize() - before;
+  }
+  ASSERT_GT(groupSize, 100000);
+  TCacheOptions options;
+  options.BodiesBound = 10000;
+  options.SizeBound = groupSize * 5 / 2;
+  THeaderCache c(options);
+  const int64_t a = c.OpenGroup("s", "a")->Id;
+  for (int32_t n = 1; n <= 10; ++n) c.PutBody(a, n, "<x>", std::string(2500, static_cast<char>('a' + n)));
+  // Four of 2,500 bytes fit: the oldest went first.
+  EXPECT_LE(c.BodiesSize(), 10000);
+  EXPECT_FALSE(c.Body(a, 6));
+  EXPECT_EQ(c.Body(a, 7), std::string(2500, 'h'));
+  EXPECT_TRUE(c.Body(a, 10));
+  // A body larger than the bound is not kept and pushes nothing out.
+  c.PutBody(a, 11, "<y>", std::string(20000, 'z'));
+  EXPECT_FALSE(c.Body(a, 11));
+  EXPECT_TRUE(c.Body(a, 7));
+
+  // Room for two groups and a half: the third pushes out the one used
+  // longest ago, not the one opened in between, nor the one being written.
+  WriteRows(c, a, 1, 6000);
+  const int64_t b = c.OpenGroup("s", "b")->Id;
+  WriteRows(c, b, 1, 6000);
+  c.OpenGroup("s", "a");
+  const int64_t d = c.OpenGroup("s", "d")->Id;
+  WriteRows(c, d, 1, 6000);
+  EXPECT_EQ(c.RowCount(d), 6000);
+  EXPECT_EQ(c.RowCount(b), 0);
+  EXPECT_TRUE(c.FindGroup("s", "b")->Covered.Empty());
+  EXPECT_EQ(c.RowCount(a), 6000);
+  EXPECT_TRUE(c.Body(a, 7));
+  EXPECT_LE(c.DataSize(), options.SizeBound);
+  EXPECT_TRUE(c.Enabled());
+  EXPECT_TRUE(c.TakeNotices().empty());
+}
+
+}  // namespace
