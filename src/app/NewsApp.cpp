@@ -21,6 +21,7 @@
 #include "news/ArticleList.h"
 #include "news/ArticleWindow.h"
 #include "news/CatchUp.h"
+#include "news/GroupCache.h"
 #include "news/NewsGroupsWindow.h"
 #include "news/ReadArticle.h"
 #include "news/Scoring.h"
@@ -121,6 +122,9 @@ void TNewsApp::Startup() {
   TStoreStatus signature = LoadSignature();
   if (!signature.Ok()) ui::MessageBox(signature.Message, ui::mfError | ui::mfOKButton);
   LoadGroupStoreAtStartup();
+  // Opened once for the run; a file that cannot be used costs a box, never
+  // the start.
+  if (!StoreAccess.ReadOnlyDirectory) news::OpenHeaderCache();
   ui::EditorDialog = edit::EditorDialogHandler;
   news::SetDisconnectCloser(news::TDisconnectStep::ArticleWindow, news::DestroyArticleWindow);
   news::KeepComposition = [] { return compose::KeepComposition(); };
@@ -129,6 +133,7 @@ void TNewsApp::Startup() {
   DisableCommands(EditorCommands);
   CloseWaitBox();
   MakeLogWindow(settingsProblems);
+  news::ReportCacheNotices();
   news::LoadScoreFile();
   net::SetTcpWaitHook([this] { return NetworkWaitTick(); });
   if (Params.StartupOptions.Get() == soConnectAtStartup && CommandEnabled(cmConnect))
@@ -196,6 +201,7 @@ TNewsApp::~TNewsApp() {
     }
   }
   Groups.reset();
+  news::CloseHeaderCache();
   net::SetTcpWaitHook(nullptr);
   news::Session.Hooks.OnCancel = nullptr;
   net::CloseConnectionLog();
@@ -247,11 +253,15 @@ bool TNewsApp::NetworkWaitTick() {
 }
 
 bool TNewsApp::RunCommand(uint16_t code) {
+  // Reading from the cache leaves these on; each needs the server.
+  if (news::NeedsServerOffline(code)) return true;
   static constexpr TRoute kRoutes[] = {
       {cmSetup, &TNewsApp::SessionSetupCommand},
       {cmConnect, &TNewsApp::ConnectCommand},
       {cmDisconnect, &TNewsApp::DisconnectCommand},
       {cmDosShell, &TNewsApp::DosShell},
+      {cmCache, &TNewsApp::CacheCommand},
+      {cmOffline, &TNewsApp::OfflineCommand},
       {cmToggleLog, &TNewsApp::ToggleLog},
       {cmPreferences, &TNewsApp::PreferencesCommand},
       {cmShowClipboard, &TNewsApp::ShowClipboard},
@@ -366,6 +376,10 @@ void TNewsApp::CalendarWindow() {
   auto w = ValidView(std::make_unique<ui::TCalendarWindow>());
   if (w) Desktop->Insert(std::move(w));
 }
+
+void TNewsApp::CacheCommand() { news::CacheCommand(); }
+
+void TNewsApp::OfflineCommand() { news::OpenOfflineGroups(); }
 
 void TNewsApp::DosShell() {
   SuspendScreen();

@@ -68,6 +68,8 @@ class TNewsApp : public ui::TProgram {
   void AboutBox();
   void CalendarWindow();
   void DosShell();
+  void CacheCommand();
+  void OfflineCommand();
   void SessionSetupCommand();
   void PreferencesCommand();
   void SubscribeByNameCommand();

@@ -26,12 +26,12 @@ CREATE TABLE IF NOT EXISTS grp(
   read_set TEXT,
   read_store TEXT,
   UNIQUE(server, name));
+-- key: the group's id times 2^32 plus the article number, so that a
+-- group's rows lie together in number order in the table's own b-tree.
 CREATE TABLE IF NOT EXISTS over(
-  grp INTEGER NOT NULL,
-  number INTEGER NOT NULL,
+  key INTEGER PRIMARY KEY,
   subject BLOB, from_ BLOB, date BLOB, message_id BLOB, refs BLOB,
-  bytes BLOB, lines BLOB, extra BLOB,
-  PRIMARY KEY(grp, number)) WITHOUT ROWID;
+  bytes BLOB, lines BLOB, extra BLOB);
 CREATE TABLE IF NOT EXISTS body(
   id INTEGER PRIMARY KEY,
   grp INTEGER NOT NULL,
@@ -136,7 +136,11 @@ bool THeaderCache::SetUp() {
     Log.push_back("cache: the file is from a newer version (format " + std::to_string(version) + ")");
     return false;
   }
-  if (pages > 0 && appId != ApplicationId) {
+  int64_t tables = 0;
+  if (!intPragma("SELECT COUNT(*) FROM sqlite_master", tables)) return false;
+  // A file with no tables yet is one this program began to make (a kill
+  // can come between the journal mode and the tables).
+  if (tables > 0 && appId != ApplicationId) {
     Log.push_back("cache: the file belongs to another program");
     return false;
   }
@@ -152,6 +156,12 @@ bool THeaderCache::SetUp() {
   sqlite3_finalize(s);
   if (mode != "wal") return false;
   if (sqlite3_exec(Db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  // A list is read once per opening, in order: a small page cache keeps
+  // the reader's memory where it is without the cache.
+  sqlite3_exec(Db, "PRAGMA cache_size=-256", nullptr, nullptr, nullptr);
+  // Copying the log into the file waits for the disk: that is done when a
+  // list closes (Checkpoint), not in the middle of an opening.
+  sqlite3_exec(Db, "PRAGMA wal_autocheckpoint=16384", nullptr, nullptr, nullptr);
   if (pages > 0) {
     // Damage inside the file shows here rather than half way through a list.
     sqlite3_stmt* q = nullptr;
@@ -165,10 +175,15 @@ bool THeaderCache::SetUp() {
       return false;
     }
   }
-  if (sqlite3_exec(Db, Schema, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-  const std::string stamp = "PRAGMA user_version=" + std::to_string(CacheFormat) +
-                            "; PRAGMA application_id=" + std::to_string(ApplicationId);
-  if (sqlite3_exec(Db, stamp.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  // The tables and the marks in one transaction: a kill while the file is
+  // made leaves an empty file, never one without its marks.
+  const std::string make = std::string("BEGIN IMMEDIATE;") + Schema +
+                           "PRAGMA user_version=" + std::to_string(CacheFormat) +
+                           "; PRAGMA application_id=" + std::to_string(ApplicationId) + "; COMMIT;";
+  if (sqlite3_exec(Db, make.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
   if (Options.MaxPages > 0) {
     const std::string limit = "PRAGMA max_page_count=" + std::to_string(Options.MaxPages);
     sqlite3_exec(Db, limit.c_str(), nullptr, nullptr, nullptr);
@@ -280,8 +295,9 @@ std::optional<TGroupInfo> THeaderCache::OpenGroup(std::string_view server, std::
 
 void THeaderCache::DropGroupData(int64_t id) {
   if (!Exec("BEGIN IMMEDIATE")) return;
-  for (const char* sql : {"DELETE FROM over WHERE grp=?1", "DELETE FROM body WHERE grp=?1",
-                          "UPDATE grp SET covered='', low=0, high=0 WHERE id=?1"}) {
+  for (const char* sql :
+       {"DELETE FROM over WHERE key BETWEEN ?1 << 32 AND (?1 << 32) + 4294967295",
+        "DELETE FROM body WHERE grp=?1", "UPDATE grp SET covered='', low=0, high=0 WHERE id=?1"}) {
     sqlite3_stmt* s = Prepare(sql);
     if (!s) return;
     TStep step(s);
@@ -303,9 +319,9 @@ void THeaderCache::SetServerRange(int64_t id, int32_t low, int32_t high) {
   }
   if (low > 1) covered->Remove(1, low - 1);
   if (!Exec("BEGIN IMMEDIATE")) return;
-  for (const char* sql :
-       {"DELETE FROM over WHERE grp=?1 AND number<?2", "DELETE FROM body WHERE grp=?1 AND number<?2",
-        "UPDATE grp SET low=?2, high=?3, covered=?4 WHERE id=?1"}) {
+  for (const char* sql : {"DELETE FROM over WHERE key BETWEEN ?1 << 32 AND (?1 << 32) + ?2 - 1",
+                          "DELETE FROM body WHERE grp=?1 AND number<?2",
+                          "UPDATE grp SET low=?2, high=?3, covered=?4 WHERE id=?1"}) {
     sqlite3_stmt* s = Prepare(sql);
     if (!s) return;
     TStep step(s);
@@ -322,7 +338,9 @@ void THeaderCache::SetServerRange(int64_t id, int32_t low, int32_t high) {
 }
 
 std::optional<std::pair<int32_t, std::string>> THeaderCache::NewestRow(int64_t id) {
-  sqlite3_stmt* s = Prepare("SELECT number, message_id FROM over WHERE grp=?1 ORDER BY number DESC LIMIT 1");
+  sqlite3_stmt* s = Prepare(
+      "SELECT key & 4294967295, message_id FROM over WHERE key BETWEEN ?1 << 32 AND (?1 << 32) + 4294967295 "
+      "ORDER BY key DESC LIMIT 1");
   if (!s) return std::nullopt;
   TStep step(s);
   sqlite3_bind_int64(s, 1, id);
@@ -336,8 +354,8 @@ std::optional<std::pair<int32_t, std::string>> THeaderCache::NewestRow(int64_t i
 void THeaderCache::ForEachRow(int64_t id, int32_t first, int32_t last,
                               const std::function<void(const TRowView&)>& each) {
   sqlite3_stmt* s = Prepare(
-      "SELECT number, subject, from_, date, message_id, refs, bytes, lines, extra FROM over "
-      "WHERE grp=?1 AND number BETWEEN ?2 AND ?3 ORDER BY number");
+      "SELECT key & 4294967295, subject, from_, date, message_id, refs, bytes, lines, extra FROM over "
+      "WHERE key BETWEEN (?1 << 32) + ?2 AND (?1 << 32) + ?3 ORDER BY key");
   if (!s) return;
   TStep step(s);
   sqlite3_bind_int64(s, 1, id);
@@ -361,7 +379,8 @@ void THeaderCache::ForEachRow(int64_t id, int32_t first, int32_t last,
 }
 
 int64_t THeaderCache::RowCount(int64_t id) {
-  sqlite3_stmt* s = Prepare("SELECT COUNT(*) FROM over WHERE grp=?1");
+  sqlite3_stmt* s =
+      Prepare("SELECT COUNT(*) FROM over WHERE key BETWEEN ?1 << 32 AND (?1 << 32) + 4294967295");
   if (!s) return 0;
   TStep step(s);
   sqlite3_bind_int64(s, 1, id);
@@ -373,6 +392,9 @@ std::unique_ptr<THeaderCache::TWriter> THeaderCache::Write(int64_t id) {
 }
 
 THeaderCache::TWriter::TWriter(THeaderCache& cache, int64_t id) : Cache(cache), Id(id) {
+  // A list of thousands in a page cache of its own size: a small one
+  // would write pages out again and again before the commit.
+  Cache.Exec("PRAGMA cache_size=-32768");
   if (!Cache.Exec("BEGIN IMMEDIATE")) return;
   sqlite3_stmt* s = Cache.Prepare("SELECT covered FROM grp WHERE id=?1");
   if (!s) return;
@@ -384,13 +406,14 @@ THeaderCache::TWriter::TWriter(THeaderCache& cache, int64_t id) : Cache(cache), 
 
 THeaderCache::TWriter::~TWriter() {
   if (Open && Cache.Enabled()) Cache.Exec("ROLLBACK");
+  Cache.Exec("PRAGMA cache_size=-256");
 }
 
 void THeaderCache::TWriter::Add(const TRowView& row) {
   if (!Open) return;
   sqlite3_stmt* s = Cache.Prepare(
-      "INSERT OR REPLACE INTO over(grp, number, subject, from_, date, message_id, refs, bytes, lines, extra) "
-      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+      "INSERT OR REPLACE INTO over(key, subject, from_, date, message_id, refs, bytes, lines, extra) "
+      "VALUES((?1 << 32) + ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
   if (!s) {
     Open = false;
     return;
@@ -530,7 +553,8 @@ void THeaderCache::TrimToBound(int64_t keepId) {
   // The groups used longest ago go first, whole; the one being read stays.
   while (Enabled() && UsedBytes() > Options.SizeBound) {
     sqlite3_stmt* s = Prepare(
-        "SELECT id FROM grp WHERE id<>?1 AND (covered<>'' OR EXISTS(SELECT 1 FROM over WHERE grp=grp.id) "
+        "SELECT id FROM grp WHERE id<>?1 AND (covered<>'' OR EXISTS(SELECT 1 FROM over WHERE key BETWEEN "
+        "grp.id << 32 AND (grp.id << 32) + 4294967295) "
         "OR EXISTS(SELECT 1 FROM body WHERE grp=grp.id)) ORDER BY used LIMIT 1");
     if (!s) return;
     int64_t oldest = 0;
@@ -545,6 +569,8 @@ void THeaderCache::TrimToBound(int64_t keepId) {
   }
   Exec("PRAGMA incremental_vacuum");
 }
+
+void THeaderCache::Checkpoint() { Exec("PRAGMA wal_checkpoint(PASSIVE)"); }
 
 int64_t THeaderCache::FileSize() const { return SizeOf(Options.Path) + SizeOf(Options.Path + "-wal"); }
 

@@ -144,6 +144,9 @@ class THeaderCache {
   int64_t FileSize() const;
   // The bytes of the file in use (the bound counts these).
   int64_t DataSize() { return UsedBytes(); }
+  // Copies what the log holds into the file (at a quiet moment: it waits
+  // for the disk).
+  void Checkpoint();
   // Forgets every row and body (read marks stay) and gives the space back.
   void Clear();
 

@@ -58,6 +58,8 @@ enum : uint16_t {
   cmAbout = 190,
   cmCalendar = 192,
   cmDone = 199,
+  cmCache = 220,
+  cmOffline = 221,
 };
 
 inline const ui::TCommandSet StartupDisabled{101, 102, 121, 122, 125, 126, 128, 130, 131, 132, 133, 134,

@@ -6,6 +6,7 @@
 #include "config/Commands.h"
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
+#include "news/GroupCache.h"
 #include "news/NewsGroupsWindow.h"
 #include "news/SessionState.h"
 #include "ui/core/Program.h"
@@ -84,10 +85,25 @@ bool FetchArticleList() {
   config::TGroupRec* group = FocusedGroup();
   if (!group) return false;
   if (!Reading.Articles) Reading.Articles = std::make_unique<TArticleCollection>();
-  TWindowFetch events(!Reading.ScanningGroups);
-  return THeaderPasses(*Session.Conn, *group, *Reading.Articles, Reading.Headers, events,
-                       config::MaxArticlesLimit(config::Params))
-      .Run();
+  Reading.OfflineList = !Session.Connected;
+  TGroupCache cache(HeaderCache(), CacheServerName(), *group);
+  TWindowFetch events(!Reading.ScanningGroups && !Reading.OfflineList);
+  THeaderPasses passes(*Session.Conn, *group, *Reading.Articles, Reading.Headers, events,
+                       config::MaxArticlesLimit(config::Params));
+  if (cache.Active()) passes.SetCache(&cache);
+  bool listed = false;
+  if (Reading.OfflineList) {
+    listed = passes.RunOffline();
+    if (!listed) ErrorBox(NotCachedText);
+  } else {
+    listed = passes.Run();
+  }
+  // The merge keeps the exact marks beside the group store's ranges.
+  Reading.ReadMarks = cache.ReadMarks();
+  Reading.CachedGroup = group;
+  Reading.CachedGroupId = cache.Active() ? cache.GroupId() : 0;
+  ReportCacheNotices();
+  return listed;
 }
 
 }  // namespace news

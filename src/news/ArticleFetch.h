@@ -11,6 +11,10 @@ namespace news {
 // The group the fetch works on: the one focused in the news-groups window.
 config::TGroupRec* FocusedGroup();
 
+// Not connected, the list comes from the header cache (Reading.OfflineList
+// is set): the cached articles outside the read marks, nothing asked; false
+// with NotCachedText when the cache holds nothing of the group.
+//
 // Fills Reading.Articles (created empty when absent) with the articles of
 // the focused group that lie outside its read ranges, at most MaxArticles
 // of them (see THeaderPasses::Run). False when the server does not have the
@@ -31,5 +35,6 @@ void FetchThreadHeaders();
 
 // The wait box's text while a list is fetched.
 inline constexpr const char* FetchWaitText = "Checking server for articles...";
+inline constexpr const char* NotCachedText = "Not connected, and nothing of this group is kept offline.";
 
 }  // namespace news

@@ -10,6 +10,7 @@
 #include "config/StoredState.h"
 #include "config/WaitBox.h"
 #include "news/ArticleFetch.h"
+#include "news/GroupCache.h"
 #include "news/HeaderText.h"
 #include "news/NewsGroupsWindow.h"
 #include "news/Scoring.h"
@@ -83,6 +84,21 @@ int32_t ToNumber(int64_t V) {
 }
 
 // The merge over the listed articles in ascending number order.
+// The exact read marks beside the ranges just written, when the list
+// came with them: nothing read is forgotten for want of a 21st range.
+void SaveExactReadMarks(const config::TGroupRec& Group, int64_t First, int64_t Last,
+                        const std::vector<const TArticleRec*>& List) {
+  cache::THeaderCache* Cache = HeaderCache();
+  if (!Cache || Reading.CachedGroupId == 0 || &Group != Reading.CachedGroup) return;
+  std::vector<int32_t> Unread;
+  for (const TArticleRec* Article : List)
+    if (!Article->IsRead()) Unread.push_back(Article->Number);
+  if (First > 0 && First <= Last)
+    Reading.ReadMarks = MergedReadMarks(Reading.ReadMarks, static_cast<int32_t>(First),
+                                        static_cast<int32_t>(Last), std::move(Unread));
+  Cache->SetReadState(Reading.CachedGroupId, Reading.ReadMarks, RangesText(Group.Ranges));
+}
+
 void Merge(config::TGroupRec& Group, const std::vector<const TArticleRec*>& List) {
   const auto Old = Group.Ranges;
   const int64_t FirstArticle = Group.FirstArticle;
@@ -152,6 +168,7 @@ void Merge(config::TGroupRec& Group, const std::vector<const TArticleRec*>& List
   TRangeTable Table;
   for (const TSpan& Span : Read) AddRange(Table, ToNumber(Span.First), ToNumber(Span.Last));
   Group.Ranges = Table.Ranges;
+  SaveExactReadMarks(Group, FirstArticle, LastArticle, List);
 }
 
 // The listed articles in ascending number order, whatever the list's order.
@@ -318,6 +335,7 @@ TArticleListDialog::~TArticleListDialog() {
   Reading.ArticleListBox = nullptr;
   Reading.ArticleListGroup = nullptr;
   Reading.ArticleListOpen = false;
+  Reading.OfflineList = false;
   ui::TView::DisableCommands(ArticleCommands);
   ui::TView::DisableCommands(ListWindowCommands);
   ui::TView::EnableCommands(GroupWindowCommands);
@@ -328,6 +346,7 @@ TArticleListDialog::~TArticleListDialog() {
   // Written at once, so that a crash costs at most the marks of a list
   // still open.
   if (Merged) SaveStore();
+  if (cache::THeaderCache* Cache = HeaderCache()) Cache->Checkpoint();
   if (const int Index = GroupIndex(Group);
       NewsGroupsList && Index >= 0 && Index + 1 < config::Groups->Count())
     NewsGroupsList->FocusItem(Index + 1);
@@ -356,7 +375,7 @@ void OpenArticleList() {
   PrepareScoring(Group->Name);
   const bool Ok = FetchArticleList();
   // The session may have ended while the server was waited for.
-  if (!Session.Connected || !NewsGroupsList) {
+  if ((!Session.Connected && !Reading.OfflineList) || !NewsGroupsList) {
     Reading.Articles.reset();
     return;
   }

@@ -188,7 +188,7 @@ void THeaderPasses::SubjectLine(std::string_view Line) {
   if (Blank == std::string_view::npos) return;
   const std::string_view NumberText = Line.substr(0, Blank);
   int32_t J = 0;
-  if (ParseArticleNumber(NumberText, J) && !IsArticleRead(Group.Ranges, J)) {
+  if (ParseArticleNumber(NumberText, J) && !IsRead(J)) {
     // Decoded whole, then cut: a cut encoded word would not decode.
     const std::string Subject = CutToChars(ShownHeader(Line.substr(Blank + 1)), MaxSubject);
     if (!OutOfMemory && Added < Limit) AddArticle(J, J, NumberText, Subject, "?", StripReply(Subject));
@@ -196,9 +196,20 @@ void THeaderPasses::SubjectLine(std::string_view Line) {
   CheckMemory(true);
 }
 
+bool THeaderPasses::IsRead(int32_t n) const {
+  return Cache ? Cache->IsRead(n) : IsArticleRead(Group.Ranges, n);
+}
+
 void THeaderPasses::OverviewLine(std::string_view line) {
   const std::optional<TOverviewLine> over = ParseOverviewLine(line);
-  if (over && !IsArticleRead(Group.Ranges, over->Number) && !OutOfMemory && Added < Limit) {
+  // Every line is kept, read or not: the next opening takes them from the
+  // cache whatever the read marks are then.
+  if (over && Cache) Cache->Keep(*over);
+  OverviewRecord(over);
+}
+
+void THeaderPasses::OverviewRecord(const std::optional<TOverviewLine>& over) {
+  if (over && !IsRead(over->Number) && !OutOfMemory && Added < Limit) {
     // Decoded whole, then cut: a cut encoded word would not decode. A plain
     // subject is taken as it stands, without a copy.
     std::string decoded;
@@ -223,19 +234,35 @@ void THeaderPasses::OverviewLine(std::string_view line) {
   CheckMemory(true);
 }
 
+void THeaderPasses::CachedLines(int32_t first, int32_t last) {
+  Cache->ForEachLine(first, last, [this](const TOverviewLine& line) { OverviewRecord(line); });
+}
+
 size_t THeaderPasses::OverviewPass(const std::vector<TRequestRange>& requests) {
   const std::string command = OverviewCommand(Conn.Capabilities, Support);
   for (size_t i = 0; i < requests.size(); ++i) {
-    const nntp::TReply reply = Ask(command + " " + RangeText(requests[i]), nntp::reply::OverviewFollows,
-                                   [this](std::string_view line) { OverviewLine(line); });
-    if (GivenUp) break;
-    // RFC 3977 8.3.2: no articles in that range, which is an answer.
-    if (reply.Code == nntp::reply::NoArticleInRange) continue;
-    if (!reply.Done()) {
-      Support.OverFailed = true;
-      return i;
+    // What the cache holds is read from it, the rest asked for, in number
+    // order: the list sees the lines as one reply would give them.
+    const std::vector<TGroupCache::TPiece> pieces =
+        Cache ? Cache->Split(requests[i].Start, requests[i].End)
+              : std::vector<TGroupCache::TPiece>{{requests[i].Start, requests[i].End, false}};
+    for (const TGroupCache::TPiece& piece : pieces) {
+      if (piece.FromCache) {
+        CachedLines(piece.First, piece.Last);
+        continue;
+      }
+      const nntp::TReply reply =
+          Ask(command + " " + RangeText({piece.First, piece.Last}), nntp::reply::OverviewFollows,
+              [this](std::string_view line) { OverviewLine(line); });
+      if (GivenUp) break;
+      // RFC 3977 8.3.2: no articles in that range, which is an answer.
+      if (reply.Code != nntp::reply::NoArticleInRange && !reply.Done()) {
+        Support.OverFailed = true;
+        return i;
+      }
+      if (Cache) Cache->Covered(piece.First, piece.Last);
     }
-    if (Added >= Limit) break;
+    if (GivenUp || Added >= Limit) break;
   }
   return requests.size();
 }
@@ -314,7 +341,7 @@ void THeaderPasses::HeadFallback(int32_t From) {
   if (High == 0) return;
   for (int64_t J = From; J <= High && !GivenUp && Added < Limit; ++J) {
     const auto Number = static_cast<int32_t>(J);
-    if (!IsArticleRead(Group.Ranges, Number)) {
+    if (!IsRead(Number)) {
       const std::string NumberText = std::to_string(Number);
       std::string Subject = "<No Subject>";
       std::string Author = "?";
@@ -400,6 +427,10 @@ bool THeaderPasses::Run() {
     Conn.Log("--- GROUP " + Group.Name + "  " + std::to_string(Low) + "->" + std::to_string(High));
   Group.FirstArticle = Low;
   Group.LastArticle = High;
+  if (Cache && OverviewCommand(Conn.Capabilities, Support) != nullptr)
+    Cache->Begin(
+        Low, High, [this](int32_t n) { return ServerMessageId(n); },
+        [this](const std::string& line) { Conn.Log(line); });
   Events.Started();
 
   std::vector<TRequestRange> Requests;
@@ -437,6 +468,39 @@ bool THeaderPasses::Run() {
     }
   }
 
+  Group.LastArticle = AnyAdded ? HighestAdded : High;
+  if (Cache) Cache->Finish();
+  return true;
+}
+
+std::optional<std::string> THeaderPasses::ServerMessageId(int32_t n) {
+  const nntp::TReply reply = nntp::Stat(Conn, std::to_string(n));
+  if (reply.Outcome != nntp::TOutcome::Done && reply.Outcome != nntp::TOutcome::Refused) GivenUp = true;
+  // "223 n <id>"; another answer tells nothing.
+  if (!reply.Done() || reply.Code != 223) return std::nullopt;
+  const size_t open = reply.Status.find('<');
+  if (open == std::string::npos) return std::nullopt;
+  const size_t close = reply.Status.find('>', open);
+  if (close == std::string::npos) return std::nullopt;
+  return reply.Status.substr(open, close - open + 1);
+}
+
+bool THeaderPasses::RunOffline() {
+  TRaisedReserve reserve;
+  const std::optional<std::pair<int32_t, int32_t>> span = Cache ? Cache->CachedSpan() : std::nullopt;
+  if (!span) return false;
+  Low = span->first;
+  High = span->second;
+  Group.FirstArticle = Low;
+  Group.LastArticle = High;
+  for (const TRequestRange& request : BuildRequestList(Group.Ranges, Low, High, Limit)) {
+    // What the cache lacks stays unknown: it is neither listed nor taken
+    // for read at the merge, which covers only up to the last listed.
+    for (const TGroupCache::TPiece& piece : Cache->Split(request.Start, request.End))
+      if (piece.FromCache) CachedLines(piece.First, piece.Last);
+    if (Added >= Limit) break;
+  }
+  Publish();
   Group.LastArticle = AnyAdded ? HighestAdded : High;
   return true;
 }

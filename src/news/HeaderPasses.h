@@ -8,6 +8,8 @@
 #include "config/GroupRec.h"
 #include "news/ArticleRec.h"
 #include "news/FetchPlan.h"
+#include "news/GroupCache.h"
+#include "news/Overview.h"
 #include "nntp/Connection.h"
 
 // The header passes of a list fetch, below the windows: GROUP, then the
@@ -58,6 +60,14 @@ class THeaderPasses {
   // have the group or refuses it (Events.Refused hears why); the group is
   // then left as it was.
   bool Run();
+  // The list from the cache alone (see SetCache), without a server: the
+  // cached articles outside the read marks. False when it holds nothing of
+  // the group.
+  bool RunOffline();
+  // Overview lines come from Cache where it holds them and go into it
+  // from the server, and the read marks are its exact ones; it must
+  // outlive the passes.
+  void SetCache(TGroupCache* Cache) { this->Cache = Cache; }
   // Asks for the Message-IDs and References of the listed articles, after
   // GROUP (the server may have another group selected since the list came).
   void RunThreadHeaders();
@@ -70,6 +80,14 @@ class THeaderPasses {
   // The number of requests answered when one was refused, else all of them.
   size_t OverviewPass(const std::vector<TRequestRange>& Requests);
   void OverviewLine(std::string_view Line);
+  // An article of the overview, from the server or the cache; nothing for
+  // a line that was none.
+  void OverviewRecord(const std::optional<TOverviewLine>& Line);
+  // The cached lines of First..Last, as the server's would be taken.
+  void CachedLines(int32_t First, int32_t Last);
+  // The Message-ID the server has for article N (STAT), if it tells.
+  std::optional<std::string> ServerMessageId(int32_t N);
+  bool IsRead(int32_t N) const;
   void ThreadHeaderPass(const std::vector<TRequestRange>& Requests);
   void HeadFallback(int32_t From);
   void AddArticle(int32_t N, int32_t J, std::string_view NumberText, std::string_view Subject,
@@ -89,6 +107,7 @@ class THeaderPasses {
   TArticleCollection& Articles;
   THeaderSupport& Support;
   TFetchEvents& Events;
+  TGroupCache* Cache = nullptr;
   int32_t Limit = 0;
   int32_t Low = 0;
   int32_t High = 0;

@@ -4,7 +4,9 @@
 
 #include "config/Commands.h"
 #include "config/StoredState.h"
+#include "news/GroupCache.h"
 #include "news/Session.h"
+#include "news/SessionState.h"
 #include "ui/core/Desktop.h"
 #include "ui/core/Program.h"
 #include "ui/widgets/Button.h"
@@ -54,6 +56,11 @@ void OpenNewsGroupsWindow() {
   if (!App || !App->Desktop) return;
   SetDisconnectCloser(TDisconnectStep::NewsGroups, DestroyNewsGroupsWindow);
   if (NewsGroupsWindow) {
+    // Opened offline, it lists the server's groups once connected.
+    if (Session.Connected && NewsGroupsWindow->Title == OfflineTitle) {
+      NewsGroupsWindow->Title = "News Groups";
+      NewsGroupsWindow->DrawView();
+    }
     NewsGroupsWindow->Select();
     return;
   }

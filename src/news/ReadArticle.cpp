@@ -16,6 +16,7 @@
 #include "news/ArticleDecoder.h"
 #include "news/ArticleList.h"
 #include "news/ArticleWindow.h"
+#include "news/GroupCache.h"
 #include "news/Scoring.h"
 #include "news/SessionState.h"
 #include "nntp/Commands.h"
@@ -34,6 +35,8 @@ namespace {
 
 // How much text is gathered before it goes into the editor.
 constexpr size_t LoadBlockBytes = 8192;
+// A larger article is read, not kept for reading offline.
+constexpr size_t MaxKeptArticle = 4 << 20;
 
 using namespace config;
 
@@ -115,6 +118,9 @@ class TTextReader {
   void Drain(TIdleStep& idle) {
     while (Next()) idle();
   }
+
+  // The text came to its end line, not to a give-up or a hang-up.
+  bool Whole() const { return ended_ && block_.Outcome() == nntp::TOutcome::Done; }
 
   std::string Text;
 
@@ -296,9 +302,52 @@ void ReadArticle(edit::TEditState& editing) {
   LoadArticle(number, title, editing);
 }
 
+// The text of an article the header cache kept, in a reading window as
+// LoadArticle makes it; without a server.
+bool LoadKeptArticle(int32_t number, const std::string& title, edit::TEditState& editing) {
+  ui::TProgram* app = ui::TProgram::Application;
+  cache::THeaderCache* kept = HeaderCache();
+  const std::optional<std::string> text =
+      kept && Reading.CachedGroupId != 0 ? kept->Body(Reading.CachedGroupId, number) : std::nullopt;
+  if (!text) {
+    ErrorBox(NotKeptText);
+    return false;
+  }
+  ui::TCommandSet switched = kListCommands;
+  switched += kReadingCommands;
+  const TCommandStates before(switched);
+  ui::TView::DisableCommands(kListCommands);
+  ui::TView::EnableCommands(kReadingCommands);
+  SetArticleListInput(false);
+  auto made = app->ValidView(std::make_unique<TArticleWindow>(app->Desktop->GetExtent(), "", 2, title, true));
+  if (!made) {
+    before.Restore();
+    SetArticleListInput(true);
+    return false;
+  }
+  made->HelpCtx = hcReading;
+  TArticleWindow* window = app->Desktop->Insert(std::move(made));
+  window->Editor->Hide();
+  editing.BufferOverflow = false;
+  Reading.ArticleWindowOpen = true;
+  Reading.CurrentArticleWindow = window;
+  window->Editor->InsertText(*text, false);
+  const std::string ten = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
+  window->Editor->InsertText(ten, false);
+  window->Editor->InsertText(std::string_view(ten).substr(0, 2 * (TrailingEmptyLines - 10)), false);
+  window->ShowArticle();
+  window->Editor->ExecCommand(ui::cmTextStart);
+  window->Editor->SetModified(false);
+  window->Editor->Show();
+  Reading.MailToUser = Params.MailUser.Text();
+  Reading.MailToHost = Params.MailHost.Text();
+  return true;
+}
+
 bool LoadArticle(int32_t number, const std::string& title, edit::TEditState& editing) {
   ui::TProgram* app = ui::TProgram::Application;
   if (!app || !app->Desktop) return false;
+  if (Reading.OfflineList) return LoadKeptArticle(number, title, editing);
   const std::string n = std::to_string(number);
   nntp::TNntpConnection& conn = *Session.Conn;
   nntp::TRequest request;
@@ -345,8 +394,16 @@ bool LoadArticle(int32_t number, const std::string& title, edit::TEditState& edi
   // line by line, so the editor stops at the same line as it would have.
   std::string block;
   std::vector<size_t> lineEnds;  // where each line of the block ends
+  // The whole text as the editor got it, for the header cache to keep.
+  cache::THeaderCache* keep = Reading.CachedGroupId != 0 ? HeaderCache() : nullptr;
+  std::string kept;
   const auto insertBlock = [&]() -> bool {
     if (block.empty()) return true;
+    if (keep && kept.size() + block.size() > MaxKeptArticle) {
+      keep = nullptr;
+      kept.clear();
+    }
+    if (keep) kept += block;
     const bool fits = window->Editor->InsertText(block, false) && !editing.BufferOverflow;
     if (!fits) {
       editing.BufferOverflow = false;
@@ -377,6 +434,10 @@ bool LoadArticle(int32_t number, const std::string& title, edit::TEditState& edi
     if (!insertBlock()) break;
   }
   if (!StillOpen(window)) return true;
+  if (keep && reader.Whole() && !editing.BufferOverflow && HeaderCache() == keep) {
+    keep->PutBody(Reading.CachedGroupId, number, {}, kept);
+    ReportCacheNotices();
+  }
   if (!editing.BufferOverflow) {
     // A block of ten and one of nine.
     const std::string ten = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";

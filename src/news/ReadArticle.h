@@ -23,7 +23,10 @@ void ReadArticle(edit::TEditState& editing);
 // article: sends ARTICLE, switches the commands to reading, disables the
 // article list window and loads the text. False, with the reason told to
 // the user, when no window was opened.
+// From a list opened offline, the text comes from the header cache, which keeps every
+// article read whole (within cache_bodies_mb); NotKeptText when it has not.
 bool LoadArticle(int32_t number, const std::string& title, edit::TEditState& editing);
+inline constexpr const char* NotKeptText = "Not connected, and this article is not kept offline.";
 
 // --- The rules of the text, for tests -----------------------------------------
 

@@ -260,8 +260,9 @@ void ScoreArticles(const std::string& group, bool again, bool keepKilled) {
 }
 
 std::string ArticleListTitle(const std::string& group) {
-  if (Reading.KilledArticles == 0) return group;
-  return group + " (" + std::to_string(Reading.KilledArticles) + " killed)";
+  const std::string name = Reading.OfflineList ? group + " (offline)" : group;
+  if (Reading.KilledArticles == 0) return name;
+  return name + " (" + std::to_string(Reading.KilledArticles) + " killed)";
 }
 
 std::string ArticleWindowTitle(const TArticleRec& article) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "cache/NumberSet.h"
 #include "net/server/ServerHooks.h"
 #include "news/ArticleRec.h"
 #include "news/HeaderPasses.h"
@@ -91,6 +92,13 @@ struct TArticleState {
   // The group whose articles the window lists (the one focused in the
   // news-groups window when it opened).
   config::TGroupRec* ArticleListGroup = nullptr;
+  // The exact read marks of the group being listed, and its entry in the
+  // header cache (0: the cache has none); the merge stores them there.
+  cache::TNumberSet ReadMarks;
+  const config::TGroupRec* CachedGroup = nullptr;
+  int64_t CachedGroupId = 0;
+  // The list came from the cache alone, without a server.
+  bool OfflineList = false;
   // An article window (reading or composing) is open.
   bool ArticleWindowOpen = false;
   // The article window opened last; the save, print, post and mail

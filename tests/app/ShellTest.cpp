@@ -62,6 +62,8 @@ const TMenuRow kMenuRows[] = {
     {"~D~isconnect", "Ctrl-End", 0x7500, 102, 0xFF02, "Disconnect from news server"},
     {"Verbose ~L~og", "Alt-L", 0x2600, 104, 0xFF04, "Toggle verbose mode of connection log"},
     {"D~O~S Shell", "", 0, 103, 0xFF03, "Temporarily Exit to DOS"},
+    {"O~f~fline", "", 0, 221, 0xFF08, "Read the subscribed groups from the header cache, without a server"},
+    {"C~a~che...", "", 0, 220, 0xFF07, "Show the size of the header cache, or clear it"},
     {"E~x~it", "Alt-X", 0x2D00, 1, 0xFF06, "Exit Ravlok"},
     {"~E~dit", "", 0, 0, 0xFF1F, "File and Clipboard editing functions"},
     {"~U~ndo", "Ctrl-Bksp", 0x0E7F, 23, 0xFF10, "Undo last editing change"},

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cache/HeaderCache.h"
@@ -335,6 +341,61 @@ TEST(HeaderCacheTest, BodiesAndTheWholeFileStayWithinTheirBounds) {
   EXPECT_LE(c.DataSize(), options.SizeBound);
   EXPECT_TRUE(c.Enabled());
   EXPECT_TRUE(c.TakeNotices().empty());
+}
+
+TEST(HeaderCacheTest, KilledWhileWritingTheFileOpensWithWhatWasCommitted) {
+  TTempDir dir;
+  std::mt19937 random(20270102);
+  int64_t lastCount = 0;
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Lists of 3,000 articles, one after another, until killed.
+      THeaderCache c(TCacheOptions{});
+      const auto g = c.OpenGroup("s", "g");
+      if (!g) _exit(2);
+      int32_t next = g->Covered.Empty() ? 1 : g->Covered.Items().back().second + 1;
+      for (;;) {
+        auto w = c.Write(g->Id);
+        for (int32_t n = next; n < next + 3000; ++n) w->Add(MakeRow(n).View());
+        w->Cover(next, next + 2999);
+        if (!w->Commit()) _exit(3);
+        next += 3000;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 150));
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself: " << status;
+
+    THeaderCache c(TCacheOptions{});
+    const auto notices = c.TakeNotices();
+    EXPECT_TRUE(notices.empty()) << notices[0] << "\n" << testing::PrintToString(c.TakeLog());
+    ASSERT_TRUE(c.Enabled());
+    const auto g = c.FindGroup("s", "g");
+    if (!g) continue;
+    // Every covered number has its row, and no row lies outside: a list
+    // was written whole or not at all.
+    int64_t covered = 0;
+    for (auto [a, b] : g->Covered.Items()) covered += int64_t{b} - a + 1;
+    const int64_t rows = c.RowCount(g->Id);
+    EXPECT_EQ(rows, covered);
+    EXPECT_GE(rows, lastCount);
+    if (!g->Covered.Empty()) {
+      EXPECT_EQ(g->Covered.Items().size(), 1u);
+      const auto newest = c.NewestRow(g->Id);
+      ASSERT_TRUE(newest);
+      EXPECT_EQ(newest->first, g->Covered.Items().back().second);
+      const auto last = ReadRows(c, g->Id, newest->first, newest->first);
+      ASSERT_EQ(last.size(), 1u);
+      EXPECT_TRUE(SameRow(last[0], MakeRow(newest->first)));
+    }
+    lastCount = rows;
+  }
+  EXPECT_GT(lastCount, 0);
 }
 
 }  // namespace

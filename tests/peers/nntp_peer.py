@@ -1427,6 +1427,108 @@ class Wire:
             self.sendall_wire(self.compress(data))
 
 
+# --- Header cache scenarios ----------------------------------------------------
+# ravlok.peer.cache: 3,000 articles (101..3103 without 150, 1000 and 2000) in
+# 40 topics of reply trees, some authors in encoded words. The connections
+# count: from the second one on, "cachegrow" has 50 more articles and
+# "cacherenumber" the same numbers for other articles (another Message-ID,
+# another subject), as a server whose group was made anew.
+CACHE_CONNECTIONS = [0]
+CACHE_GONE = {150, 1000, 2000}
+
+
+def cache_article(n, second):
+    idx, topic = (n - 101) // 40, (n - 101) % 40
+    path = []
+    k = idx
+    while k > 0:
+        k = (k - 1) // 2
+        path.insert(0, 101 + topic + 40 * k)
+    word = b"Renumbered" if second else b"Topic"
+    subject = (b"Re: " if idx else b"") + b"%s %d" % (word, topic)
+    sender = [b"ann@example.net (Ann Reader)", b"=?UTF-8?Q?J=C3=B6rg_Gr=C3=BCn?= <jg@example.net>",
+              b"carol@example.net"][n % 3]
+    suffix = b".new" if second else b""
+    ids = b" ".join(b"<%d%s@cache.example>" % (p, suffix) for p in path if p not in CACHE_GONE)
+    return (subject, sender, ids, b"<%d%s@cache.example>" % (n, suffix))
+
+
+def cache_group(session):
+    scenario = session.scenario.get("cache", "")
+    later = getattr(session, "cache_connection", 1) > 1
+    numbers = [n for n in range(101, 3104) if n not in CACHE_GONE]
+    if scenario == "grow" and later:
+        numbers += list(range(3104, 3154))
+    return {n: cache_article(n, scenario == "renumber" and later) for n in numbers}
+
+
+def cmd_cache_capabilities(session, args):
+    CACHE_CONNECTIONS[0] += 1
+    session.cache_connection = CACHE_CONNECTIONS[0]
+    return capabilities(OVER_CAPABILITIES)(session, args)
+
+
+def cmd_cache_group(session, args):
+    if args != b"ravlok.peer.cache":
+        return cmd_thread_group(session, args)
+    session.group = cache_group(session)
+    return line(b"211 %d %d %d %s" % (len(session.group), min(session.group), max(session.group), args))
+
+
+def cmd_cache_over(session, args):
+    articles = getattr(session, "group", None)
+    if articles is None:
+        return line(b"412 no group selected")
+    numbers = article_range(args, articles)
+    if numbers is None:
+        return line(b"501 bad range")
+    if not numbers:
+        return line(b"423 no articles in that range")
+    lines = []
+    for n in numbers:
+        subject, sender, refs, mid = articles[n]
+        lines.append(b"\t".join([b"%d" % n, subject, sender, b"Tue, 22 Dec 2026 10:00:00 +0000", mid, refs,
+                                 b"%d" % (400 + n % 50), b"%d" % (3 + n % 4), b"Xref: peer.example cache:%d" % n]))
+    return multiline(b"224 overview follows", lines)
+
+
+def cmd_cache_stat(session, args):
+    articles = getattr(session, "group", None)
+    try:
+        n = int(args)
+    except ValueError:
+        return line(b"430 no such article")
+    if articles is None or n not in articles:
+        return line(b"423 no such article")
+    return line(b"223 %d %s" % (n, articles[n][3]))
+
+
+def cmd_cache_article(session, args):
+    articles = getattr(session, "group", None)
+    try:
+        n = int(args)
+    except ValueError:
+        n = -1
+    if articles is None or n not in articles:
+        return line(b"423 no such article")
+    subject, sender, refs, mid = articles[n]
+    head = [b"From: " + sender, b"Subject: " + subject, b"Message-ID: " + mid, b"Newsgroups: ravlok.peer.cache"]
+    return multiline(b"220 %d %s" % (n, mid), head + [b"", b"Body of article %d." % n])
+
+
+CACHE_COMMANDS = {**THREAD_COMMANDS, b"CAPABILITIES": cmd_cache_capabilities, b"GROUP": cmd_cache_group,
+                  b"OVER": cmd_cache_over, b"STAT": cmd_cache_stat, b"ARTICLE": cmd_cache_article}
+
+SCENARIOS.update({
+    # The 3,000-article group over OVER, the same on every connection.
+    "cache": {"greeting": GREET_200, "commands": CACHE_COMMANDS},
+    # From the second connection on the group has 50 new articles.
+    "cachegrow": {"greeting": GREET_200, "cache": "grow", "commands": CACHE_COMMANDS},
+    # From the second connection on its numbers name other articles.
+    "cacherenumber": {"greeting": GREET_200, "cache": "renumber", "commands": CACHE_COMMANDS},
+})
+
+
 class Session(ClientLines):
     def __init__(self, conn, scenario, log, deadline, tls_context=None, capture=None):
         self.wire = Wire(conn, capture, scenario.get("compress_shape"))

@@ -109,6 +109,17 @@ TEST(TextCells, WidthsAndStepsGoByCharacter) {
   EXPECT_EQ(CharWidth(U'\u65E5'), 2);
   EXPECT_EQ(CharWidth(U'\u0301'), 0);
   EXPECT_EQ(CharWidth(U'\x1B'), 1);
+  // Characters to bytes, against the steps: ASCII that runs past the cut,
+  // a combining mark right behind it, a character past ASCII before it.
+  const std::string plain = "Re: plain\x1B subject";
+  const std::string marked = std::string("abcde\xCC\x81") + "f";
+  for (const std::string& t : {text, plain, marked})
+    for (size_t chars = 0; chars <= t.size() + 1; ++chars) {
+      size_t at = 0;
+      for (size_t n = 0; n < chars && at < t.size(); ++n) at = NextCharPos(t, at);
+      EXPECT_EQ(CharsToBytes(t, chars), at) << Hex(t) << " " << chars;
+    }
+  EXPECT_EQ(CharsToBytes(marked, 5), 7u);
 
   TTextModeGuard pc(false);
   EXPECT_EQ(TextWidth(text), static_cast<int>(text.size()));

@@ -1,0 +1,222 @@
+// Opening the 30,000-article group of the local INN (127.0.0.1:119, posted
+// once by tests/inn/over_threads.py --big) with and without the header
+// cache, to the list window drawn, in one run beside a plain client:
+//
+// - PlainOver: a socket client of its own sends GROUP and OVER for the
+//   whole group and reads the reply to its end;
+// - NoCache: the reader without a cache (cache_size_mb = 0);
+// - FirstWithCache: the cache empty before each open, so the open fills
+//   it (goal: at most 1.1 times NoCache);
+// - CachedNothingNew: every article in the cache, nothing new on the
+//   server (goal: at most 5% of NoCache and at most 50 ms);
+// - ThousandNew / ThousandNewCached: all but the last 1,000 read; without
+//   a cache the server lists those 1,000, with one they are the new ones the
+//   cache lacks (goal: the cached at most 1.2 times the uncached).
+//
+// The counters heap_mb and rss_mb are the heap in use and the resident
+// memory with the list open: the cached list should need no more than the
+// uncached one.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PlainNntpClient.h"
+#include "app/NewsApp.h"
+#include "cache/HeaderCache.h"
+#include "config/GroupStore.h"
+#include "config/StoredState.h"
+#include "news/ArticleList.h"
+#include "news/GroupCache.h"
+#include "news/NewsGroupsWindow.h"
+#include "news/Session.h"
+#include "news/SessionState.h"
+#include "ui/drivers/MemoryDriver.h"
+
+namespace {
+
+constexpr const char* BigGroup = "ravlok.test.over.big";
+constexpr int BigCount = 30000;
+constexpr int NewCount = 1000;
+
+bool GroupReady() {
+  static const bool ready = [] {
+    const std::string command =
+        "/usr/bin/python3 " + std::string(RAVLOK_SOURCE_DIR) + "/tests/inn/over_threads.py --big";
+    return std::system(command.c_str()) == 0;
+  }();
+  return ready;
+}
+
+double RssMb() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+double HeapMb() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd) / (1 << 20);
+}
+
+// The whole reader in a directory of its own, connected to INN, with the
+// big group subscribed and focused.
+class TReader {
+ public:
+  explicit TReader(bool cached) : driver_(80, 25) {
+    dir_ = std::filesystem::temp_directory_path() / ("ravlok-cache-bench-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    config::TNewsParams p = config::NewParams();
+    p.UserName.Set("Bench");
+    p.Organization.Set("Bench");
+    p.MailUser.Set("bench");
+    p.MailHost.Set("example.net");
+    p.TimeZone.Set("UTC");
+    p.NewsServer.Set("127.0.0.1");
+    config::Params = p;
+    config::SaveParams();
+    config::TGroupCollection groups;
+    groups.Insert(std::make_unique<config::TGroupRec>(BigGroup));
+    const std::string bytes = config::WriteGroupStore(groups).Bytes;
+    if (FILE* f = std::fopen(config::GroupFileName, "wb")) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+    if (!cached)
+      if (FILE* f = std::fopen("RAVLOK.INI", "wb")) {
+        std::fputs("cache_size_mb = 0\n", f);
+        std::fclose(f);
+      }
+    app_ = std::make_unique<app::TNewsApp>(driver_);
+    app_->ProcessPending();
+    news::Connect();
+    app_->ProcessPending();
+  }
+  ~TReader() {
+    news::DestroyArticleListWindow();
+    app_.reset();
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+  }
+  bool Ready() const { return news::Session.Connected && news::NewsGroupsList; }
+  // Opens the list and draws it.
+  int Open() {
+    news::OpenArticleList();
+    app_->UpdateScreen();
+    return news::Reading.Articles ? news::Reading.Articles->Count() : 0;
+  }
+  // Closes it; then the group's read marks are Read (a range or none).
+  void Close(int32_t readUpTo) {
+    config::TGroupRec* group = news::Reading.ArticleListGroup;
+    news::DestroyArticleListWindow();
+    if (!group) group = config::Groups ? config::Groups->Find(BigGroup) : nullptr;
+    if (!group) return;
+    group->Ranges.fill(config::EmptyRange);
+    if (readUpTo > 0) group->Ranges[0] = {1, readUpTo};
+  }
+
+ private:
+  ui::TMemoryDriver driver_;
+  std::unique_ptr<app::TNewsApp> app_;
+  std::filesystem::path dir_, previous_;
+};
+
+void BM_PlainOver(benchmark::State& state) {
+  if (!GroupReady()) return state.SkipWithError("INN or the big group is not there");
+  bench::TPlainClient c;
+  if (!c.Ok) return state.SkipWithError("INN does not answer");
+  size_t lines = 0;
+  for (auto _ : state) {
+    c.Send(std::string("GROUP ") + BigGroup);
+    c.Line();
+    c.Send("OVER 1-" + std::to_string(BigCount));
+    lines = 0;
+    if (c.Line().rfind("224", 0) == 0)
+      while (c.Line() != ".") ++lines;
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+}
+
+// Forgets what the cache holds above Last, as if those articles were new.
+void ForgetAbove(int32_t last) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(cache::CacheFileName, &db) == SQLITE_OK) {
+    const std::string sql = "DELETE FROM over WHERE number > " + std::to_string(last) +
+                            "; UPDATE grp SET covered = '1-" + std::to_string(last) + "'";
+    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(db);
+}
+
+enum class TMode { NoCache, FirstWithCache, CachedNothingNew, ThousandNew, ThousandNewCached };
+
+void Open(benchmark::State& state, TMode mode) {
+  if (!GroupReady()) return state.SkipWithError("INN or the big group is not there");
+  const bool cached = mode != TMode::NoCache && mode != TMode::ThousandNew;
+  const bool fewNew = mode == TMode::ThousandNew || mode == TMode::ThousandNewCached;
+  const int32_t readUpTo = fewNew ? BigCount - NewCount : 0;
+  TReader reader(cached);
+  if (!reader.Ready()) return state.SkipWithError("could not connect to INN");
+  if (cached != (news::HeaderCache() != nullptr)) return state.SkipWithError("the cache is not as asked");
+  // Filled once for the modes that start from a full cache.
+  reader.Open();
+  reader.Close(readUpTo);
+  int listed = 0;
+  double heap = 0, rss = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (mode == TMode::FirstWithCache) news::HeaderCache()->Clear();
+    if (mode == TMode::ThousandNewCached) ForgetAbove(readUpTo);
+    state.ResumeTiming();
+    listed = reader.Open();
+    state.PauseTiming();
+    heap = HeapMb();
+    rss = RssMb();
+    reader.Close(readUpTo);
+    state.ResumeTiming();
+  }
+  if (listed < (fewNew ? NewCount : BigCount)) state.SkipWithError("the list is short of the group");
+  state.counters["listed"] = listed;
+  state.counters["heap_mb"] = heap;
+  state.counters["rss_mb"] = rss;
+}
+
+void BM_NoCache(benchmark::State& state) { Open(state, TMode::NoCache); }
+void BM_FirstWithCache(benchmark::State& state) { Open(state, TMode::FirstWithCache); }
+void BM_CachedNothingNew(benchmark::State& state) { Open(state, TMode::CachedNothingNew); }
+void BM_ThousandNew(benchmark::State& state) { Open(state, TMode::ThousandNew); }
+void BM_ThousandNewCached(benchmark::State& state) { Open(state, TMode::ThousandNewCached); }
+
+#define CACHE_BENCH(name) \
+  BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5)
+CACHE_BENCH(BM_PlainOver);
+CACHE_BENCH(BM_NoCache);
+CACHE_BENCH(BM_FirstWithCache);
+CACHE_BENCH(BM_CachedNothingNew);
+CACHE_BENCH(BM_ThousandNew);
+CACHE_BENCH(BM_ThousandNewCached);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

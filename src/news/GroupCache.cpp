@@ -1,0 +1,264 @@
+#include "news/GroupCache.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "config/Commands.h"
+#include "config/GroupStore.h"
+#include "config/Settings.h"
+#include "config/StoredState.h"
+#include "net/server/LogWindow.h"
+#include "news/NewsGroupsWindow.h"
+#include "news/SessionState.h"
+#include "ui/widgets/MsgBox.h"
+
+namespace news {
+
+namespace {
+std::unique_ptr<cache::THeaderCache> TheCache;
+
+cache::TNumberSet FromRanges(const std::array<config::TReadRange, config::ReadRangeCount>& ranges) {
+  cache::TNumberSet set;
+  for (const config::TReadRange& r : ranges)
+    if (r.First != config::EmptyRange.First && r.First <= r.Last) set.Add(r.First, r.Last);
+  return set;
+}
+}  // namespace
+
+cache::THeaderCache* HeaderCache() { return TheCache.get(); }
+
+void OpenHeaderCache() {
+  TheCache.reset();
+  const int64_t sizeMb = config::Settings.Integer("cache_size_mb");
+  if (sizeMb <= 0) return;
+  cache::TCacheOptions options;
+  options.Path = config::Settings.Text("cache_file");
+  if (options.Path.empty()) options.Path = cache::CacheFileName;
+  options.SizeBound = sizeMb << 20;
+  options.BodiesBound = std::min(sizeMb, config::Settings.Integer("cache_bodies_mb")) << 20;
+  TheCache = std::make_unique<cache::THeaderCache>(options);
+}
+
+void CloseHeaderCache() { TheCache.reset(); }
+
+std::string CacheServerName() { return config::Params.NewsServer.Text(); }
+
+void ReportCacheNotices() {
+  if (!TheCache) return;
+  for (const std::string& line : TheCache->TakeLog()) net::WriteLogLine("--- " + line);
+  for (const std::string& notice : TheCache->TakeNotices())
+    ui::MessageBox(notice, ui::mfWarning | ui::mfOKButton);
+}
+
+std::string CacheSizeText(int64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1 << 20));
+  return text;
+}
+
+void CacheCommand() {
+  cache::THeaderCache* c = HeaderCache();
+  if (!c) {
+    ui::MessageBox("No header cache is kept this session.", ui::mfInformation | ui::mfOKButton);
+    return;
+  }
+  const std::string name = config::Settings.Text("cache_file");
+  std::string text = "The header cache " + name + " takes " + CacheSizeText(c->FileSize()) + " (" +
+                     CacheSizeText(c->BodiesSize()) + " of it read articles).";
+  if (!c->Enabled()) {
+    ui::MessageBox(text + " Caching has stopped this session.", ui::mfInformation | ui::mfOKButton);
+    return;
+  }
+  if (ui::MessageBox(text + " Clear it? Read marks are kept.",
+                     ui::mfConfirmation | ui::mfYesButton | ui::mfNoButton | ui::mfDefaultNo) != ui::cmYes)
+    return;
+  c->Clear();
+  net::WriteLogLine("--- cache: cleared, " + CacheSizeText(c->FileSize()) + " now");
+  ReportCacheNotices();
+}
+
+void OpenOfflineGroups() {
+  if (Session.Connected) {
+    OpenNewsGroupsWindow();
+    return;
+  }
+  if (!HeaderCache()) {
+    ui::MessageBox("No header cache is kept: nothing can be read offline.", ui::mfError | ui::mfOKButton);
+    return;
+  }
+  if (!config::Groups || config::Groups->Count() == 0) {
+    ui::MessageBox("No groups are subscribed.", ui::mfError | ui::mfOKButton);
+    return;
+  }
+  OpenNewsGroupsWindow();
+  if (NewsGroupsWindow) {
+    NewsGroupsWindow->Title = OfflineTitle;
+    NewsGroupsWindow->DrawView();
+  }
+  ui::TView::EnableCommands({config::cmArticleList, config::cmScanGroups});
+}
+
+bool NeedsServerOffline(uint16_t command) {
+  static const ui::TCommandSet serverCommands{config::cmListAll, config::cmCatchUp, config::cmPost,
+                                              config::cmCancelArticle, config::cmSupersede};
+  if (Session.Connected || !NewsGroupsWindow || !serverCommands.Has(command)) return false;
+  ui::MessageBox(NeedsServerText, ui::mfError | ui::mfOKButton);
+  return true;
+}
+
+std::string RangesText(const std::array<config::TReadRange, config::ReadRangeCount>& ranges) {
+  std::string text;
+  for (const config::TReadRange& r : ranges) {
+    if (r.First == config::EmptyRange.First) continue;
+    if (!text.empty()) text += ',';
+    text += std::to_string(r.First) + '-' + std::to_string(r.Last);
+  }
+  return text;
+}
+
+TGroupCache::TGroupCache(cache::THeaderCache* c, std::string_view server, const config::TGroupRec& group)
+    : Cache(c && c->Enabled() ? c : nullptr), Read(FromRanges(group.Ranges)) {
+  if (!Cache) return;
+  const std::optional<cache::TGroupInfo> info = Cache->OpenGroup(server, group.Name);
+  if (!info) {
+    Cache = nullptr;
+    return;
+  }
+  Id = info->Id;
+  CoveredSet = info->Covered;
+  LastLow = info->Low;
+  LastHigh = info->High;
+  // The exact marks count only while the store still holds the ranges they
+  // were written with; any other change to the store (an edit, a restored
+  // copy, a catch-up, Unread All) wins.
+  if (std::optional<cache::TReadState> state = Cache->ReadState(Id);
+      state && state->StoreRanges == RangesText(group.Ranges))
+    Read = std::move(state->Read);
+}
+
+TGroupCache::~TGroupCache() = default;
+
+bool TGroupCache::Active() const { return Cache && Cache->Enabled(); }
+
+void TGroupCache::Begin(int32_t low, int32_t high,
+                        const std::function<std::optional<std::string>(int32_t)>& messageIdOf,
+                        const std::function<void(const std::string&)>& log) {
+  if (!Active()) return;
+  bool renumbered = false;
+  std::string why;
+  if (LastHigh > high || (LastLow > 0 && low < LastLow && low <= high)) {
+    renumbered = true;
+    why = "the server's numbers went back from " + std::to_string(LastLow) + "-" + std::to_string(LastHigh) +
+          " to " + std::to_string(low) + "-" + std::to_string(high);
+  }
+  if (!renumbered) {
+    if (std::optional<std::pair<int32_t, std::string>> newest = Cache->NewestRow(Id)) {
+      if (newest->first > high) {
+        renumbered = true;
+        why = "article " + std::to_string(newest->first) + " lies above the server's last number";
+      } else if (newest->first >= low) {
+        const std::optional<std::string> id = messageIdOf(newest->first);
+        if (id && *id != newest->second) {
+          renumbered = true;
+          why = "article " + std::to_string(newest->first) + " is another article now";
+        }
+      }
+    }
+  }
+  if (renumbered) {
+    log("--- cache: " + why + ": the group was renumbered, its cache is fetched anew");
+    Cache->DropGroupData(Id);
+    CoveredSet.Clear();
+  }
+  Cache->SetServerRange(Id, low, high);
+  if (low > 1) CoveredSet.Remove(1, low - 1);
+  if (!Active()) CoveredSet.Clear();
+}
+
+std::vector<TGroupCache::TPiece> TGroupCache::Split(int32_t first, int32_t last) const {
+  std::vector<TPiece> pieces;
+  if (!Active() || CoveredSet.Empty()) {
+    pieces.push_back({first, last, false});
+    return pieces;
+  }
+  int64_t next = first;
+  for (const auto& [gapFirst, gapLast] : CoveredSet.Missing(first, last)) {
+    if (gapFirst > next) pieces.push_back({static_cast<int32_t>(next), gapFirst - 1, true});
+    pieces.push_back({gapFirst, gapLast, false});
+    next = int64_t{gapLast} + 1;
+  }
+  if (next <= last) pieces.push_back({static_cast<int32_t>(next), last, true});
+  return pieces;
+}
+
+void TGroupCache::ForEachLine(int32_t first, int32_t last,
+                              const std::function<void(const TOverviewLine&)>& each) {
+  if (!Active()) return;
+  Cache->ForEachRow(Id, first, last, [&](const cache::TRowView& row) {
+    // The rows were overview lines when they came; the number is written
+    // as the server writes it.
+    char number[16];
+    const int length = std::snprintf(number, sizeof number, "%d", row.Number);
+    TOverviewLine line;
+    line.Number = row.Number;
+    line.NumberText = std::string_view(number, static_cast<size_t>(length));
+    line.Subject = row.Subject;
+    line.From = row.From;
+    line.Date = row.Date;
+    line.MessageId = row.MessageId;
+    line.References = row.References;
+    line.Bytes = row.Bytes;
+    line.Lines = row.Lines;
+    line.Extra = row.Extra;
+    each(line);
+  });
+}
+
+void TGroupCache::Keep(const TOverviewLine& line) {
+  if (!Active()) return;
+  if (!Writer) Writer = Cache->Write(Id);
+  Writer->Add({line.Number, line.Subject, line.From, line.Date, line.MessageId, line.References, line.Bytes,
+               line.Lines, line.Extra});
+}
+
+void TGroupCache::Covered(int32_t first, int32_t last) {
+  if (!Active()) return;
+  if (!Writer) Writer = Cache->Write(Id);
+  Writer->Cover(first, last);
+  CoveredSet.Add(first, last);
+}
+
+void TGroupCache::Finish() {
+  if (Writer) Writer->Commit();
+  Writer.reset();
+}
+
+bool TGroupCache::IsRead(int32_t n) const { return Read.Has(n); }
+
+std::optional<std::pair<int32_t, int32_t>> TGroupCache::CachedSpan() const {
+  if (!Active() || CoveredSet.Empty()) return std::nullopt;
+  const auto& runs = CoveredSet.Items();
+  size_t first = runs.size() - 1;
+  // Down across gaps that hold only read numbers: a gap with an unread
+  // number the cache never had would count read at the merge.
+  while (first > 0 && Read.Missing(runs[first - 1].second + 1, runs[first].first - 1).empty()) --first;
+  return std::make_pair(runs[first].first, runs.back().second);
+}
+
+cache::TNumberSet MergedReadMarks(const cache::TNumberSet& before, int32_t first, int32_t last,
+                                  std::vector<int32_t> unread) {
+  cache::TNumberSet marks = before;
+  if (first > last) return marks;
+  marks.Remove(first, last);
+  std::sort(unread.begin(), unread.end());
+  int64_t next = first;
+  for (int32_t n : unread) {
+    if (n < next || n > last) continue;
+    if (n > next) marks.Add(static_cast<int32_t>(next), n - 1);
+    next = int64_t{n} + 1;
+  }
+  if (next <= last) marks.Add(static_cast<int32_t>(next), last);
+  return marks;
+}
+
+}  // namespace news
