@@ -15,9 +15,9 @@
 #include "ui/core/Keys.h"
 #include "ui/editor/Editor.h"
 
-// A new article through the whole program against the scripted peer that
-// hangs up instead of answering the posted article: the session ends and
-// the window goes, and the article is kept with what the Post dialog held.
+// A new article through the whole program against scripted peers that
+// hang up during a post: the session ends and the window goes, and the
+// article is kept, with what the Post dialog held when it was sent.
 namespace {
 
 using namespace std::chrono_literals;
@@ -26,11 +26,9 @@ using postponedtest::Logged;
 
 constexpr const char* Typed = "Typed before the hang-up.";
 
-TEST(PostponedApp, AServerThatHangsUpMidPostLeavesTheArticleKeptWithTheDialogsFields) {
-  nettest::TNntpPeer peer("articlesposthangup");
-  ASSERT_TRUE(peer.Started);
-  nettest::TReadTimeout timeout{3000ms};
-  testing_support::TAppHarness h(80, 25);
+// Connected to the peer, the group's list open, a new article with Typed
+// in it.
+void NewArticleTyped(testing_support::TAppHarness& h, const nettest::TNntpPeer& peer) {
   h.WriteCompleteParams(peer.Server());
   h.Start();
   h.Driver.PushCommand(config::cmConnect);
@@ -48,6 +46,42 @@ TEST(PostponedApp, AServerThatHangsUpMidPostLeavesTheArticleKeptWithTheDialogsFi
   ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr);
   h.Driver.PushText(std::string(Typed) + "\r");
   h.Run();
+}
+
+// The server hangs up at POST: nothing was sent, the session ends and
+// takes the window, which keeps the text as it goes.
+TEST(PostponedApp, TheSessionEndingUnderTheWindowKeepsTheArticle) {
+  nettest::TNntpPeer peer("articlespostclosed");
+  ASSERT_TRUE(peer.Started);
+  nettest::TReadTimeout timeout{3000ms};
+  testing_support::TAppHarness h(80, 25);
+  ASSERT_NO_FATAL_FAILURE(NewArticleTyped(h, peer));
+  std::vector<std::string> screens;
+  auto look = [&] {
+    screens.push_back(h.Driver.ScreenText());
+    h.Driver.PushKey(ui::kbEnter);
+  };
+  h.RunSteps({[&] { h.Driver.PushKey(ui::kbAltO); }, look, look});
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_NE(screens[0].find("The news server closed the"), std::string::npos) << screens[0];
+  EXPECT_NE(screens[1].find("Posting failed"), std::string::npos) << screens[1];
+  h.Run();
+  EXPECT_FALSE(news::Session.Connected);
+  EXPECT_EQ(news::Reading.CurrentArticleWindow, nullptr);
+  const std::vector<std::string> files = Kept(h);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(Logged("--- Composition kept as a postponed article (1 postponed)"));
+  const compose::TPostponed p = compose::ParsePostponed(testing_support::ReadTestFile(files[0]));
+  EXPECT_EQ(p.Groups, "ravlok.peer.list");
+  EXPECT_EQ(p.Body, std::string(Typed) + "\r\n");
+}
+
+TEST(PostponedApp, AServerThatHangsUpMidPostLeavesTheArticleKeptWithTheDialogsFields) {
+  nettest::TNntpPeer peer("articlesposthangup");
+  ASSERT_TRUE(peer.Started);
+  nettest::TReadTimeout timeout{3000ms};
+  testing_support::TAppHarness h(80, 25);
+  ASSERT_NO_FATAL_FAILURE(NewArticleTyped(h, peer));
 
   // Subject, then Tab to Distribution; Post.
   std::vector<std::string> screens;

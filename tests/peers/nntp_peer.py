@@ -939,6 +939,9 @@ SCENARIOS.update({
     # The same groups; POST takes the article and hangs up instead of answering.
     "articlesposthangup": {"greeting": GREET_POSTING,
                            "commands": {**LIST_COMMANDS, b"POST": post_command(SEND_ARTICLE, HANG_UP)}},
+    # The same groups; POST is answered by hanging up.
+    "articlespostclosed": {"greeting": GREET_POSTING,
+                           "commands": {**LIST_COMMANDS, b"POST": lambda session, args: Reply(close=True)}},
 })
 
 
