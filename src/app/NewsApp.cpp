@@ -55,11 +55,6 @@ namespace app {
 using namespace config;
 using ui::TRect;
 
-ui::TEditWindow* ClipWindow = nullptr;
-std::string StartDir;
-std::string TerseLogText;
-std::string VerboseLogText;
-
 namespace {
 
 // A label drawn in the desktop's own colours whatever its state.
@@ -117,8 +112,6 @@ void TNewsApp::Startup() {
 
   news::ClearSessionState();
   edit::Editing = {};
-  TerseLogText = "Terse ~L~og";
-  VerboseLogText = "Verbose ~L~og";
   TStoreStatus signature = LoadSignature();
   if (!signature.Ok()) ui::MessageBox(signature.Message, ui::mfError | ui::mfOKButton);
   LoadGroupStoreAtStartup();

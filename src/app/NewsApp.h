@@ -47,6 +47,11 @@ class TNewsApp : public ui::TProgram {
   ui::TTerminal* LogTerminal = nullptr;
   ui::TClockView* ClockView = nullptr;
   ui::THeapView* HeapView = nullptr;
+  // The hidden clipboard window (Show Clipboard brings it up); it lives
+  // on the desktop for the whole run.
+  ui::TEditWindow* ClipWindow = nullptr;
+  // The directory the program started in; the DOS shell returns to it.
+  std::string StartDir;
 
  private:
   int HandleDepth = 0;
@@ -116,12 +121,8 @@ class TNewsApp : public ui::TProgram {
   void ToggleWrapCommand();
 };
 
-// The shell's application-wide values.
-extern ui::TEditWindow* ClipWindow;
-// The directory the program started in; the DOS shell returns to it.
-extern std::string StartDir;
 // The two texts of the log menu item.
-extern std::string TerseLogText;
-extern std::string VerboseLogText;
+inline constexpr const char* TerseLogText = "Terse ~L~og";
+inline constexpr const char* VerboseLogText = "Verbose ~L~og";
 
 }  // namespace app

@@ -24,8 +24,6 @@ constexpr size_t QuotedReplyLength = 60;
 constexpr int RefusedToneHz = 500;
 constexpr int RefusedToneMs = 300;
 
-bool LoopbackCountsAsRemote = false;
-
 // The host of the connection; Setup may name another server meanwhile.
 std::string ServerHost() {
   if (!Session.ServerHost.empty()) return Session.ServerHost;
@@ -84,9 +82,9 @@ std::optional<nntp::TLogin> Declined() {
 
 }  // namespace
 
-void SetLoopbackCountsAsRemote(bool remote) { LoopbackCountsAsRemote = remote; }
-
-bool NewsServerIsLocal() { return net::TcpPeerIsLoopback(Session.Conn->Handle()) && !LoopbackCountsAsRemote; }
+bool NewsServerIsLocal() {
+  return net::TcpPeerIsLoopback(Session.Conn->Handle()) && !Session.LoopbackCountsAsRemote;
+}
 
 bool LoginKnown() {
   if (!Session.Conn->LoginUser.empty() && !Session.Conn->LoginPassword.Empty()) return true;

@@ -46,8 +46,4 @@ bool LoginKnown();
 // may be used unencrypted.
 bool NewsServerIsLocal();
 
-// Tests only: treats a loopback peer as a remote host, so that what
-// happens with a remote one can be seen.
-void SetLoopbackCountsAsRemote(bool remote);
-
 }  // namespace news

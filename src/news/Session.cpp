@@ -20,8 +20,6 @@
 
 namespace news {
 
-net::TConnectAddress NewsServerAddress;
-
 namespace {
 
 // TcpControl values around the connection's life; sockets ignore them.
@@ -202,16 +200,17 @@ void Connect() {
   Progress("--- Attempting to resolve host name for news server...");
   // Setup refuses a bad port; a file edited by hand may still hold one.
   const auto server = config::ParseServerAddress(config::Params.NewsServer.Text());
-  if (!server || !net::TcpResolveName(server->Host, NewsServerAddress.HostAddress)) {
+  net::TConnectAddress address;
+  if (!server || !net::TcpResolveName(server->Host, address.HostAddress)) {
     Progress("*** Unable to resolve name of news server");
     return;
   }
-  NewsServerAddress.RemotePort = server->Port;
-  NewsServerAddress.SecondPort = 0;
-  NewsServerAddress.Protocol = 6;
+  address.RemotePort = server->Port;
+  address.SecondPort = 0;
+  address.Protocol = 6;
 
   Progress("--- Attempting to connect to news server...");
-  if (!conn.Open(NewsServerAddress)) {
+  if (!conn.Open(address)) {
     Progress("*** Unable to connect to news server");
     return;
   }

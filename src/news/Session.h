@@ -9,9 +9,6 @@
 // news/SessionState.h and the connection log.
 namespace news {
 
-// The news server's address and port, as the last connect filled it.
-extern net::TConnectAddress NewsServerAddress;
-
 // Resolves config::Params.NewsServer, connects to its port (119, or 563 for
 // nntps://, unless it names one) and, for nntps://, starts TLS; learns the
 // local host's name and reads the greeting. Then asks the capabilities,

@@ -68,6 +68,9 @@ struct TSessionState {
   // Kept across sessions, one at a time (a later one takes the place of an
   // earlier one); settled at the next connect to its server.
   TUnsettledPost UnsettledPost;
+  // Tests: a server on this machine counts as remote, so the plain-password
+  // question comes up as it would for one elsewhere.
+  bool LoopbackCountsAsRemote = false;
   // The message about a ~/.netrc that others can read was shown this run.
   bool NetrcWarned = false;
   // The message about a Cancel-Lock secret that cannot be used was shown

@@ -449,14 +449,14 @@ TEST_F(Shell, DosShellComesBackToTheStartDirectory) {
 
 TEST_F(Shell, DosShellSaysSoWhenTheStartDirectoryIsGone) {
   TEnvOverride comspec("COMSPEC", "/bin/true");
-  std::string saved = app::StartDir;
-  app::StartDir = h.Dir.File("gone-away");
+  std::string saved = h.App->StartDir;
+  h.App->StartDir = h.Dir.File("gone-away");
   h.Driver.PushCommand(cmDosShell);
   h.RunSteps({[&] {
     EXPECT_TRUE(h.Shows("Could not return to the directory"));
     h.Driver.PushKey(kbEnter);
   }});
-  app::StartDir = saved;
+  h.App->StartDir = saved;
   EXPECT_FALSE(h.Shows("Could not return"));
 }
 
@@ -480,8 +480,8 @@ TEST_F(Shell, ShowClipboardBringsTheHiddenClipboardWindowForward) {
   h.Driver.PushCommand(cmShowClipboard);
   h.Run();
   EXPECT_TRUE(h.Shows(" Clipboard "));
-  ASSERT_NE(app::ClipWindow, nullptr);
-  EXPECT_EQ(h.App->Desktop->Current, static_cast<TView*>(app::ClipWindow));
+  ASSERT_NE(h.App->ClipWindow, nullptr);
+  EXPECT_EQ(h.App->Desktop->Current, static_cast<TView*>(h.App->ClipWindow));
 }
 
 TEST_F(Shell, AViewRefusedForLowMemoryShowsTheMessage) {

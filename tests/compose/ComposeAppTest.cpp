@@ -81,8 +81,8 @@ TEST(ComposeApp, NewArticleWithAPastedFileIsPostedToTheListedGroup) {
   EXPECT_EQ(window->Editor->Text(), "Paragraph one.\r\n\r\nParagraph two.\r\nPasted line.\r\n");
   h.Driver.PushCommand(cmRot13);
   h.Run();
-  ASSERT_NE(app::ClipWindow, nullptr);
-  EXPECT_EQ(app::ClipWindow->Editor->Text(), "Cnfgrq yvar.\r\n");
+  ASSERT_NE(h.App->ClipWindow, nullptr);
+  EXPECT_EQ(h.App->ClipWindow->Editor->Text(), "Cnfgrq yvar.\r\n");
 
   std::string dialog, posted;
   h.RunSteps({[&] { h.Driver.PushKey(ui::kbAltO); },

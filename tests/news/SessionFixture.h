@@ -51,7 +51,6 @@ class TSessionApp : public nettest::TLoggedApp {
       news::SetDisconnectCloser(Step, nullptr);
     if (news::Session.Connected) news::Disconnect();
     news::ClearSessionState();
-    news::SetLoopbackCountsAsRemote(false);
     config::Groups.reset();
     config::Params = config::NewParams();
   }

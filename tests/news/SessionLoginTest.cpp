@@ -240,7 +240,7 @@ TEST_F(LoginTest, PasswordInTheClearIsAskedForEachServerAndEachSession) {
   ASSERT_TRUE(First.Started && Second.Started);
   TSessionApp App(First.Server());
   App.WriteNetrc(GoodNetrc);
-  news::SetLoopbackCountsAsRemote(true);
+  news::Session.LoopbackCountsAsRemote = true;
   struct TStep {
     const char* What;
     TNntpPeer* Peer;
@@ -310,7 +310,7 @@ TEST_F(LoginTest, OverTlsTheWireNeverHoldsThePassword) {
     TSessionApp App((Implicit ? "nntps://" : "") + Peer.Server());
     App.WriteNetrc(GoodNetrc);
     news::Session.Hooks.Verbose = true;
-    news::SetLoopbackCountsAsRemote(true);  // TLS needs no question
+    news::Session.LoopbackCountsAsRemote = true;  // TLS needs no question
     TScreenAnswers None(App.H, {});
     news::Connect();
     ASSERT_TRUE(news::Session.Connected);

@@ -146,7 +146,7 @@ TEST_F(SessionTls, FailedUpgradeNeverGoesOnInTheClear) {
     TNntpPeer Peer(C.Scenario, TTestCa::Get().Peer("server", false));
     ASSERT_TRUE(Peer.Started);
     TSessionApp App(Peer.Server());
-    news::SetLoopbackCountsAsRemote(!C.Local);
+    news::Session.LoopbackCountsAsRemote = !C.Local;
     TScreenAnswers Boxes(App.H, {TScreenAnswers::Press(ui::kbEnter)});
     news::Connect();
     EXPECT_EQ(news::Session.Connected, C.Connected);

@@ -84,6 +84,8 @@ class TProgram : public TGroup {
   TView* MenuBar = nullptr;
   TView* StatusLine = nullptr;
 
+  // The one program object: modal loops, idle passes and boxes opened from
+  // anywhere reach its event loop and desktop through it.
   static TProgram* Application;
   // Set by DrawView; the next UpdateScreen repaints.
   static bool NeedsRedraw;

@@ -35,6 +35,9 @@ struct TPaintContext {
   TPoint Origin;
   TRect Clip;
 };
+// The paint in progress (null between paints). Global so that the draw
+// calls deep inside a view's Draw reach the screen buffer without every
+// Draw taking it; only the framework's paint sets it.
 extern TPaintContext* CurrentPaint;
 
 }  // namespace ui

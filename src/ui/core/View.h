@@ -196,8 +196,12 @@ class TView {
   // Every command enabled but the window commands, which a selected
   // window turns on. A new application starts from this set.
   static TCommandSet DefaultCommands();
+  // One command set for the whole program: any view enables and disables
+  // commands in it, and the menus and the status line follow it; Changed
+  // tells them at the next idle pass.
   static TCommandSet CurCommandSet;
   static bool CommandSetChanged;
+  // The modal view running now, whose loop takes the events.
   static TView* TheTopView;
 };
 
