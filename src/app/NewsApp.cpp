@@ -391,6 +391,7 @@ void TNewsApp::DosShell() {
 void TNewsApp::SessionSetupCommand() {
   TSetupHooks hooks;
   hooks.IsConnected = [] { return news::Session.Connected; };
+  hooks.Defaults = &SetupDefaults;
   config::SessionSetup(hooks);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "config/SetupDefaults.h"
 #include "ui/core/Program.h"
 
 namespace ui {
@@ -52,6 +53,9 @@ class TNewsApp : public ui::TProgram {
   ui::TEditWindow* ClipWindow = nullptr;
   // The directory the program started in; the DOS shell returns to it.
   std::string StartDir;
+  // What Session Setup offers in its empty fields, read from the
+  // environment at start while Setup still lacks fields.
+  config::TSetupDefaults SetupDefaults;
 
  private:
   int HandleDepth = 0;

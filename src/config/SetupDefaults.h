@@ -15,9 +15,6 @@ struct TSetupDefaults {
   std::string MailHost;      // the machine's mail domain
 };
 
-// Set at start-up; the Session Setup dialog fills its empty fields from it.
-inline TSetupDefaults SetupDefaults;
-
 // Reads the environment. firstSetup: RAVLOK.PRM does not exist yet, so
 // NNTPSERVER may name the server. Values that do not fit their field, or a
 // server that is not one, are not offered.

@@ -100,7 +100,7 @@ uint16_t SessionSetup(const TSetupHooks& hooks) {
   // Empty fields offer what the environment suggests; Params changes only
   // when the dialog is accepted.
   TNewsParams shown = Params;
-  ApplySetupDefaults(shown, SetupDefaults);
+  if (hooks.Defaults) ApplySetupDefaults(shown, *hooks.Defaults);
   d->SetData(shown.SessionBlock());
   for (;;) {
     if (desk->ExecView(d.get()) != ui::cmOK) return ui::cmCancel;

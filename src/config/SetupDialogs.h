@@ -12,6 +12,8 @@ class TDialog;
 // start-up choices). Accepting either writes the whole record to RAVLOK.PRM.
 namespace config {
 
+struct TSetupDefaults;
+
 // What the dialogs need from the rest of the program. The configuration
 // layer sees neither the application nor the article list, so the caller
 // supplies them; a hook left empty means that part is not there (not
@@ -30,6 +32,8 @@ struct TSetupHooks {
   std::function<void(int capacity)> ResortArticles;
   // Redraws the open article list's lines in the ListStyle now in Params.
   std::function<void()> RedrawArticleList;
+  // What Session Setup offers in its empty fields (none: nothing).
+  const TSetupDefaults* Defaults = nullptr;
 };
 
 // Initial capacity of the collection an open article list is re-sorted into

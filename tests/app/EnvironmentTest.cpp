@@ -59,7 +59,7 @@ TEST(Environment, TheFirstSetupOffersNntpServerNameOrganizationAndUser) {
   EXPECT_NE(screen.find("Ann Reader"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Example Readers"), std::string::npos) << screen;
   EXPECT_NE(screen.find("ann "), std::string::npos) << screen;
-  EXPECT_FALSE(config::SetupDefaults.MailHost.empty());
+  EXPECT_FALSE(h.App->SetupDefaults.MailHost.empty());
   // Offered only: the cancelled dialog changed nothing.
   EXPECT_TRUE(config::Params.NewsServer.Empty());
   EXPECT_TRUE(config::Params.UserName.Empty());
