@@ -116,8 +116,19 @@ void TArticleWindow::ShowView() {
 
 void TArticleWindow::ToggleHeaders() {
   if (!viewing_) return;
+  ui::TFileEditor& editor = *Editor;
+  // Read into the body, the reader keeps his place: the text at the cursor
+  // stays on its row of the window.
+  const size_t cursor = editor.CurPtr();
+  const bool inBody = cursor >= viewHeaderBytes_;
+  const size_t bodyAt = cursor - viewHeaderBytes_;
+  const int row = editor.Cursor.y;
   allHeaders_ = !allHeaders_;
   ShowView();
+  if (!inBody) return;
+  editor.SetCurPtr(viewHeaderBytes_ + bodyAt);
+  editor.TrackCursor(false);
+  editor.ScrollTo(0, editor.Delta.y + editor.Cursor.y - row);
 }
 
 void TArticleWindow::ToggleWrap() {

@@ -39,7 +39,8 @@ class TArticleWindow : public ui::TEditWindow {
   // Takes the article the editor holds (header, empty line, body, as
   // reading loads it) as the whole article, and shows its view.
   void ShowArticle();
-  // All headers, or only those named; the view is shown again from the top.
+  // All headers, or only those named; a cursor in the body stays on the
+  // same text and row of the window, one in the header goes to the top.
   void ToggleHeaders();
   bool AllHeaders() const { return allHeaders_; }
   // Long lines wrapped at the window's edge (at first), or as they are.

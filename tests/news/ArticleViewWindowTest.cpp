@@ -92,6 +92,36 @@ TEST_F(ArticleViewWindow, TheChosenHeadersShowAndHTogglesAllOfThem) {
   EXPECT_EQ(Window()->Editor->SavedText(), Window()->WholeText());
 }
 
+// Read down into the body, H leaves the text being read where it was on
+// the screen, both ways.
+TEST_F(ArticleViewWindow, HKeepsTheBodyLineBeingReadInPlace) {
+  std::string body;
+  for (int i = 1; i <= 80; ++i) body += "Body line " + std::to_string(i) + "\r\n";
+  Read(Header + "\r\n" + body);
+  ui::TFileEditor& editor = *Window()->Editor;
+  App.H.Driver.PushKey(ui::kbPgDn);
+  App.H.Driver.PushKey(ui::kbPgDn);
+  App.H.Run();
+  const ui::TPoint at = editor.MakeGlobal({0, editor.Cursor.y});
+  const std::string line = App.H.Row(at.y);
+  ASSERT_NE(line.find("Body line "), std::string::npos) << line;
+  const std::string text = editor.GetText(editor.CurPtr(), editor.LineEnd(editor.CurPtr()));
+  for (const bool all : {true, false}) {
+    App.H.Driver.PushKey('h');
+    App.H.Run();
+    ASSERT_EQ(Window()->AllHeaders(), all);
+    EXPECT_EQ(App.H.Row(at.y), line) << "all headers: " << all;
+    EXPECT_EQ(editor.MakeGlobal({0, editor.Cursor.y}).y, at.y);
+    EXPECT_EQ(editor.GetText(editor.CurPtr(), editor.LineEnd(editor.CurPtr())), text);
+  }
+  // From the header, H shows the top of the article.
+  App.H.Driver.PushKey(ui::kbCtrlHome);
+  App.H.Driver.PushKey('h');
+  App.H.Run();
+  EXPECT_TRUE(App.H.Shows("Path: news.example.net"));
+  EXPECT_EQ(editor.Delta.y, 0);
+}
+
 TEST_F(ArticleViewWindow, TheHeaderListComesFromTheSettings) {
   ASSERT_EQ(config::Settings.Parse("headers = subject, Message-ID\n"), std::vector<std::string>{});
   Read(Header + "\r\nBody.\r\n");
