@@ -43,14 +43,9 @@ def group_file(name):
     return b"\x97\x00\x01\x00\x0a\x00\x05\x00" + b"\x96\x00" + bytes([len(raw)]) + raw + ranges + b"\x00"
 
 
-@unittest.skipUnless(BINARY and os.path.exists(BINARY), "RAVLOK_BINARY not built")
-@unittest.skipIf(INN_MISSING, INN_MISSING)
-class PostponedAgainstInn(unittest.TestCase):
-    def setUp(self):
-        self.dir = make_workdir(prm_server="127.0.0.1")
-        with open(os.path.join(self.dir, "RAVLOK.GRP"), "wb") as f:
-            f.write(group_file("ravlok.test"))
-        self.sessions = []
+class RunsInTmux(unittest.TestCase):
+    """Runs of the program in self.dir (set up by the test), closed at the
+    end, and the postponed articles there."""
 
     def tearDown(self):
         for s in self.sessions:
@@ -65,6 +60,16 @@ class PostponedAgainstInn(unittest.TestCase):
     def kept(self):
         folder = os.path.join(self.dir, "POSTPONE")
         return sorted(os.path.join(folder, n) for n in os.listdir(folder)) if os.path.isdir(folder) else []
+
+
+@unittest.skipUnless(BINARY and os.path.exists(BINARY), "RAVLOK_BINARY not built")
+@unittest.skipIf(INN_MISSING, INN_MISSING)
+class PostponedAgainstInn(RunsInTmux):
+    def setUp(self):
+        self.dir = make_workdir(prm_server="127.0.0.1")
+        with open(os.path.join(self.dir, "RAVLOK.GRP"), "wb") as f:
+            f.write(group_file("ravlok.test"))
+        self.sessions = []
 
     def test_sigterm_keeps_the_unsent_article(self):
         t = self.start()
@@ -95,7 +100,7 @@ class PostponedAgainstInn(unittest.TestCase):
 
 @unittest.skipUnless(BINARY and os.path.exists(BINARY), "RAVLOK_BINARY not built")
 @unittest.skipIf(INN_MISSING, INN_MISSING)
-class PostponedFollowUpAgainstInn(unittest.TestCase):
+class PostponedFollowUpAgainstInn(RunsInTmux):
     def setUp(self):
         done = subprocess.run(["/usr/bin/python3", SETUP], capture_output=True, text=True)
         if done.returncode == 2:
@@ -108,19 +113,8 @@ class PostponedFollowUpAgainstInn(unittest.TestCase):
         self.sessions = []
 
     def tearDown(self):
-        for s in self.sessions:
-            s.close()
-        remove_workdir(self.dir)
+        super().tearDown()
         cancel_posts(GROUP, "Message-ID", "." + self.user + "@")
-
-    def start(self):
-        t = TmuxSession(BINARY, self.dir, cols=100, rows=40)
-        self.sessions.append(t)
-        return t
-
-    def kept(self):
-        folder = os.path.join(self.dir, "POSTPONE")
-        return sorted(os.path.join(folder, n) for n in os.listdir(folder)) if os.path.isdir(folder) else []
 
     def posted(self, timeout=10.0):
         """The head lines of this run's article in GROUP, once it is there."""
