@@ -131,6 +131,9 @@ class TLiteralSet {
   std::vector<int> Out;
 };
 
+// The shortest literal worth looking for.
+constexpr size_t MinLiteral = 3;
+
 // The header slots: the five named ones, then one per other header name.
 enum : int { SubjectSlot, FromSlot, DateSlot, MessageIdSlot, ReferencesSlot, FirstOtherSlot };
 
@@ -153,9 +156,13 @@ struct TActiveRule {
 };
 
 // A positive pattern test with a literal: the rule cannot pass it unless
-// the literal is in the header.
-bool Gates(const TNode& node) {
-  return node.Kind == TTest::TKind::Regex && !node.Negated && node.Constant < 0 && node.Literal >= 0;
+// the literal is in the header. A literal of a character or two (" " of
+// "(casino|lottery) \d+", "@" of "^[a-z]+\d{5,}@") is in nearly every
+// header: it would cost the scan a step wherever it stands and spare no
+// regex.
+bool MayGate(const TNode& node) {
+  return node.Kind == TTest::TKind::Regex && !node.Negated && node.Constant < 0 &&
+         node.Pattern->Literal().size() >= MinLiteral;
 }
 
 }  // namespace
@@ -176,7 +183,6 @@ struct TScorer::TState {
   std::vector<uint64_t> Candidate;            // a bit per rule, per article
   void Mark(int rule) { Candidate[static_cast<size_t>(rule) >> 6] |= uint64_t{1} << (rule & 63); }
   int64_t Now = 0;
-  bool UsesAge = false;
   // Per article.
   std::vector<std::string_view> Values;
   std::vector<bool> Known;
@@ -223,12 +229,10 @@ struct TScorer::TState {
     return node;
   }
 
-  // The literals of a rule that is kept join their header's set (those of
-  // a rule left out would only cost time in the scan).
+  // A gate's literal joins its header's set. Only gates are looked for:
+  // the literal of another test would cost the scan steps in every article
+  // to spare a regex in the few that get that far.
   void Register(TNode& node, std::map<std::pair<int, std::string>, int>& ids) {
-    if (node.Kind == TTest::TKind::Age) UsesAge = true;
-    for (TNode& member : node.Members) Register(member, ids);
-    if (node.Kind != TTest::TKind::Regex || node.Constant >= 0 || node.Pattern->Literal().empty()) return;
     const auto key = std::make_pair(node.Slot, node.Pattern->Literal());
     auto [at, fresh] = ids.try_emplace(key, static_cast<int>(ids.size()));
     node.Literal = at->second;
@@ -321,29 +325,24 @@ TScorer::TScorer(const TScoreFile& file, std::string_view group, int32_t today, 
       // A test of the group alone that fails rules out a rule of all tests.
       if (rule.All && node.Constant >= 0 && (node.Constant == 1) == node.Negated) never = true;
     }
-    if (never) continue;
-    for (TNode& node : active.Tests) State->Register(node, ids);
-    State->Rules.push_back(std::move(active));
+    if (!never) State->Rules.push_back(std::move(active));
   }
-  for (TLiteralSet& set : State->Literals) set.Build();
   TState& s = *State;
-  s.Stamps.assign(ids.size(), 0);
   const size_t slots = FirstOtherSlot + s.OtherNames.size();
-  s.Values.resize(slots);
-  s.Known.resize(slots);
-  s.HasLiterals.resize(std::max(s.HasLiterals.size(), slots), false);
-  s.GatedBy.resize(ids.size());
   s.GatedInSlot.resize(slots);
   s.Always.assign((s.Rules.size() + 63) / 64, 0);
   for (size_t r = 0; r < s.Rules.size(); ++r) s.Always[r >> 6] |= uint64_t{1} << (r & 63);
   for (size_t r = 0; r < s.Rules.size(); ++r) {
-    const TActiveRule& rule = s.Rules[r];
-    // Of all tests, one gate is enough; of any, every test must be one.
-    std::vector<const TNode*> gates;
-    for (const TNode& node : rule.Tests) {
-      if (Gates(node)) {
-        gates.push_back(&node);
-        if (rule.Rule->All) break;
+    TActiveRule& rule = s.Rules[r];
+    // Of all tests, one gate is enough, the one of the longest literal; of
+    // any, every test must be one.
+    std::vector<TNode*> gates;
+    for (TNode& node : rule.Tests) {
+      if (MayGate(node)) {
+        if (!rule.Rule->All || gates.empty())
+          gates.push_back(&node);
+        else if (node.Pattern->Literal().size() > gates[0]->Pattern->Literal().size())
+          gates[0] = &node;
       } else if (!rule.Rule->All) {
         gates.clear();
         break;
@@ -351,11 +350,18 @@ TScorer::TScorer(const TScoreFile& file, std::string_view group, int32_t today, 
     }
     if (gates.empty()) continue;
     s.Always[r >> 6] &= ~(uint64_t{1} << (r & 63));
-    for (const TNode* gate : gates) {
+    for (TNode* gate : gates) {
+      s.Register(*gate, ids);
+      if (s.GatedBy.size() < ids.size()) s.GatedBy.resize(ids.size());
       s.GatedBy[static_cast<size_t>(gate->Literal)].push_back(static_cast<int>(r));
       s.GatedInSlot[static_cast<size_t>(gate->Slot)].push_back(static_cast<int>(r));
     }
   }
+  for (TLiteralSet& set : s.Literals) set.Build();
+  s.Stamps.assign(ids.size(), 0);
+  s.Values.resize(slots);
+  s.Known.resize(slots);
+  s.HasLiterals.resize(std::max(s.HasLiterals.size(), slots), false);
 }
 
 TScorer::~TScorer() = default;

@@ -196,21 +196,20 @@ TEST(Scorer, RulesAddUpInFileOrder) {
 // headers against patterns with and without literals, checked against the
 // regexes themselves.
 TEST(Scorer, LiteralPassAgreesWithTheRegexes) {
-  const std::vector<std::string> patterns = {"abc", "b.c",   "^ab",    "ca$",  "\\<ab\\>", "a+bc", "k",
-                                             "s",   "ab|cb", "(ab)?c", "x{2}", "[ab]c",    "ä",    "\\cAB"};
+  // Those of three characters or more give literals that the scan looks
+  // for; shorter ones and the rest are matched by their regex alone.
+  const std::vector<std::string> patterns = {
+      "abc",   "b.c", "^ab",   "ca$", "\\<ab\\>", "a+bc",  "k",   "s",    "ab|cb",     "(ab)?c", "x{2}",
+      "[ab]c", "ä",   "\\cAB", "cab", "b.cab",    "^abca", "kab", "a ca", "\\<cab\\>", "xäa",    "s a"};
+  // Each rule scores 1; what counts is which of them match.
   std::string text;
-  for (size_t i = 0; i < patterns.size(); ++i)
-    text += "Score: " + std::to_string(1 << i) + "\nSubject: " + patterns[i] + "\n";
+  for (const std::string& pattern : patterns) text += "Score: 1\nSubject: " + pattern + "\n";
   // Rules of two tests, all and any, with and without literals, on the
   // subject and on From.
-  const int pairs[][2] = {{0, 5}, {0, 11}, {1, 6}, {8, 13}};
-  const int pairBit = static_cast<int>(patterns.size());
-  for (size_t i = 0; i < std::size(pairs); ++i) {
-    const auto& [a, b] = pairs[i];
-    text += "Score: " + std::to_string(1 << (pairBit + 2 * i)) + "\nSubject: " + patterns[a] +
-            "\nFrom: " + patterns[b] + "\n";
-    text += "Score:: " + std::to_string(1 << (pairBit + 2 * i + 1)) + "\nSubject: " + patterns[a] +
-            "\nFrom: " + patterns[b] + "\n";
+  const int pairs[][2] = {{0, 5}, {0, 11}, {1, 6}, {8, 13}, {14, 17}, {15, 3}, {18, 19}};
+  for (const auto& [a, b] : pairs) {
+    text += "Score: 1\nSubject: " + patterns[a] + "\nFrom: " + patterns[b] + "\n";
+    text += "Score:: 1\nSubject: " + patterns[a] + "\nFrom: " + patterns[b] + "\n";
   }
   const TScoreFile file = Parse(text);
   ASSERT_TRUE(file.Errors.empty()) << score::ErrorText(file.Errors[0]);
@@ -225,24 +224,30 @@ TEST(Scorer, LiteralPassAgreesWithTheRegexes) {
                                            "C",        " ",        "x",        "X", "\xE2\x84\xAA",
                                            "\xC5\xBF", "\xC3\xA4", "\xC3\x84", "k", "s"};
   uint32_t seed = 12345;
-  for (int round = 0; round < 3000; ++round) {
-    std::string subject;
-    const int length = static_cast<int>((seed = seed * 1103515245 + 12345) >> 16) % 7;
-    for (int i = 0; i < length; ++i)
-      subject += pieces[((seed = seed * 1103515245 + 12345) >> 16) % pieces.size()];
-    std::string from;
-    for (int i = 0; i < length; ++i)
-      from += pieces[((seed = seed * 1103515245 + 12345) >> 16) % pieces.size()];
-    int32_t want = 0;
+  const auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16; };
+  int literalHits = 0;
+  for (int round = 0; round < 5000; ++round) {
+    std::string subject, from;
+    const int length = static_cast<int>(next() % 11);
+    for (int i = 0; i < length; ++i) subject += pieces[next() % pieces.size()];
+    for (int i = 0; i < length; ++i) from += pieces[next() % pieces.size()];
+    std::vector<size_t> want;
     for (size_t i = 0; i < patterns.size(); ++i)
-      if (regexes[i]->Matches(subject)) want += 1 << i;
+      if (regexes[i]->Matches(subject)) want.push_back(i);
     for (size_t i = 0; i < std::size(pairs); ++i) {
       const bool a = regexes[pairs[i][0]]->Matches(subject), b = regexes[pairs[i][1]]->Matches(from);
-      if (a && b) want += 1 << (pairBit + 2 * i);
-      if (a || b) want += 1 << (pairBit + 2 * i + 1);
+      if (a && b) want.push_back(patterns.size() + 2 * i);
+      if (a || b) want.push_back(patterns.size() + 2 * i + 1);
     }
-    ASSERT_EQ(scorer.Score({subject, from, "", "", "", 0, 0, ""}), want) << subject << " / " << from;
+    std::vector<const score::TRule*> matched;
+    scorer.Score({subject, from, "", "", "", 0, 0, ""}, &matched);
+    std::vector<size_t> got;
+    for (const score::TRule* rule : matched) got.push_back(static_cast<size_t>(rule - file.Rules.data()));
+    ASSERT_EQ(got, want) << subject << " / " << from;
+    if (regexes[14]->Matches(subject)) ++literalHits;
   }
+  // The texts are long enough for the literals of three to turn up.
+  EXPECT_GT(literalHits, 20);
 }
 
 TEST(ArticleDate, DateHeadersAreRead) {
