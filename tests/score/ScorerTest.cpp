@@ -228,7 +228,9 @@ TEST(Scorer, LiteralPassAgreesWithTheRegexes) {
   int literalHits = 0;
   for (int round = 0; round < 5000; ++round) {
     std::string subject, from;
-    const int length = static_cast<int>(next() % 11);
+    // Up to 24 pieces: long enough for the scan to pass over sixteen bytes
+    // at a time.
+    const int length = static_cast<int>(next() % 25);
     for (int i = 0; i < length; ++i) subject += pieces[next() % pieces.size()];
     for (int i = 0; i < length; ++i) from += pieces[next() % pieces.size()];
     std::vector<size_t> want;
