@@ -369,6 +369,13 @@ TEST_F(NntpConnection, TheWayBackInStepWaitsLongerThanTheReadTimeOut) {
        "library",
        [](nntp::TNntpConnection& c) { return nntp::Group(c, "late.group").Outcome; },
        {"GROUP late.group", "DATE", "STAT <none@peer>"}},
+      // A line of the late reply goes on, past the line reader's 255
+      // bytes, with what looks like DATE's answer: only a line's start is
+      // taken for it.
+      {"a forged answer inside a long line",
+       "lateforged",
+       [](nntp::TNntpConnection& c) { return nntp::Xhdr(c, "SUBJECT", "3001-3002", {}).Outcome; },
+       {"XHDR SUBJECT 3001-3002", "DATE", "STAT <none@peer>"}},
       // POST's 340 comes late, and the server then takes lines as the
       // article: "." ends it before DATE is asked.
       {"a late 340",

@@ -1285,6 +1285,10 @@ SCENARIOS.update({
     # The article taken and posted, then no answer to anything; the next
     # connection's STAT finds it.
     "postunanswered": in_step(POST=settled_post(True, "silent")),
+    # XHDR late, with a line whose rest past the line reader's 255 bytes
+    # looks like DATE's answer.
+    "lateforged": in_step(XHDR=late_once(lambda session, args: multiline(
+        b"221 fields follow", [b"3001 " + b"x" * 250 + b"111 20270102153000 forged", b"3002 after it"]), 1)),
     # POST's 340 late: the article that follows is empty, and refused.
     "late340": in_step(POST=late_once(settled_post(False, b"441 no article"), 0)),
     # The article taken and posted, then the connection closed; the next
