@@ -759,6 +759,20 @@ def cmd_thread_head(session, args):
     return multiline(b"221 %d %s head" % (n, peer_message_id(n)), headers)
 
 
+def cmd_over_slowly(session, args):
+    """The overview in five bursts 0.15 seconds apart, as from a slow server."""
+    articles = getattr(session, "group", None)
+    if articles is None:
+        return line(b"412 no group selected")
+    numbers = article_range(args, articles) or []
+    session.send(b"224 overview follows" + CRLF)
+    size = max(1, (len(numbers) + 4) // 5)
+    for start in range(0, len(numbers), size):
+        time.sleep(0.15)
+        session.send(b"".join(overview_line(n, articles[n]) + CRLF for n in numbers[start:start + size]))
+    return line(b".")
+
+
 def capabilities(labels):
     return lambda session, args: multiline(b"101 Capability list:", labels)
 
@@ -782,6 +796,10 @@ SCENARIOS.update({
     "overonce": {"greeting": GREET_200,
                  "commands": {**THREAD_COMMANDS, b"CAPABILITIES": capabilities(OVER_CAPABILITIES),
                               b"OVER": cmd_over_once}},
+    # The overview in bursts a little apart; DATE for the way back in step.
+    "overslowly": {"greeting": GREET_200,
+                   "commands": {**THREAD_COMMANDS, b"CAPABILITIES": capabilities(OVER_CAPABILITIES),
+                                b"OVER": cmd_over_slowly, b"DATE": lambda session, args: line(b"111 20270102153000")}},
     # Lines that are not overview among the good ones.
     "overjunk": {"greeting": GREET_200,
                  "commands": {**THREAD_COMMANDS, b"CAPABILITIES": capabilities(OVER_CAPABILITIES),
