@@ -2,7 +2,7 @@
 """Key to screen through a real terminal, measured from outside the program.
 
     bench/key_latency.py BINARY [--group ravlok.test.over.big] [--runs 25]
-                         [--keys Down,PgDn,End] [--ready TEXT]
+                         [--keys Down,PgDn,End] [--ready TEXT] [--sort 0|1|2]
 
 Runs the reader (BINARY) in a tmux session of its own against the demo INN
 (127.0.0.1:119), opens the group's article list (30,000 articles, posted by
@@ -143,6 +143,7 @@ def main():
     parser.add_argument("--runs", type=int, default=25)
     parser.add_argument("--keys", default="Down,PgDn,End")
     parser.add_argument("--ready", default="Re: Big thread", help="text that shows once the list is open")
+    parser.add_argument("--sort", type=int, default=0, help="the list's sort order: 0 number, 1 thread, 2 reply trees")
     options = parser.parse_args()
     options.binary = os.path.abspath(options.binary)
     if shutil.which("tmux") is None:
@@ -159,6 +160,11 @@ def main():
     control = None
     try:
         subprocess.run(["python3", os.path.join(ROOT, "scripts", "make_demo_prm.py"), work, "127.0.0.1"], check=True)
+        if options.sort:
+            # The parameter file's sort order, a 16-bit number at byte 291.
+            with open(os.path.join(work, "RAVLOK.PRM"), "r+b") as f:
+                f.seek(291)
+                f.write(options.sort.to_bytes(2, "little"))
         newsrc = os.path.join(work, "newsrc")
         with open(newsrc, "w") as f:
             f.write(options.group + ":\n")
