@@ -98,6 +98,7 @@ bool FetchArticleList() {
   } else {
     listed = passes.Run();
   }
+  Reading.ListCut = passes.Cut();
   // The merge keeps the exact marks beside the group store's ranges.
   Reading.ReadMarks = cache.ReadMarks();
   Reading.CachedGroup = group;

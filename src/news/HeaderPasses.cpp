@@ -171,6 +171,7 @@ void THeaderPasses::AddArticle(int32_t N, int32_t J, std::string_view NumberText
   Article->BaseSubject = std::move(BaseSubject);
   Fresh.push_back(std::move(Article));
   ++Added;
+  ++Listed;
   HighestAdded = AnyAdded ? std::max(HighestAdded, J) : J;
   AnyAdded = true;
   Events.Added(Added);
@@ -470,6 +471,7 @@ bool THeaderPasses::Run() {
 
   Group.LastArticle = AnyAdded ? HighestAdded : High;
   if (Cache) Cache->Finish();
+  TellCut();
   return true;
 }
 
@@ -503,6 +505,29 @@ bool THeaderPasses::RunOffline() {
   Publish();
   Group.LastArticle = AnyAdded ? HighestAdded : High;
   return true;
+}
+
+void THeaderPasses::TellCut() {
+  Cut_ = {};
+  if (GivenUp || High == 0 || High < Low || (!OutOfMemory && Listed < Limit)) return;
+  // The numbers from Low to High, less those of the read ranges (which may
+  // overlap one another) that lie among them.
+  std::vector<std::pair<int64_t, int64_t>> read;
+  for (const config::TReadRange& r : Group.Ranges)
+    if (!r.Empty() && r.Last >= Low && r.First <= High)
+      read.emplace_back(std::max<int64_t>(r.First, Low), std::min<int64_t>(r.Last, High));
+  std::sort(read.begin(), read.end());
+  int64_t unread = int64_t{High} - Low + 1, covered = int64_t{Low} - 1;
+  for (const auto& [first, last] : read) {
+    if (last <= covered) continue;
+    unread -= last - std::max(first, covered + 1) + 1;
+    covered = last;
+  }
+  Cut_ = {Listed, unread};
+  if (!Cut_.Short()) return;
+  Conn.Log(
+      "--- Listed " + std::to_string(Listed) + " of " + std::to_string(unread) + " unread articles: " +
+      (OutOfMemory ? std::string("memory ran short") : "Max Articles to List is " + std::to_string(Limit)));
 }
 
 void THeaderPasses::RunThreadHeaders() {

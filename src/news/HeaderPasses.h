@@ -46,6 +46,15 @@ class TFetchEvents : public nntp::TProgress {
   virtual void OutOfMemory() {}
 };
 
+// How much of a group a fetch listed: Listed of the Unread numbers (those
+// between the server's first and last outside the read ranges; the server
+// may lack some of them). Short when Max Articles or memory stopped it.
+struct TListCut {
+  int32_t Listed = 0;
+  int64_t Unread = 0;
+  bool Short() const { return Listed < Unread; }
+};
+
 class THeaderPasses {
  public:
   // Articles receives the records (it is also where the author and thread
@@ -71,6 +80,10 @@ class THeaderPasses {
   // Asks for the Message-IDs and References of the listed articles, after
   // GROUP (the server may have another group selected since the list came).
   void RunThreadHeaders();
+  // After Run: what was listed of the group when the limit or memory cut
+  // the list; Short() is false for a whole list (and for one the user
+  // gave up waiting for).
+  const TListCut& Cut() const { return Cut_; }
 
  private:
   bool SelectGroup();
@@ -94,6 +107,8 @@ class THeaderPasses {
                   std::string Author, std::string BaseSubject);
   void Publish();
   void CheckMemory(bool Tell);
+  // Sets Cut_, and logs it when the list came out short.
+  void TellCut();
 
   // A multi-line request; Each takes every data line (whole up to
   // MaxLongLine). A reply given up, a closed connection, or a login turned
@@ -112,6 +127,9 @@ class THeaderPasses {
   int32_t Low = 0;
   int32_t High = 0;
   int32_t Added = 0;
+  // Records made by the listing passes (Added counts authors later).
+  int32_t Listed = 0;
+  TListCut Cut_;
   bool AnyAdded = false;
   int32_t HighestAdded = 0;
   bool OutOfMemory = false;

@@ -261,8 +261,13 @@ void ScoreArticles(const std::string& group, bool again, bool keepKilled) {
 
 std::string ArticleListTitle(const std::string& group) {
   const std::string name = Reading.OfflineList ? group + " (offline)" : group;
-  if (Reading.KilledArticles == 0) return name;
-  return name + " (" + std::to_string(Reading.KilledArticles) + " killed)";
+  std::string notes;
+  if (Reading.ListCut.Short())
+    notes =
+        std::to_string(Reading.ListCut.Listed) + " of " + std::to_string(Reading.ListCut.Unread) + " listed";
+  if (Reading.KilledArticles != 0)
+    notes += (notes.empty() ? "" : ", ") + std::to_string(Reading.KilledArticles) + " killed";
+  return notes.empty() ? name : name + " (" + notes + ")";
 }
 
 std::string ArticleWindowTitle(const TArticleRec& article) {

@@ -89,6 +89,9 @@ struct TArticleState {
   // How many articles of the open list the score file killed: they are
   // not listed and count as read.
   int KilledArticles = 0;
+  // How much of its group the open list holds (the window's title says
+  // when Max Articles or memory cut it short).
+  TListCut ListCut;
   // The one article list window and its list box while it is open.
   TArticleListDialog* ArticleListDialog = nullptr;
   TArticleListBox* ArticleListBox = nullptr;

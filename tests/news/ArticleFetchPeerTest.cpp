@@ -226,6 +226,12 @@ TEST(ArticleFetch, LowMemoryEndsTheListWithAMessageAndNoAuthors) {
   EXPECT_EQ(Sent(R.Peer), (std::vector<std::string>{"GROUP ravlok.peer.many", "XHDR SUBJECT 1-2000"}));
   EXPECT_EQ(R.App.GroupNamed("ravlok.peer.many")->LastArticle, Listed.back()) << "the rest stays unread";
   EXPECT_EQ(sys::LowMemoryThreshold(), sys::LowMemoryReserve) << "the reserve is back";
+  // The log and the window's title say how much is missing.
+  const std::string Of = std::to_string(Listed.size()) + " of 2000";
+  EXPECT_EQ(articletest::LoggedStarting("--- Listed "),
+            "--- Listed " + Of + " unread articles: memory ran short");
+  ASSERT_NE(news::Reading.ArticleListDialog, nullptr);
+  EXPECT_EQ(news::Reading.ArticleListDialog->Title, "ravlok.peer.many (" + Of + " listed)");
 }
 
 TEST(ArticleFetch, TheScanPassesOverMissingAndEmptyGroups) {

@@ -53,6 +53,9 @@ std::vector<std::string> Listed(bool withThreads) {
 struct TFetched {
   std::vector<std::string> Rows;
   std::vector<std::string> Sent;
+  // The list window's title, and the log's line on a list cut short.
+  std::string Title;
+  std::string CutLine;
 };
 
 TFetched Fetch(const char* scenario, const char* group, const std::vector<TReadRange>& read, uint16_t order,
@@ -63,7 +66,9 @@ TFetched Fetch(const char* scenario, const char* group, const std::vector<TReadR
   });
   EXPECT_TRUE(r.App.Connected()) << scenario << r.Peer.Log();
   r.App.Open();
-  TFetched fetched{Listed(order == config::SortOrderReferences), {}};
+  TFetched fetched{
+      Listed(order == config::SortOrderReferences), {}, {}, articletest::LoggedStarting("--- Listed ")};
+  if (news::Reading.ArticleListDialog) fetched.Title = news::Reading.ArticleListDialog->Title;
   r.App.Command(config::cmDone);
   fetched.Sent = Sent(r.Peer);
   return fetched;
@@ -168,18 +173,42 @@ TEST(OverviewFetch, OverRefusedPartWayListsTheRestWithXhdr) {
                                                    "XHDR FROM 3016-3030", "XHDR FROM 3031-3040"}));
 }
 
-TEST(OverviewFetch, MaxArticlesZeroListsPastTheOldSixteenBitLimit) {
+TEST(OverviewFetch, MaxArticlesZeroListsPastTheOldSixteenBitLimitAndACutListSaysSo) {
   struct TCase {
     const char* MaxArticles;
+    std::vector<TReadRange> Read;
     size_t Listed;
+    // The log's line and the title's addition; none for a whole list.
+    const char* CutLine;
+    const char* TitleNote;
   };
-  // 40,000 articles, every one unread.
-  const TCase cases[] = {{"0", 40000}, {"", 40000}, {"35000", 35000}};
+  // 40,000 articles.
+  const TCase cases[] = {
+      {"0", {}, 40000, "", ""},
+      {"", {}, 40000, "", ""},
+      {"abc", {}, 40000, "", ""},
+      {"35000",
+       {},
+       35000,
+       "--- Listed 35000 of 40000 unread articles: Max Articles to List is 35000",
+       " (35000 of 40000 listed)"},
+      {"20000",
+       {{1, 10000}},
+       20000,
+       "--- Listed 20000 of 30000 unread articles: Max Articles to List is 20000",
+       " (20000 of 30000 listed)"},
+      {"30000", {{1, 10000}}, 30000, "", ""},
+      {"40000", {}, 40000, "", ""},
+  };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.MaxArticles + "\"");
-    const TFetched fetched = Fetch("over", "ravlok.peer.huge", {}, config::SortOrderNumber, c.MaxArticles);
+    const TFetched fetched =
+        Fetch("over", "ravlok.peer.huge", c.Read, config::SortOrderNumber, c.MaxArticles);
     ASSERT_EQ(fetched.Rows.size(), c.Listed);
-    EXPECT_EQ(fetched.Rows.back().substr(0, 6), std::to_string(c.Listed) + "|");
+    const int32_t last = static_cast<int32_t>(c.Listed) + (c.Read.empty() ? 0 : 10000);
+    EXPECT_EQ(fetched.Rows.back().substr(0, 6), std::to_string(last) + "|");
+    EXPECT_EQ(fetched.CutLine, c.CutLine);
+    EXPECT_EQ(fetched.Title, std::string("ravlok.peer.huge") + c.TitleNote);
   }
 }
 
