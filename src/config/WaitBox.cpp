@@ -6,10 +6,10 @@
 
 #include "config/Commands.h"
 #include "ui/core/Desktop.h"
-#include "ui/widgets/Dialog.h"
 #include "ui/core/Program.h"
-#include "ui/widgets/StaticText.h"
 #include "ui/core/StatusLine.h"
+#include "ui/widgets/Dialog.h"
+#include "ui/widgets/StaticText.h"
 
 namespace config {
 
@@ -69,6 +69,9 @@ void ShowWaitCount(long Count) {
   if (Box->Count == Count && !First) return;
   Box->Count = Count;
   Box->DrawView();
+  // The clock is read for every sixteenth count only: a list of thousands
+  // counts each line (a wait between lines paints the box anyway).
+  if (!First && (Count & 15) != 0) return;
   const auto Now = std::chrono::steady_clock::now();
   if (!First && Now - Box->Painted < CountPaintInterval) return;
   Box->Painted = Now;

@@ -183,6 +183,17 @@ void THeaderPasses::Publish() {
   Fresh.clear();
 }
 
+const std::string& THeaderPasses::FromHeaderLine(std::string_view value) {
+  // ExtractAuthor reads a header line; one buffer serves every article,
+  // and a plain value goes in without being decoded into a copy first.
+  FromLine.assign("From: ");
+  if (NeedsDecoding(value))
+    FromLine.append(ShownHeader(value));
+  else
+    FromLine.append(value);
+  return FromLine;
+}
+
 void THeaderPasses::SubjectLine(std::string_view Line) {
   // "number subject"; a line without the blank names no article.
   const size_t Blank = Line.find(' ');
@@ -190,9 +201,18 @@ void THeaderPasses::SubjectLine(std::string_view Line) {
   const std::string_view NumberText = Line.substr(0, Blank);
   int32_t J = 0;
   if (ParseArticleNumber(NumberText, J) && !IsRead(J)) {
-    // Decoded whole, then cut: a cut encoded word would not decode.
-    const std::string Subject = CutToChars(ShownHeader(Line.substr(Blank + 1)), MaxSubject);
-    if (!OutOfMemory && Added < Limit) AddArticle(J, J, NumberText, Subject, "?", StripReply(Subject));
+    if (!OutOfMemory && Added < Limit) {
+      // Decoded whole, then cut: a cut encoded word would not decode. A
+      // plain subject is taken as it stands, without a copy.
+      std::string Decoded;
+      std::string_view Subject = Line.substr(Blank + 1);
+      if (NeedsDecoding(Subject)) {
+        Decoded = ShownHeader(Subject);
+        Subject = Decoded;
+      }
+      Subject = Subject.substr(0, BytesOfChars(Subject, MaxSubject));
+      AddArticle(J, J, NumberText, Subject, "?", StripReply(Subject));
+    }
   }
   CheckMemory(true);
 }
@@ -220,14 +240,8 @@ void THeaderPasses::OverviewRecord(const std::optional<TOverviewLine>& over) {
       subject = decoded;
     }
     subject = subject.substr(0, BytesOfChars(subject, MaxSubject));
-    // ExtractAuthor reads a header line; one buffer serves every article.
-    FromLine.assign("From: ");
-    if (NeedsDecoding(over->From))
-      FromLine.append(ShownHeader(over->From));
-    else
-      FromLine.append(over->From);
-    AddArticle(over->Number, over->Number, over->NumberText, subject, ExtractAuthor(FromLine),
-               StripReply(subject));
+    AddArticle(over->Number, over->Number, over->NumberText, subject,
+               ExtractAuthor(FromHeaderLine(over->From)), StripReply(subject));
     Fresh.back()->SetMessageId(over->MessageId);
     Fresh.back()->SetReferences(over->References);
     Fresh.back()->SetOverview(*over);
@@ -324,7 +338,7 @@ void THeaderPasses::AuthorPass(const std::vector<TRequestRange>& requests) {
     if (blank == std::string_view::npos || !ParseArticleNumber(line.substr(0, blank), n)) return;
     TArticleRec* found = FindRecord(byNumber, n);
     if (!found) return;
-    if (!OutOfMemory) found->Author = ExtractAuthor("From: " + ShownHeader(line.substr(blank + 1)));
+    if (!OutOfMemory) found->Author = ExtractAuthor(FromHeaderLine(line.substr(blank + 1)));
     ++Added;
     Events.Added(Added);
     CheckMemory(false);

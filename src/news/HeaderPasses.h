@@ -101,6 +101,8 @@ class THeaderPasses {
   // The Message-ID the server has for article N (STAT), if it tells.
   std::optional<std::string> ServerMessageId(int32_t N);
   bool IsRead(int32_t N) const;
+  // "From: " and Value decoded, in FromLine.
+  const std::string& FromHeaderLine(std::string_view Value);
   void ThreadHeaderPass(const std::vector<TRequestRange>& Requests);
   void HeadFallback(int32_t From);
   void AddArticle(int32_t N, int32_t J, std::string_view NumberText, std::string_view Subject,
