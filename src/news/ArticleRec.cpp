@@ -12,7 +12,10 @@ namespace news {
 
 namespace {
 
-std::string Cut(std::string_view Text, size_t Limit) { return CutToChars(Text, Limit); }
+// The limits count characters, never cutting one.
+std::string_view Cut(std::string_view Text, size_t Limit) {
+  return Text.substr(0, BytesOfChars(Text, Limit));
+}
 
 }  // namespace
 
@@ -20,7 +23,7 @@ TArticleRec::TArticleRec(int32_t Number, std::string_view ListText, std::string_
                          std::string_view BaseSubject)
     : Number(Number),
       ListText(Cut(ListText, MaxListText)),
-      Author(Author.empty() ? std::string("?") : Cut(Author, MaxAuthor)),
+      Author(Author.empty() ? std::string_view("?") : Cut(Author, MaxAuthor)),
       BaseSubject(Cut(BaseSubject, MaxBaseSubject)) {}
 
 void TArticleRec::SetRead(bool Read) {

@@ -150,26 +150,14 @@ bool THeaderPasses::SelectGroup() {
 }
 
 void THeaderPasses::AddArticle(int32_t N, int32_t J, std::string_view NumberText, std::string_view Subject,
-                               std::string Author, std::string BaseSubject) {
-  std::string ListText;
-  ListText.reserve(2 + NumberText.size() + Subject.size());
-  ListText += UnreadMark;
-  ListText += NumberText;
-  ListText += ' ';
-  ListText += Subject;
-  // The record takes the texts over as they are (each within its limit
-  // already), rather than copies: a fetch of thousands makes many.
-  auto Article = std::make_unique<TArticleRec>(N, std::string_view(), "?", std::string_view());
-  // The limits count characters, never cutting one.
-  ListText.resize(BytesOfChars(ListText, MaxListText));
-  Article->ListText = std::move(ListText);
-  if (!Author.empty()) {
-    Author.resize(BytesOfChars(Author, MaxAuthor));
-    Article->Author = std::move(Author);
-  }
-  BaseSubject.resize(BytesOfChars(BaseSubject, MaxBaseSubject));
-  Article->BaseSubject = std::move(BaseSubject);
-  Fresh.push_back(std::move(Article));
+                               std::string_view Author, std::string_view BaseSubject) {
+  // One buffer serves every article's list line; the record copies its
+  // texts, cut to their limits, straight into its own.
+  ListLine.assign(1, UnreadMark);
+  ListLine += NumberText;
+  ListLine += ' ';
+  ListLine += Subject;
+  Fresh.push_back(std::make_unique<TArticleRec>(N, ListLine, Author, BaseSubject));
   ++Added;
   ++Listed;
   HighestAdded = AnyAdded ? std::max(HighestAdded, J) : J;
@@ -427,7 +415,7 @@ void THeaderPasses::HeadFallback(int32_t From) {
       }
       // A header cut short is no article either.
       if (Ok && !GivenUp) {
-        AddArticle(N, Number, NumberText, Subject, std::move(Author), std::move(BaseSubject));
+        AddArticle(N, Number, NumberText, Subject, Author, BaseSubject);
         Fresh.back()->SetMessageId(MessageId);
         Fresh.back()->SetReferences(References);
       }

@@ -106,7 +106,7 @@ class THeaderPasses {
   void ThreadHeaderPass(const std::vector<TRequestRange>& Requests);
   void HeadFallback(int32_t From);
   void AddArticle(int32_t N, int32_t J, std::string_view NumberText, std::string_view Subject,
-                  std::string Author, std::string BaseSubject);
+                  std::string_view Author, std::string_view BaseSubject);
   void Publish();
   void CheckMemory(bool Tell);
   // Sets Cut_, and logs it when the list came out short.
@@ -143,6 +143,7 @@ class THeaderPasses {
   // step.
   std::vector<std::unique_ptr<TArticleRec>> Fresh;
   std::string FromLine;
+  std::string ListLine;
 };
 
 // The subject without one leading reply prefix ("Re: " in any case of the
