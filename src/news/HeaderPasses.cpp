@@ -21,6 +21,10 @@ namespace {
 constexpr size_t MaxLongLine = 16384;
 // The most of a subject and of a request's range taken.
 constexpr size_t MaxSubject = 75, MaxRangeText = 21;
+// Overview requests of twice this many numbers or more go in pieces of it,
+// after a first one this small (the server is waited for only while that
+// one is looked up).
+constexpr int32_t OverviewPiece = 5000, FirstOverviewPiece = 1000;
 
 // The fetch keeps more memory free than usual, for the list window that
 // follows it.
@@ -96,33 +100,62 @@ THeaderPasses::THeaderPasses(nntp::TNntpConnection& conn, config::TGroupRec& gro
                              int32_t limit)
     : Conn(conn), Group(group), Articles(articles), Support(support), Events(events), Limit(limit) {}
 
+namespace {
+
+// Hands every data line of a block to Each.
+template <typename F>
+class TEachLine : public nntp::TLineSink {
+ public:
+  explicit TEachLine(F& each) : each_(each) {}
+  bool Line(std::string_view text, bool) override {
+    each_(text);
+    return true;
+  }
+
+ private:
+  F& each_;
+};
+
+}  // namespace
+
+nntp::TReadOptions THeaderPasses::BlockOptions(nntp::TLineSink& sink) {
+  nntp::TReadOptions options;
+  options.Sink = &sink;
+  // Whole lines: the rest of a long one is no line of its own (a subject
+  // going on with "2024 results" would name article 2024), and an encoded
+  // word cut in two would not decode.
+  options.JoinUpTo = MaxLongLine;
+  options.Progress = &Events;
+  return options;
+}
+
 template <typename F>
 nntp::TReply THeaderPasses::Ask(std::string_view line, int expect, F&& each) {
-  class TSink : public nntp::TLineSink {
-   public:
-    explicit TSink(F& each) : each_(each) {}
-    bool Line(std::string_view text, bool) override {
-      each_(text);
-      return true;
-    }
-
-   private:
-    F& each_;
-  } sink(each);
+  TEachLine<F> sink(each);
   nntp::TRequest request;
   request.Line = line;
   request.Expect = expect;
   request.MultiLine = true;
-  request.Read.Sink = &sink;
-  // Whole lines: the rest of a long one is no line of its own (a subject
-  // going on with "2024 results" would name article 2024), and an encoded
-  // word cut in two would not decode.
-  request.Read.JoinUpTo = MaxLongLine;
-  request.Read.Progress = &Events;
+  request.Read = BlockOptions(sink);
   nntp::TReply reply = Conn.Command(request);
   if ((reply.Outcome != nntp::TOutcome::Done && reply.Outcome != nntp::TOutcome::Refused) ||
       Conn.LoginDeclined)
     GivenUp = true;
+  return reply;
+}
+
+template <typename F>
+nntp::TReply THeaderPasses::Collect(int expect, F&& each) {
+  TEachLine<F> sink(each);
+  nntp::TReply reply;
+  Conn.ReadStatus(reply, false);
+  if (reply.Outcome == nntp::TOutcome::Done) {
+    if (reply.Code == expect)
+      Conn.ReadBlock(reply, BlockOptions(sink));
+    else
+      reply.Outcome = nntp::TOutcome::Refused;
+  }
+  if (reply.Outcome != nntp::TOutcome::Done && reply.Outcome != nntp::TOutcome::Refused) GivenUp = true;
   return reply;
 }
 
@@ -241,8 +274,63 @@ void THeaderPasses::CachedLines(int32_t first, int32_t last) {
   Cache->ForEachLine(first, last, [this](const TOverviewLine& line) { OverviewRecord(line); });
 }
 
-size_t THeaderPasses::OverviewPass(const std::vector<TRequestRange>& requests) {
-  const std::string command = OverviewCommand(Conn.Capabilities, Support);
+THeaderPasses::TAsked THeaderPasses::OverviewFromServer(const std::string& command, TRequestRange range,
+                                                        int32_t& refusedFrom) {
+  const auto each = [this](std::string_view line) { OverviewLine(line); };
+  // A large range goes in pieces: the first the ordinary way (a login the
+  // server asks for, a refusal, come with it), then the others all at once
+  // (RFC 3977 3.5), so that the server looks up the next while the lines
+  // of one are taken in. A server sends a reply's lines only as it finds
+  // them, slower than they are read: one request would be its time and
+  // then ours.
+  std::vector<TRequestRange> pieces;
+  if (int64_t{range.End} - range.Start + 1 >= 2 * OverviewPiece) {
+    for (int64_t start = range.Start; start <= range.End;) {
+      const int64_t size = pieces.empty() ? FirstOverviewPiece : OverviewPiece;
+      pieces.push_back({static_cast<int32_t>(start),
+                        static_cast<int32_t>(std::min<int64_t>(start + size - 1, range.End))});
+      start += size;
+    }
+  } else {
+    pieces.push_back(range);
+  }
+  // RFC 3977 8.3.2: no articles in a range is an answer.
+  const auto answered = [](const nntp::TReply& reply) {
+    return reply.Code == nntp::reply::NoArticleInRange || reply.Done();
+  };
+  const nntp::TReply first = Ask(command + RangeText(pieces[0]), nntp::reply::OverviewFollows, each);
+  if (GivenUp) return TAsked::GivenUp;
+  if (!answered(first)) {
+    refusedFrom = range.Start;
+    return TAsked::Refused;
+  }
+  if (Cache) Cache->Covered(pieces[0].Start, pieces[0].End);
+  for (size_t k = 1; k < pieces.size(); ++k) Conn.WriteLine(command + RangeText(pieces[k]));
+  for (size_t k = 1; k < pieces.size(); ++k) {
+    const nntp::TReply reply = Collect(nntp::reply::OverviewFollows, each);
+    if (GivenUp) {
+      // The replies still to come are not read: the next command finds
+      // the conversation out of step and brings it back first.
+      if (k + 1 < pieces.size()) Conn.MarkOutOfStep();
+      return TAsked::GivenUp;
+    }
+    if (!answered(reply)) {
+      // What this piece and the ones after it hold goes the old way; the
+      // replies to those after it are read off unused.
+      const auto drop = [](std::string_view) {};
+      for (size_t rest = k + 1; rest < pieces.size() && !GivenUp; ++rest)
+        Collect(nntp::reply::OverviewFollows, drop);
+      if (GivenUp) return TAsked::GivenUp;
+      refusedFrom = pieces[k].Start;
+      return TAsked::Refused;
+    }
+    if (Cache) Cache->Covered(pieces[k].Start, pieces[k].End);
+  }
+  return TAsked::Answered;
+}
+
+size_t THeaderPasses::OverviewPass(std::vector<TRequestRange>& requests) {
+  const std::string command = std::string(OverviewCommand(Conn.Capabilities, Support)) + " ";
   for (size_t i = 0; i < requests.size(); ++i) {
     // What the cache holds is read from it, the rest asked for, in number
     // order: the list sees the lines as one reply would give them.
@@ -254,16 +342,15 @@ size_t THeaderPasses::OverviewPass(const std::vector<TRequestRange>& requests) {
         CachedLines(piece.First, piece.Last);
         continue;
       }
-      const nntp::TReply reply =
-          Ask(command + " " + RangeText({piece.First, piece.Last}), nntp::reply::OverviewFollows,
-              [this](std::string_view line) { OverviewLine(line); });
-      if (GivenUp) break;
-      // RFC 3977 8.3.2: no articles in that range, which is an answer.
-      if (reply.Code != nntp::reply::NoArticleInRange && !reply.Done()) {
+      int32_t refusedFrom = piece.First;
+      const TAsked asked = OverviewFromServer(command, {piece.First, piece.Last}, refusedFrom);
+      if (asked == TAsked::GivenUp) break;
+      if (asked == TAsked::Refused) {
+        // What was listed of the request stays; the rest goes the old way.
         Support.OverFailed = true;
+        requests[i].Start = refusedFrom;
         return i;
       }
-      if (Cache) Cache->Covered(piece.First, piece.Last);
     }
     if (GivenUp || Added >= Limit) break;
   }

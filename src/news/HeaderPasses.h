@@ -90,8 +90,9 @@ class THeaderPasses {
   void SubjectPass(const std::vector<TRequestRange>& Requests);
   void SubjectLine(std::string_view Line);
   void AuthorPass(const std::vector<TRequestRange>& Requests);
-  // The number of requests answered when one was refused, else all of them.
-  size_t OverviewPass(const std::vector<TRequestRange>& Requests);
+  // The number of requests answered when one was refused, else all of them;
+  // a request refused part way starts where the refusal began.
+  size_t OverviewPass(std::vector<TRequestRange>& Requests);
   void OverviewLine(std::string_view Line);
   // An article of the overview, from the server or the cache; nothing for
   // a line that was none.
@@ -118,6 +119,14 @@ class THeaderPasses {
   // asked.
   template <typename F>
   nntp::TReply Ask(std::string_view Line, int Expect, F&& Each);
+  // The reply to a request sent before, read as Ask reads it.
+  template <typename F>
+  nntp::TReply Collect(int Expect, F&& Each);
+  // One overview range the cache does not hold, from the server; Refused
+  // sets RefusedFrom to where what was not listed begins.
+  enum class TAsked { Answered, Refused, GivenUp };
+  TAsked OverviewFromServer(const std::string& Command, TRequestRange Range, int32_t& RefusedFrom);
+  nntp::TReadOptions BlockOptions(nntp::TLineSink& Sink);
 
   nntp::TNntpConnection& Conn;
   config::TGroupRec& Group;

@@ -212,6 +212,28 @@ TEST(OverviewFetch, MaxArticlesZeroListsPastTheOldSixteenBitLimitAndACutListSays
   }
 }
 
+TEST(OverviewFetch, ABigGroupIsAskedInPiecesSentTogetherAndARefusalPartWayListsTheRestWithXhdr) {
+  // 40,000 articles: a first piece of 1,000 alone, the other eight sent at
+  // once behind it.
+  const TFetched whole = Fetch("over", "ravlok.peer.huge", {}, config::SortOrderNumber);
+  std::vector<std::string> want = {"GROUP ravlok.peer.huge", "OVER 1-1000"};
+  for (int start = 1001; start <= 40000; start += 5000)
+    want.push_back("OVER " + std::to_string(start) + "-" + std::to_string(std::min(start + 4999, 40000)));
+  EXPECT_EQ(whole.Sent, want);
+  ASSERT_EQ(whole.Rows.size(), 40000u);
+
+  // The second piece refused: the seven replies behind it are read off,
+  // and the rest comes by XHDR.
+  const TFetched refused = Fetch("overonce", "ravlok.peer.huge", {}, config::SortOrderNumber);
+  EXPECT_EQ(Joined(refused.Rows), Joined(whole.Rows));
+  const std::vector<std::string> sent(refused.Sent.begin(),
+                                      refused.Sent.begin() + std::min<size_t>(10, refused.Sent.size()));
+  EXPECT_EQ(sent, want);
+  EXPECT_EQ(Joined(std::vector<std::string>(refused.Sent.begin() + std::min<size_t>(10, refused.Sent.size()),
+                                            refused.Sent.end())),
+            "XHDR SUBJECT 1001-40000\nXHDR FROM 1001-40000\n");
+}
+
 TEST(OverviewFetch, ARangeWithNoArticlesIsAnAnswerNotARefusal) {
   // A limit of 10 cuts 1-105 into eleven requests; those from 11 to 99
   // are answered 423, and the list goes on after them.
