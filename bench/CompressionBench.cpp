@@ -206,7 +206,9 @@ double ThreadCpuMs() {
 template <typename TWireBytes>
 void ReaderFetch(benchmark::State& state, const std::string& server, bool compressed, TWireBytes wireBytes) {
   if (!GroupReady()) return state.SkipWithError("INN or the big group is not there");
-  bench::TBenchReader reader(server, {BigGroup}, compressed ? "" : "compression = no\n");
+  // No header cache: every fetch goes to the server.
+  bench::TBenchReader reader(server, {BigGroup},
+                             std::string(compressed ? "" : "compression = no\n") + "cache_size_mb = 0\n");
   if (!reader.Connected()) return state.SkipWithError("could not connect to INN");
   if (net::TcpIsCompressed(news::Session.Conn->Handle()) != compressed)
     return state.SkipWithError("INN does not offer COMPRESS DEFLATE");

@@ -1,6 +1,7 @@
 // The article list of 30,000 articles on the local INN (127.0.0.1:119),
 // posted once by tests/inn/over_threads.py --big (and --huge, 100,000),
-// in one run, uncompressed (CompressionBench compares with COMPRESS):
+// in one run, uncompressed (CompressionBench compares with COMPRESS) and
+// without the header cache (HeaderCacheBench times that):
 //
 // - the reader's fetch with OVER (one request for the whole group) and
 //   with XHDR SUBJECT and FROM (the same group, the server's capabilities
@@ -91,7 +92,8 @@ RAVLOK_INN_BENCHMARK(BM_PlainOver100000);
 void Fetch(benchmark::State& state, bool overview, uint16_t order, const char* group = BigGroup,
            int count = BigCount) {
   if (!GroupReady()) return state.SkipWithError("INN or the big groups are not there");
-  bench::TBenchReader reader("127.0.0.1", {group}, "compression = no\n");
+  // No header cache: every fetch goes to the server.
+  bench::TBenchReader reader("127.0.0.1", {group}, "compression = no\ncache_size_mb = 0\n");
   if (!reader.Connected()) return state.SkipWithError("could not connect to INN");
   if (!news::Session.Conn->Capabilities.Has("OVER")) return state.SkipWithError("INN does not list OVER");
   if (!overview) news::Session.Conn->Capabilities = {};

@@ -14,7 +14,7 @@ thread subject, Message-ID, References and the overview fields, each as
 the reader cuts it) are worked out from the group's OVER reply, and what
 is left beyond them is printed beside it. Medians of RUNS runs per group.
 The groups come from tests/inn/over_threads.py --big --huge (30,000 and
-100,000 articles). Standard library only; ends only the tmux sessions it
+100,000 articles); the header cache is off (cache_size_mb = 0). Standard library only; ends only the tmux sessions it
 started.
 """
 
@@ -96,6 +96,9 @@ def one_run(binary, group):
         with open(newsrc, "w") as f:
             f.write(group + ":\n")
         subprocess.run([binary, "--dir=" + work, "--import-newsrc=" + newsrc], check=True, stdout=subprocess.DEVNULL)
+        # The list alone: no header cache (SQLite's pages are no article's).
+        with open(os.path.join(work, "RAVLOK.INI"), "w") as f:
+            f.write("cache_size_mb = 0\n")
         env = dict(os.environ, TERM="xterm-256color")
         subprocess.run(["tmux", "new-session", "-d", "-s", session, "-x", "100", "-y", "30",
                         "cd %s && exec %s" % (work, binary)], check=True, env=env)
