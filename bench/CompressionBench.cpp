@@ -316,8 +316,9 @@ void BM_LineReaderOverReply(benchmark::State& state) {
     socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
     net::TcpAdoptSocket(fds[0]);
     const uint16_t handle = net::KernelStatus;
-    net::ResetLineBuffer();
-    if (compressed) net::TcpStartCompression(handle);
+    net::TLineBuffer buffer;
+    uint16_t reason = 0;
+    if (compressed) net::TcpStartCompression(handle, buffer);
     std::thread writer([&] {
       for (size_t at = 0; at < wire.size();) {
         const ssize_t n = send(fds[1], wire.data() + at, wire.size() - at, MSG_NOSIGNAL);
@@ -329,7 +330,7 @@ void BM_LineReaderOverReply(benchmark::State& state) {
     state.ResumeTiming();
     lines = 0;
     std::string_view line;
-    while (net::TcpReadLineView(handle, line, 0, 0) == 0 && line != ".") ++lines;
+    while (net::TcpReadLineView(handle, buffer, line, reason) == 0 && line != ".") ++lines;
     state.PauseTiming();
     cpu = ThreadCpuMs() - before;
     writer.join();

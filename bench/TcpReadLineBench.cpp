@@ -165,10 +165,11 @@ void BM_TcpReadLine(benchmark::State& State) {
   for (auto _ : State) {
     std::thread Sender = Peer().Serve();
     const uint16_t Handle = Connect();
-    net::ResetLineBuffer();
+    net::TLineBuffer Buffer;
+    uint16_t Reason = 0;
     std::string Line;
     size_t Got = 0;
-    while (Got < ReplyLines && net::TcpReadLine(Handle, Line, 0, 0) == 0) {
+    while (Got < ReplyLines && net::TcpReadLine(Handle, Buffer, Line, Reason) == 0) {
       if (Line.size() != LineBytes - 2) break;
       ++Got;
     }
@@ -189,8 +190,9 @@ void BM_TcpReadLineTls(benchmark::State& state) {
   for (auto _ : state) {
     std::thread sender = TlsServer().Serve(Peer());
     const uint16_t handle = Connect();
-    net::ResetLineBuffer();
-    if (!net::TcpStartTls(handle, "127.0.0.1").Ok()) {
+    net::TLineBuffer buffer;
+    uint16_t reason = 0;
+    if (!net::TcpStartTls(handle, buffer, "127.0.0.1").Ok()) {
       state.SkipWithError("TLS did not start");
       net::TcpClose(handle);
       sender.join();
@@ -198,7 +200,7 @@ void BM_TcpReadLineTls(benchmark::State& state) {
     }
     std::string line;
     size_t got = 0;
-    while (got < ReplyLines && net::TcpReadLine(handle, line, 0, 0) == 0) {
+    while (got < ReplyLines && net::TcpReadLine(handle, buffer, line, reason) == 0) {
       if (line.size() != LineBytes - 2) break;
       ++got;
     }

@@ -138,7 +138,7 @@ void RefuseConnect(TConnectWait& wait, const std::string& text) {
 
 // Starts TLS on the new connection; on failure the connect is refused.
 bool StartTls(TConnectWait& wait, const std::string& host) {
-  const net::TTlsResult result = net::TcpStartTls(Session.Conn->Handle(), host);
+  const net::TTlsResult result = Session.Conn->StartTls(host);
   if (result.Failure == net::TTlsFailure::Abandoned) {
     // Esc, or the program is ending: no box, as for any wait given up.
     Progress("*** TLS with news server given up");

@@ -99,9 +99,8 @@ TReply StartTls(TNntpConnection& conn, const std::string& host, net::TTlsResult&
   TReply reply = Simple(conn, "STARTTLS", reply::ContinueWithTls, 0, false);
   if (!reply.Done()) return reply;
   // RFC 7457 2.2: whatever came in the clear behind the 382 is no reply
-  // over TLS.
-  conn.DropBuffered();
-  tls = net::TcpStartTls(conn.Handle(), host);
+  // over TLS (the transport drops it).
+  tls = conn.StartTls(host);
   if (!tls.Ok()) {
     reply.Outcome = tls.Failure == net::TTlsFailure::Abandoned ? TOutcome::GivenUp : TOutcome::Refused;
     conn.MarkOutOfStep();

@@ -178,6 +178,10 @@ bool TLineConnection::StartCompression() {
   return Handle_ != 0 && net::TcpStartCompression(Handle_, *Buffer_);
 }
 
+net::TTlsResult TLineConnection::StartTls(const std::string& host) {
+  return net::TcpStartTls(Handle_, *Buffer_, host);
+}
+
 bool TLineConnection::WriteLine(std::string_view text) {
   const size_t lineBreak = text.find_first_of("\r\n");
   if (lineBreak != std::string_view::npos) {

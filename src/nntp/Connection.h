@@ -191,6 +191,10 @@ class TLineConnection {
   // From here on the connection runs compressed both ways (RFC 8054, after
   // its 206): see net::TcpStartCompression. False when it cannot.
   bool StartCompression();
+  // Runs the TLS handshake with the server named Host (see
+  // net::TcpStartTls); what the buffer held, having come in the clear, is
+  // dropped.
+  net::TTlsResult StartTls(const std::string& Host);
 
   // A reply was given up or overran its bounds: lines of it may still be on
   // the way, and the next line read is not the next command's.
@@ -225,7 +229,7 @@ class TLineConnection {
   // Logs Text (always, not only when verbose).
   void Log(std::string_view Text) { Hooks().Log(Text); }
 
-  // Tests and the transport's TLS start: the buffered bytes go.
+  // Tests: the buffered bytes go.
   void DropBuffered() { net::ResetLineBuffer(*Buffer_); }
   const net::TLineBuffer& Buffer() const { return *Buffer_; }
 

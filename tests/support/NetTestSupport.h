@@ -25,21 +25,25 @@ extern char** environ;
 
 namespace nettest {
 
-// Sets the read time-out for the life of the object, and empties the shared
-// line buffer on the way in and out.
+// Sets the read time-out for the life of the object.
 class TReadTimeout {
  public:
   explicit TReadTimeout(std::chrono::milliseconds Timeout) : Saved(net::TcpReadTimeout()) {
     net::SetTcpReadTimeout(Timeout);
-    net::ResetLineBuffer();
   }
-  ~TReadTimeout() {
-    net::SetTcpReadTimeout(Saved);
-    net::ResetLineBuffer();
-  }
+  ~TReadTimeout() { net::SetTcpReadTimeout(Saved); }
 
  private:
   std::chrono::milliseconds Saved;
+};
+
+// A line reader with a buffer of its own, for tests that read a transport
+// connection line by line; Reason says why the last read had no line.
+struct TLineReader {
+  int16_t Read(uint16_t Handle, std::string& Line) { return net::TcpReadLine(Handle, Buffer, Line, Reason); }
+  void Reset() { net::ResetLineBuffer(Buffer); }
+  net::TLineBuffer Buffer;
+  uint16_t Reason = net::StatusOk;
 };
 
 // A connected pair: Handle is the transport's end, Peer the test's end.

@@ -12,9 +12,6 @@
 
 namespace net {
 
-TLineBuffer LineBuffer;
-uint16_t NoLineReason = StatusOk;
-
 namespace {
 
 struct TFoundLine {
@@ -76,19 +73,13 @@ void Compact(TLineBuffer& B) {
 
 }  // namespace
 
-void ResetLineBuffer() { ResetLineBuffer(LineBuffer); }
-
 void ResetLineBuffer(TLineBuffer& Buffer) { Buffer.LineHead = Buffer.LineTail = 0; }
 
-int16_t TcpReadLine(uint16_t Handle, std::string& Line, uint32_t Extra, uint16_t Flags) {
+int16_t TcpReadLine(uint16_t Handle, TLineBuffer& Buffer, std::string& Line, uint16_t& Reason) {
   std::string_view View;
-  const int16_t Result = TcpReadLineView(Handle, View, Extra, Flags);
+  const int16_t Result = TcpReadLineView(Handle, Buffer, View, Reason);
   if (Result == 0) Line.assign(View.data(), View.size());
   return Result;
-}
-
-int16_t TcpReadLineView(uint16_t Handle, std::string_view& Line, uint32_t, uint16_t) {
-  return TcpReadLineView(Handle, LineBuffer, Line, NoLineReason);
 }
 
 int16_t TcpReadLineView(uint16_t Handle, TLineBuffer& B, std::string_view& Line, uint16_t& Reason) {

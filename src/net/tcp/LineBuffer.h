@@ -6,10 +6,10 @@
 
 // The buffered line reader and the line writer on top of TcpRead/TcpWrite.
 //
-// There is one line buffer for the whole program, not one per connection:
-// bytes left in it are handed to whichever connection is read next. Lines
-// are byte strings; every byte other than CR and LF is kept as it came
-// (NUL and bytes above 127 included).
+// Each reader keeps a line buffer of its own (a connection object holds one
+// per connection), so bytes left over from one connection are never handed
+// to another. Lines are byte strings; every byte other than CR and LF is
+// kept as it came (NUL and bytes above 127 included).
 namespace net {
 
 struct TLineBuffer {
@@ -34,46 +34,35 @@ struct TLineBuffer {
   bool LfMayFollow = false;
 };
 
-extern TLineBuffer LineBuffer;
-
 // The longest line handed back; the rest of a longer line comes back from the
 // next call as a line of its own.
 constexpr size_t MaxLineLength = 255;
 
-// Why the last TcpReadLine that returned -1 had no line: StatusTimeout,
-// StatusClosed (the peer closed or reset the connection), StatusAbandoned
-// (the wait was given up) or another transport status. KernelStatus itself
-// is StatusNoLine then, as callers expect.
-extern uint16_t NoLineReason;
-
-// Drops every buffered byte (of the shared buffer, or of Buffer).
-void ResetLineBuffer();
+// Drops every buffered byte of Buffer.
 void ResetLineBuffer(TLineBuffer& Buffer);
 
-// Hands back the next received line without its line end. A line ends at CR
-// LF, a bare CR or a bare LF; an LF that is the first unread byte is dropped
-// as the second half of a CR LF split across reads.
+// Hands back the next line received on Handle through Buffer, without its
+// line end. A line ends at CR LF, a bare CR or a bare LF; an LF that is the
+// first unread byte is dropped as the second half of a CR LF split across
+// reads.
 //
 // When no line is buffered, reads (several times if need be) until a line end
 // has arrived, the buffer is full, the peer closed or the read time-out
 // passed in all. LineWindow unread bytes without a line end give their first
 // 255 bytes as a line.
 //
-// Returns 0 with Line set, or -1 with Line unchanged and KernelStatus =
-// StatusNoLine (19) and NoLineReason saying why. After a time-out or a wait
-// given up the bytes received stay buffered and the next call continues from
-// them; a peer that closed or a read error empties the buffer. On success KernelStatus is what the last read
-// left (0), or unchanged when the line was already buffered. Extra and Flags are accepted and ignored, as by
-// TcpRead.
-int16_t TcpReadLine(uint16_t Handle, std::string& Line, uint32_t Extra, uint16_t Flags);
+// Returns 0 with Line set, or -1 with Line unchanged, KernelStatus =
+// StatusNoLine (19) and Reason saying why: StatusTimeout, StatusClosed (the
+// peer closed or reset the connection), StatusAbandoned (the wait was given
+// up) or another transport status. After a time-out or a wait given up the
+// bytes received stay buffered and the next call continues from them; a
+// peer that closed or a read error empties the buffer. On success
+// KernelStatus is what the last read left (0), or unchanged when the line
+// was already buffered.
+int16_t TcpReadLine(uint16_t Handle, TLineBuffer& Buffer, std::string& Line, uint16_t& Reason);
 
 // As TcpReadLine, but Line views the line where it lies in the buffer: it
-// stays good only until the next call of the line reader.
-int16_t TcpReadLineView(uint16_t Handle, std::string_view& Line, uint32_t Extra, uint16_t Flags);
-
-// As TcpReadLineView, on a buffer of the caller's own (a connection that
-// keeps its bytes apart from every other one); Reason gets what
-// NoLineReason would.
+// stays good only until the next read through Buffer.
 int16_t TcpReadLineView(uint16_t Handle, TLineBuffer& Buffer, std::string_view& Line, uint16_t& Reason);
 
 // Sends Text and the line end CR LF. Returns 0 when all was sent, -1 when the

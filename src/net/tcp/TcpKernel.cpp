@@ -267,7 +267,6 @@ void TcpFindKernel() {
     std::exit(9);
   }
   close(Probe);
-  ResetLineBuffer();
 }
 
 bool TcpResolveName(const std::string& Name, TTcpAddress& Address) {
@@ -474,7 +473,7 @@ bool TcpClose(uint16_t Handle) {
   return Succeed();
 }
 
-TTlsResult TcpStartTls(uint16_t Handle, const std::string& HostName) {
+TTlsResult TcpStartTls(uint16_t Handle, TLineBuffer& Buffer, const std::string& HostName) {
   TConnection* Connection = ConnectionOf(Handle);
   if (Connection == nullptr) {
     KernelStatus = StatusBadHandle;
@@ -491,7 +490,7 @@ TTlsResult TcpStartTls(uint16_t Handle, const std::string& HostName) {
   }
   // RFC 4642 / RFC 7457: nothing that arrived in the clear may be read as if
   // it had come over TLS (an attacker can append "replies" to the 382).
-  ResetLineBuffer();
+  ResetLineBuffer(Buffer);
   TTlsResult Result;
   Connection->Tls = detail::TTlsSession::Start(Connection->Fd, HostName, Clock::now() + ReadTimeout, Result);
   KernelStatus = Connection->Tls                            ? StatusOk
@@ -509,8 +508,6 @@ bool TcpIsEncrypted(uint16_t Handle) {
   const TConnection* Connection = ConnectionOf(Handle);
   return Connection && Connection->Tls;
 }
-
-bool TcpStartCompression(uint16_t Handle) { return TcpStartCompression(Handle, LineBuffer); }
 
 bool TcpStartCompression(uint16_t Handle, TLineBuffer& Buffer) {
   TConnection* Connection = ConnectionOf(Handle);

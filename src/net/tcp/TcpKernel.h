@@ -125,12 +125,12 @@ struct TTlsResult {
 // certificate chain is checked against the system's trust store
 // (SSL_CERT_FILE and SSL_CERT_DIR point elsewhere) and its name against
 // HostName (a DNS name or a literal IPv4/IPv6 address). TLS 1.2 is the
-// oldest version taken. Bytes that the line buffer holds are dropped first:
-// whatever came before the handshake came in the clear and must not pass
-// for encrypted replies. On failure the connection is useless and the
-// caller closes it; KernelStatus is StatusTlsFailed (StatusAbandoned when
-// the wait was given up).
-TTlsResult TcpStartTls(uint16_t Handle, const std::string& HostName);
+// oldest version taken. Bytes that Buffer (the connection's line buffer)
+// holds are dropped first: whatever came before the handshake came in the
+// clear and must not pass for encrypted replies. On failure the connection
+// is useless and the caller closes it; KernelStatus is StatusTlsFailed
+// (StatusAbandoned when the wait was given up).
+TTlsResult TcpStartTls(uint16_t Handle, TLineBuffer& Buffer, const std::string& HostName);
 
 // "TLS 1.3 (TLS_AES_256_GCM_SHA384)" for a connection that runs TLS, empty
 // for a plain one.
@@ -146,14 +146,13 @@ bool TcpPeerIsLoopback(uint16_t Handle);
 // RFC 8054: from now on the connection's bytes in both directions are one
 // raw DEFLATE stream each, below TcpRead, TcpWrite and the line reader,
 // plain or inside TLS. The caller has just read the line that turned it on
-// (206) through Buffer (the shared line buffer unless given); bytes it
+// (206) through Buffer; bytes it
 // holds behind that line are the start of the peer's stream and move into
 // it. Each TcpWrite is flushed on its own
 // (Z_SYNC_FLUSH). A read that meets a stream that does not inflate, or a
 // peer that closes in the middle of a compressed block, fails with
 // StatusDamaged, and so does every read after it. Fails on a connection
 // that runs compression already (it is started at most once).
-bool TcpStartCompression(uint16_t Handle);
 bool TcpStartCompression(uint16_t Handle, TLineBuffer& Buffer);
 
 // The connection runs compression.

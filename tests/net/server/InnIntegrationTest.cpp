@@ -26,7 +26,7 @@ class InnServer : public testing::Test {
 
   std::string Read() {
     std::string Line;
-    EXPECT_EQ(net::TcpReadLine(Handle, Line, 0, 0), 0) << "no line from INN";
+    EXPECT_EQ(Reader.Read(Handle, Line), 0) << "no line from INN";
     return Line;
   }
   std::string Command(const std::string& Text) {
@@ -36,6 +36,7 @@ class InnServer : public testing::Test {
 
   nettest::TReadTimeout Timeout{10s};
   uint16_t Handle = 0;
+  nettest::TLineReader Reader;
 };
 
 TEST_F(InnServer, GreetsTakesModeReaderAndQuits) {

@@ -12,6 +12,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using nettest::TLineReader;
 using nettest::TReadTimeout;
 using nettest::TSocketPair;
 
@@ -59,13 +60,6 @@ class TPeerInflater {
   z_stream Z{};
 };
 
-// A line from the transport, or the reason there was none as "(status N)".
-std::string NextLine(uint16_t Handle) {
-  std::string Line;
-  if (net::TcpReadLine(Handle, Line, 0, 0) == 0) return Line;
-  return "(status " + std::to_string(net::NoLineReason) + ")";
-}
-
 std::string Status(uint16_t Code) { return "(status " + std::to_string(Code) + ")"; }
 
 // A connection that has read its "206" line and turned compression on, and
@@ -73,8 +67,14 @@ std::string Status(uint16_t Code) { return "(status " + std::to_string(Code) + "
 struct TCompressedPair {
   explicit TCompressedPair(const std::string& Before = "206 Compression active\r\n",
                            const std::string& After = "") {
-    On = Pair.Handle != 0 && Pair.Send(Before) && NextLine(Pair.Handle) == "206 Compression active" &&
-         net::TcpStartCompression(Pair.Handle) && (After.empty() || Pair.Send(After));
+    On = Pair.Handle != 0 && Pair.Send(Before) && Next() == "206 Compression active" &&
+         net::TcpStartCompression(Pair.Handle, Reader.Buffer) && (After.empty() || Pair.Send(After));
+  }
+  // A line from the transport, or the reason there was none as "(status N)".
+  std::string Next() {
+    std::string Line;
+    if (Reader.Read(Pair.Handle, Line) == 0) return Line;
+    return "(status " + std::to_string(Reader.Reason) + ")";
   }
   // Sends the pieces one by one, Pause apart, beside the test's reads.
   std::thread SendApart(std::vector<std::string> Pieces, std::chrono::milliseconds Pause) {
@@ -88,6 +88,7 @@ struct TCompressedPair {
   uint16_t Handle() const { return Pair.Handle; }
 
   TSocketPair Pair;
+  TLineReader Reader;
   TPeerDeflater Peer;
   bool On = false;
 };
@@ -109,13 +110,13 @@ TEST_F(Compressed, CommandsAndRepliesRoundTripAndEachCommandIsFlushed) {
     EXPECT_EQ(FromClient.Inflate(C.Pair.Received(50ms)), Command + "\r\n");
   }
   ASSERT_TRUE(C.Pair.Send(C.Peer.Compress("211 3 1 3 ravlok.test\r\n")));
-  EXPECT_EQ(NextLine(C.Handle()), "211 3 1 3 ravlok.test");
+  EXPECT_EQ(C.Next(), "211 3 1 3 ravlok.test");
   ASSERT_TRUE(C.Pair.Send(C.Peer.Compress("224 Overview\r\n1\tOne\r\n.\r\n")));
-  EXPECT_EQ(NextLine(C.Handle()), "224 Overview");
-  EXPECT_EQ(NextLine(C.Handle()), "1\tOne");
-  EXPECT_EQ(NextLine(C.Handle()), ".");
+  EXPECT_EQ(C.Next(), "224 Overview");
+  EXPECT_EQ(C.Next(), "1\tOne");
+  EXPECT_EQ(C.Next(), ".");
   // COMPRESS is turned on at most once.
-  EXPECT_FALSE(net::TcpStartCompression(C.Handle()));
+  EXPECT_FALSE(net::TcpStartCompression(C.Handle(), C.Reader.Buffer));
   EXPECT_TRUE(net::TcpIsCompressed(C.Handle()));
 }
 
@@ -153,10 +154,10 @@ TEST_F(Compressed, LinesComeBackWhateverWayTheWireCutsTheStream) {
     TCompressedPair C;
     ASSERT_TRUE(C.On);
     std::thread Sender = C.SendApart(Case.Pieces(C.Peer), 5ms);
-    EXPECT_EQ(NextLine(C.Handle()), "224 Overview follows");
-    EXPECT_EQ(NextLine(C.Handle()), "1\tFirst\tA");
-    EXPECT_EQ(NextLine(C.Handle()), "2\tSecond\tB");
-    EXPECT_EQ(NextLine(C.Handle()), ".");
+    EXPECT_EQ(C.Next(), "224 Overview follows");
+    EXPECT_EQ(C.Next(), "1\tFirst\tA");
+    EXPECT_EQ(C.Next(), "2\tSecond\tB");
+    EXPECT_EQ(C.Next(), ".");
     Sender.join();
   }
 }
@@ -169,8 +170,8 @@ TEST_F(Compressed, BytesBehindTheReplyThatTurnedItOnAreTheStreamsStart) {
   TCompressedPair LfLate("206 Compression active\r", "\n" + Late.Compress("211 behind\r\n"));
   ASSERT_TRUE(InOneRead.On);
   ASSERT_TRUE(LfLate.On);
-  EXPECT_EQ(NextLine(InOneRead.Handle()), "211 behind");
-  EXPECT_EQ(NextLine(LfLate.Handle()), "211 behind");
+  EXPECT_EQ(InOneRead.Next(), "211 behind");
+  EXPECT_EQ(LfLate.Next(), "211 behind");
 }
 
 TEST_F(Compressed, OneBigBlockOfOverviewComesBackLineByLineAndIsCounted) {
@@ -184,7 +185,7 @@ TEST_F(Compressed, OneBigBlockOfOverviewComesBackLineByLineAndIsCounted) {
   const std::string Wire = C.Peer.Compress(Text);
   std::thread Sender([&] { C.Pair.Send(Wire); });
   size_t Lines = 0, Bytes = 0;
-  for (std::string Line = NextLine(C.Handle()); Line != "."; Line = NextLine(C.Handle())) {
+  for (std::string Line = C.Next(); Line != "."; Line = C.Next()) {
     ASSERT_EQ(Line.find("(status"), std::string::npos) << "after " << Lines << " lines";
     ++Lines;
     Bytes += Line.size() + 2;
@@ -206,7 +207,7 @@ TEST_F(Compressed, WhatFewBytesInflateToIsHandedOutAPieceAtATime) {
   const std::string Wire = C.Peer.Compress(std::string(16 << 20, 'x'));
   ASSERT_LT(Wire.size(), 64u << 10);
   std::thread Sender([&] { C.Pair.Send(Wire); });
-  for (int I = 0; I < 1000; ++I) ASSERT_EQ(NextLine(C.Handle()), std::string(255, 'x'));
+  for (int I = 0; I < 1000; ++I) ASSERT_EQ(C.Next(), std::string(255, 'x'));
   EXPECT_LE(net::TcpCompressionCounts(C.Handle()).Inflated, 1000u * 255 + net::TLineBuffer::Size);
   C.Pair.ClosePeer();
   Sender.join();
@@ -244,14 +245,14 @@ TEST_F(Compressed, ADamagedOrCutStreamFailsEveryReadButAnOrderlyCloseIsAClose) {
     const std::string First = C.Peer.Compress("205 first\r\n");
     ASSERT_TRUE(C.Pair.Send(First + Case.Wire(C.Peer)));
     if (Case.Close) C.Pair.ClosePeer();
-    EXPECT_EQ(NextLine(C.Handle()), "205 first");
+    EXPECT_EQ(C.Next(), "205 first");
     // What inflated before the damage may come out as lines first.
     std::string Line;
-    for (int I = 0; I < 300 && (Line = NextLine(C.Handle())).rfind("(status", 0) != 0; ++I) {
+    for (int I = 0; I < 300 && (Line = C.Next()).rfind("(status", 0) != 0; ++I) {
     }
     EXPECT_EQ(Line, Status(Case.Reason));
     if (Case.Reason == net::StatusDamaged) {
-      EXPECT_EQ(NextLine(C.Handle()), Status(net::StatusDamaged));
+      EXPECT_EQ(C.Next(), Status(net::StatusDamaged));
     }
   }
 }
@@ -262,10 +263,10 @@ TEST_F(Compressed, ATimeOutInTheMiddleOfABlockKeepsWhatCame) {
   ASSERT_TRUE(C.On);
   const std::string Wire = C.Peer.Compress("221 Header follows\r\n");
   ASSERT_TRUE(C.Pair.Send(Wire.substr(0, 4)));
-  EXPECT_EQ(NextLine(C.Handle()), Status(net::StatusTimeout));
+  EXPECT_EQ(C.Next(), Status(net::StatusTimeout));
   // As after the retry box's Yes: the rest comes and the line is whole.
   ASSERT_TRUE(C.Pair.Send(Wire.substr(4)));
-  EXPECT_EQ(NextLine(C.Handle()), "221 Header follows");
+  EXPECT_EQ(C.Next(), "221 Header follows");
 }
 
 }  // namespace

@@ -113,8 +113,9 @@ class NntpPeerConversation : public testing::TestWithParam<TPeerCase> {
     ASSERT_NE(Peer.Port, 0) << "the peer did not start";
     const uint16_t Handle = nettest::OpenTo("127.0.0.1", Peer.Port);
     ASSERT_NE(Handle, 0);
+    nettest::TLineReader Reader;
     if (Tls) {
-      const net::TTlsResult Started = net::TcpStartTls(Handle, "127.0.0.1");
+      const net::TTlsResult Started = net::TcpStartTls(Handle, Reader.Buffer, "127.0.0.1");
       ASSERT_TRUE(Started.Ok()) << Started.Detail;
     }
     for (const TExchange& Exchange : Case.Exchanges) {
@@ -124,7 +125,7 @@ class NntpPeerConversation : public testing::TestWithParam<TPeerCase> {
       for (size_t I = 0; I < Exchange.Replies.size(); ++I) {
         SCOPED_TRACE(Exchange.Command + " reply " + std::to_string(I));
         std::string Line = "(none)";
-        const int16_t Result = net::TcpReadLine(Handle, Line, 0, 0);
+        const int16_t Result = Reader.Read(Handle, Line);
         if (Exchange.Replies[I]) {
           ASSERT_EQ(Result, 0);
           EXPECT_EQ(Line, *Exchange.Replies[I]);
@@ -163,14 +164,14 @@ TEST(NntpPeer, ServesOneConnectionAfterAnother) {
   for (int I = 0; I < 2; ++I) {
     const uint16_t Handle = nettest::OpenTo("127.0.0.1", Peer.Port);
     ASSERT_NE(Handle, 0);
+    nettest::TLineReader Reader;
     std::string Line;
-    ASSERT_EQ(net::TcpReadLine(Handle, Line, 0, 0), 0);
+    ASSERT_EQ(Reader.Read(Handle, Line), 0);
     EXPECT_EQ(Line.substr(0, 4), "200 ");
     ASSERT_EQ(net::TcpWriteLine(Handle, "QUIT", 16), 0);
-    ASSERT_EQ(net::TcpReadLine(Handle, Line, 0, 0), 0);
+    ASSERT_EQ(Reader.Read(Handle, Line), 0);
     EXPECT_EQ(Line, "205 bye");
     net::TcpClose(Handle);
-    net::ResetLineBuffer();
   }
 }
 

@@ -19,10 +19,8 @@ bool HaveIpv6Loopback() {
 
 TEST(TcpFindKernel, SucceedsWhenSocketsCanBeMade) {
   net::KernelStatus = 42;
-  net::LineBuffer.LineTail = 5;
   net::TcpFindKernel();
   EXPECT_EQ(net::KernelStatus, 0);
-  EXPECT_EQ(net::LineBuffer.LineTail, 0);
 }
 
 // Runs in the death test's child: a seccomp filter makes every socket() call

@@ -102,6 +102,7 @@ class TcpReadLineTable : public testing::TestWithParam<TCase> {};
 TEST_P(TcpReadLineTable, HandsBackLines) {
   nettest::TReadTimeout Timeout(800ms);
   nettest::TSocketPair Pair;
+  nettest::TLineReader Reader;
   ASSERT_NE(Pair.Handle, 0);
   const TCase& Case = GetParam();
   for (size_t I = 0; I < Case.Steps.size(); ++I) {
@@ -118,7 +119,7 @@ TEST_P(TcpReadLineTable, HandsBackLines) {
         Pair.Send(Step.SendLater);
       });
     std::string Line = Sentinel;
-    int16_t Result = net::TcpReadLine(Pair.Handle, Line, 0, 0);
+    int16_t Result = Reader.Read(Pair.Handle, Line);
     if (Later.joinable()) Later.join();
     if (Step.Line) {
       EXPECT_EQ(Result, 0);
@@ -139,24 +140,25 @@ INSTANTIATE_TEST_SUITE_P(EdgeCases, TcpReadLineTable, testing::ValuesIn(Cases())
 struct TcpReadLineBuffer : testing::Test {
   nettest::TReadTimeout Timeout{300ms};
   nettest::TSocketPair Pair;
+  nettest::TLineReader Reader;
   std::string Line;
 };
 
 TEST_F(TcpReadLineBuffer, SeveralLinesFromOneReadNeedNoFurtherRead) {
   ASSERT_TRUE(Pair.Send("one\r\ntwo\r\nthree\r\n"));
-  ASSERT_EQ(net::TcpReadLine(Pair.Handle, Line, 0, 0), 0);
+  ASSERT_EQ(Reader.Read(Pair.Handle, Line), 0);
   EXPECT_EQ(Line, "one");
-  const uint16_t Tail = net::LineBuffer.LineTail;
+  const uint16_t Tail = Reader.Buffer.LineTail;
   EXPECT_EQ(Tail, 17);
   // Bytes that arrive now stay in the socket until the buffered lines are used.
   ASSERT_TRUE(Pair.Send("four\r\n"));
-  ASSERT_EQ(net::TcpReadLine(Pair.Handle, Line, 0, 0), 0);
+  ASSERT_EQ(Reader.Read(Pair.Handle, Line), 0);
   EXPECT_EQ(Line, "two");
-  ASSERT_EQ(net::TcpReadLine(Pair.Handle, Line, 0, 0), 0);
+  ASSERT_EQ(Reader.Read(Pair.Handle, Line), 0);
   EXPECT_EQ(Line, "three");
-  EXPECT_EQ(net::LineBuffer.LineHead, 0) << "consumed buffer is reset";
-  EXPECT_EQ(net::LineBuffer.LineTail, 0);
-  ASSERT_EQ(net::TcpReadLine(Pair.Handle, Line, 0, 0), 0);
+  EXPECT_EQ(Reader.Buffer.LineHead, 0) << "consumed buffer is reset";
+  EXPECT_EQ(Reader.Buffer.LineTail, 0);
+  ASSERT_EQ(Reader.Read(Pair.Handle, Line), 0);
   EXPECT_EQ(Line, "four");
 }
 
@@ -171,50 +173,54 @@ TEST_F(TcpReadLineBuffer, SaysWhenALineWasCutAndItsRestFollows) {
       {255, true},   // the full buffer's start
   };
   for (const auto& [Length, Cut] : Expected) {
-    ASSERT_EQ(net::TcpReadLine(Pair.Handle, Line, 0, 0), 0);
+    ASSERT_EQ(Reader.Read(Pair.Handle, Line), 0);
     EXPECT_EQ(Line.size(), Length);
-    EXPECT_EQ(net::LineBuffer.LastLineCut, Cut) << Line.substr(0, 1) << " x " << Length;
+    EXPECT_EQ(Reader.Buffer.LastLineCut, Cut) << Line.substr(0, 1) << " x " << Length;
   }
   Pair.ClosePeer();
-  while (net::TcpReadLine(Pair.Handle, Line, 0, 0) == 0) {
+  while (Reader.Read(Pair.Handle, Line) == 0) {
   }
-  EXPECT_FALSE(net::LineBuffer.LastLineCut) << "no line handed back";
+  EXPECT_FALSE(Reader.Buffer.LastLineCut) << "no line handed back";
 }
 
 TEST_F(TcpReadLineBuffer, ClosedPeerEmptiesTheBuffer) {
   ASSERT_TRUE(Pair.Send("cut mid-li"));
   Pair.ClosePeer();
-  EXPECT_EQ(net::TcpReadLine(Pair.Handle, Line, 0, 0), -1);
+  EXPECT_EQ(Reader.Read(Pair.Handle, Line), -1);
   EXPECT_EQ(net::KernelStatus, net::StatusNoLine);
-  EXPECT_EQ(net::LineBuffer.LineTail, 0);
+  EXPECT_EQ(Reader.Buffer.LineTail, 0);
 }
 
 TEST_F(TcpReadLineBuffer, TimeOutKeepsReceivedBytes) {
   ASSERT_TRUE(Pair.Send("slow"));
-  EXPECT_EQ(net::TcpReadLine(Pair.Handle, Line, 0, 0), -1);
-  EXPECT_EQ(net::LineBuffer.LineTail - net::LineBuffer.LineHead, 4);
+  EXPECT_EQ(Reader.Read(Pair.Handle, Line), -1);
+  EXPECT_EQ(Reader.Buffer.LineTail - Reader.Buffer.LineHead, 4);
 }
 
-TEST_F(TcpReadLineBuffer, LeftoverBytesGoToTheNextConnectionRead) {
-  // One buffer for the whole program: what one connection left is handed to
-  // whichever connection is read next.
+TEST_F(TcpReadLineBuffer, LeftoverBytesStayWithTheirOwnReader) {
+  // Each reader keeps a buffer of its own: what one connection left is
+  // never handed to another.
   nettest::TSocketPair Other;
+  nettest::TLineReader OtherReader;
   ASSERT_TRUE(Pair.Send("first\r\nleft over\r\n"));
-  ASSERT_EQ(net::TcpReadLine(Pair.Handle, Line, 0, 0), 0);
-  ASSERT_EQ(net::TcpReadLine(Other.Handle, Line, 0, 0), 0);
+  ASSERT_TRUE(Other.Send("other\r\n"));
+  ASSERT_EQ(Reader.Read(Pair.Handle, Line), 0);
+  ASSERT_EQ(OtherReader.Read(Other.Handle, Line), 0);
+  EXPECT_EQ(Line, "other");
+  ASSERT_EQ(Reader.Read(Pair.Handle, Line), 0);
   EXPECT_EQ(Line, "left over");
 }
 
 TEST_F(TcpReadLineBuffer, SilenceGivesUpAfterTheTimeOut) {
   const auto Start = std::chrono::steady_clock::now();
-  EXPECT_EQ(net::TcpReadLine(Pair.Handle, Line, 0, 0), -1);
+  EXPECT_EQ(Reader.Read(Pair.Handle, Line), -1);
   const auto Waited = std::chrono::steady_clock::now() - Start;
   EXPECT_GE(Waited, 290ms);
   EXPECT_LT(Waited, 5s);
 }
 
 TEST_F(TcpReadLineBuffer, BadHandleGivesNoLine) {
-  EXPECT_EQ(net::TcpReadLine(0, Line, 0, 0), -1);
+  EXPECT_EQ(Reader.Read(0, Line), -1);
   EXPECT_EQ(net::KernelStatus, net::StatusNoLine);
 }
 

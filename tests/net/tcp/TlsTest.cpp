@@ -48,14 +48,15 @@ TEST_F(Tls, ChecksTheCertificateAndTheName) {
     ASSERT_TRUE(Peer.Started);
     const uint16_t Handle = nettest::OpenTo("127.0.0.1", Peer.Port);
     ASSERT_NE(Handle, 0);
-    const net::TTlsResult Result = net::TcpStartTls(Handle, C.Name);
+    nettest::TLineReader Reader;
+    const net::TTlsResult Result = net::TcpStartTls(Handle, Reader.Buffer, C.Name);
     EXPECT_EQ(Result.Failure, C.Failure) << Result.Detail;
     EXPECT_EQ(net::TcpIsEncrypted(Handle), C.Failure == TTlsFailure::None);
     if (C.Failure == TTlsFailure::None) {
       EXPECT_EQ(net::KernelStatus, net::StatusOk);
       EXPECT_EQ(net::TcpTlsDescription(Handle).substr(0, 9), "TLS 1.3 (") << net::TcpTlsDescription(Handle);
       std::string Line;
-      ASSERT_EQ(net::TcpReadLine(Handle, Line, 0, 0), 0);
+      ASSERT_EQ(Reader.Read(Handle, Line), 0);
       EXPECT_EQ(Line, "200 ravlok test peer ready - posting allowed");
     } else {
       EXPECT_EQ(net::KernelStatus, net::StatusTlsFailed);
@@ -78,7 +79,8 @@ TEST_F(Tls, TrustStoreComesFromSslCertFile) {
   TNntpPeer Peer("greet200", TTestCa::Get().Peer("server", true));
   const uint16_t Handle = nettest::OpenTo("127.0.0.1", Peer.Port);
   ASSERT_NE(Handle, 0);
-  EXPECT_EQ(net::TcpStartTls(Handle, "127.0.0.1").Failure, TTlsFailure::UnknownIssuer);
+  nettest::TLineReader Reader;
+  EXPECT_EQ(net::TcpStartTls(Handle, Reader.Buffer, "127.0.0.1").Failure, TTlsFailure::UnknownIssuer);
   net::TcpClose(Handle);
 }
 
@@ -87,7 +89,8 @@ TEST_F(Tls, HandshakeThatNeverEndsTimesOut) {
   TNntpPeer Peer("mute");
   const uint16_t Handle = nettest::OpenTo("127.0.0.1", Peer.Port);
   ASSERT_NE(Handle, 0);
-  EXPECT_EQ(net::TcpStartTls(Handle, "127.0.0.1").Failure, TTlsFailure::Timeout);
+  nettest::TLineReader Reader;
+  EXPECT_EQ(net::TcpStartTls(Handle, Reader.Buffer, "127.0.0.1").Failure, TTlsFailure::Timeout);
   net::TcpClose(Handle);
 }
 
@@ -100,8 +103,9 @@ TEST_F(Tls, HandshakeWaitIsGivenUpByTheWaitHook) {
   TNntpPeer Peer("mute");
   const uint16_t Handle = nettest::OpenTo("127.0.0.1", Peer.Port);
   ASSERT_NE(Handle, 0);
+  nettest::TLineReader Reader;
   const auto Start = std::chrono::steady_clock::now();
-  const net::TTlsResult Result = net::TcpStartTls(Handle, "127.0.0.1");
+  const net::TTlsResult Result = net::TcpStartTls(Handle, Reader.Buffer, "127.0.0.1");
   net::SetTcpWaitHook(nullptr);
   EXPECT_EQ(Result.Failure, TTlsFailure::Abandoned) << Result.Detail;
   EXPECT_EQ(net::KernelStatus, net::StatusAbandoned);
@@ -111,10 +115,10 @@ TEST_F(Tls, HandshakeWaitIsGivenUpByTheWaitHook) {
 }
 
 // Reads a multi-line reply's lines up to ".", status line included.
-std::vector<std::string> ReadReply(uint16_t Handle) {
+std::vector<std::string> ReadReply(uint16_t Handle, nettest::TLineReader& Reader) {
   std::vector<std::string> Lines;
   std::string Line;
-  while (net::TcpReadLine(Handle, Line, 0, 0) == 0) {
+  while (Reader.Read(Handle, Line) == 0) {
     Lines.push_back(Line);
     if (Line == "." || (Lines.size() == 1 && Line.rfind("101", 0) != 0)) break;
   }
@@ -140,16 +144,17 @@ TEST_F(Tls, StartTlsUpgradesAConnectionThatBeganInTheClear) {
     ASSERT_TRUE(Peer.Started);
     const uint16_t Handle = nettest::OpenTo("127.0.0.1", Peer.Port);
     ASSERT_NE(Handle, 0);
+    nettest::TLineReader Reader;
     std::string Line;
-    ASSERT_EQ(net::TcpReadLine(Handle, Line, 0, 0), 0);
+    ASSERT_EQ(Reader.Read(Handle, Line), 0);
     ASSERT_EQ(net::TcpWriteLine(Handle, "STARTTLS", 16), 0);
-    ASSERT_EQ(net::TcpReadLine(Handle, Line, 0, 0), 0);
+    ASSERT_EQ(Reader.Read(Handle, Line), 0);
     EXPECT_EQ(Line, "382 Continue with TLS negotiation");
-    const net::TTlsResult Result = net::TcpStartTls(Handle, "127.0.0.1");
+    const net::TTlsResult Result = net::TcpStartTls(Handle, Reader.Buffer, "127.0.0.1");
     ASSERT_EQ(Result.Failure, C.Failure) << Result.Detail;
     if (Result.Ok()) {
       ASSERT_EQ(net::TcpWriteLine(Handle, "CAPABILITIES", 16), 0);
-      const std::vector<std::string> Reply = ReadReply(Handle);
+      const std::vector<std::string> Reply = ReadReply(Handle, Reader);
       ASSERT_FALSE(Reply.empty());
       EXPECT_EQ(Reply.front(), "101 Capability list:");
       EXPECT_EQ(std::find(Reply.begin(), Reply.end(), "STARTTLS"), Reply.end()) << "not offered twice";

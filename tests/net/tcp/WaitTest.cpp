@@ -33,12 +33,10 @@ struct TLongTimeouts {
   TLongTimeouts() : Read(net::TcpReadTimeout()), Connect(net::TcpConnectTimeout()) {
     net::SetTcpReadTimeout(30s);
     net::SetTcpConnectTimeout(20s);
-    net::ResetLineBuffer();
   }
   ~TLongTimeouts() {
     net::SetTcpReadTimeout(Read);
     net::SetTcpConnectTimeout(Connect);
-    net::ResetLineBuffer();
   }
   std::chrono::milliseconds Read, Connect;
 };
@@ -67,6 +65,7 @@ TEST(TcpWait, EveryWaitRunsTheHookAndCanBeGivenUpAtOnce) {
     std::function<bool()> Wait;  // false when the wait failed, as it must
   };
   nettest::TSocketPair Pair;
+  nettest::TLineReader Reader;
   TFullListener Full;
   ASSERT_TRUE(Full.Filled) << "the listener's queue could not be filled";
   const TCase Cases[] = {
@@ -82,10 +81,9 @@ TEST(TcpWait, EveryWaitRunsTheHookAndCanBeGivenUpAtOnce) {
        [&] {
          Pair.Send("half a li");
          std::string Line;
-         bool Got = net::TcpReadLine(Pair.Handle, Line, 0, 0) == 0;
-         EXPECT_EQ(net::NoLineReason, net::StatusAbandoned);
-         EXPECT_EQ(net::LineBuffer.LineTail - net::LineBuffer.LineHead, 9) << "what came is kept";
-         net::ResetLineBuffer();
+         bool Got = Reader.Read(Pair.Handle, Line) == 0;
+         EXPECT_EQ(Reader.Reason, net::StatusAbandoned);
+         EXPECT_EQ(Reader.Buffer.LineTail - Reader.Buffer.LineHead, 9) << "what came is kept";
          return Got;
        }},
       // A host that never answers the connect.
@@ -114,12 +112,13 @@ TEST(TcpWait, EveryWaitRunsTheHookAndCanBeGivenUpAtOnce) {
 TEST(TcpWait, AHookThatLetsTheWaitGoOnChangesNothing) {
   TLongTimeouts Timeouts;
   nettest::TSocketPair Pair;
+  nettest::TLineReader Reader;
   // The line arrives while the hook runs.
   THookGuard Hook(0, [&](int Call) {
     if (Call == 2) Pair.Send("211 3 1 3 ravlok.test\r\n");
   });
   std::string Line;
-  ASSERT_EQ(net::TcpReadLine(Pair.Handle, Line, 0, 0), 0);
+  ASSERT_EQ(Reader.Read(Pair.Handle, Line), 0);
   EXPECT_EQ(Line, "211 3 1 3 ravlok.test");
   EXPECT_EQ(Hook.Calls, 2);
 }
@@ -133,10 +132,11 @@ TEST(TcpWait, AnEndSignalGivesTheWaitUp) {
       if (Call == 2) raise(SIGTERM);
     });
     std::string Line;
+    nettest::TLineReader Reader;
     const auto Start = Clock::now();
-    EXPECT_EQ(net::TcpReadLine(Pair.Handle, Line, 0, 0), -1);
+    EXPECT_EQ(Reader.Read(Pair.Handle, Line), -1);
     EXPECT_LT(Clock::now() - Start, 1s);
-    EXPECT_EQ(net::NoLineReason, net::StatusAbandoned);
+    EXPECT_EQ(Reader.Reason, net::StatusAbandoned);
     // Once the program is ending, no further wait starts.
     char Buffer[4];
     uint16_t Count = sizeof Buffer;
@@ -161,8 +161,9 @@ TEST(TcpWait, AResetIsAClosedConnection) {
   close(Server);
   Listener.Accepted.clear();
   std::string Line;
-  EXPECT_EQ(net::TcpReadLine(Handle, Line, 0, 0), -1);
-  EXPECT_EQ(net::NoLineReason, net::StatusClosed);
+  nettest::TLineReader Reader;
+  EXPECT_EQ(Reader.Read(Handle, Line), -1);
+  EXPECT_EQ(Reader.Reason, net::StatusClosed);
   net::TcpClose(Handle);
 }
 
