@@ -1,8 +1,11 @@
 #include "news/Scoring.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "config/Settings.h"
 #include "mime/HeaderWords.h"
@@ -31,6 +34,7 @@ struct TLoadedScores {
   std::unique_ptr<score::TScorer> Scorer;
   std::string Group;
   int32_t Day = 0;
+  int64_t Now = 0;
   // Counts the readings of the file; the reading and the group that the
   // records marked Scored were scored with.
   int Generation = 0;
@@ -208,11 +212,67 @@ score::TArticleFields ScoreFieldsOf(const TArticleRec& article, std::string& sub
 score::TScorer& ScorerFor(const std::string& group) {
   const int32_t today = TodayNumber();
   if (!Loaded.Scorer || Loaded.Group != group || Loaded.Day != today) {
-    Loaded.Scorer = std::make_unique<score::TScorer>(CurrentScoreFile(), group, today, NowSeconds());
+    Loaded.Now = NowSeconds();
+    Loaded.Scorer = std::make_unique<score::TScorer>(CurrentScoreFile(), group, today, Loaded.Now);
     Loaded.Group = group;
     Loaded.Day = today;
   }
   return *Loaded.Scorer;
+}
+
+// Scores Articles[From, To) with Scorer.
+void ScoreRange(const std::vector<TArticleRec*>& articles, size_t from, size_t to, score::TScorer& scorer) {
+  std::string subject, fromBuffer;
+  for (size_t i = from; i < to; ++i) {
+    TArticleRec& article = *articles[i];
+    article.Score = scorer.Score(ScoreFieldsOf(article, subject, fromBuffer));
+    article.Scored = true;
+  }
+}
+
+// Scores Articles with the scorer of the file as read for their group. A
+// long list is shared out among a few threads, each with a scorer of its
+// own over the same rules (which the scorers only read): its records are
+// apart, and nothing else runs while they work.
+void ScoreAll(const std::vector<TArticleRec*>& articles, score::TScorer& scorer) {
+  if (scorer.Empty()) {
+    for (TArticleRec* article : articles) {
+      article->Score = 0;
+      article->Scored = true;
+    }
+    return;
+  }
+  constexpr size_t PerThread = 4096;
+  constexpr unsigned MaxThreads = 8;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t parts = std::min<size_t>({articles.size() / PerThread, size_t{cores}, size_t{MaxThreads}});
+  if (parts < 2) return ScoreRange(articles, 0, articles.size(), scorer);
+  const size_t each = (articles.size() + parts - 1) / parts;
+  std::vector<std::unique_ptr<score::TScorer>> scorers;
+  std::vector<std::thread> threads;
+  // A part whose thread failed (out of memory) is done again here.
+  std::vector<char> failed(parts, 0);
+  for (size_t part = 1; part < parts; ++part) {
+    scorers.push_back(
+        std::make_unique<score::TScorer>(CurrentScoreFile(), Loaded.Group, Loaded.Day, Loaded.Now));
+    score::TScorer& own = *scorers.back();
+    const size_t from = part * each, to = std::min(articles.size(), from + each);
+    try {
+      threads.emplace_back([&articles, from, to, &own, &failed, part] {
+        try {
+          ScoreRange(articles, from, to, own);
+        } catch (...) {
+          failed[part] = 1;
+        }
+      });
+    } catch (const std::system_error&) {
+      failed[part] = 1;
+    }
+  }
+  ScoreRange(articles, 0, std::min(articles.size(), each), scorer);
+  for (std::thread& thread : threads) thread.join();
+  for (size_t part = 1; part < parts; ++part)
+    if (failed[part]) ScoreRange(articles, part * each, std::min(articles.size(), (part + 1) * each), scorer);
 }
 
 void PrepareScoring(const std::string& group) {
@@ -230,14 +290,13 @@ void ScoreArticles(const std::string& group, bool again, bool keepKilled) {
   score::TScorer& scorer = ScorerFor(group);
   const TScoreLimits limits = ScoreLimits();
   TArticleCollection& list = *Reading.Articles;
-  std::string subject, from;
+  std::vector<TArticleRec*> due;
+  for (int i = 0; i < list.Count(); ++i)
+    if (again || !list.Article(i)->Scored) due.push_back(list.Article(i));
+  ScoreAll(due, scorer);
   bool anyKilled = false;
   for (int i = 0; i < list.Count(); ++i) {
     TArticleRec& article = *list.Article(i);
-    if (again || !article.Scored) {
-      article.Score = scorer.Empty() ? 0 : scorer.Score(ScoreFieldsOf(article, subject, from));
-      article.Scored = true;
-    }
     if (article.Score <= limits.Kill) {
       anyKilled = true;
       if (keepKilled) article.SetRead(true);

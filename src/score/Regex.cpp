@@ -3,6 +3,8 @@
 
 #include <pcre2.h>
 
+#include <memory>
+
 namespace score {
 
 namespace {
@@ -193,10 +195,8 @@ std::string RequiredLiteral(std::string_view p) {
 
 struct TRegex::TCode {
   pcre2_code* Code = nullptr;
-  pcre2_match_data* Data = nullptr;
   bool Jit = false;
   ~TCode() {
-    if (Data) pcre2_match_data_free(Data);
     if (Code) pcre2_code_free(Code);
   }
 };
@@ -220,7 +220,6 @@ std::unique_ptr<TRegex> TRegex::Compile(std::string_view pattern, std::string& e
   std::unique_ptr<TRegex> regex(new TRegex);
   regex->Code = std::make_unique<TCode>();
   regex->Code->Code = compiled;
-  regex->Code->Data = pcre2_match_data_create(1, nullptr);
   regex->Code->Jit = pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE) == 0;
   regex->Required = RequiredLiteral(pattern);
   return regex;
@@ -228,9 +227,14 @@ std::unique_ptr<TRegex> TRegex::Compile(std::string_view pattern, std::string& e
 
 bool TRegex::Matches(std::string_view text) const {
   const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+  // Each thread matches with data of its own (only whether there is a
+  // match counts, so one pair of offsets serves every pattern).
+  thread_local const std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> data(
+      pcre2_match_data_create(1, nullptr), pcre2_match_data_free);
+  if (!data) return false;
   const int rc = Code->Jit
-                     ? pcre2_jit_match(Code->Code, subject, text.size(), 0, 0, Code->Data, MatchContext())
-                     : pcre2_match(Code->Code, subject, text.size(), 0, 0, Code->Data, MatchContext());
+                     ? pcre2_jit_match(Code->Code, subject, text.size(), 0, 0, data.get(), MatchContext())
+                     : pcre2_match(Code->Code, subject, text.size(), 0, 0, data.get(), MatchContext());
   // Anything else, the limits reached included, is no match.
   return rc >= 0;
 }

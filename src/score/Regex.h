@@ -38,7 +38,7 @@ class TRegex {
   TRegex& operator=(const TRegex&) = delete;
 
   // Text need not be valid UTF-8: a bad sequence matches nothing but
-  // itself is not an error.
+  // itself is not an error. Threads may match at once.
   bool Matches(std::string_view text) const;
   const std::string& Literal() const { return Required; }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,60 @@ TEST(ScoreRules, KilledArticlesLeaveTheListAsIfNeverFetched) {
     EXPECT_EQ(news::Reading.KilledArticles, 2);
     EXPECT_EQ(shown(*news::Reading.Articles), shown(fresh));
   }
+  news::Reading.Articles.reset();
+}
+
+// A list long enough to be scored by several threads gets the scores one
+// scorer gives each article alone.
+TEST(ScoreRules, LongListsScoreAsOneScorerWould) {
+  testing_support::TAppHarness h;
+  h.WriteCompleteParams();
+  const std::string rules =
+      "Score: -9999\nFrom: ^spam\\d+@\nScore: 100\nSubject: \\<watch\\>\nScore: -5\nLines: 20\n"
+      "Score:: 7\nSubject: caf\xC3\xA9\nReferences: <r1@x>\nScore: 3\nAge: 30\n";
+  testing_support::WriteTestFile(h.Dir.File("RAVLOK.SCO"), rules);
+  h.Start();
+  h.Run();
+  config::Params.SortOrder.Set(config::SortOrderNumber);
+  const char* const subjects[] = {"plain", "watch this", "=?UTF-8?Q?caf=C3=A9?= au lait", "Re: watchers",
+                                  "x"};
+  news::Reading.Articles = std::make_unique<news::TArticleCollection>();
+  std::vector<std::unique_ptr<news::TArticleRec>> records;
+  constexpr int Count = 20000;
+  for (int n = 1; n <= Count; ++n) {
+    const std::string from =
+        n % 97 == 0 ? "spam" + std::to_string(n) + "@x" : "user" + std::to_string(n % 13) + "@x";
+    const std::string line = std::to_string(n) + "\t" + subjects[n % 5] + "\t" + from + "\t" +
+                             (n % 3 ? "Fri, 01 Jan 2027 10:00:00 +0000" : "1 Jan 2020 10:00 GMT") + "\t<" +
+                             std::to_string(n) + "@x>\t" + (n % 7 ? "" : "<r1@x>") + "\t100\t" +
+                             std::to_string(n % 40) + "\tXref: h g:" + std::to_string(n);
+    news::TArticleRec article = Article(line);
+    auto record = std::make_unique<news::TArticleRec>(n, " " + std::to_string(n) + " s", "a", "s");
+    record->SetMessageId(article.MessageId);
+    record->SetReferences(article.References);
+    record->Overview = article.Overview;
+    records.push_back(std::move(record));
+  }
+  news::Reading.Articles->InsertAll(std::move(records));
+  news::ScoreArticles("g", true, true);
+
+  const score::TScoreFile file =
+      score::TScoreFile::Parse(rules, "S", [](const std::string&) { return score::TFileText{}; });
+  score::TScorer alone(file, "g", news::TodayNumber(), static_cast<int64_t>(std::time(nullptr)));
+  std::map<int32_t, int> seen;
+  int killed = 0;
+  ASSERT_EQ(news::Reading.Articles->Count(), Count);
+  for (int i = 0; i < Count; ++i) {
+    const news::TArticleRec& article = *news::Reading.Articles->Article(i);
+    std::string subject, from;
+    ASSERT_TRUE(article.Scored) << i;
+    ASSERT_EQ(article.Score, alone.Score(news::ScoreFieldsOf(article, subject, from))) << article.Number;
+    ++seen[article.Score];
+    killed += article.Score <= -9000;
+  }
+  // The rules gave a mix of scores, kills among them.
+  EXPECT_GE(seen.size(), 5u);
+  EXPECT_EQ(killed, Count / 97);
   news::Reading.Articles.reset();
 }
 
