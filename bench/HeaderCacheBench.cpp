@@ -153,7 +153,7 @@ void BM_PlainOver(benchmark::State& state) {
 void ForgetAbove(int32_t last) {
   sqlite3* db = nullptr;
   if (sqlite3_open(cache::CacheFileName, &db) == SQLITE_OK) {
-    const std::string sql = "DELETE FROM over WHERE number > " + std::to_string(last) +
+    const std::string sql = "DELETE FROM over WHERE (key & 4294967295) > " + std::to_string(last) +
                             "; UPDATE grp SET covered = '1-" + std::to_string(last) + "'";
     sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
   }

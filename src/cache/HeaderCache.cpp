@@ -28,10 +28,13 @@ CREATE TABLE IF NOT EXISTS grp(
   UNIQUE(server, name));
 -- key: the group's id times 2^32 plus the article number, so that a
 -- group's rows lie together in number order in the table's own b-tree.
+-- fields: Subject, From, Date, References, bytes, lines and what follows
+-- them, TAB between two, as the overview line had them (one value to read
+-- and write instead of eight: a list is thousands of rows).
 CREATE TABLE IF NOT EXISTS over(
   key INTEGER PRIMARY KEY,
-  subject BLOB, from_ BLOB, date BLOB, message_id BLOB, refs BLOB,
-  bytes BLOB, lines BLOB, extra BLOB);
+  message_id BLOB,
+  fields BLOB);
 CREATE TABLE IF NOT EXISTS body(
   id INTEGER PRIMARY KEY,
   grp INTEGER NOT NULL,
@@ -140,6 +143,10 @@ bool THeaderCache::SetUp() {
   if (!intPragma("SELECT COUNT(*) FROM sqlite_master", tables)) return false;
   // A file with no tables yet is one this program began to make (a kill
   // can come between the journal mode and the tables).
+  if (tables > 0 && version < CacheFormat) {
+    Log.push_back("cache: the file is from an older version (format " + std::to_string(version) + ")");
+    return false;
+  }
   if (tables > 0 && appId != ApplicationId) {
     Log.push_back("cache: the file belongs to another program");
     return false;
@@ -354,7 +361,7 @@ std::optional<std::pair<int32_t, std::string>> THeaderCache::NewestRow(int64_t i
 void THeaderCache::ForEachRow(int64_t id, int32_t first, int32_t last,
                               const std::function<void(const TRowView&)>& each) {
   sqlite3_stmt* s = Prepare(
-      "SELECT key & 4294967295, subject, from_, date, message_id, refs, bytes, lines, extra FROM over "
+      "SELECT key & 4294967295, message_id, fields FROM over "
       "WHERE key BETWEEN (?1 << 32) + ?2 AND (?1 << 32) + ?3 ORDER BY key");
   if (!s) return;
   TStep step(s);
@@ -365,14 +372,16 @@ void THeaderCache::ForEachRow(int64_t id, int32_t first, int32_t last,
   while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
     TRowView row;
     row.Number = static_cast<int32_t>(sqlite3_column_int64(s, 0));
-    row.Subject = ColumnView(s, 1);
-    row.From = ColumnView(s, 2);
-    row.Date = ColumnView(s, 3);
-    row.MessageId = ColumnView(s, 4);
-    row.References = ColumnView(s, 5);
-    row.Bytes = ColumnView(s, 6);
-    row.Lines = ColumnView(s, 7);
-    row.Extra = ColumnView(s, 8);
+    row.MessageId = ColumnView(s, 1);
+    std::string_view rest = ColumnView(s, 2);
+    for (std::string_view* field : {&row.Subject, &row.From, &row.Date, &row.References, &row.Bytes}) {
+      const size_t tab = rest.find('\t');
+      *field = rest.substr(0, tab);
+      rest = tab == std::string_view::npos ? std::string_view() : rest.substr(tab + 1);
+    }
+    const size_t tab = rest.find('\t');
+    row.Lines = rest.substr(0, tab);
+    row.Extra = tab == std::string_view::npos ? std::string_view() : rest.substr(tab + 1);
     each(row);
   }
   Check(rc, "rows");
@@ -411,9 +420,8 @@ THeaderCache::TWriter::~TWriter() {
 
 void THeaderCache::TWriter::Add(const TRowView& row) {
   if (!Open) return;
-  sqlite3_stmt* s = Cache.Prepare(
-      "INSERT OR REPLACE INTO over(key, subject, from_, date, message_id, refs, bytes, lines, extra) "
-      "VALUES((?1 << 32) + ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+  sqlite3_stmt* s =
+      Cache.Prepare("INSERT OR REPLACE INTO over(key, message_id, fields) VALUES((?1 << 32) + ?2, ?3, ?4)");
   if (!s) {
     Open = false;
     return;
@@ -421,14 +429,18 @@ void THeaderCache::TWriter::Add(const TRowView& row) {
   TStep step(s);
   sqlite3_bind_int64(s, 1, Id);
   sqlite3_bind_int64(s, 2, row.Number);
-  BindView(s, 3, row.Subject);
-  BindView(s, 4, row.From);
-  BindView(s, 5, row.Date);
-  BindView(s, 6, row.MessageId);
-  BindView(s, 7, row.References);
-  BindView(s, 8, row.Bytes);
-  BindView(s, 9, row.Lines);
-  BindView(s, 10, row.Extra);
+  BindView(s, 3, row.MessageId);
+  Fields.clear();
+  for (std::string_view field : {row.Subject, row.From, row.Date, row.References, row.Bytes}) {
+    Fields += field;
+    Fields += '\t';
+  }
+  Fields += row.Lines;
+  if (!row.Extra.empty()) {
+    Fields += '\t';
+    Fields += row.Extra;
+  }
+  BindView(s, 4, Fields);
   if (!Cache.Check(sqlite3_step(s), "add row")) Open = false;
 }
 

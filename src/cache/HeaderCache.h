@@ -22,9 +22,9 @@ struct sqlite3_stmt;
 namespace cache {
 
 inline constexpr const char* CacheFileName = "RAVLOK.DB";
-// PRAGMA user_version of the file this program writes; a higher one is
-// from a newer program and is set aside.
-inline constexpr int CacheFormat = 1;
+// PRAGMA user_version of the file this program writes; a file of another
+// format is set aside (format 1 kept each overview field apart).
+inline constexpr int CacheFormat = 2;
 
 // One cached overview line; the views are valid during the callback only.
 struct TRowView {
@@ -128,6 +128,7 @@ class THeaderCache {
     bool Open = false;
     TNumberSet Covered;
     bool CoveredChanged = false;
+    std::string Fields;
   };
   std::unique_ptr<TWriter> Write(int64_t Id);
 

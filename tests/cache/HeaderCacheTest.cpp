@@ -224,6 +224,7 @@ TEST(HeaderCacheTest, AFileThatCannotBeUsedIsSetAsideAndMadeAnew) {
        }},
       {"its header overwritten", [] { Overwrite(cache::CacheFileName, 0, std::string(100, '\0')); }},
       {"a newer format", [] { RunSql(cache::CacheFileName, "PRAGMA user_version=7"); }},
+      {"an older format", [] { RunSql(cache::CacheFileName, "PRAGMA user_version=1"); }},
       {"another program's database", [] { RunSql(cache::CacheFileName, "PRAGMA application_id=1"); }},
       {"not a database at all",
        [] {
