@@ -3,10 +3,14 @@
 #include <cerrno>
 #include <string>
 
+#include "cache/HeaderCache.h"
 #include "config/GroupStore.h"
 #include "config/Newsrc.h"
+#include "config/Settings.h"
 #include "config/StoredState.h"
+#include "news/GroupCache.h"
 #include "sys/DirLock.h"
+#include "sys/FileOps.h"
 #include "sys/FileRead.h"
 
 namespace app {
@@ -36,6 +40,71 @@ void PrintLine(std::FILE* f, const std::string& text) {
   if (text.empty() || text.back() != '\n') std::fputc('\n', f);
 }
 
+// The header cache the reader keeps the exact read marks in, for the
+// server it would talk to: the one named for this run, else Setup's.
+class TExactStore {
+ public:
+  // Nothing to use without a server (the marks are kept per server), with
+  // caching off or in a directory that cannot be written; a missing file is
+  // made only when Make (an import) asks for it.
+  TExactStore(const TCommandLine& line, bool make) {
+    config::LoadSettings(config::Settings);
+    // A RAVLOK.PRM that cannot be read names no server; the screen's start
+    // tells the user about it.
+    config::LoadParams();
+    config::ServerForThisRun = line.Server;
+    config::UseServerForThisRun();
+    Server = news::CacheServerName();
+    std::string path = config::Settings.Text("cache_file");
+    if (path.empty()) path = cache::CacheFileName;
+    if (Server.empty() || config::Settings.Integer("cache_size_mb") <= 0 ||
+        config::StoreAccess.ReadOnlyDirectory || (!make && !sys::NameTaken(path)))
+      return;
+    news::OpenHeaderCache();
+    Cache = news::HeaderCache();
+  }
+  ~TExactStore() { news::CloseHeaderCache(); }
+  TExactStore(const TExactStore&) = delete;
+  TExactStore& operator=(const TExactStore&) = delete;
+
+  bool Usable() const { return Cache && Cache->Enabled(); }
+  const std::string& ServerName() const { return Server; }
+
+  // The group's read marks by the rule a group's opening follows.
+  std::vector<config::TReadRange> Of(const config::TGroupRec& group) {
+    std::optional<cache::TReadState> state;
+    if (std::optional<cache::TGroupInfo> info = Cache->FindGroup(Server, group.Name))
+      state = Cache->ReadState(info->Id);
+    std::vector<config::TReadRange> runs;
+    const cache::TNumberSet read = news::ExactReadMarks(state, group);
+    for (const auto& [first, last] : read.Items()) runs.push_back({first, last});
+    return runs;
+  }
+
+  // Keeps each group's marks beside the ranges the store now holds; false
+  // when the cache stopped on the way.
+  bool Keep(const std::vector<config::TNewsrcGroup>& exact, const config::TGroupCollection& groups) {
+    for (const config::TNewsrcGroup& g : exact) {
+      const config::TGroupRec* rec = groups.Find(g.Name);
+      if (!rec) continue;
+      std::optional<cache::TGroupInfo> info = Cache->OpenGroup(Server, g.Name);
+      if (!info) return false;
+      cache::TNumberSet read;
+      for (const config::TReadRange& r : g.Ranges) read.Add(r.First, r.Last);
+      Cache->SetReadState(info->Id, read, news::RangesText(rec->Ranges));
+      if (!Cache->Enabled()) return false;
+    }
+    return true;
+  }
+
+  // What the cache had to say (a file set aside, a full disk).
+  std::vector<std::string> Notices() { return Cache ? Cache->TakeNotices() : std::vector<std::string>{}; }
+
+ private:
+  std::string Server;
+  cache::THeaderCache* Cache = nullptr;
+};
+
 }  // namespace
 
 int RunNewsrcCommands(const TCommandLine& line, std::FILE* out, std::FILE* err) {
@@ -53,12 +122,19 @@ int RunNewsrcCommands(const TCommandLine& line, std::FILE* out, std::FILE* err) 
     return NewsrcExitCode;
   }
 
+  TExactStore exact(line, !line.ImportNewsrc.empty());
+  config::TExactReadMarks exactOf;
+  if (exact.Usable()) exactOf = [&exact](const config::TGroupRec& g) { return exact.Of(g); };
+  auto printNotices = [&] {
+    for (const std::string& notice : exact.Notices()) PrintLine(out, "ravlok: " + notice);
+  };
+
   if (!line.ImportNewsrc.empty()) {
     if (config::StoreAccess.ReadOnlyDirectory) {
       PrintLine(err, "ravlok: nothing was imported: " + locked.Message);
       return NewsrcExitCode;
     }
-    config::TNewsrcImport imported = config::ImportNewsrcFile(line.ImportNewsrc, *groups);
+    config::TNewsrcImport imported = config::ImportNewsrcFile(line.ImportNewsrc, *groups, exactOf);
     if (!imported.Status.Ok()) {
       PrintLine(err, "ravlok: " + imported.Status.Message);
       return NewsrcExitCode;
@@ -68,16 +144,34 @@ int RunNewsrcCommands(const TCommandLine& line, std::FILE* out, std::FILE* err) 
       PrintLine(err, "ravlok: nothing was imported: " + saved.Message);
       return NewsrcExitCode;
     }
+    // The store went first: a cache that fails now leaves marks that no
+    // longer match the store's ranges, and the store's win.
+    const bool kept = !exactOf || exact.Keep(imported.Exact, *groups);
     for (const std::string& change : imported.Report) PrintLine(out, change);
+    printNotices();
+    if (!kept && imported.GroupsCut > 0) {
+      PrintLine(err,
+                std::string("ravlok: the header cache could not keep the exact read marks; ") +
+                    config::GroupFileName + " holds the " + std::to_string(config::ReadRangeCount) +
+                    " largest read ranges of each group, the articles of the others show as unread again.");
+      return NewsrcExitCode;
+    }
+    if (!exactOf && imported.GroupsCut > 0 && exact.ServerName().empty() &&
+        config::Settings.Integer("cache_size_mb") > 0)
+      PrintLine(
+          out,
+          "Name the news server (-s HOST or Session Setup) and import again to keep every read mark in the "
+          "header cache.");
   }
 
   if (!line.ExportNewsrc.empty()) {
-    config::TStoreStatus exported = config::ExportNewsrcFile(line.ExportNewsrc, *groups);
+    config::TStoreStatus exported = config::ExportNewsrcFile(line.ExportNewsrc, *groups, exactOf);
     if (!exported.Ok()) {
       PrintLine(err, "ravlok: " + exported.Message);
       return NewsrcExitCode;
     }
     PrintLine(out, exported.Message);
+    printNotices();
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 
+#include "config/GroupStore.h"
 #include "sys/AtomicFile.h"
 #include "sys/FileRead.h"
 
@@ -121,6 +122,13 @@ std::string DroppedText(const std::vector<TReadRange>& dropped) {
          (articles == 1 ? " article shows" : " articles show") + " as unread again: " + list;
 }
 
+// The same when the exact read marks are kept elsewhere: only the group
+// store's copy is cut.
+std::string KeptText(std::size_t runs) {
+  return std::string(GroupFileName) + " keeps the " + std::to_string(ReadRangeCount) + " largest of the " +
+         std::to_string(runs) + " read ranges, the header cache all of them";
+}
+
 }  // namespace
 
 std::vector<TReadRange> JoinRanges(std::vector<TReadRange> runs) {
@@ -198,17 +206,23 @@ std::string FormatRanges(const TReadRange* ranges, std::size_t count) {
   return out;
 }
 
-std::string FormatNewsrc(const TGroupCollection& groups) {
+std::string FormatNewsrc(const TGroupCollection& groups, const TExactReadMarks& exact) {
   std::string out;
   for (int i = 0; i < groups.Count(); ++i) {
     const TGroupRec* g = groups.Group(i);
-    std::string ranges = FormatRanges(g->Ranges.data(), g->Ranges.size());
+    std::string ranges;
+    if (exact) {
+      const std::vector<TReadRange> runs = exact(*g);
+      ranges = FormatRanges(runs.data(), runs.size());
+    } else {
+      ranges = FormatRanges(g->Ranges.data(), g->Ranges.size());
+    }
     out += g->Name + ":" + (ranges.empty() ? "" : " " + ranges) + "\n";
   }
   return out;
 }
 
-TNewsrcImport ImportNewsrc(std::string_view text, TGroupCollection& groups) {
+TNewsrcImport ImportNewsrc(std::string_view text, TGroupCollection& groups, const TExactReadMarks& exact) {
   TNewsrcImport result;
   TNewsrcParse parsed = ParseNewsrc(text);
   if (!parsed.Errors.empty()) {
@@ -238,11 +252,15 @@ TNewsrcImport ImportNewsrc(std::string_view text, TGroupCollection& groups) {
     std::vector<TReadRange> runs = g.Ranges;
     std::vector<TReadRange> before;
     if (rec) {
-      before = GroupRuns(*rec);
+      before = exact ? exact(*rec) : GroupRuns(*rec);
       runs.insert(runs.end(), before.begin(), before.end());
     }
-    TFittedRanges fitted = FitReadRanges(JoinRanges(std::move(runs)));
-    std::string ranges = FormatRanges(fitted.Ranges.data(), fitted.Ranges.size());
+    std::vector<TReadRange> joined = JoinRanges(std::move(runs));
+    TFittedRanges fitted = FitReadRanges(joined);
+    // What the user's read marks are now: with an exact store all of them,
+    // else what the group's ranges hold.
+    std::string ranges = exact ? FormatRanges(joined.data(), joined.size())
+                               : FormatRanges(fitted.Ranges.data(), fitted.Ranges.size());
     std::string line;
     if (!rec) {
       auto fresh = std::make_unique<TGroupRec>(g.Name);
@@ -250,7 +268,7 @@ TNewsrcImport ImportNewsrc(std::string_view text, TGroupCollection& groups) {
       groups.Insert(std::move(fresh));
       ++added;
       line = "subscribed " + g.Name + (ranges.empty() ? ", nothing read" : ", read " + ranges);
-    } else if (fitted.Ranges != rec->Ranges) {
+    } else if (exact ? joined != before : fitted.Ranges != rec->Ranges) {
       line = "read marks of " + g.Name +
              " joined: " + (before.empty() ? "none" : FormatRanges(before.data(), before.size())) +
              " became " + ranges;
@@ -259,8 +277,15 @@ TNewsrcImport ImportNewsrc(std::string_view text, TGroupCollection& groups) {
     } else {
       ++unchanged;
     }
-    if (!fitted.Dropped.empty()) line += (line.empty() ? g.Name + ": " : "; ") + DroppedText(fitted.Dropped);
+    // Kept exactly, an unchanged group keeps the ranges it has and has
+    // nothing to tell.
+    if (!fitted.Dropped.empty() && !(exact && line.empty())) {
+      ++result.GroupsCut;
+      line += exact ? "; " + KeptText(joined.size())
+                    : (line.empty() ? g.Name + ": " : "; ") + DroppedText(fitted.Dropped);
+    }
     if (!line.empty()) result.Report.push_back(line);
+    if (exact) result.Exact.push_back({g.Name, true, std::move(joined), g.Line});
   }
   std::string summary = Plural(added, "group", "groups") + " subscribed, " + std::to_string(updated) +
                         " with more read marks, " + std::to_string(unchanged) + " unchanged";
@@ -270,7 +295,8 @@ TNewsrcImport ImportNewsrc(std::string_view text, TGroupCollection& groups) {
   return result;
 }
 
-TNewsrcImport ImportNewsrcFile(const std::string& path, TGroupCollection& groups) {
+TNewsrcImport ImportNewsrcFile(const std::string& path, TGroupCollection& groups,
+                               const TExactReadMarks& exact) {
   std::string text;
   sys::TFileStatus read = sys::ReadFileBytes(path, text, MaxNewsrcSize);
   TNewsrcImport result;
@@ -283,13 +309,14 @@ TNewsrcImport ImportNewsrcFile(const std::string& path, TGroupCollection& groups
                                           std::to_string(MaxNewsrcSize >> 20) + " MB.");
     return result;
   }
-  result = ImportNewsrc(text, groups);
+  result = ImportNewsrc(text, groups, exact);
   if (!result.Status.Ok()) result.Status.Message = Visible(path) + ": " + result.Status.Message;
   return result;
 }
 
-TStoreStatus ExportNewsrcFile(const std::string& path, const TGroupCollection& groups) {
-  sys::TFileStatus written = sys::WriteFileAtomic(path, FormatNewsrc(groups));
+TStoreStatus ExportNewsrcFile(const std::string& path, const TGroupCollection& groups,
+                              const TExactReadMarks& exact) {
+  sys::TFileStatus written = sys::WriteFileAtomic(path, FormatNewsrc(groups, exact));
   if (!written.Ok()) return TStoreStatus::Failure(WriteFailureText(Visible(path), written.Reason));
   TStoreStatus done;
   done.Message = "Wrote " + Plural(groups.Count(), "subscribed group", "subscribed groups") + " to " +

@@ -116,6 +116,15 @@ std::string RangesText(const std::array<config::TReadRange, config::ReadRangeCou
   return text;
 }
 
+cache::TNumberSet ExactReadMarks(const std::optional<cache::TReadState>& state,
+                                 const config::TGroupRec& group) {
+  // The exact marks count only while the store still holds the ranges they
+  // were written with; any other change to the store (an edit, a restored
+  // copy, a catch-up, Unread All) wins.
+  if (state && state->StoreRanges == RangesText(group.Ranges)) return state->Read;
+  return FromRanges(group.Ranges);
+}
+
 TGroupCache::TGroupCache(cache::THeaderCache* c, std::string_view server, const config::TGroupRec& group)
     : Cache(c && c->Enabled() ? c : nullptr), Read(FromRanges(group.Ranges)) {
   if (!Cache) return;
@@ -128,12 +137,7 @@ TGroupCache::TGroupCache(cache::THeaderCache* c, std::string_view server, const 
   CoveredSet = info->Covered;
   LastLow = info->Low;
   LastHigh = info->High;
-  // The exact marks count only while the store still holds the ranges they
-  // were written with; any other change to the store (an edit, a restored
-  // copy, a catch-up, Unread All) wins.
-  if (std::optional<cache::TReadState> state = Cache->ReadState(Id);
-      state && state->StoreRanges == RangesText(group.Ranges))
-    Read = std::move(state->Read);
+  Read = ExactReadMarks(Cache->ReadState(Id), group);
 }
 
 TGroupCache::~TGroupCache() = default;

@@ -47,6 +47,13 @@ std::string CacheSizeText(int64_t Bytes);
 // read marks.
 std::string RangesText(const std::array<config::TReadRange, config::ReadRangeCount>& Ranges);
 
+// The group's exact read marks from what the cache holds of them: the
+// cache's own while the store still holds the ranges they were written
+// with, else the store's ranges (the store was changed without the cache
+// and wins).
+cache::TNumberSet ExactReadMarks(const std::optional<cache::TReadState>& State,
+                                 const config::TGroupRec& Group);
+
 // One opening of one group of one server.
 class TGroupCache {
  public:

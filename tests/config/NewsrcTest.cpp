@@ -194,6 +194,44 @@ TEST(Newsrc, RoundTripOfThirtyScatteredRangesKeepsAllTheStoreCanHold) {
   EXPECT_EQ(again.Find("exact.group")->Ranges, exact.Ranges);
 }
 
+// Where exact read marks are kept beside the store, the import joins into
+// those and only the store's copy is cut; the export writes them.
+TEST(Newsrc, WithExactReadMarksNothingIsCutButTheStoresCopy) {
+  std::vector<TReadRange> many;
+  for (int i = 0; i < 25; ++i) many.push_back({i * 10 + 1, i * 10 + 1 + i % 4});
+  TGroupCollection groups;
+  TGroupRec* cut = Subscribe(groups, "cut.group", std::vector<TReadRange>(many.begin(), many.begin() + 20));
+  TGroupRec* same = Subscribe(groups, "same.group", std::vector<TReadRange>(many.begin(), many.begin() + 20));
+  const auto sameBefore = same->Ranges;
+  const TExactReadMarks exact = [&](const TGroupRec& g) {
+    return g.Name == "new.group" ? std::vector<TReadRange>{} : many;
+  };
+  std::vector<TReadRange> joined = many;
+  joined.push_back({1000, 1000});
+  TNewsrcImport imported = ImportNewsrc("cut.group: 1000\nsame.group: 11-12\nnew.group: 5\n", groups, exact);
+  ASSERT_TRUE(imported.Status.Ok()) << imported.Status.Message;
+  const std::vector<std::string> expected = {
+      "read marks of cut.group joined: " + FormatRanges(many.data(), many.size()) + " became " +
+          FormatRanges(joined.data(), joined.size()) +
+          "; RAVLOK.GRP keeps the 20 largest of the 26 read ranges, the header cache all of them",
+      "subscribed new.group, read 5",
+      "1 group subscribed, 1 with more read marks, 1 unchanged.",
+  };
+  EXPECT_EQ(imported.Report, expected);
+  EXPECT_EQ(imported.GroupsCut, 1u);
+  ASSERT_EQ(imported.Exact.size(), 3u);
+  EXPECT_EQ(imported.Exact[0].Name, "cut.group");
+  EXPECT_EQ(imported.Exact[0].Ranges, joined);
+  EXPECT_EQ(imported.Exact[1].Ranges, many);
+  // The store holds the largest 20, none of them unread; a group that
+  // gained nothing keeps the ranges it had.
+  EXPECT_EQ(cut->Ranges, FitReadRanges(joined).Ranges);
+  EXPECT_EQ(same->Ranges, sameBefore);
+  EXPECT_EQ(FormatNewsrc(groups, exact),
+            "cut.group: " + FormatRanges(many.data(), many.size()) +
+                "\nnew.group:\nsame.group: " + FormatRanges(many.data(), many.size()) + "\n");
+}
+
 TEST(Newsrc, FilesThatCannotBeReadOrWrittenAreNamedWithTheReason) {
   TTempDir dir;
   TGroupCollection groups;
