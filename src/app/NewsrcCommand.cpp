@@ -50,11 +50,12 @@ class TExactStore {
   TExactStore(const TCommandLine& line, bool make) {
     config::LoadSettings(config::Settings);
     // A RAVLOK.PRM that cannot be read names no server; the screen's start
-    // tells the user about it.
-    config::LoadParams();
-    config::ServerForThisRun = line.Server;
-    config::UseServerForThisRun();
-    Server = news::CacheServerName();
+    // tells the user about it. The server goes through the field as the
+    // reader's own does, so that it is named the same.
+    config::TNewsParams params = config::ZeroParams();
+    config::LoadParams(params);
+    if (!line.Server.empty()) params.NewsServer.Set(line.Server);
+    Server = params.NewsServer.Text();
     std::string path = config::Settings.Text("cache_file");
     if (path.empty()) path = cache::CacheFileName;
     if (Server.empty() || config::Settings.Integer("cache_size_mb") <= 0 ||
