@@ -3,7 +3,9 @@
 // without a score file of 200 rules, in one run: the goal is that the score
 // file costs at most a tenth more than the plain open (compare the medians
 // of the 9 repetitions: on a busy machine one repetition may be off by as
-// much as the goal allows). The rules are a usual mix: authors and subjects
+// much as the goal allows). Opened again, the group comes from the header
+// cache; the ServerOpen pair keeps no cache, so that the server sends it
+// whole every time. The rules are a usual mix: authors and subjects
 // killed (few of them here), threads and authors watched, Xref, a few
 // patterns without a literal, Lines, Bytes and Age. The repetitions of the
 // two opens take turns at random (--benchmark_enable_random_interleaving,
@@ -89,7 +91,7 @@ std::string ScoreFile() {
 // big group subscribed and focused; a score file when Scores is not empty.
 class TReader {
  public:
-  explicit TReader(const std::string& scores) : driver_(80, 25) {
+  explicit TReader(const std::string& scores, bool cache = true) : driver_(80, 25) {
     dir_ = std::filesystem::temp_directory_path() / ("ravlok-score-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
     previous_ = std::filesystem::current_path();
@@ -110,6 +112,11 @@ class TReader {
       std::fwrite(bytes.data(), 1, bytes.size(), f);
       std::fclose(f);
     }
+    if (!cache)
+      if (FILE* f = std::fopen("RAVLOK.INI", "wb")) {
+        std::fputs("cache_size_mb = 0\n", f);
+        std::fclose(f);
+      }
     if (!scores.empty())
       if (FILE* f = std::fopen("RAVLOK.SCO", "wb")) {
         std::fwrite(scores.data(), 1, scores.size(), f);
@@ -134,9 +141,9 @@ class TReader {
   std::filesystem::path dir_, previous_;
 };
 
-void Open(benchmark::State& state, const std::string& scores) {
+void Open(benchmark::State& state, const std::string& scores, bool cache = true) {
   if (!GroupReady()) return state.SkipWithError("INN or the big group is not there");
-  TReader reader(scores);
+  TReader reader(scores, cache);
   if (!reader.Ready()) return state.SkipWithError("could not connect to INN");
   int listed = 0, killed = 0;
   for (auto _ : state) {
@@ -164,6 +171,20 @@ BENCHMARK(BM_OpenWithoutScoreFile)
     ->MinTime(1.0)
     ->Repetitions(9);
 BENCHMARK(BM_OpenWith200Rules)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(9);
+// The same without the header cache: every open asks the server for the
+// whole overview.
+void BM_ServerOpenWithoutScoreFile(benchmark::State& state) { Open(state, "", false); }
+void BM_ServerOpenWith200Rules(benchmark::State& state) { Open(state, ScoreFile(), false); }
+BENCHMARK(BM_ServerOpenWithoutScoreFile)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0)
+    ->Repetitions(9);
+BENCHMARK(BM_ServerOpenWith200Rules)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0)
+    ->Repetitions(9);
 
 // Scoring alone: 30,000 records of the list in memory, the file read.
 void BM_ScoreListInMemory(benchmark::State& state) {
