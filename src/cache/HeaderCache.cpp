@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace cache {
@@ -405,43 +406,122 @@ THeaderCache::TWriter::TWriter(THeaderCache& cache, int64_t id) : Cache(cache), 
   // would write pages out again and again before the commit.
   Cache.Exec("PRAGMA cache_size=-32768");
   if (!Cache.Exec("BEGIN IMMEDIATE")) return;
-  sqlite3_stmt* s = Cache.Prepare("SELECT covered FROM grp WHERE id=?1");
-  if (!s) return;
-  TStep step(s);
-  sqlite3_bind_int64(s, 1, id);
-  if (sqlite3_step(s) == SQLITE_ROW) Covered = TNumberSet::Decode(ColumnView(s, 0)).value_or(TNumberSet());
+  {
+    sqlite3_stmt* s = Cache.Prepare("SELECT covered FROM grp WHERE id=?1");
+    if (!s) return;
+    TStep step(s);
+    sqlite3_bind_int64(s, 1, id);
+    if (sqlite3_step(s) == SQLITE_ROW) Covered = TNumberSet::Decode(ColumnView(s, 0)).value_or(TNumberSet());
+  }
+  // The rows go in on a thread of their own while the next lines are still
+  // on their way: a list fetched with the cache costs little more than one
+  // fetched without it. The statement is the thread's alone.
+  if (!Cache.Check(sqlite3_prepare_v2(Cache.Db,
+                                      "INSERT OR REPLACE INTO over(key, message_id, fields) "
+                                      "VALUES((?1 << 32) + ?2, ?3, ?4)",
+                                      -1, &Insert, nullptr),
+                   "prepare"))
+    return;
   Open = true;
+  // A library built without threads gets the rows at the commit instead.
+  if (sqlite3_threadsafe() != 0) Worker = std::thread([this] { WriteRows(); });
 }
 
 THeaderCache::TWriter::~TWriter() {
+  StopWorker();
   if (Open && Cache.Enabled()) Cache.Exec("ROLLBACK");
   Cache.Exec("PRAGMA cache_size=-256");
 }
 
+void THeaderCache::TWriter::StopWorker() {
+  if (Insert) {
+    {
+      std::lock_guard<std::mutex> lock(Mutex);
+      if (!Batch.empty()) Queue.push_back(std::exchange(Batch, {}));
+      Closing = true;
+    }
+    Ready.notify_one();
+    if (Worker.joinable())
+      Worker.join();
+    else
+      WriteRows();
+  }
+  if (Insert) sqlite3_finalize(Insert);
+  Insert = nullptr;
+}
+
+namespace {
+void PutLength(std::string& out, size_t n) {
+  const auto v = static_cast<uint32_t>(n);
+  out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+uint32_t TakeLength(std::string_view& in) {
+  uint32_t v = 0;
+  std::memcpy(&v, in.data(), sizeof v);
+  in.remove_prefix(sizeof v);
+  return v;
+}
+std::string_view TakeText(std::string_view& in) {
+  const uint32_t n = TakeLength(in);
+  const std::string_view text = in.substr(0, n);
+  in.remove_prefix(n);
+  return text;
+}
+// What goes to the writing thread at once.
+constexpr size_t BatchBytes = 64 * 1024;
+}  // namespace
+
 void THeaderCache::TWriter::Add(const TRowView& row) {
   if (!Open) return;
-  sqlite3_stmt* s =
-      Cache.Prepare("INSERT OR REPLACE INTO over(key, message_id, fields) VALUES((?1 << 32) + ?2, ?3, ?4)");
-  if (!s) {
-    Open = false;
-    return;
-  }
-  TStep step(s);
-  sqlite3_bind_int64(s, 1, Id);
-  sqlite3_bind_int64(s, 2, row.Number);
-  BindView(s, 3, row.MessageId);
-  Fields.clear();
+  PutLength(Batch, static_cast<uint32_t>(row.Number));
+  PutLength(Batch, row.MessageId.size());
+  Batch += row.MessageId;
+  size_t fields = row.Subject.size() + row.From.size() + row.Date.size() + row.References.size() +
+                  row.Bytes.size() + row.Lines.size() + 5;
+  if (!row.Extra.empty()) fields += 1 + row.Extra.size();
+  PutLength(Batch, fields);
   for (std::string_view field : {row.Subject, row.From, row.Date, row.References, row.Bytes}) {
-    Fields += field;
-    Fields += '\t';
+    Batch += field;
+    Batch += '\t';
   }
-  Fields += row.Lines;
+  Batch += row.Lines;
   if (!row.Extra.empty()) {
-    Fields += '\t';
-    Fields += row.Extra;
+    Batch += '\t';
+    Batch += row.Extra;
   }
-  BindView(s, 4, Fields);
-  if (!Cache.Check(sqlite3_step(s), "add row")) Open = false;
+  if (Batch.size() < BatchBytes) return;
+  {
+    std::lock_guard<std::mutex> lock(Mutex);
+    Queue.push_back(std::exchange(Batch, {}));
+  }
+  Ready.notify_one();
+}
+
+void THeaderCache::TWriter::WriteRows() {
+  for (;;) {
+    std::string batch;
+    {
+      std::unique_lock<std::mutex> lock(Mutex);
+      Ready.wait(lock, [this] { return Closing || !Queue.empty(); });
+      if (Queue.empty()) return;
+      batch = std::move(Queue.front());
+      Queue.pop_front();
+    }
+    if (WorkerRc != SQLITE_OK) continue;
+    std::string_view in = batch;
+    while (!in.empty() && WorkerRc == SQLITE_OK) {
+      const auto number = static_cast<int32_t>(TakeLength(in));
+      const std::string_view id = TakeText(in);
+      const std::string_view fields = TakeText(in);
+      sqlite3_bind_int64(Insert, 1, Id);
+      sqlite3_bind_int64(Insert, 2, number);
+      BindView(Insert, 3, id);
+      BindView(Insert, 4, fields);
+      const int rc = sqlite3_step(Insert);
+      sqlite3_reset(Insert);
+      if (rc != SQLITE_DONE) WorkerRc = rc;
+    }
+  }
 }
 
 void THeaderCache::TWriter::Cover(int32_t first, int32_t last) {
@@ -450,7 +530,15 @@ void THeaderCache::TWriter::Cover(int32_t first, int32_t last) {
 }
 
 bool THeaderCache::TWriter::Commit() {
+  StopWorker();
   if (!Open) return false;
+  if (WorkerRc != SQLITE_OK) {
+    // Said and handled as the main thread would have (a full disk stops
+    // the cache, a damaged file is set aside).
+    Open = false;
+    Cache.Check(WorkerRc, "add row");
+    return false;
+  }
   if (CoveredChanged) {
     sqlite3_stmt* s = Cache.Prepare("UPDATE grp SET covered=?2 WHERE id=?1");
     if (!s) {

@@ -1,10 +1,15 @@
 #pragma once
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "cache/NumberSet.h"
@@ -123,12 +128,22 @@ class THeaderCache {
    private:
     friend class THeaderCache;
     TWriter(THeaderCache& Cache, int64_t Id);
+    // The thread that puts the rows in, and what goes to it.
+    void WriteRows();
+    void StopWorker();
     THeaderCache& Cache;
     int64_t Id;
     bool Open = false;
     TNumberSet Covered;
     bool CoveredChanged = false;
-    std::string Fields;
+    std::string Batch;
+    sqlite3_stmt* Insert = nullptr;
+    std::thread Worker;
+    std::mutex Mutex;
+    std::condition_variable Ready;
+    std::deque<std::string> Queue;
+    bool Closing = false;
+    std::atomic<int> WorkerRc{0};
   };
   std::unique_ptr<TWriter> Write(int64_t Id);
 
