@@ -8,6 +8,7 @@ import random
 import signal
 import socket
 import sqlite3
+import subprocess
 import sys
 import time
 import unittest
@@ -46,8 +47,22 @@ def inn_group():
         return None
 
 
+def make_big_group():
+    """The group a new machine's INN lacks, made as the benchmarks make it,
+    so that this test never skips for want of its data."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "inn", "over_threads.py")
+    done = subprocess.run([sys.executable, script, "--big"], capture_output=True, text=True, timeout=180)
+    if done.returncode != 0:
+        return "over_threads.py --big failed: " + (done.stderr or done.stdout)[-500:]
+    return None
+
+
 MISSING = demo_inn_missing()
 BIG = None if MISSING else inn_group()
+MADE_ERROR = None
+if not MISSING and (BIG is None or BIG[0] < 20000):
+    MADE_ERROR = make_big_group()
+    BIG = inn_group()
 
 
 def covered_count(text):
@@ -60,10 +75,10 @@ def covered_count(text):
 
 @unittest.skipUnless(BINARY and os.path.exists(BINARY), "RAVLOK_BINARY not built")
 @unittest.skipIf(MISSING, MISSING)
-@unittest.skipIf(BIG is None or BIG[0] < 20000,
-                 "INN lacks the 30,000-article group (tests/inn/over_threads.py --big makes it)")
 class HeaderCacheAgainstInn(unittest.TestCase):
     def setUp(self):
+        self.assertIsNone(MADE_ERROR)
+        self.assertTrue(BIG is not None and BIG[0] >= 20000, "INN has no 30,000-article group: %r" % (BIG,))
         self.dir = make_workdir(prm_server="127.0.0.1")
         self.sessions = []
 
