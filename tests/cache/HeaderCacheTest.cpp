@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -350,9 +351,15 @@ TEST(HeaderCacheTest, KilledWhileWritingTheFileOpensWithWhatWasCommitted) {
   int64_t lastCount = 0;
   for (int round = 0; round < 30; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
+    // The writer tells of each commit, so that every other round is killed
+    // only after a list went in: on a slow machine a random moment alone
+    // may always fall before the first commit and test nothing.
+    int committed[2];
+    ASSERT_EQ(pipe(committed), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      close(committed[0]);
       // Lists of 3,000 articles, one after another, until killed.
       THeaderCache c(TCacheOptions{});
       const auto g = c.OpenGroup("s", "g");
@@ -363,13 +370,20 @@ TEST(HeaderCacheTest, KilledWhileWritingTheFileOpensWithWhatWasCommitted) {
         for (int32_t n = next; n < next + 3000; ++n) w->Add(MakeRow(n).View());
         w->Cover(next, next + 2999);
         if (!w->Commit()) _exit(3);
+        if (write(committed[1], "c", 1) != 1) _exit(4);
         next += 3000;
       }
+    }
+    close(committed[1]);
+    if (round % 2 == 1) {
+      pollfd first{committed[0], POLLIN, 0};
+      ASSERT_EQ(poll(&first, 1, 60000), 1) << "the writer committed nothing in a minute";
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 150));
     ASSERT_EQ(kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(committed[0]);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself: " << status;
 
     THeaderCache c(TCacheOptions{});
