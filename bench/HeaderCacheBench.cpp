@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "PlainNntpClient.h"
+#include "WholeReader.h"
 #include "app/NewsApp.h"
 #include "cache/HeaderCache.h"
 #include "config/GroupStore.h"
@@ -68,53 +69,16 @@ double HeapMb() {
   return static_cast<double>(m.uordblks + m.hblkhd) / (1 << 20);
 }
 
-// The whole reader in a directory of its own, connected to INN, with the
-// big group subscribed and focused.
-class TReader {
+// The whole reader with the big group subscribed, with or without the
+// header cache.
+class TReader : public bench::TWholeReader {
  public:
-  explicit TReader(bool cached) : driver_(80, 25) {
-    dir_ = std::filesystem::temp_directory_path() / ("ravlok-cache-bench-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-    config::TNewsParams p = config::NewParams();
-    p.UserName.Set("Bench");
-    p.Organization.Set("Bench");
-    p.MailUser.Set("bench");
-    p.MailHost.Set("example.net");
-    p.TimeZone.Set("UTC");
-    p.NewsServer.Set("127.0.0.1");
-    config::Params = p;
-    config::SaveParams();
-    config::TGroupCollection groups;
-    groups.Insert(std::make_unique<config::TGroupRec>(BigGroup));
-    const std::string bytes = config::WriteGroupStore(groups).Bytes;
-    if (FILE* f = std::fopen(config::GroupFileName, "wb")) {
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
-    }
-    if (!cached)
-      if (FILE* f = std::fopen("RAVLOK.INI", "wb")) {
-        std::fputs("cache_size_mb = 0\n", f);
-        std::fclose(f);
-      }
-    app_ = std::make_unique<app::TNewsApp>(driver_);
-    app_->ProcessPending();
-    news::Connect();
-    app_->ProcessPending();
-  }
-  ~TReader() {
-    news::DestroyArticleListWindow();
-    app_.reset();
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-  }
-  bool Ready() const { return news::Session.Connected && news::NewsGroupsList; }
+  explicit TReader(bool cached)
+      : TWholeReader("cache", BigGroup, {{"RAVLOK.INI", cached ? "" : "cache_size_mb = 0\n"}}) {}
   // Opens the list and draws it.
   int Open() {
     news::OpenArticleList();
-    app_->UpdateScreen();
+    App().UpdateScreen();
     return news::Reading.Articles ? news::Reading.Articles->Count() : 0;
   }
   // Closes it; then the group's read marks are Read (a range or none).
@@ -126,11 +90,6 @@ class TReader {
     group->Ranges.fill(config::EmptyRange);
     if (readUpTo > 0) group->Ranges[0] = {1, readUpTo};
   }
-
- private:
-  ui::TMemoryDriver driver_;
-  std::unique_ptr<app::TNewsApp> app_;
-  std::filesystem::path dir_, previous_;
 };
 
 void BM_PlainOver(benchmark::State& state) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "WholeReader.h"
 #include "app/NewsApp.h"
 #include "config/GroupStore.h"
 #include "config/StoredState.h"
@@ -87,58 +88,12 @@ std::string ScoreFile() {
   return text;
 }
 
-// The whole reader in a directory of its own, connected to INN, with the
-// big group subscribed and focused; a score file when Scores is not empty.
-class TReader {
- public:
-  explicit TReader(const std::string& scores, bool cache = true) : driver_(80, 25) {
-    dir_ = std::filesystem::temp_directory_path() / ("ravlok-score-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-    config::TNewsParams p = config::NewParams();
-    p.UserName.Set("Bench");
-    p.Organization.Set("Bench");
-    p.MailUser.Set("bench");
-    p.MailHost.Set("example.net");
-    p.TimeZone.Set("UTC");
-    p.NewsServer.Set("127.0.0.1");
-    config::Params = p;
-    config::SaveParams();
-    config::TGroupCollection groups;
-    groups.Insert(std::make_unique<config::TGroupRec>(BigGroup));
-    const std::string bytes = config::WriteGroupStore(groups).Bytes;
-    if (FILE* f = std::fopen(config::GroupFileName, "wb")) {
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
-    }
-    if (!cache)
-      if (FILE* f = std::fopen("RAVLOK.INI", "wb")) {
-        std::fputs("cache_size_mb = 0\n", f);
-        std::fclose(f);
-      }
-    if (!scores.empty())
-      if (FILE* f = std::fopen("RAVLOK.SCO", "wb")) {
-        std::fwrite(scores.data(), 1, scores.size(), f);
-        std::fclose(f);
-      }
-    app_ = std::make_unique<app::TNewsApp>(driver_);
-    app_->ProcessPending();
-    news::Connect();
-    app_->ProcessPending();
-  }
-  ~TReader() {
-    news::DestroyArticleListWindow();
-    app_.reset();
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-  }
-  bool Ready() const { return news::Session.Connected && news::NewsGroupsList; }
-
- private:
-  ui::TMemoryDriver driver_;
-  std::unique_ptr<app::TNewsApp> app_;
-  std::filesystem::path dir_, previous_;
+// The whole reader with the big group subscribed; a score file when
+// Scores is not empty.
+struct TReader : bench::TWholeReader {
+  explicit TReader(const std::string& scores, bool cache = true)
+      : TWholeReader("score", BigGroup,
+                     {{"RAVLOK.INI", cache ? "" : "cache_size_mb = 0\n"}, {"RAVLOK.SCO", scores}}) {}
 };
 
 void Open(benchmark::State& state, const std::string& scores, bool cache = true) {
