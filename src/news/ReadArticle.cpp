@@ -302,6 +302,23 @@ void ReadArticle(edit::TEditState& editing) {
   LoadArticle(number, title, editing);
 }
 
+// The text is in: the empty lines after it (when it went in whole), the
+// view drawn from the top, and the mail defaults of the reading window.
+static void ShowLoadedArticle(TArticleWindow* window, bool trailingLines) {
+  if (trailingLines) {
+    // A block of ten and one of nine.
+    const std::string ten = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
+    window->Editor->InsertText(ten, false);
+    window->Editor->InsertText(std::string_view(ten).substr(0, 2 * (TrailingEmptyLines - 10)), false);
+  }
+  window->ShowArticle();
+  window->Editor->ExecCommand(ui::cmTextStart);
+  window->Editor->SetModified(false);
+  window->Editor->Show();
+  Reading.MailToUser = Params.MailUser.Text();
+  Reading.MailToHost = Params.MailHost.Text();
+}
+
 // The text of an article the header cache kept, in a reading window as
 // LoadArticle makes it; without a server.
 bool LoadKeptArticle(int32_t number, const std::string& title, edit::TEditState& editing) {
@@ -332,15 +349,7 @@ bool LoadKeptArticle(int32_t number, const std::string& title, edit::TEditState&
   Reading.ArticleWindowOpen = true;
   Reading.CurrentArticleWindow = window;
   window->Editor->InsertText(*text, false);
-  const std::string ten = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
-  window->Editor->InsertText(ten, false);
-  window->Editor->InsertText(std::string_view(ten).substr(0, 2 * (TrailingEmptyLines - 10)), false);
-  window->ShowArticle();
-  window->Editor->ExecCommand(ui::cmTextStart);
-  window->Editor->SetModified(false);
-  window->Editor->Show();
-  Reading.MailToUser = Params.MailUser.Text();
-  Reading.MailToHost = Params.MailHost.Text();
+  ShowLoadedArticle(window, true);
   return true;
 }
 
@@ -438,18 +447,7 @@ bool LoadArticle(int32_t number, const std::string& title, edit::TEditState& edi
     keep->PutBody(Reading.CachedGroupId, number, {}, kept);
     ReportCacheNotices();
   }
-  if (!editing.BufferOverflow) {
-    // A block of ten and one of nine.
-    const std::string ten = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
-    window->Editor->InsertText(ten, false);
-    window->Editor->InsertText(std::string_view(ten).substr(0, 2 * (TrailingEmptyLines - 10)), false);
-  }
-  window->ShowArticle();
-  window->Editor->ExecCommand(ui::cmTextStart);
-  window->Editor->SetModified(false);
-  window->Editor->Show();
-  Reading.MailToUser = Params.MailUser.Text();
-  Reading.MailToHost = Params.MailHost.Text();
+  ShowLoadedArticle(window, !editing.BufferOverflow);
   return true;
 }
 
