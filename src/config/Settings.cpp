@@ -125,8 +125,6 @@ std::string LinePrefix(std::size_t line) {
 
 }  // namespace
 
-TSettings Settings;
-
 std::span<const TSettingDef> KnownSettings() { return SettingsTable; }
 
 TSettings::TSettings(std::span<const TSettingDef> table) : Table(table) { Reset(); }

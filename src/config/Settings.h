@@ -68,7 +68,4 @@ class TSettings {
 // and one problem saying so. The problems are meant for the connection log.
 std::vector<std::string> LoadSettings(TSettings& settings);
 
-// The program's settings, read once at start-up.
-extern TSettings Settings;
-
 }  // namespace config

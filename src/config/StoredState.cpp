@@ -12,39 +12,28 @@
 
 namespace config {
 
-TNewsParams Params = ZeroParams();
-bool SetupComplete = false;
-std::unique_ptr<TGroupCollection> Groups;
-std::array<std::string, MaxSignatureLines> SignatureLines;
-int SignatureCount = 0;
-
 TLoadParamsResult LoadParams() {
   TLoadParamsResult result = LoadParams(Params);
   SetupComplete = IsSetupComplete(Params);
   return result;
 }
 
-namespace {
-// The server RAVLOK.PRM holds while the one of this run is in Params.
-std::optional<std::string> gFileServer;
-}  // namespace
-
 TStoreStatus SaveParams() {
-  if (!gFileServer) return SaveParams(Params);
+  if (!TheStored.FileServer) return SaveParams(Params);
   TNewsParams kept = Params;
-  kept.NewsServer.Set(*gFileServer);
+  kept.NewsServer.Set(*TheStored.FileServer);
   return SaveParams(kept);
 }
 
 void UseServerForThisRun() {
-  gFileServer.reset();
+  TheStored.FileServer.reset();
   if (ServerForThisRun.empty()) return;
-  gFileServer = Params.NewsServer.Text();
+  TheStored.FileServer = Params.NewsServer.Text();
   Params.NewsServer.Set(ServerForThisRun);
   SetupComplete = IsSetupComplete(Params);
 }
 
-void KeepServerForThisRun() { gFileServer.reset(); }
+void KeepServerForThisRun() { TheStored.FileServer.reset(); }
 
 TStoreStatus LoadGroups() {
   TGroupStoreLoad load = LoadGroupStore(!StoreAccess.ReadOnlyDirectory);

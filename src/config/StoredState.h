@@ -1,11 +1,13 @@
 #pragma once
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "config/GroupRec.h"
 #include "config/GroupStore.h"
 #include "config/NewsParams.h"
+#include "config/Settings.h"
 #include "config/Signature.h"
 #include "config/StoreStatus.h"
 #include "sys/DirLock.h"
@@ -49,7 +51,6 @@ struct TStoreAccess {
   // once at start, and the group store's saves say nothing more.
   bool ReadOnlyDirectory = false;
 };
-inline TStoreAccess StoreAccess;
 
 // The box of a run in a directory that cannot be written.
 std::string ReadOnlyDirectoryMessage(const std::string& dir);
@@ -63,14 +64,38 @@ TStoreStatus EnterStateDirectory(const std::string& dir);
 // died (its temporary files); call it holding the directory lock.
 void RemoveStaleTemporaries();
 
-extern TNewsParams Params;
-// All six required fields of Params are filled; recomputed after loading
-// and after each accepted Session Setup.
-extern bool SetupComplete;
-// The subscribed groups; created by LoadGroupStore.
-extern std::unique_ptr<TGroupCollection> Groups;
-extern std::array<std::string, MaxSignatureLines> SignatureLines;
-extern int SignatureCount;
+// What the state files hold for one run, and how they may be used. The
+// application owns the one of a run and hands it down by reference.
+struct TStoredState {
+  TNewsParams Params = ZeroParams();
+  // All six required fields of Params are filled; recomputed after loading
+  // and after each accepted Session Setup.
+  bool SetupComplete = false;
+  // The subscribed groups; created by LoadGroupStore.
+  std::unique_ptr<TGroupCollection> Groups;
+  std::array<std::string, MaxSignatureLines> SignatureLines;
+  int SignatureCount = 0;
+  TStoreAccess Access;
+  // The news server given on the command line for this run only (empty for
+  // none); see UseServerForThisRun.
+  std::string ServerForThisRun;
+  // The server RAVLOK.PRM holds while the one of this run is in Params.
+  std::optional<std::string> FileServer;
+  // RAVLOK.INI, read once at start-up.
+  TSettings Settings{KnownSettings()};
+};
+
+// transitional: the run's stored state while its users are being handed a
+// reference; the names below are views of it and go with it.
+inline TStoredState TheStored;
+inline TNewsParams& Params = TheStored.Params;
+inline bool& SetupComplete = TheStored.SetupComplete;
+inline std::unique_ptr<TGroupCollection>& Groups = TheStored.Groups;
+inline std::array<std::string, MaxSignatureLines>& SignatureLines = TheStored.SignatureLines;
+inline int& SignatureCount = TheStored.SignatureCount;
+inline TStoreAccess& StoreAccess = TheStored.Access;
+inline std::string& ServerForThisRun = TheStored.ServerForThisRun;
+inline TSettings& Settings = TheStored.Settings;
 
 // Fills Params and recomputes SetupComplete.
 TLoadParamsResult LoadParams();
@@ -78,12 +103,11 @@ TLoadParamsResult LoadParams();
 // file keeps the server it had.
 TStoreStatus SaveParams();
 
-// The news server given on the command line for this run only (empty for
-// none). UseServerForThisRun, after LoadParams, puts it into Params and
+// The news server given on the command line for this run only:
+// UseServerForThisRun, after LoadParams, puts it into Params and
 // recomputes SetupComplete; saves then keep the file's own server until
 // KeepServerForThisRun (an accepted Session Setup) makes Params' the one
 // to save.
-inline std::string ServerForThisRun;
 void UseServerForThisRun();
 void KeepServerForThisRun();
 // Replaces Groups with the store on disk (or an empty one); the status says

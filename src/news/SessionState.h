@@ -5,15 +5,12 @@
 #include <string>
 
 #include "cache/NumberSet.h"
+#include "config/StoredState.h"
 #include "net/server/ServerHooks.h"
 #include "news/ArticleRec.h"
 #include "news/HeaderPasses.h"
 #include "news/Login.h"
 #include "nntp/Connection.h"
-
-namespace config {
-class TGroupRec;
-}
 
 // The news subsystem's application-wide values. Each family lives in one
 // object; start-up resets each object as a whole, and so can a test.
@@ -77,7 +74,6 @@ struct TSessionState {
   // this run.
   bool CancelSecretWarned = false;
 };
-inline TSessionState Session;
 
 // The article list, the article window and the composition in it.
 struct TArticleState {
@@ -149,12 +145,30 @@ struct TArticleState {
   // in; empty when it has none. Posting or mailing it removes the file.
   std::string PostponedFile;
 };
-inline TArticleState Reading;
+
+// The news subsystem's state for one run: what the state files hold, the
+// server session and the reading. The application owns the one of a run
+// and hands it down by reference.
+struct TNewsState {
+  explicit TNewsState(config::TStoredState& stored) : Stored(stored) {}
+  TNewsState(const TNewsState&) = delete;
+  TNewsState& operator=(const TNewsState&) = delete;
+  config::TStoredState& Stored;
+  TSessionState Session;
+  TArticleState Reading;
+};
+
+// transitional: the run's news state while its users are being handed a
+// reference; the names below are views of it and go with it.
+inline TNewsState TheState{config::TheStored};
+inline TSessionState& Session = TheState.Session;
+inline TArticleState& Reading = TheState.Reading;
 
 // Resets every news value (start-up does this).
-inline void ClearSessionState() {
-  Session = {};
-  Reading = {};
+inline void ClearSessionState(TNewsState& state) {
+  state.Session = {};
+  state.Reading = {};
 }
+inline void ClearSessionState() { ClearSessionState(TheState); }  // transitional
 
 }  // namespace news
