@@ -77,6 +77,17 @@ void CacheCommand() {
   ReportCacheNotices();
 }
 
+namespace {
+void ShowOfflineGroups() {
+  OpenNewsGroupsWindow();
+  if (NewsGroupsWindow) {
+    NewsGroupsWindow->Title = OfflineTitle;
+    NewsGroupsWindow->DrawView();
+  }
+  ui::TView::EnableCommands({config::cmArticleList, config::cmScanGroups});
+}
+}  // namespace
+
 void OpenOfflineGroups() {
   if (Session.Connected) {
     OpenNewsGroupsWindow();
@@ -90,12 +101,25 @@ void OpenOfflineGroups() {
     ui::MessageBox("No groups are subscribed.", ui::mfError | ui::mfOKButton);
     return;
   }
-  OpenNewsGroupsWindow();
-  if (NewsGroupsWindow) {
-    NewsGroupsWindow->Title = OfflineTitle;
-    NewsGroupsWindow->DrawView();
+  ShowOfflineGroups();
+}
+
+bool CacheHoldsSubscribedGroup() {
+  cache::THeaderCache* c = HeaderCache();
+  if (!c || !c->Enabled() || !config::Groups) return false;
+  const std::string server = CacheServerName();
+  for (int i = 0; i < config::Groups->Count(); ++i) {
+    const std::optional<cache::TGroupInfo> info = c->FindGroup(server, config::Groups->Group(i)->Name);
+    if (info && !info->Covered.Empty()) return true;
   }
-  ui::TView::EnableCommands({config::cmArticleList, config::cmScanGroups});
+  return false;
+}
+
+void ReadOfflineWithoutServer() {
+  // Already reading offline, the user has heard it.
+  if (Session.Connected || NewsGroupsWindow || !CacheHoldsSubscribedGroup()) return;
+  net::WriteLogLine(UnreachableOfflineText);
+  ShowOfflineGroups();
 }
 
 bool NeedsServerOffline(uint16_t command) {

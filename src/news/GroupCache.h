@@ -35,6 +35,16 @@ void CacheCommand();
 // subscribed groups, whose lists open from the cache ("offline" in the
 // titles). Connected, it only brings the window forward.
 void OpenOfflineGroups();
+// True when the cache holds articles of a subscribed group of the server
+// Setup names.
+bool CacheHoldsSubscribedGroup();
+// The server could not be reached: when the cache holds a subscribed
+// group, the log says so once (UnreachableOfflineText) and the news-groups
+// window opens over the cache as cmOffline opens it. Otherwise, or when
+// that window is already open, nothing changes.
+void ReadOfflineWithoutServer();
+inline constexpr const char* UnreachableOfflineText =
+    "--- News server unreachable: the groups in the cache are read offline";
 // True (after a box saying so) when Command needs the server and there is
 // none while the groups are read offline.
 bool NeedsServerOffline(uint16_t Command);

@@ -9,6 +9,7 @@
 #include "config/WaitBox.h"
 #include "net/server/LogWindow.h"
 #include "news/Compression.h"
+#include "news/GroupCache.h"
 #include "news/Login.h"
 #include "news/PostSettle.h"
 #include "news/SessionState.h"
@@ -183,6 +184,15 @@ bool UpgradeToTls(TConnectWait& wait, const std::string& host) {
   return false;
 }
 
+// The name did not resolve, or no address took the connection (refused,
+// no route, timed out): what the cache holds is read offline. A wait the
+// user gave up is no sign of a missing server.
+void ServerUnreachable(TConnectWait& wait) {
+  if (net::KernelStatus == net::StatusAbandoned) return;
+  wait.Close();
+  ReadOfflineWithoutServer();
+}
+
 }  // namespace
 
 void SetDisconnectCloser(TDisconnectStep step, std::function<void()> closer) {
@@ -203,6 +213,7 @@ void Connect() {
   net::TConnectAddress address;
   if (!server || !net::TcpResolveName(server->Host, address.HostAddress)) {
     Progress("*** Unable to resolve name of news server");
+    if (server) ServerUnreachable(wait);
     return;
   }
   address.RemotePort = server->Port;
@@ -212,6 +223,7 @@ void Connect() {
   Progress("--- Attempting to connect to news server...");
   if (!conn.Open(address)) {
     Progress("*** Unable to connect to news server");
+    ServerUnreachable(wait);
     return;
   }
   Session.ClearTextAgreed = false;

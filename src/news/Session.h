@@ -17,7 +17,10 @@ namespace news {
 // reader mode, and logs in when the server takes AUTHINFO USER and a login
 // is known without asking. On success the command sets switch to the
 // connected state, Connected is set and the broadcast cmNewsGroups is
-// queued. Every step and failure is logged.
+// queued. Every step and failure is logged. A server that cannot be
+// reached (the name does not resolve, the connection is refused, finds no
+// route or times out) leaves the subscribed groups the cache holds to be
+// read offline (see ReadOfflineWithoutServer).
 void Connect();
 
 // Sends QUIT without waiting for the answer, closes the connection, forgets

@@ -8,6 +8,7 @@
 #include "cache/HeaderCache.h"
 #include "config/Commands.h"
 #include "edit/EditorDialogs.h"
+#include "news/ArticleFetch.h"
 #include "news/ArticleWindow.h"
 #include "news/GroupCache.h"
 #include "news/ReadArticle.h"
@@ -274,6 +275,93 @@ TEST(HeaderCacheList, WithTheServerGoneTheListOpensOfflineAndAReadArticleShows) 
   const std::vector<int32_t> numbers = app.Numbers();
   EXPECT_EQ(std::count(numbers.begin(), numbers.end(), skipped), 0);
   EXPECT_EQ(std::count(online.begin(), online.end(), '\n'), static_cast<long>(numbers.size()) + 2);
+}
+
+// What a box says (its first 30 characters) when Command runs; Enter
+// closes it.
+void ExpectBox(TReaderApp& app, uint16_t command, const std::string& says) {
+  std::string screen;
+  app.H.Driver.PushCommand(command);
+  app.H.RunSteps({[&] {
+    screen = app.H.Driver.ScreenText();
+    app.H.Driver.PushKey(ui::kbEnter);
+  }});
+  EXPECT_NE(screen.find(says.substr(0, 30)), std::string::npos) << screen;
+}
+
+int TimesLogged(const std::string& line) {
+  const std::vector<std::string> lines = articletest::LogLines();
+  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+// Started on a machine whose server's port is closed now, the connect
+// itself turns to the cache: no Session > Offline needed.
+TEST(HeaderCacheList, WithTheServerUnreachableTheConnectOpensTheCachedGroupsOffline) {
+  constexpr const char* Uncached = "ravlok.peer.never";
+  auto peer = std::make_unique<nettest::TNntpPeer>("cache");
+  TReaderApp app(peer->Server(), {{CacheGroup, {}}, {Uncached, {}}});
+  app.Recorder->Hook = [](uint16_t command) {
+    if (command != config::cmRead) return false;
+    news::ReadArticle(edit::Editing);
+    return true;
+  };
+  app.Open(0);
+  app.Command(config::cmRead);
+  ASSERT_TRUE(app.H.Shows("Body of article 101.")) << app.H.Driver.ScreenText();
+  news::DestroyArticleWindow();
+  app.Command(config::cmDone);
+  app.H.Stop();
+  peer.reset();
+  // Article 101 unread again (the group store wins over the cache's marks),
+  // so the offline list shows it.
+  testing_support::WriteTestFile(app.H.Dir.File("RAVLOK.GRP"),
+                                 articletest::GroupFileBytes({{CacheGroup, {}}, {Uncached, {}}}));
+  app.H.Start();
+
+  app.Command(config::cmConnect);
+  EXPECT_FALSE(news::Session.Connected);
+  EXPECT_TRUE(articletest::Logged("*** Unable to connect to news server"));
+  EXPECT_TRUE(app.H.Shows(news::OfflineTitle)) << app.H.Driver.ScreenText();
+  EXPECT_EQ(TimesLogged(news::UnreachableOfflineText), 1);
+  // Trying again while reading offline adds no second notice.
+  app.Command(config::cmConnect);
+  EXPECT_EQ(TimesLogged(news::UnreachableOfflineText), 1);
+
+  app.Open(0);
+  ASSERT_TRUE(news::Reading.OfflineList);
+  EXPECT_TRUE(app.H.Shows("ravlok.peer.cache (offline)"));
+  ASSERT_EQ(app.Numbers().size(), 3000u);
+  EXPECT_EQ(news::FocusedArticle()->Number, 101);
+  app.Command(config::cmRead);
+  EXPECT_TRUE(app.H.Shows("Body of article 101.")) << app.H.Driver.ScreenText();
+  news::DestroyArticleWindow();
+  app.H.Run();
+  news::Reading.ArticleListBox->FocusItem(1);
+  ExpectBox(app, config::cmRead, news::NotKeptText);
+  app.Command(config::cmDone);
+  ExpectBox(app, config::cmCatchUp, news::NeedsServerText);
+
+  // A subscribed group the cache never held opens no list.
+  news::NewsGroupsList->FocusItem(1);
+  ExpectBox(app, config::cmArticleList, news::NotCachedText);
+  EXPECT_FALSE(news::Reading.ArticleListOpen);
+  EXPECT_TRUE(app.H.Shows(news::OfflineTitle));
+}
+
+// With none of its groups in the cache, a server that cannot be reached
+// leaves the reader as it always did: the log says so and no window opens.
+TEST(HeaderCacheList, WithNothingCachedAnUnreachableServerOpensNoWindow) {
+  std::string server;
+  {
+    nettest::TNntpPeer gone("cache");
+    server = gone.Server();
+  }
+  TReaderApp app(server, {{CacheGroup, {}}});
+  EXPECT_FALSE(news::Session.Connected);
+  EXPECT_TRUE(articletest::Logged("*** Unable to connect to news server"));
+  EXPECT_EQ(TimesLogged(news::UnreachableOfflineText), 0);
+  EXPECT_EQ(news::NewsGroupsWindow, nullptr);
+  EXPECT_FALSE(app.H.Shows("News Groups"));
 }
 
 TEST(HeaderCacheList, TheCacheLineShowsTheSizeAndClearsOnlyOnYes) {
