@@ -58,6 +58,19 @@ as_news() {
   fi
 }
 
+# Runs "$@" with only standard input, output and error open: the daemons it
+# starts must not keep a caller's descriptors (a lock taken around a test
+# run stays held for as long as INN runs).
+only_standard_fds() {
+  (
+    for fd in /proc/$BASHPID/fd/*; do
+      fd=${fd##*/}
+      if ((fd > 2)); then eval "exec $fd>&-"; fi
+    done
+    "$@"
+  )
+}
+
 # Sets "key: value" in inn.conf: every live line of the key (indented or
 # not, however many) goes, and the key is written once at the end.
 # Comments stay as they are. The value is written as given, so it may hold
@@ -322,7 +335,7 @@ start() {
   fi
   stop_inn || die "INN does not answer on $HOST:$PORT and could not be stopped; see $NEWSLOG/"
   say "Starting INN..."
-  as_news "$NEWSBIN/rc.news" >"$NEWSLOG/rc.news" 2>&1 || die "rc.news failed; see $NEWSLOG/rc.news"
+  only_standard_fds as_news "$NEWSBIN/rc.news" >"$NEWSLOG/rc.news" 2>&1 || die "rc.news failed; see $NEWSLOG/rc.news"
   wait_until up 60 || die "INN did not answer on $HOST:$PORT within 30 seconds; see $NEWSLOG/"
   make_groups
   post_demo_articles
