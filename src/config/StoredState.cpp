@@ -41,9 +41,9 @@ TStoreStatus LoadGroups() {
   return load.Status;
 }
 
-TStoreStatus SaveGroupStore() {
-  if (!Groups || StoreAccess.ReadOnlyDirectory) return TStoreStatus::Success();
-  return SaveGroupStore(*Groups);
+TStoreStatus SaveGroupStore(TStoredState& stored) {
+  if (!stored.Groups || stored.Access.ReadOnlyDirectory) return TStoreStatus::Success();
+  return SaveGroupStore(*stored.Groups);
 }
 
 TStoreStatus LoadSignature() {

@@ -119,7 +119,8 @@ TStoreStatus LoadGroups();
 // caller shows a failure's Message in an error box. In a directory that
 // cannot be written nothing is saved and the result is Ok: the user was
 // told once at start.
-TStoreStatus SaveGroupStore();
+TStoreStatus SaveGroupStore(TStoredState& stored);
+inline TStoreStatus SaveGroupStore() { return SaveGroupStore(TheStored); }  // transitional
 // Fills SignatureLines and SignatureCount. Ok false when RAVLOK.SIG is not
 // a regular file: Message is for the error box.
 TStoreStatus LoadSignature();
