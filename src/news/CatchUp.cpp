@@ -47,17 +47,18 @@ void CatchUpRanges(config::TGroupRec& group, int32_t first, int32_t last, int32_
   if (lastRead >= first) group.Ranges[0] = {first, static_cast<int32_t>(lastRead)};
 }
 
-void CatchUpGroup() {
+void CatchUpGroup(TNewsState& state) {
   ui::TProgram* app = ui::TProgram::Application;
-  if (!app || !app->Desktop || !NewsGroupsList || !config::Groups) return;
-  const int item = NewsGroupsList->Focused;
-  if (item < 0 || item >= config::Groups->Count()) return;
-  config::TGroupRec* group = config::Groups->Group(item);
+  const config::TGroupCollection* groups = state.Stored.Groups.get();
+  if (!app || !app->Desktop || !state.NewsGroupsList || !groups) return;
+  const int item = state.NewsGroupsList->Focused;
+  if (item < 0 || item >= groups->Count()) return;
+  config::TGroupRec* group = groups->Group(item);
 
   std::string request = "GROUP " + group->Name;
   if (request.size() > MaxGroupLine) request.resize(MaxGroupLine);
   // A server that wants a login first gets it, and the GROUP again.
-  const nntp::TGroupReply reply = nntp::Group(*Session.Conn, request.substr(6));
+  const nntp::TGroupReply reply = nntp::Group(*state.Session.Conn, request.substr(6));
   // A server that hung up has been reported already; the session ends next.
   if (reply.Outcome == nntp::TOutcome::Closed) return;
   if (reply.Code == nntp::reply::NoSuchGroup || reply.Code == 0) {
@@ -94,8 +95,10 @@ void CatchUpGroup() {
     break;
   }
   // Written now, so that a crash later cannot undo the catch-up.
-  const config::TStoreStatus saved = config::SaveGroupStore();
+  const config::TStoreStatus saved = config::SaveGroupStore(state.Stored);
   if (!saved.Ok()) ui::MessageBox(saved.Message, ui::mfError | ui::mfOKButton);
 }
+
+void CatchUpGroup() { CatchUpGroup(TheState); }  // transitional
 
 }  // namespace news

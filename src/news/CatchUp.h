@@ -9,6 +9,8 @@
 // without being listed, all but the latest few.
 namespace news {
 
+struct TNewsState;
+
 // The count typed into "Save up to last": a signed 32-bit decimal number,
 // blanks around it allowed. Nothing when it is not such a number or is
 // negative.
@@ -26,6 +28,7 @@ void CatchUpRanges(config::TGroupRec& group, int32_t first, int32_t last, int32_
 // the group's read ranges, then writes the group store. A group the server
 // does not have, a refused GROUP, Cancel, and no group selected change
 // nothing.
-void CatchUpGroup();
+void CatchUpGroup(TNewsState& state);
+void CatchUpGroup();  // transitional
 
 }  // namespace news

@@ -14,30 +14,29 @@
 
 namespace news {
 
-TNewsGroupsWindow* NewsGroupsWindow = nullptr;
-TGroupListBox* NewsGroupsList = nullptr;
-
-TGroupListBox::TGroupListBox(const ui::TRect& Bounds, int NumCols, ui::TScrollBar* ScrollBar)
-    : ui::TListBox(Bounds, NumCols, ScrollBar) {
-  SetRange(config::Groups ? config::Groups->Count() : 0);
+TGroupListBox::TGroupListBox(TNewsState& state, const ui::TRect& Bounds, int NumCols,
+                             ui::TScrollBar* ScrollBar)
+    : ui::TListBox(Bounds, NumCols, ScrollBar), State(state) {
+  SetRange(State.Stored.Groups ? State.Stored.Groups->Count() : 0);
 }
 
 std::string TGroupListBox::GetText(int Item, int MaxLen) {
-  if (!config::Groups || Item < 0 || Item >= config::Groups->Count()) return {};
-  std::string Name = config::Groups->Group(Item)->Name;
+  const auto& Groups = State.Stored.Groups;
+  if (!Groups || Item < 0 || Item >= Groups->Count()) return {};
+  std::string Name = Groups->Group(Item)->Name;
   if (MaxLen >= 0 && static_cast<int>(Name.size()) > MaxLen) Name.resize(static_cast<size_t>(MaxLen));
   return Name;
 }
 
-TNewsGroupsWindow::TNewsGroupsWindow(const ui::TRect& Bounds, std::string Title)
-    : ui::TDialog(Bounds, std::move(Title)) {}
+TNewsGroupsWindow::TNewsGroupsWindow(TNewsState& state, const ui::TRect& Bounds, std::string Title)
+    : ui::TDialog(Bounds, std::move(Title)), State(state) {}
 
 TNewsGroupsWindow::~TNewsGroupsWindow() {
   // However the window goes (a disconnect, or the application closing
-  // down), nobody may reach it through the program-wide pointers after.
-  if (NewsGroupsWindow == this) {
-    NewsGroupsWindow = nullptr;
-    NewsGroupsList = nullptr;
+  // down), nobody may reach it through the state's pointers after.
+  if (State.NewsGroupsWindow == this) {
+    State.NewsGroupsWindow = nullptr;
+    State.NewsGroupsList = nullptr;
   }
 }
 
@@ -51,21 +50,21 @@ void TNewsGroupsWindow::HandleEvent(ui::TEvent& Event) {
   }
 }
 
-void OpenNewsGroupsWindow() {
+void OpenNewsGroupsWindow(TNewsState& state) {
   ui::TProgram* App = ui::TProgram::Application;
   if (!App || !App->Desktop) return;
-  SetDisconnectCloser(TDisconnectStep::NewsGroups, DestroyNewsGroupsWindow);
-  if (NewsGroupsWindow) {
+  SetDisconnectCloser(TDisconnectStep::NewsGroups, [&state] { DestroyNewsGroupsWindow(state); });
+  if (TNewsGroupsWindow* Open = state.NewsGroupsWindow) {
     // Opened offline, it lists the server's groups once connected.
-    if (Session.Connected && NewsGroupsWindow->Title == OfflineTitle) {
-      NewsGroupsWindow->Title = "News Groups";
-      NewsGroupsWindow->DrawView();
+    if (state.Session.Connected && Open->Title == OfflineTitle) {
+      Open->Title = "News Groups";
+      Open->DrawView();
     }
-    NewsGroupsWindow->Select();
+    Open->Select();
     return;
   }
 
-  auto Window = std::make_unique<TNewsGroupsWindow>(ui::TRect(5, 2, 73, 19), "News Groups");
+  auto Window = std::make_unique<TNewsGroupsWindow>(state, ui::TRect(5, 2, 73, 19), "News Groups");
   Window->HelpCtx = config::hcNewsGroups;
   // It may be moved but not closed: it lives as long as the session.
   Window->Flags &= static_cast<uint8_t>(~ui::wfClose);
@@ -78,17 +77,18 @@ void OpenNewsGroupsWindow() {
   Window->Insert(std::make_unique<ui::TButton>(ui::TRect(50, 12, 65, 14), "S~c~anGroups",
                                                config::cmScanGroups, ui::bfNormal));
   auto* Bar = Window->Insert(std::make_unique<ui::TScrollBar>(ui::TRect(46, 1, 47, 16)));
-  TGroupListBox* List = Window->Insert(std::make_unique<TGroupListBox>(ui::TRect(3, 1, 46, 16), 1, Bar));
+  TGroupListBox* List =
+      Window->Insert(std::make_unique<TGroupListBox>(state, ui::TRect(3, 1, 46, 16), 1, Bar));
 
-  NewsGroupsWindow = App->Desktop->Insert(std::move(Window));
-  NewsGroupsList = List;
+  state.NewsGroupsWindow = App->Desktop->Insert(std::move(Window));
+  state.NewsGroupsList = List;
 }
 
-void DestroyNewsGroupsWindow() {
-  if (!NewsGroupsWindow) return;
-  TNewsGroupsWindow* Window = NewsGroupsWindow;
-  NewsGroupsWindow = nullptr;
-  NewsGroupsList = nullptr;
+void DestroyNewsGroupsWindow(TNewsState& state) {
+  if (!state.NewsGroupsWindow) return;
+  TNewsGroupsWindow* Window = state.NewsGroupsWindow;
+  state.NewsGroupsWindow = nullptr;
+  state.NewsGroupsList = nullptr;
   if (Window->Owner) Window->Owner->Destroy(Window);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "news/SessionState.h"
 #include "ui/widgets/Dialog.h"
 #include "ui/widgets/ListBox.h"
 
@@ -9,36 +10,43 @@
 // while connected.
 namespace news {
 
-// The subscribed groups, shown straight from config::Groups: item i is
-// the name of group i. The list belongs to the stored state, not to the
-// box, so whoever changes config::Groups sets the range again.
+// The subscribed groups, shown straight from the stored state's Groups:
+// item i is the name of group i. The list belongs to the stored state, not
+// to the box, so whoever changes the groups sets the range again.
 class TGroupListBox : public ui::TListBox {
  public:
-  TGroupListBox(const ui::TRect& Bounds, int NumCols, ui::TScrollBar* ScrollBar);
+  TGroupListBox(TNewsState& state, const ui::TRect& Bounds, int NumCols, ui::TScrollBar* ScrollBar);
   std::string GetText(int Item, int MaxLen) override;
+
+ private:
+  TNewsState& State;
 };
 
 // Choosing a group in the list (double click or Space) works like the
 // Select button: it opens the group's article list (cmArticleList).
 class TNewsGroupsWindow : public ui::TDialog {
  public:
-  TNewsGroupsWindow(const ui::TRect& Bounds, std::string Title);
+  TNewsGroupsWindow(TNewsState& state, const ui::TRect& Bounds, std::string Title);
   ~TNewsGroupsWindow() override;
   void HandleEvent(ui::TEvent& Event) override;
+
+ private:
+  TNewsState& State;
 };
 
-// The one window and its list, null while the window does not exist. The
-// focused item of NewsGroupsList is the group that unsubscribe, catch-up
-// and the article list work on.
-extern TNewsGroupsWindow* NewsGroupsWindow;
-extern TGroupListBox* NewsGroupsList;
+// transitional: the window and its list of the run's state.
+inline TNewsGroupsWindow*& NewsGroupsWindow = TheState.NewsGroupsWindow;
+inline TGroupListBox*& NewsGroupsList = TheState.NewsGroupsList;
 
 // Command cmNewsGroups (posted by a successful connect): makes the window
-// over config::Groups and puts it on the desktop, the list focused. Also
-// registers DestroyNewsGroupsWindow as the news-groups step of a
-// disconnect. When the window is already open it is only brought forward.
-void OpenNewsGroupsWindow();
+// over the stored groups and puts it on the desktop, the list focused, as
+// state.NewsGroupsWindow and NewsGroupsList. Also registers
+// DestroyNewsGroupsWindow as the news-groups step of a disconnect. When
+// the window is already open it is only brought forward.
+void OpenNewsGroupsWindow(TNewsState& state);
 // Removes the window from the desktop if it is open.
-void DestroyNewsGroupsWindow();
+void DestroyNewsGroupsWindow(TNewsState& state);
+inline void OpenNewsGroupsWindow() { OpenNewsGroupsWindow(TheState); }        // transitional
+inline void DestroyNewsGroupsWindow() { DestroyNewsGroupsWindow(TheState); }  // transitional
 
 }  // namespace news

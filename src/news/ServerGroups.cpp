@@ -27,9 +27,6 @@
 
 namespace news {
 
-TServerGroupsDialog* ServerGroupsWindow = nullptr;
-TServerListBox* ServerListBox = nullptr;
-
 namespace {
 
 using ui::TRect;
@@ -49,7 +46,6 @@ const ui::TCommandSet ListOpenedDisables{config::cmSubscribe, config::cmListAll,
 const ui::TCommandSet ListClosedEnables{config::cmSubscribe, config::cmListAll, config::cmCatchUp};
 
 void RealPause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-TNoticePause gPause = RealPause;
 
 std::string_view NameOf(std::string_view item) { return item.empty() ? item : item.substr(1); }
 
@@ -123,7 +119,7 @@ class TStatusNotice : public ui::TView {
   uint8_t Attr;
 };
 
-void ShowSavedNotice() {
+void ShowSavedNotice(TNewsState& state) {
   ui::TProgram* app = ui::TProgram::Application;
   if (!app || !app->StatusLine) return;
   const TRect line = app->StatusLine->GetBounds();
@@ -136,7 +132,7 @@ void ShowSavedNotice() {
   ui::TView* notice = app->Insert(std::make_unique<TStatusNotice>(bounds, std::move(text), attr));
   app->UpdateScreen();
   app->Tone(500, 300);
-  gPause(300 + 1000);
+  (state.NoticePause ? state.NoticePause : RealPause)(300 + 1000);
   app->Destroy(notice);
   app->StatusLine->DrawView();
   app->UpdateScreen();
@@ -202,7 +198,8 @@ void TServerListBox::FocusPosition(int item) {
   DrawView();
 }
 
-TServerGroupsDialog::TServerGroupsDialog() : ui::TDialog(TRect(0, 0, 80, 23), "Server Groups") {
+TServerGroupsDialog::TServerGroupsDialog(TNewsState& state)
+    : ui::TDialog(TRect(0, 0, 80, 23), "Server Groups"), State(state) {
   StartAtLine = Insert(std::make_unique<ui::TInputLine>(TRect(11, 20, 30, 21), 64));
   Insert(std::make_unique<ui::TLabel>(TRect(1, 20, 10, 21), "Start At", StartAtLine));
   Insert(std::make_unique<ui::TStaticText>(TRect(1, 21, 29, 22), " + denotes subscribed group"));
@@ -226,13 +223,14 @@ void TServerGroupsDialog::Restore() {
   Restored = true;
   ui::TView::DisableCommand(config::cmSubscribeFromList);
   ui::TView::EnableCommands(ListClosedEnables);
-  if (config::Groups && config::Groups->Count() > 0) ui::TView::EnableCommands(config::GroupCommands);
-  if (NewsGroupsWindow) NewsGroupsWindow->SetState(ui::sfDisabled, false);
-  if (ServerGroupsWindow == this) {
-    ServerGroupsWindow = nullptr;
-    ServerListBox = nullptr;
+  if (State.Stored.Groups && State.Stored.Groups->Count() > 0)
+    ui::TView::EnableCommands(config::GroupCommands);
+  if (State.NewsGroupsWindow) State.NewsGroupsWindow->SetState(ui::sfDisabled, false);
+  if (State.ServerGroupsWindow == this) {
+    State.ServerGroupsWindow = nullptr;
+    State.ServerListBox = nullptr;
   }
-  Session.ServerListOpen = false;
+  State.Session.ServerListOpen = false;
 }
 
 void TServerGroupsDialog::HandleEvent(ui::TEvent& event) {
@@ -301,11 +299,11 @@ void TServerGroupsDialog::RefreshStartAtLine() {
   StartAtLine->DrawView();
 }
 
-void ListAllGroups() {
+void ListAllGroups(TNewsState& state) {
   ui::TProgram* app = ui::TProgram::Application;
-  if (!app || !app->Desktop || !Session.Connected) return;
-  if (ServerGroupsWindow) {
-    ServerGroupsWindow->Select();
+  if (!app || !app->Desktop || !state.Session.Connected) return;
+  if (state.ServerGroupsWindow) {
+    state.ServerGroupsWindow->Select();
     return;
   }
   sys::TLowMemoryThreshold threshold(std::max(sys::LowMemoryThreshold(), ListLowMemoryThreshold));
@@ -314,11 +312,11 @@ void ListAllGroups() {
   ui::TView::EnableCommand(config::cmSubscribeFromList);
   // Until it is on the desktop the window is ours; should it go before
   // (a refused list, a halt), its destructor undoes the steps above.
-  auto window = std::make_unique<TServerGroupsDialog>();
-  if (NewsGroupsWindow) NewsGroupsWindow->SetState(ui::sfDisabled, true);
+  auto window = std::make_unique<TServerGroupsDialog>(state);
+  if (state.NewsGroupsWindow) state.NewsGroupsWindow->SetState(ui::sfDisabled, true);
 
   // A server that wants a login first gets it, and the LIST again.
-  nntp::TNntpConnection& conn = *Session.Conn;
+  nntp::TNntpConnection& conn = *state.Session.Conn;
   nntp::TRequest request;
   request.Line = "LIST";
   request.Expect = nntp::reply::ListFollows;
@@ -357,7 +355,7 @@ void ListAllGroups() {
       ++count;
       progress->Count(count);
       if (cutOff) continue;
-      const bool subscribed = config::Groups && config::Groups->Find(line);
+      const bool subscribed = state.Stored.Groups && state.Stored.Groups->Find(line);
       std::string text = (subscribed ? "+" : " ") + line;
       if (text.size() > MaxItemLength) text.resize(MaxItemLength);
       items.push_back(std::make_unique<ui::TStringItem>(std::move(text)));
@@ -381,10 +379,10 @@ void ListAllGroups() {
   TServerListBox* box = window->ListBox;
   box->NewList(std::move(list));
   config::CloseWaitBox();
-  ServerGroupsWindow = app->Desktop->Insert(std::move(window));
-  ServerListBox = box;
-  Session.ServerListOpen = true;
-  SetDisconnectCloser(TDisconnectStep::ServerList, CloseServerGroupsWindow);
+  state.ServerGroupsWindow = app->Desktop->Insert(std::move(window));
+  state.ServerListBox = box;
+  state.Session.ServerListOpen = true;
+  SetDisconnectCloser(TDisconnectStep::ServerList, [&state] { CloseServerGroupsWindow(state); });
 }
 
 std::string GroupListFileText(const config::TGroupCollection& subscribed, const TServerGroupList& list) {
@@ -398,28 +396,32 @@ std::string GroupListFileText(const config::TGroupCollection& subscribed, const 
   return text;
 }
 
-void SaveGroupList() {
-  if (!ServerListBox || !config::Groups) return;
-  auto* list = dynamic_cast<TServerGroupList*>(ServerListBox->List());
+void SaveGroupList(TNewsState& state) {
+  if (!state.ServerListBox || !state.Stored.Groups) return;
+  auto* list = dynamic_cast<TServerGroupList*>(state.ServerListBox->List());
   if (!list) return;
   const sys::TFileStatus written =
-      sys::WriteFileAtomic(GroupListFileName, GroupListFileText(*config::Groups, *list));
+      sys::WriteFileAtomic(GroupListFileName, GroupListFileText(*state.Stored.Groups, *list));
   if (!written.Ok()) {
     ui::MessageBox(config::WriteFailureText(GroupListFileName, written.Reason), ui::mfError | ui::mfOKButton);
     return;
   }
-  ShowSavedNotice();
+  ShowSavedNotice(state);
 }
 
-void CloseServerGroupsWindow() {
-  if (!ServerGroupsWindow) return;
-  TServerGroupsDialog* window = ServerGroupsWindow;
+void CloseServerGroupsWindow(TNewsState& state) {
+  if (!state.ServerGroupsWindow) return;
+  TServerGroupsDialog* window = state.ServerGroupsWindow;
   // Before it leaves: the news-groups window, enabled again, then takes
   // the focus.
   window->Restore();
   if (window->Owner) window->Owner->Destroy(window);
 }
 
-void SetNoticePause(TNoticePause pause) { gPause = pause ? pause : RealPause; }
+void SetNoticePause(TNewsState& state, TNoticePause pause) { state.NoticePause = pause; }
+
+void ListAllGroups() { ListAllGroups(TheState); }                      // transitional
+void SaveGroupList() { SaveGroupList(TheState); }                      // transitional
+void CloseServerGroupsWindow() { CloseServerGroupsWindow(TheState); }  // transitional
 
 }  // namespace news

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/GroupRec.h"
+#include "news/SessionState.h"
 #include "ui/collection/Collection.h"
 #include "ui/widgets/Dialog.h"
 #include "ui/widgets/ListBox.h"
@@ -23,7 +24,7 @@ inline constexpr const char* GroupListFileName = "NEWSGRP.LST";
 inline constexpr int MaxStartAtLength = 30;
 
 // The server's groups, each item a one-character mark ("+" when the group is
-// in config::Groups, a blank otherwise) followed by the name. Ordered by the
+// subscribed, a blank otherwise) followed by the name. Ordered by the
 // names alone, byte by byte; a name sorts before every longer name that
 // begins with it. A name is held once.
 class TServerGroupList : public ui::TStringCollection {
@@ -60,7 +61,7 @@ class TServerListBox : public ui::TListBox {
 // list was fetched.
 class TServerGroupsDialog : public ui::TDialog {
  public:
-  TServerGroupsDialog();
+  explicit TServerGroupsDialog(TNewsState& state);
   ~TServerGroupsDialog() override;
   void HandleEvent(ui::TEvent& event) override;
   // Puts the command sets and the news-groups window back as they were,
@@ -76,36 +77,42 @@ class TServerGroupsDialog : public ui::TDialog {
  private:
   void RefreshStartAtLine();
   void JumpTo(char typed);
+  TNewsState& State;
   bool Restored = false;
 };
 
-// The one window and its list box, null while the window is not open.
-extern TServerGroupsDialog* ServerGroupsWindow;
-extern TServerListBox* ServerListBox;
+// transitional: the window and its list box of the run's state.
+inline TServerGroupsDialog*& ServerGroupsWindow = TheState.ServerGroupsWindow;
+inline TServerListBox*& ServerListBox = TheState.ServerListBox;
 
 // Command cmListAll: sends LIST and reads the reply into a new
 // TServerGroupList, with the running count of groups in the wait box, then
-// opens the window on the desktop. A refused LIST (4xx or 5xx) is shown and
+// opens the window on the desktop as state.ServerGroupsWindow (its list
+// box state.ServerListBox). A refused LIST (4xx or 5xx) is shown and
 // opens nothing. When memory runs low on the way the user is told once and
 // the rest of the reply is read and dropped. Registers
 // CloseServerGroupsWindow as the server-list step of a disconnect.
-void ListAllGroups();
+void ListAllGroups(TNewsState& state);
 
 // Command cmSaveList: writes NEWSGRP.LST (CR LF lines) with the subscribed
 // groups first, then every listed group not subscribed; an old file is
 // replaced only once the new one is whole. The status line says where it
 // went; a failure is shown in an error box instead.
-void SaveGroupList();
+void SaveGroupList(TNewsState& state);
 
 // The bytes SaveGroupList writes.
 std::string GroupListFileText(const config::TGroupCollection& subscribed, const TServerGroupList& list);
 
 // Destroys the window if it is open (command cmDone, the disconnect).
-void CloseServerGroupsWindow();
+void CloseServerGroupsWindow(TNewsState& state);
+
+void ListAllGroups();            // transitional
+void SaveGroupList();            // transitional
+void CloseServerGroupsWindow();  // transitional
 
 // Test seam: the pause that keeps the status-line notice of SaveGroupList
 // on the screen. Null restores the real wait.
 using TNoticePause = void (*)(int milliseconds);
-void SetNoticePause(TNoticePause pause);
+void SetNoticePause(TNewsState& state, TNoticePause pause);
 
 }  // namespace news

@@ -23,6 +23,10 @@ inline constexpr size_t MaxParentReferences = 8192;
 class TArticleWindow;
 class TArticleListDialog;
 class TArticleListBox;
+class TNewsGroupsWindow;
+class TGroupListBox;
+class TServerGroupsDialog;
+class TServerListBox;
 
 // An article sent whose answer never came because the connection ended
 // first: the next connection to its server asks for it (news/PostSettle.h).
@@ -156,6 +160,17 @@ struct TNewsState {
   config::TStoredState& Stored;
   TSessionState Session;
   TArticleState Reading;
+  // The news-groups window and its list while the window exists (see
+  // news/NewsGroupsWindow.h); the focused group is the one the group
+  // commands work on.
+  TNewsGroupsWindow* NewsGroupsWindow = nullptr;
+  TGroupListBox* NewsGroupsList = nullptr;
+  // The server's group list window and its list box while it is open.
+  TServerGroupsDialog* ServerGroupsWindow = nullptr;
+  TServerListBox* ServerListBox = nullptr;
+  // Tests: the pause that keeps Save List's status-line notice on the
+  // screen; null is the real wait.
+  void (*NoticePause)(int milliseconds) = nullptr;
 };
 
 // transitional: the run's news state while its users are being handed a

@@ -20,13 +20,14 @@ namespace news {
 
 namespace {
 
-// The news-groups window shows config::Groups directly; after a change its
-// list takes the new number of groups.
-void ShowNewGroupCount(bool TakeFocus) {
-  if (!NewsGroupsList || !config::Groups) return;
-  NewsGroupsList->SetRange(config::Groups->Count());
-  NewsGroupsList->DrawView();
-  if (TakeFocus) NewsGroupsList->Select();
+// The news-groups window shows the stored groups directly; after a change
+// its list takes the new number of groups.
+void ShowNewGroupCount(TNewsState& state, bool TakeFocus) {
+  TGroupListBox* List = state.NewsGroupsList;
+  if (!List || !state.Stored.Groups) return;
+  List->SetRange(state.Stored.Groups->Count());
+  List->DrawView();
+  if (TakeFocus) List->Select();
 }
 
 // Puts Mark in place of the first character of the server list's item.
@@ -43,16 +44,17 @@ void SetServerMark(ui::TListBox& ServerList, int Item, char Mark) {
 
 // The group store is written at each change, so that a crash loses at most
 // the marks of the list still open.
-void SaveGroups() {
-  config::TStoreStatus Saved = config::SaveGroupStore();
+void SaveGroups(TNewsState& state) {
+  config::TStoreStatus Saved = config::SaveGroupStore(state.Stored);
   if (!Saved.Ok()) ui::MessageBox(Saved.Message, ui::mfError | ui::mfOKButton);
 }
 
 }  // namespace
 
-void SubscribeByName() {
+void SubscribeByName(TNewsState& state) {
   ui::TProgram* App = ui::TProgram::Application;
-  if (!App || !App->Desktop || !config::Groups) return;
+  config::TGroupCollection* Groups = state.Stored.Groups.get();
+  if (!App || !App->Desktop || !Groups) return;
 
   auto Dialog = std::make_unique<ui::TDialog>(ui::TRect(15, 2, 65, 10), "Subscribe");
   Dialog->Insert(std::make_unique<ui::TButton>(ui::TRect(8, 5, 18, 7), "~O~k", ui::cmOK, ui::bfDefault));
@@ -66,42 +68,48 @@ void SubscribeByName() {
 
   // A name already there is refused by the collection; that is all the
   // user sees of it.
-  const int Before = config::Groups->Count();
-  config::Groups->Insert(std::make_unique<config::TGroupRec>(Input->Data));
+  const int Before = Groups->Count();
+  Groups->Insert(std::make_unique<config::TGroupRec>(Input->Data));
   ui::TView::EnableCommands(config::GroupCommands);
-  ShowNewGroupCount(true);
-  if (config::Groups->Count() != Before) SaveGroups();
+  ShowNewGroupCount(state, true);
+  if (Groups->Count() != Before) SaveGroups(state);
 }
 
-void Unsubscribe() {
-  if (!NewsGroupsList || !config::Groups) return;
-  const int Item = NewsGroupsList->Focused;
-  const bool Removed = Item >= 0 && Item < config::Groups->Count();
-  if (Removed) config::Groups->AtFree(Item);
-  ShowNewGroupCount(true);
-  if (config::Groups->Count() == 0) ui::TView::DisableCommands(config::GroupCommands);
-  if (Removed) SaveGroups();
+void Unsubscribe(TNewsState& state) {
+  config::TGroupCollection* Groups = state.Stored.Groups.get();
+  if (!state.NewsGroupsList || !Groups) return;
+  const int Item = state.NewsGroupsList->Focused;
+  const bool Removed = Item >= 0 && Item < Groups->Count();
+  if (Removed) Groups->AtFree(Item);
+  ShowNewGroupCount(state, true);
+  if (Groups->Count() == 0) ui::TView::DisableCommands(config::GroupCommands);
+  if (Removed) SaveGroups(state);
 }
 
-void SubscribeFromList(ui::TListBox* ServerList) {
-  if (!ServerList || !config::Groups || ServerList->Range <= 0) return;
+void SubscribeFromList(TNewsState& state, ui::TListBox* ServerList) {
+  config::TGroupCollection* Groups = state.Stored.Groups.get();
+  if (!ServerList || !Groups || ServerList->Range <= 0) return;
   const int Item = ServerList->Focused;
   // The mark, then at most MaxGroupNameLength characters of the name.
   const std::string Text = ServerList->GetText(Item, 1 + MaxGroupNameLength);
   if (Text.size() < 2) return;
   const std::string Name = Text.substr(1);
 
-  if (config::Groups->Find(Name)) {
+  if (Groups->Find(Name)) {
     ui::MessageBox("You are already subscribed to this group", ui::mfError | ui::mfOKButton);
     return;
   }
-  config::Groups->Insert(std::make_unique<config::TGroupRec>(Name));
-  ShowNewGroupCount(false);
-  SaveGroups();
+  Groups->Insert(std::make_unique<config::TGroupRec>(Name));
+  ShowNewGroupCount(state, false);
+  SaveGroups(state);
 
   SetServerMark(*ServerList, Item, '+');
   ServerList->DrawView();
   ServerList->Select();
 }
+
+void SubscribeByName() { SubscribeByName(TheState); }                                          // transitional
+void Unsubscribe() { Unsubscribe(TheState); }                                                  // transitional
+void SubscribeFromList(ui::TListBox* ServerList) { SubscribeFromList(TheState, ServerList); }  // transitional
 
 }  // namespace news

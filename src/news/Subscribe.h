@@ -4,9 +4,11 @@ namespace ui {
 class TListBox;
 }
 
-// Keeping the list of subscribed groups (config::Groups): subscribing by
-// name or from the server's group list, and unsubscribing.
+// Keeping the list of subscribed groups (the stored state's Groups):
+// subscribing by name or from the server's group list, and unsubscribing.
 namespace news {
+
+struct TNewsState;
 
 // The longest group name the user can type or pick.
 inline constexpr int MaxGroupNameLength = 64;
@@ -16,12 +18,12 @@ inline constexpr int MaxGroupNameLength = 64;
 // subscribed is silently left alone), then enables the group commands and,
 // while the news-groups window is open, shows the new list there. Works
 // without a connection too.
-void SubscribeByName();
+void SubscribeByName(TNewsState& state);
 
 // Command cmUnsubscribe: removes the group focused in the news-groups
 // window, with its read marks, without asking. The last group gone, the
 // group commands are disabled.
-void Unsubscribe();
+void Unsubscribe(TNewsState& state);
 
 // Command cmSubscribeFromList: subscribes the group focused in ServerList,
 // the server's group list, whose items are a one-character mark ("+" for
@@ -31,6 +33,10 @@ void Unsubscribe();
 // the message "You are already subscribed to this group". The group
 // commands are left to the closing of the server list. Null or an empty
 // box does nothing.
-void SubscribeFromList(ui::TListBox* ServerList);
+void SubscribeFromList(TNewsState& state, ui::TListBox* ServerList);
+
+void SubscribeByName();                            // transitional
+void Unsubscribe();                                // transitional
+void SubscribeFromList(ui::TListBox* ServerList);  // transitional
 
 }  // namespace news

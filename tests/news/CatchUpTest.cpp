@@ -140,7 +140,7 @@ TEST(CatchUp, KeepsTheLatestArticlesUnreadAndReadsTheRest) {
   for (const auto& c : cases) {
     TConnectedApp f("serverlist", {"alt.test"});
     ASSERT_TRUE(f.Ready()) << c.what;
-    config::Groups->Group(0)->Ranges = EarlierRanges();
+    f.State().Stored.Groups->Group(0)->Ranges = EarlierRanges();
     const std::string storeBefore = testing_support::ReadTestFile(f.h.Dir.File("RAVLOK.GRP"));
     f.h.Driver.ClearTones();
     int shown = 0;
@@ -162,7 +162,7 @@ TEST(CatchUp, KeepsTheLatestArticlesUnreadAndReadsTheRest) {
     const std::vector<std::pair<int, int>> lowBeeps(c.tones, {100, 300});
     EXPECT_EQ(f.h.Driver.Tones(), lowBeeps) << c.what;
 
-    const auto& ranges = config::Groups->Group(0)->Ranges;
+    const auto& ranges = f.State().Stored.Groups->Group(0)->Ranges;
     if (!c.range1) {
       EXPECT_EQ(ranges, EarlierRanges()) << c.what;
       EXPECT_EQ(testing_support::ReadTestFile(f.h.Dir.File("RAVLOK.GRP")), storeBefore) << c.what;
@@ -196,7 +196,7 @@ TEST(CatchUp, AGroupTheServerDoesNotGiveChangesNothing) {
     TConnectedApp f("serverlist", {c.group});
     ASSERT_TRUE(f.Ready()) << c.what;
     nettest::TReadTimeout timeout{300ms};
-    config::Groups->Group(0)->Ranges = EarlierRanges();
+    f.State().Stored.Groups->Group(0)->Ranges = EarlierRanges();
     std::vector<std::string> boxes;
     f.h.Driver.SetStarvedHandler([&] {
       if (boxes.size() >= 3) return false;
@@ -211,14 +211,14 @@ TEST(CatchUp, AGroupTheServerDoesNotGiveChangesNothing) {
     for (const auto& part : c.shown)
       EXPECT_TRUE(Contains(boxes.back(), part)) << c.what << "\n" << boxes.back();
     EXPECT_FALSE(Contains(boxes.back(), "Catch Up Group")) << c.what;
-    EXPECT_EQ(config::Groups->Group(0)->Ranges, EarlierRanges()) << c.what;
+    EXPECT_EQ(f.State().Stored.Groups->Group(0)->Ranges, EarlierRanges()) << c.what;
   }
 }
 
 TEST(CatchUp, AServerThatHangsUpIsReportedOnceAndChangesNothing) {
   TConnectedApp f("closeaftermode", {"alt.test"});
   ASSERT_TRUE(f.Ready());
-  config::Groups->Group(0)->Ranges = EarlierRanges();
+  f.State().Stored.Groups->Group(0)->Ranges = EarlierRanges();
   std::vector<std::string> boxes;
   f.h.Driver.SetStarvedHandler([&] {
     if (boxes.size() >= 3) return false;
@@ -231,8 +231,8 @@ TEST(CatchUp, AServerThatHangsUpIsReportedOnceAndChangesNothing) {
   f.h.Driver.SetStarvedHandler(nullptr);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_TRUE(Contains(boxes[0], "The news server closed the")) << boxes[0];
-  EXPECT_EQ(config::Groups->Group(0)->Ranges, EarlierRanges());
-  EXPECT_FALSE(news::Session.Connected);
+  EXPECT_EQ(f.State().Stored.Groups->Group(0)->Ranges, EarlierRanges());
+  EXPECT_FALSE(f.State().Session.Connected);
 }
 
 TEST(CatchUp, WithNoGroupSelectedNothingIsAsked) {
@@ -276,7 +276,7 @@ TEST(CatchUp, AStoreThatCannotBeWrittenIsReported) {
   sys::SetAtomicWriteFunction(nullptr);
   EXPECT_TRUE(Contains(shown, "Could not write RAVLOK.GRP:")) << shown;
   // The catch-up itself stands; the store is written again at the end.
-  EXPECT_EQ(config::Groups->Group(0)->Ranges[0], (TReadRange{101, 130}));
+  EXPECT_EQ(f.State().Stored.Groups->Group(0)->Ranges[0], (TReadRange{101, 130}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "config/Commands.h"
 #include "config/StoredState.h"
 #include "news/NewsGroupsWindow.h"
+#include "news/SessionState.h"
 #include "news/Subscribe.h"
 #include "support/TempDir.h"
 #include "support/UiHarness.h"
@@ -18,7 +19,7 @@ namespace news_test {
 // reaches the desktop.
 class TCommandRouter : public ui::TView {
  public:
-  TCommandRouter() : ui::TView(ui::TRect(0, 0, 0, 0)) {
+  explicit TCommandRouter(news::TNewsState& state) : ui::TView(ui::TRect(0, 0, 0, 0)), State(state) {
     Options |= ui::ofPostProcess;
     EventMask = ui::evCommand;
   }
@@ -27,10 +28,10 @@ class TCommandRouter : public ui::TView {
     Commands.push_back(e.Message.Command);
     switch (e.Message.Command) {
       case config::cmSubscribe:
-        news::SubscribeByName();
+        news::SubscribeByName(State);
         break;
       case config::cmUnsubscribe:
-        news::Unsubscribe();
+        news::Unsubscribe(State);
         break;
       default:
         break;
@@ -43,31 +44,31 @@ class TCommandRouter : public ui::TView {
     return n;
   }
   std::vector<uint16_t> Commands;
+
+ private:
+  news::TNewsState& State;
 };
 
-// A temporary directory, the bare framework on the in-memory screen and
-// config::Groups holding the given names, with the group commands switched
-// as loading the store would.
+// A temporary directory, the bare framework on the in-memory screen and a
+// state of its own whose groups are the given names, with the group
+// commands switched as loading the store would.
 struct TGroupsFixture {
   explicit TGroupsFixture(const std::vector<std::string>& names = {}) {
-    config::Groups = std::make_unique<config::TGroupCollection>();
-    for (const auto& n : names) config::Groups->Insert(std::make_unique<config::TGroupRec>(n));
+    stored.Groups = std::make_unique<config::TGroupCollection>();
+    for (const auto& n : names) stored.Groups->Insert(std::make_unique<config::TGroupRec>(n));
     if (names.empty()) ui::TView::DisableCommands(config::GroupCommands);
-    Router = h.App->Desktop->Insert(std::make_unique<TCommandRouter>());
+    Router = h.App->Desktop->Insert(std::make_unique<TCommandRouter>(state));
     h.Run();
   }
-  ~TGroupsFixture() {
-    news::DestroyNewsGroupsWindow();
-    config::Groups.reset();
-  }
+  ~TGroupsFixture() { news::DestroyNewsGroupsWindow(state); }
 
   void Open() {
-    news::OpenNewsGroupsWindow();
+    news::OpenNewsGroupsWindow(state);
     h.Run();
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> v;
-    for (int i = 0; i < config::Groups->Count(); ++i) v.push_back(config::Groups->Group(i)->Name);
+    for (int i = 0; i < stored.Groups->Count(); ++i) v.push_back(stored.Groups->Group(i)->Name);
     return v;
   }
   // n screen characters from (x, y), non-ASCII glyphs as '?'.
@@ -87,6 +88,9 @@ struct TGroupsFixture {
   }
 
   testing_support::TTempDir Dir;
+  // Declared before the harness: the windows on its desktop hold them.
+  config::TStoredState stored;
+  news::TNewsState state{stored};
   testing_support::TUiHarness h;
   TCommandRouter* Router = nullptr;
 };

@@ -31,17 +31,21 @@ struct TConnectedApp {
   explicit TConnectedApp(const std::string& scenario, const std::vector<std::string>& subscribed = {})
       : Peer(scenario) {
     if (!Peer.Started) return;
-    news::SetNoticePause([](int ms) { Pauses.push_back(ms); });
     Pauses.clear();
     h.WriteCompleteParams(Peer.Server());
     if (!subscribed.empty()) testing_support::WriteTestFile(h.Dir.File("RAVLOK.GRP"), StoreOf(subscribed));
     h.Start();
+    news::SetNoticePause(State(), [](int ms) { Pauses.push_back(ms); });
     h.Driver.PushCommand(config::cmConnect);
     h.Run();
   }
-  ~TConnectedApp() { news::SetNoticePause(nullptr); }
+  ~TConnectedApp() {
+    if (h.App) news::SetNoticePause(State(), nullptr);
+  }
 
-  bool Ready() const { return Peer.Started && news::Session.Connected && news::NewsGroupsWindow; }
+  // The application's state.
+  news::TNewsState& State() const { return news::TheState; }
+  bool Ready() const { return Peer.Started && State().Session.Connected && State().NewsGroupsWindow; }
   // Ctrl-PgDn, as a user asks for the list.
   void ListAll() {
     h.Driver.PushKey(ui::kbCtrlPgDn);
@@ -49,19 +53,20 @@ struct TConnectedApp {
   }
   std::vector<std::string> Items() const {
     std::vector<std::string> v;
-    if (!news::ServerListBox) return v;
-    for (int i = 0; i < news::ServerListBox->Range; ++i) v.push_back(news::ServerListBox->GetText(i, 255));
+    news::TServerListBox* box = State().ServerListBox;
+    if (!box) return v;
+    for (int i = 0; i < box->Range; ++i) v.push_back(box->GetText(i, 255));
     return v;
   }
   std::string FocusedItem() const {
-    if (!news::ServerListBox) return "<no list>";
-    return news::ServerListBox->Focused < news::ServerListBox->Range
-               ? news::ServerListBox->GetText(news::ServerListBox->Focused, 255)
-               : "<past the end>";
+    news::TServerListBox* box = State().ServerListBox;
+    if (!box) return "<no list>";
+    return box->Focused < box->Range ? box->GetText(box->Focused, 255) : "<past the end>";
   }
   std::vector<std::string> Subscribed() const {
     std::vector<std::string> v;
-    for (int i = 0; i < config::Groups->Count(); ++i) v.push_back(config::Groups->Group(i)->Name);
+    const auto& groups = State().Stored.Groups;
+    for (int i = 0; i < groups->Count(); ++i) v.push_back(groups->Group(i)->Name);
     return v;
   }
 

@@ -17,8 +17,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using news::ServerGroupsWindow;
-using news::ServerListBox;
 using news::TServerGroupList;
 using news_test::TConnectedApp;
 
@@ -102,7 +100,7 @@ struct TDialogFixture {
   explicit TDialogFixture(const std::vector<std::string>& texts) {
     auto list = std::make_unique<TServerGroupList>();
     for (const auto& t : texts) list->Insert(t);
-    auto window = std::make_unique<news::TServerGroupsDialog>();
+    auto window = std::make_unique<news::TServerGroupsDialog>(f.state);
     window->ListBox->NewList(std::move(list));
     Window = f.h.App->Desktop->Insert(std::move(window));
     f.h.Run();
@@ -221,7 +219,7 @@ TEST(ServerGroups, ListsTheServersGroupsSortedAndMarked) {
   ASSERT_TRUE(f.Ready()) << f.Peer.Log();
   const std::string before = CommandState();
   f.ListAll();
-  ASSERT_NE(ServerGroupsWindow, nullptr);
+  ASSERT_NE(f.State().ServerGroupsWindow, nullptr);
   EXPECT_TRUE(f.Peer.WaitForLog("C: LIST\n")) << f.Peer.Log();
 
   const std::vector<std::string> items = f.Items();
@@ -243,22 +241,22 @@ TEST(ServerGroups, ListsTheServersGroupsSortedAndMarked) {
   for (const auto& item : items) ASSERT_GE(item.size(), 2u) << "an item without a name";
 
   // The window, its controls and the state it puts the program in.
-  EXPECT_EQ(ServerGroupsWindow->GetBounds(), ui::TRect(0, 0, 80, 23));
+  EXPECT_EQ(f.State().ServerGroupsWindow->GetBounds(), ui::TRect(0, 0, 80, 23));
   EXPECT_TRUE(Contains(f.h.Row(1), " Server Groups ")) << f.h.Row(1);
   EXPECT_TRUE(Contains(f.h.Row(21), "Start At")) << f.h.Row(21);
   EXPECT_TRUE(Contains(f.h.Row(22), " + denotes subscribed group")) << f.h.Row(22);
   for (const char* button : {"Subscribe", "Save List", "Done"})
     EXPECT_TRUE(Contains(f.h.Row(21), button)) << button << ": " << f.h.Row(21);
   EXPECT_TRUE(Contains(f.h.Row(2), "  alt.bin.g0001")) << f.h.Row(2);
-  EXPECT_EQ(ServerListBox->NumCols, 2);
-  EXPECT_EQ(ServerListBox->GetBounds(), ui::TRect(1, 1, 78, 18));
-  EXPECT_EQ(ServerGroupsWindow->Current, ServerListBox);
-  EXPECT_EQ(ServerGroupsWindow->HelpCtx, 1280);
+  EXPECT_EQ(f.State().ServerListBox->NumCols, 2);
+  EXPECT_EQ(f.State().ServerListBox->GetBounds(), ui::TRect(1, 1, 78, 18));
+  EXPECT_EQ(f.State().ServerGroupsWindow->Current, f.State().ServerListBox);
+  EXPECT_EQ(f.State().ServerGroupsWindow->HelpCtx, 1280);
   EXPECT_EQ(f.h.StatusRow().rfind(" ESC Clear \"Start At\"  Space Subscribe  Select Done when complete\"", 0),
             0u)
       << f.h.StatusRow();
-  EXPECT_TRUE(news::Session.ServerListOpen);
-  EXPECT_TRUE(news::NewsGroupsWindow->GetState(ui::sfDisabled));
+  EXPECT_TRUE(f.State().Session.ServerListOpen);
+  EXPECT_TRUE(f.State().NewsGroupsWindow->GetState(ui::sfDisabled));
   EXPECT_EQ(before, "120+ 121+ 122+ 123+ 125+ 126+ 128+ ");
   EXPECT_EQ(CommandState(), "120- 121+ 122- 123+ 125- 126- 128+ ");
   EXPECT_EQ(config::WaitBox, nullptr);
@@ -300,14 +298,14 @@ TEST(ServerGroups, ACloseOrDoneRestoresTheCommandsAndTheNewsGroupsWindow) {
     ASSERT_TRUE(f.Ready()) << c.what;
     const std::string before = CommandState();
     f.ListAll();
-    ASSERT_NE(ServerGroupsWindow, nullptr) << c.what;
+    ASSERT_NE(f.State().ServerGroupsWindow, nullptr) << c.what;
     c.close(f);
     f.h.Run();
-    EXPECT_EQ(ServerGroupsWindow, nullptr) << c.what;
-    EXPECT_EQ(ServerListBox, nullptr) << c.what;
-    EXPECT_FALSE(news::Session.ServerListOpen) << c.what;
-    EXPECT_FALSE(news::NewsGroupsWindow->GetState(ui::sfDisabled)) << c.what;
-    EXPECT_EQ(f.h.App->Desktop->Current, news::NewsGroupsWindow) << c.what;
+    EXPECT_EQ(f.State().ServerGroupsWindow, nullptr) << c.what;
+    EXPECT_EQ(f.State().ServerListBox, nullptr) << c.what;
+    EXPECT_FALSE(f.State().Session.ServerListOpen) << c.what;
+    EXPECT_FALSE(f.State().NewsGroupsWindow->GetState(ui::sfDisabled)) << c.what;
+    EXPECT_EQ(f.h.App->Desktop->Current, f.State().NewsGroupsWindow) << c.what;
     // As before, but 123 is off once the list has closed.
     std::string expected = before;
     expected.replace(expected.find("123+"), 4, "123-");
@@ -337,12 +335,12 @@ TEST(ServerGroups, EscAndTheStatusLinesEscItemClearStartAtAndLeaveTheWindowOpen)
     f.ListAll();
     f.h.Driver.PushText("rec");
     f.h.Run();
-    ASSERT_EQ(ServerGroupsWindow->StartAt, " rec") << c.what;
+    ASSERT_EQ(f.State().ServerGroupsWindow->StartAt, " rec") << c.what;
     c.clear(f);
     f.h.Run();
-    ASSERT_NE(ServerGroupsWindow, nullptr) << c.what;
-    EXPECT_EQ(ServerGroupsWindow->StartAt, " ") << c.what;
-    EXPECT_EQ(ServerGroupsWindow->StartAtLine->Data, " ") << c.what;
+    ASSERT_NE(f.State().ServerGroupsWindow, nullptr) << c.what;
+    EXPECT_EQ(f.State().ServerGroupsWindow->StartAt, " ") << c.what;
+    EXPECT_EQ(f.State().ServerGroupsWindow->StartAtLine->Data, " ") << c.what;
     EXPECT_EQ(f.FocusedItem(), " rec.arts.g0004") << c.what;
   }
 }
@@ -353,9 +351,9 @@ TEST(ServerGroups, DisconnectClosesTheWindowFirst) {
   f.ListAll();
   f.h.Driver.PushKey(ui::kbCtrlEnd);
   f.h.Run();
-  EXPECT_FALSE(news::Session.Connected);
-  EXPECT_EQ(ServerGroupsWindow, nullptr);
-  EXPECT_EQ(news::NewsGroupsWindow, nullptr);
+  EXPECT_FALSE(f.State().Session.Connected);
+  EXPECT_EQ(f.State().ServerGroupsWindow, nullptr);
+  EXPECT_EQ(f.State().NewsGroupsWindow, nullptr);
   EXPECT_EQ(CommandState(), "120+ 121- 122- 123- 125- 126- 128- ");
   EXPECT_TRUE(Enabled(config::cmConnect));
 }
@@ -378,10 +376,10 @@ TEST(ServerGroups, SubscribingFromTheListMarksTheGroupAtOnce) {
        }},
       {"a double click",
        [](TConnectedApp& f) {
-         const int rows = ServerListBox->Size.y;
-         const int shown = ServerListBox->Focused - ServerListBox->TopItem;
-         const ui::TPoint at =
-             ServerListBox->MakeGlobal({shown / rows * (ServerListBox->Size.x / 2) + 3, shown % rows});
+         const int rows = f.State().ServerListBox->Size.y;
+         const int shown = f.State().ServerListBox->Focused - f.State().ServerListBox->TopItem;
+         const ui::TPoint at = f.State().ServerListBox->MakeGlobal(
+             {shown / rows * (f.State().ServerListBox->Size.x / 2) + 3, shown % rows});
          f.h.Driver.PushClick(at);
          f.h.Driver.PushClick(at, true);
        }},
@@ -398,8 +396,8 @@ TEST(ServerGroups, SubscribingFromTheListMarksTheGroupAtOnce) {
     EXPECT_EQ(f.Subscribed(), (std::vector<std::string>{"alt.test", "rec.arts.g0004"})) << c.what;
     EXPECT_EQ(f.FocusedItem(), "+rec.arts.g0004") << c.what;
     EXPECT_TRUE(f.h.Shows("+rec.arts.g0004")) << c.what << f.h.Driver.ScreenText();
-    EXPECT_EQ(news::NewsGroupsList->Range, 2) << c.what;
-    EXPECT_EQ(ServerGroupsWindow->Current, ServerListBox) << c.what;
+    EXPECT_EQ(f.State().NewsGroupsList->Range, 2) << c.what;
+    EXPECT_EQ(f.State().ServerGroupsWindow->Current, f.State().ServerListBox) << c.what;
     // The group commands wait for the window to close.
     EXPECT_EQ(CommandState(), "120- 121+ 122- 123+ 125- 126- 128+ ") << c.what;
   }
@@ -497,7 +495,7 @@ TEST(ServerGroups, NoInTheReadBoxEndsTheListWithWhatCame) {
   f.h.Driver.SetStarvedHandler(nullptr);
   EXPECT_EQ(boxes, 1);
   EXPECT_TRUE(Contains(shown, "Error trying to read from server")) << shown;
-  ASSERT_NE(ServerGroupsWindow, nullptr);
+  ASSERT_NE(f.State().ServerGroupsWindow, nullptr);
   EXPECT_EQ(f.Items().size(), 2000u);
   EXPECT_EQ(f.Items().front(), " stall.g0000");
   EXPECT_EQ(config::WaitBox, nullptr);
@@ -521,9 +519,9 @@ TEST(ServerGroups, ARefusedListOpensNoWindow) {
   EXPECT_TRUE(Contains(shown, "permission denied")) << shown;
   EXPECT_FALSE(Contains(shown, "Requesting list")) << "the wait box went first";
   EXPECT_FALSE(Contains(shown, "Error trying to read")) << shown;
-  EXPECT_EQ(ServerGroupsWindow, nullptr);
-  EXPECT_FALSE(news::Session.ServerListOpen);
-  EXPECT_FALSE(news::NewsGroupsWindow->GetState(ui::sfDisabled));
+  EXPECT_EQ(f.State().ServerGroupsWindow, nullptr);
+  EXPECT_FALSE(f.State().Session.ServerListOpen);
+  EXPECT_FALSE(f.State().NewsGroupsWindow->GetState(ui::sfDisabled));
   std::string expected = before;
   expected.replace(expected.find("123+"), 4, "123-");
   EXPECT_EQ(CommandState(), expected);
@@ -553,10 +551,10 @@ TEST(ServerGroups, AServerThatHangsUpOpensNoWindowAndEndsTheSession) {
     f.h.Driver.SetStarvedHandler(nullptr);
     ASSERT_EQ(boxes.size(), 1u) << c.what;
     EXPECT_TRUE(Contains(boxes[0], "The news server closed the")) << c.what << "\n" << boxes[0];
-    EXPECT_EQ(ServerGroupsWindow, nullptr) << c.what;
-    EXPECT_FALSE(news::Session.ServerListOpen) << c.what;
-    EXPECT_FALSE(news::Session.Connected) << c.what;
-    EXPECT_EQ(news::NewsGroupsWindow, nullptr) << c.what;
+    EXPECT_EQ(f.State().ServerGroupsWindow, nullptr) << c.what;
+    EXPECT_FALSE(f.State().Session.ServerListOpen) << c.what;
+    EXPECT_FALSE(f.State().Session.Connected) << c.what;
+    EXPECT_EQ(f.State().NewsGroupsWindow, nullptr) << c.what;
     EXPECT_EQ(config::WaitBox, nullptr) << c.what;
     EXPECT_EQ(CommandState(), "120+ 121- 122- 123- 125- 126- 128- ") << c.what;
   }
@@ -582,7 +580,7 @@ TEST(ServerGroups, LowMemoryCutsTheListOffOnceAndReadsTheRest) {
   sys::SetMemoryBudget(savedBudget);
   EXPECT_EQ(boxes, 1);
   EXPECT_TRUE(Contains(shown, "Out of Memory!   Group list will")) << shown;
-  ASSERT_NE(ServerGroupsWindow, nullptr);
+  ASSERT_NE(f.State().ServerGroupsWindow, nullptr);
   const size_t held = f.Items().size();
   EXPECT_GT(held, 0u);
   EXPECT_LT(held, 3003u);
@@ -619,7 +617,7 @@ TEST(ServerGroups, SaveListWritesBothSectionsAndSaysWhere) {
   ASSERT_EQ(f.FocusedItem(), "+rec.arts.g0004");
 
   gNotice = {};
-  news::SetNoticePause([](int ms) {
+  news::SetNoticePause(f.State(), [](int ms) {
     auto* app = ui::TProgram::Application;
     gNotice.row = std::string();
     for (int x = 0; x < 71; ++x) gNotice.row += ui::Utf8Of(app->Screen().At(x, 24).Ch);

@@ -9,15 +9,13 @@
 #include "ui/widgets/ListBox.h"
 #include "ui/widgets/ScrollBar.h"
 
-using news::NewsGroupsList;
-using news::NewsGroupsWindow;
 using news_test::TGroupsFixture;
 using testing_support::ReadTestFile;
 
 namespace {
 
-std::string StoreBytes(const TGroupsFixture& f) {
-  EXPECT_TRUE(config::SaveGroupStore().Ok());
+std::string StoreBytes(TGroupsFixture& f) {
+  EXPECT_TRUE(config::SaveGroupStore(f.stored).Ok());
   // An empty store leaves no file behind.
   const std::string path = f.Dir.File("RAVLOK.GRP");
   return testing_support::TestFileExists(path) ? ReadTestFile(path) : "<no file>";
@@ -77,7 +75,7 @@ TEST(SubscribeByName, AddsTheNameAsTypedInNameOrder) {
 
 TEST(SubscribeByName, ANameAlreadySubscribedChangesNeitherTheListNorTheFile) {
   TGroupsFixture f({"alt.test", "comp.lang.c"});
-  config::Groups->Group(0)->Ranges[0] = {1, 40};
+  f.stored.Groups->Group(0)->Ranges[0] = {1, 40};
   f.Open();
   f.h.Driver.PushKey(ui::kbDown);
   f.h.Run();
@@ -86,10 +84,10 @@ TEST(SubscribeByName, ANameAlreadySubscribedChangesNeitherTheListNorTheFile) {
   f.QueueSubscribe("alt.test");
   f.h.Run();
   EXPECT_EQ(f.Names(), (std::vector<std::string>{"alt.test", "comp.lang.c"}));
-  EXPECT_EQ(config::Groups->Group(0)->Ranges[0], (config::TReadRange{1, 40}));
+  EXPECT_EQ(f.stored.Groups->Group(0)->Ranges[0], (config::TReadRange{1, 40}));
   EXPECT_EQ(StoreBytes(f), before);
-  EXPECT_EQ(NewsGroupsList->Range, 2);
-  EXPECT_EQ(NewsGroupsList->Focused, 1);
+  EXPECT_EQ(f.state.NewsGroupsList->Range, 2);
+  EXPECT_EQ(f.state.NewsGroupsList->Focused, 1);
   EXPECT_FALSE(f.h.Shows("Error"));  // silently
 }
 
@@ -126,11 +124,11 @@ TEST(SubscribeByName, WithTheWindowOpenTheListGrowsAndTakesTheFocus) {
   f.h.Driver.PushKey(ui::kbEnter);
   f.h.Run();
   EXPECT_EQ(f.Names(), (std::vector<std::string>{"a.group", "b.group"}));
-  EXPECT_EQ(NewsGroupsList->Range, 2);
-  EXPECT_EQ(NewsGroupsWindow->Current, NewsGroupsList);
+  EXPECT_EQ(f.state.NewsGroupsList->Range, 2);
+  EXPECT_EQ(f.state.NewsGroupsWindow->Current, f.state.NewsGroupsList);
   EXPECT_EQ(f.TextAt(9, 4, 7), "a.group");
   EXPECT_EQ(f.TextAt(9, 5, 7), "b.group");
-  EXPECT_EQ(NewsGroupsList->VScrollBar->Max, 1);
+  EXPECT_EQ(f.state.NewsGroupsList->VScrollBar->Max, 1);
 }
 
 // A stand-in for the server group list: its list box holds a mark and a
@@ -161,13 +159,13 @@ TEST(SubscribeFromList, MarksTheLineAtOnceAndAddsTheGroup) {
     TServerListFixture f({"misc.test"}, {" alt.test", " comp.lang.c", "+misc.test"}, asCollection);
     f.h.Driver.PushKey(ui::kbDown);
     f.h.Run();
-    news::SubscribeFromList(f.Box);
+    news::SubscribeFromList(f.state, f.Box);
     f.h.Run();
     EXPECT_EQ(f.Names(), (std::vector<std::string>{"comp.lang.c", "misc.test"})) << asCollection;
     EXPECT_EQ(f.Line(1), "+comp.lang.c") << asCollection;
     EXPECT_EQ(f.Line(0), " alt.test") << asCollection;
     EXPECT_TRUE(f.h.Shows("+comp.lang.c")) << asCollection;
-    EXPECT_EQ(NewsGroupsList->Range, 2) << asCollection;
+    EXPECT_EQ(f.state.NewsGroupsList->Range, 2) << asCollection;
     EXPECT_EQ(f.Box->Owner->Current, f.Box) << asCollection;
   }
 }
@@ -182,7 +180,7 @@ TEST(SubscribeFromList, RefusesAGroupAlreadySubscribedWithAMessage) {
     f.h.Driver.PushKey(ui::kbEnter);
     return true;
   });
-  news::SubscribeFromList(f.Box);
+  news::SubscribeFromList(f.state, f.Box);
   f.h.Run();
   // The box is 40 wide, so the line wraps before "group".
   EXPECT_NE(shown.find("You are already subscribed to this"), std::string::npos) << shown;
@@ -197,15 +195,15 @@ TEST(SubscribeFromList, RefusesAGroupAlreadySubscribedWithAMessage) {
 TEST(SubscribeFromList, TakesAtMost64CharactersAndLeavesTheGroupCommandsAlone) {
   const std::string longName(70, 'n');
   TServerListFixture f({}, {" " + longName}, false);
-  news::SubscribeFromList(f.Box);
+  news::SubscribeFromList(f.state, f.Box);
   f.h.Run();
   EXPECT_EQ(f.Names(), std::vector<std::string>{longName.substr(0, 64)});
   EXPECT_EQ(f.Line(0), "+" + longName);
   // Switched on when the server list closes.
   EXPECT_FALSE(ui::TView::CommandEnabled(config::cmArticleList));
 
-  news::SubscribeFromList(nullptr);  // no server list: nothing happens
-  EXPECT_EQ(config::Groups->Count(), 1);
+  news::SubscribeFromList(f.state, nullptr);  // no server list: nothing happens
+  EXPECT_EQ(f.stored.Groups->Count(), 1);
 }
 
 }  // namespace
@@ -230,15 +228,15 @@ TEST(GroupStoreOnChange, EachChangeIsOnDiskAtOnce) {
   f.QueueSubscribe("comp.lang.c");
   f.h.Run();
   EXPECT_EQ(OnDisk(f), (std::vector<std::string>{"alt.test", "comp.lang.c"})) << "after a subscribe";
-  NewsGroupsList->FocusItem(1);
-  news::Unsubscribe();
+  f.state.NewsGroupsList->FocusItem(1);
+  news::Unsubscribe(f.state);
   EXPECT_EQ(OnDisk(f), (std::vector<std::string>{"alt.test"})) << "after an unsubscribe";
-  news::SubscribeFromList(f.Box);
+  news::SubscribeFromList(f.state, f.Box);
   EXPECT_EQ(OnDisk(f), (std::vector<std::string>{"alt.test", "misc.test"})) << "from the server list";
-  NewsGroupsList->FocusItem(0);
-  news::Unsubscribe();
-  NewsGroupsList->FocusItem(0);
-  news::Unsubscribe();
+  f.state.NewsGroupsList->FocusItem(0);
+  news::Unsubscribe(f.state);
+  f.state.NewsGroupsList->FocusItem(0);
+  news::Unsubscribe(f.state);
   EXPECT_EQ(OnDisk(f), std::vector<std::string>{"<no file>"}) << "the last one gone";
 }
 
