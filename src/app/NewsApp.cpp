@@ -65,8 +65,8 @@ class TBannerLabel : public ui::TLabel {
 };
 
 // The composition is the editor of the article window.
-ui::TEditor* CompositionEditor() {
-  news::TArticleWindow* window = news::Reading.CurrentArticleWindow;
+ui::TEditor* CompositionEditor(news::TNewsState& state) {
+  news::TArticleWindow* window = state.Reading.CurrentArticleWindow;
   return window ? window->Editor : nullptr;
 }
 
@@ -77,7 +77,18 @@ struct TRoute {
 
 }  // namespace
 
-TNewsApp::TNewsApp(ui::TScreenDriver& driver) : TProgram(driver) { Startup(); }
+TNewsApp::TNewsApp(ui::TScreenDriver& driver, const TRunStart& start) : TProgram(driver) {
+  // transitional: each program starts from an empty record, as it will
+  // once it holds the state itself.
+  Stored().Params = ZeroParams();
+  Stored().ServerForThisRun = start.ServerForThisRun;
+  Stored().Access.ReadOnlyDirectory = start.ReadOnlyDirectory;
+  Startup();
+}
+
+// transitional: the run's state until the program holds it itself.
+news::TNewsState& TNewsApp::State() { return news::TheState; }
+config::TStoredState& TNewsApp::Stored() { return config::TheStored; }
 
 void TNewsApp::Startup() {
   // The editors' reserve is taken before anything else.
@@ -88,7 +99,8 @@ void TNewsApp::Startup() {
   Desktop->Insert(std::make_unique<TBannerLabel>(TRect(15, 20, 65, 21), " Ravlok v1.0"));
   ShowWaitBox("Initializing, Please Wait...");
   StartDir = sys::CurrentDirectory();
-  if (StoreAccess.ReadOnlyDirectory)
+  TStoredState& stored = Stored();
+  if (stored.Access.ReadOnlyDirectory)
     ui::MessageBox(ReadOnlyDirectoryMessage(StartDir), ui::mfError | ui::mfOKButton);
   else
     RemoveStaleTemporaries();
@@ -99,25 +111,26 @@ void TNewsApp::Startup() {
     ui::MessageBox(loaded.Message, ui::mfError | ui::mfOKButton);
   UseServerForThisRun();
   // Looking up the machine's name is for a Setup that still lacks fields.
-  SetupDefaults = SetupComplete ? TSetupDefaults{} : EnvironmentSetupDefaults(!sys::NameTaken(ParamFileName));
-  if (Params.ScreenLines.Get() == 1) ToggleScreenMode();
+  SetupDefaults =
+      stored.SetupComplete ? TSetupDefaults{} : EnvironmentSetupDefaults(!sys::NameTaken(ParamFileName));
+  if (stored.Params.ScreenLines.Get() == 1) ToggleScreenMode();
   // Reported in the connection log once it exists.
-  std::vector<std::string> settingsProblems = LoadSettings(Settings);
-  if (SetupComplete) {
+  std::vector<std::string> settingsProblems = LoadSettings(stored.Settings);
+  if (stored.SetupComplete) {
     EnableCommands(ConnectCommands);
   } else {
     SessionSetupCommand();
     PreferencesCommand();
   }
 
-  news::ClearSessionState();
+  news::ClearSessionState(State());
   edit::Editing = {};
   TStoreStatus signature = LoadSignature();
   if (!signature.Ok()) ui::MessageBox(signature.Message, ui::mfError | ui::mfOKButton);
   LoadGroupStoreAtStartup();
   // Opened once for the run; a file that cannot be used costs a box, never
   // the start.
-  if (!StoreAccess.ReadOnlyDirectory) news::OpenHeaderCache();
+  if (!stored.Access.ReadOnlyDirectory) news::OpenHeaderCache();
   ui::EditorDialog = edit::EditorDialogHandler;
   news::SetDisconnectCloser(news::TDisconnectStep::ArticleWindow, news::DestroyArticleWindow);
   news::KeepComposition = [] { return compose::KeepComposition(); };
@@ -129,14 +142,14 @@ void TNewsApp::Startup() {
   news::ReportCacheNotices();
   news::LoadScoreFile();
   net::SetTcpWaitHook([this] { return NetworkWaitTick(); });
-  if (Params.StartupOptions.Get() == soConnectAtStartup && CommandEnabled(cmConnect))
+  if (stored.Params.StartupOptions.Get() == soConnectAtStartup && CommandEnabled(cmConnect))
     PutEvent(ui::TEvent::Command(cmConnect));
 }
 
 void TNewsApp::LoadGroupStoreAtStartup() {
   TStoreStatus status = LoadGroups();
   if (!status.Ok()) ui::MessageBox(status.Message, ui::mfError | ui::mfOKButton);
-  if (Groups && Groups->Count() > 0) EnableCommands(GroupCommands);
+  if (Stored().Groups && Stored().Groups->Count() > 0) EnableCommands(GroupCommands);
 }
 
 void TNewsApp::MakeClipWindow() {
@@ -164,7 +177,7 @@ void TNewsApp::MakeLogWindow(const std::vector<std::string>& startupLines) {
   net::WriteLogLine(net::ReadyLogLine);
   // The read time-out's Cancel ends the program; what was read so far is
   // kept first, and a store that cannot be written is not lost in silence.
-  news::Session.Hooks.OnCancel = [] {
+  State().Session.Hooks.OnCancel = [] {
     news::MergeOpenArticleList();
     TStoreStatus saved = config::SaveGroupStore();
     if (!saved.Ok()) ui::MessageBox(saved.Message, ui::mfError | ui::mfOKButton);
@@ -185,18 +198,18 @@ TNewsApp::~TNewsApp() {
     Desktop->Destroy(ClipWindow);
     ClipWindow = nullptr;
   }
-  if (news::Session.Connected) DisconnectCommand();
-  if (Groups) {
+  if (State().Session.Connected) DisconnectCommand();
+  if (Stored().Groups) {
     TStoreStatus saved = config::SaveGroupStore();
     if (!saved.Ok()) {
       CloseWaitBox();
       ui::MessageBox(saved.Message, ui::mfError | ui::mfOKButton);
     }
   }
-  Groups.reset();
+  Stored().Groups.reset();
   news::CloseHeaderCache();
   net::SetTcpWaitHook(nullptr);
-  news::Session.Hooks.OnCancel = nullptr;
+  State().Session.Hooks.OnCancel = nullptr;
   net::CloseConnectionLog();
   if (LogWindow) {
     Desktop->Destroy(LogWindow);
@@ -336,8 +349,9 @@ void TNewsApp::ToggleLog() {
   auto* bar = dynamic_cast<ui::TMenuView*>(MenuBar);
   ui::TMenuItem* item = bar ? bar->HotKey(ui::kbAltL) : nullptr;
   if (!item) return;
-  bar->SetItemName(*item, news::Session.Hooks.Verbose ? VerboseLogText : TerseLogText);
-  news::Session.Hooks.Verbose = !news::Session.Hooks.Verbose;
+  bool& verbose = State().Session.Hooks.Verbose;
+  bar->SetItemName(*item, verbose ? VerboseLogText : TerseLogText);
+  verbose = !verbose;
 }
 
 void TNewsApp::ShowClipboard() {
@@ -348,9 +362,9 @@ void TNewsApp::ShowClipboard() {
 
 // The server group list goes first when both lists are open.
 void TNewsApp::CloseListWindow() {
-  if (news::Session.ServerListOpen)
+  if (State().Session.ServerListOpen)
     news::CloseServerGroupsWindow();
-  else if (news::Reading.ArticleListOpen)
+  else if (State().Reading.ArticleListOpen)
     news::DestroyArticleListWindow();
 }
 
@@ -390,16 +404,16 @@ void TNewsApp::DosShell() {
 
 void TNewsApp::SessionSetupCommand() {
   TSetupHooks hooks;
-  hooks.IsConnected = [] { return news::Session.Connected; };
+  hooks.IsConnected = [this] { return State().Session.Connected; };
   hooks.Defaults = &SetupDefaults;
   config::SessionSetup(hooks);
 }
 
 void TNewsApp::PreferencesCommand() {
   TSetupHooks hooks;
-  hooks.IsConnected = [] { return news::Session.Connected; };
+  hooks.IsConnected = [this] { return State().Session.Connected; };
   hooks.ToggleScreenMode = [this] { ToggleScreenMode(); };
-  hooks.ArticleListOpen = [] { return news::Reading.ArticleListOpen; };
+  hooks.ArticleListOpen = [this] { return State().Reading.ArticleListOpen; };
   hooks.ResortArticles = [](int capacity) { news::ResortArticles(capacity); };
   hooks.RedrawArticleList = [] { news::RedrawArticleList(); };
   config::Preferences(hooks);
@@ -415,12 +429,12 @@ void TNewsApp::NewsGroupsCommand() { news::OpenNewsGroupsWindow(); }
 void TNewsApp::ConnectCommand() { news::Connect(); }
 void TNewsApp::FollowUpCommand() { compose::FollowUp(); }
 void TNewsApp::ComposeCommand() { compose::ComposeNew(); }
-void TNewsApp::PostCommand() { compose::PostArticle(CompositionEditor()); }
-void TNewsApp::MailCommand() { compose::MailArticle(CompositionEditor()); }
+void TNewsApp::PostCommand() { compose::PostArticle(CompositionEditor(State())); }
+void TNewsApp::MailCommand() { compose::MailArticle(CompositionEditor(State())); }
 void TNewsApp::CancelArticleCommand() { compose::CancelArticle(); }
 void TNewsApp::SupersedeCommand() { compose::SupersedeArticle(); }
 void TNewsApp::PostponedCommand() { compose::PostponedArticles(); }
-void TNewsApp::PasteFileCommand() { edit::PasteFile(CompositionEditor()); }
+void TNewsApp::PasteFileCommand() { edit::PasteFile(CompositionEditor(State())); }
 void TNewsApp::Rot13Command() { edit::Rot13Clipboard(); }
 void TNewsApp::KillThreadCommand() { news::AddScoreRule(news::TRuleKind::KillThread); }
 void TNewsApp::KillAuthorCommand() { news::AddScoreRule(news::TRuleKind::KillAuthor); }
@@ -430,7 +444,7 @@ void TNewsApp::WhyScoreCommand() { news::ExplainScore(); }
 void TNewsApp::DisconnectCommand() {
   // The user's own Disconnect waits while the composition cannot be kept;
   // one after a declined login goes ahead.
-  if (!news::Session.Conn->LoginDeclined && !compose::KeepComposition()) return;
+  if (!State().Session.Conn->LoginDeclined && !compose::KeepComposition()) return;
   news::Disconnect();
 }
 void TNewsApp::ArticleListCommand() { news::OpenArticleList(); }
@@ -442,16 +456,16 @@ void TNewsApp::UnreadAllCommand() { news::UnreadAll(); }
 
 void TNewsApp::ReadCommand() { news::ReadArticle(edit::Editing); }
 void TNewsApp::ToggleHeadersCommand() {
-  if (news::TArticleWindow* window = news::Reading.CurrentArticleWindow) window->ToggleHeaders();
+  if (news::TArticleWindow* window = State().Reading.CurrentArticleWindow) window->ToggleHeaders();
 }
 
 void TNewsApp::ToggleWrapCommand() {
-  if (news::TArticleWindow* window = news::Reading.CurrentArticleWindow) window->ToggleWrap();
+  if (news::TArticleWindow* window = State().Reading.CurrentArticleWindow) window->ToggleWrap();
 }
 
-void TNewsApp::SaveArticleCommand() { edit::SaveArticle(news::Reading.CurrentArticleWindow); }
-void TNewsApp::PrintArticleCommand() { edit::PrintArticle(news::Reading.CurrentArticleWindow); }
-void TNewsApp::ReadNextCommand() { news::ReadNextArticle(news::Reading.CurrentArticleWindow); }
+void TNewsApp::SaveArticleCommand() { edit::SaveArticle(State().Reading.CurrentArticleWindow); }
+void TNewsApp::PrintArticleCommand() { edit::PrintArticle(State().Reading.CurrentArticleWindow); }
+void TNewsApp::ReadNextCommand() { news::ReadNextArticle(State().Reading.CurrentArticleWindow); }
 void TNewsApp::FoldThreadCommand() { news::ToggleThread(); }
 void TNewsApp::FoldAllCommand() { news::ToggleAllThreads(); }
 void TNewsApp::NextThreadCommand() { news::NextThread(); }
@@ -460,9 +474,10 @@ void TNewsApp::ThreadReadCommand() { news::MarkThreadRead(); }
 void TNewsApp::ReadToHereCommand() { news::MarkReadToHere(); }
 
 void TNewsApp::NextUnreadCommand() {
-  if (!news::Reading.ArticleWindowOpen)
+  const news::TArticleState& reading = State().Reading;
+  if (!reading.ArticleWindowOpen)
     news::NextUnread();
-  else if (!news::Reading.FollowUpPrepared && !news::Reading.NewArticleWindow)
+  else if (!reading.FollowUpPrepared && !reading.NewArticleWindow)
     // A composition is never closed by it; a reading window is.
     news::ReadNextUnread();
 }

@@ -18,14 +18,30 @@ namespace net {
 class TLogWindow;
 }
 
+namespace config {
+struct TStoredState;
+}
+
+namespace news {
+struct TNewsState;
+}
+
 namespace app {
+
+// What was settled before the program took the screen: the command line's
+// server for this run (empty for none), and whether the state directory
+// turned out read-only when it was locked.
+struct TRunStart {
+  std::string ServerForThisRun;
+  bool ReadOnlyDirectory = false;
+};
 
 // The reader's application object: start-up and shut-down, the command
 // table that maps every program command (100..199) to its routine, and the
 // idle pass that keeps clock and free-memory figure current.
 class TNewsApp : public ui::TProgram {
  public:
-  explicit TNewsApp(ui::TScreenDriver& driver);
+  explicit TNewsApp(ui::TScreenDriver& driver, const TRunStart& start = {});
   ~TNewsApp() override;
   // An end signal ends the run without asking the windows: the
   // composition is kept first.
@@ -43,6 +59,12 @@ class TNewsApp : public ui::TProgram {
 
   // True when code is one of the program's commands; runs its routine.
   bool RunCommand(uint16_t code);
+
+  // The run's state, alive as long as the program: what the state files
+  // hold, and the server session and reading over it. Everything the
+  // program calls is handed these.
+  news::TNewsState& State();
+  config::TStoredState& Stored();
 
   net::TLogWindow* LogWindow = nullptr;
   ui::TTerminal* LogTerminal = nullptr;

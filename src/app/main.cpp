@@ -56,7 +56,6 @@ int main(int argc, char** argv) {
   }
   if (!line.ImportNewsrc.empty() || !line.ExportNewsrc.empty())
     return app::RunNewsrcCommands(line, stdout, stderr);
-  config::ServerForThisRun = line.Server;
 
   // From here on SIGHUP, SIGTERM and SIGINT end the program as Exit does.
   sys::CatchEndSignals();
@@ -82,7 +81,10 @@ int main(int argc, char** argv) {
   }
   sys::SetScreenRestorer([&driver] { driver.reset(); });
   {
-    app::TNewsApp newsApp(*driver);
+    app::TRunStart start;
+    start.ServerForThisRun = line.Server;
+    start.ReadOnlyDirectory = locked.Outcome == config::TDirLockResult::ReadOnlyDirectory;
+    app::TNewsApp newsApp(*driver, start);
     newsApp.Run();
   }
   sys::SetScreenRestorer(nullptr);

@@ -90,14 +90,11 @@ TEST(Environment, NntpServerIsNotOfferedOnceRavlokPrmExists) {
 }
 
 TEST(Environment, TheServerOfTheCommandLineIsForThisRunUntilSetupIsAccepted) {
-  struct TReset {
-    ~TReset() { config::ServerForThisRun.clear(); }
-  } reset;
   TAppHarness h;
   h.WriteCompleteParams("stored.example.net");
-  config::ServerForThisRun = "nntps://run.example.net";
+  h.Options.ServerForThisRun = "nntps://run.example.net";
   h.Start();
-  EXPECT_EQ(config::Params.NewsServer.Text(), "nntps://run.example.net");
+  EXPECT_EQ(h.Stored().Params.NewsServer.Text(), "nntps://run.example.net");
   auto stored = [&] {
     config::TNewsParams p;
     config::LoadParams(p);
@@ -110,7 +107,7 @@ TEST(Environment, TheServerOfTheCommandLineIsForThisRunUntilSetupIsAccepted) {
                 h.Driver.PushKey(kbEnter);
               }});
   EXPECT_EQ(stored(), "stored.example.net");
-  EXPECT_EQ(config::Params.NewsServer.Text(), "nntps://run.example.net");
+  EXPECT_EQ(h.Stored().Params.NewsServer.Text(), "nntps://run.example.net");
   // Setup shows the server of this run; accepting it keeps it.
   h.RunSteps({[&] { h.Driver.PushKey(kbAltT); },
               [&] {

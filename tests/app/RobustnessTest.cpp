@@ -162,9 +162,9 @@ TEST(OddFiles, LeftoverTemporariesOfADeadRunGoAtStart) {
 }
 
 TEST(OddFiles, AReadOnlyDirectoryIsToldOnceAndSavesSayNothingMore) {
-  config::StoreAccess.ReadOnlyDirectory = true;
   {
     TAppHarness h;
+    h.Options.ReadOnlyDirectory = true;
     h.WriteCompleteParams();
     TBoxAnswerer boxes(h);
     h.Start();
@@ -179,7 +179,6 @@ TEST(OddFiles, AReadOnlyDirectoryIsToldOnceAndSavesSayNothingMore) {
     h.Stop();
     EXPECT_EQ(boxes.Screens.size(), 1u) << "no box for the saves";
   }
-  config::StoreAccess = {};
 }
 
 // The end signals for the life of the object, then the default actions.

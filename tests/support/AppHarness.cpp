@@ -1,7 +1,6 @@
 #include "support/AppHarness.h"
 
 #include "config/NewsParams.h"
-#include "config/StoredState.h"
 #include "support/ParamsSupport.h"
 #include "sys/Halt.h"
 
@@ -21,8 +20,7 @@ TAppHarness::~TAppHarness() {
 }
 
 void TAppHarness::Start() {
-  config::Params = config::ZeroParams();
-  App = std::make_unique<app::TNewsApp>(Driver);
+  App = std::make_unique<app::TNewsApp>(Driver, Options);
   App->ProcessPending();
 }
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/NewsApp.h"
+#include "config/StoredState.h"
+#include "news/SessionState.h"
 #include "support/TempDir.h"
 #include "ui/drivers/MemoryDriver.h"
 
@@ -44,7 +46,14 @@ struct TAppHarness {
   // Writes a RAVLOK.PRM with all six required fields filled.
   void WriteCompleteParams(const std::string& newsServer = "127.0.0.1", uint16_t startupOptions = 0);
 
+  // The run's state: the application's, alive from Start() to Stop().
+  news::TNewsState& State() { return App->State(); }
+  config::TStoredState& Stored() { return App->Stored(); }
+
   TTempDir Dir;
+  // What the command line and the directory lock would hand the program;
+  // set before Start().
+  app::TRunStart Options;
   ui::TMemoryDriver Driver;
   std::unique_ptr<app::TNewsApp> App;
 };

@@ -39,30 +39,39 @@ inline std::string CommandOutput(const std::string& Command, int* ExitCode = nul
 
 // Sends a command over the program's news connection and reads the reply
 // line and, for a multi-line reply, its lines up to ".".
-inline std::vector<std::string> AskServer(const std::string& Command, bool MultiLine) {
-  std::vector<std::string> Lines{testing_support::NewsCommand(Command)};
+inline std::vector<std::string> AskServer(news::TNewsState& State, const std::string& Command,
+                                          bool MultiLine) {
+  std::vector<std::string> Lines{testing_support::NewsCommand(State, Command)};
   if (!MultiLine || Lines[0].empty() || Lines[0][0] != '2') return Lines;
-  for (std::string& Line : testing_support::NewsBlock()) Lines.push_back(std::move(Line));
+  for (std::string& Line : testing_support::NewsBlock(State)) Lines.push_back(std::move(Line));
   return Lines;
+}
+inline std::vector<std::string> AskServer(const std::string& Command, bool MultiLine) {  // transitional
+  return AskServer(news::TheState, Command, MultiLine);
 }
 
 // The number of the article with Message-ID Id in Group, asked over the
 // program's news connection again and again until it shows: one just
 // posted may take a moment. 0 when it has not shown after Seconds.
-inline int ArticleNumberIn(const std::string& Group, const std::string& Id, int Seconds = 20) {
+inline int ArticleNumberIn(news::TNewsState& State, const std::string& Group, const std::string& Id,
+                           int Seconds = 20) {
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
   for (;;) {
-    std::istringstream Counts(AskServer("GROUP " + Group, false)[0]);
+    std::istringstream Counts(AskServer(State, "GROUP " + Group, false)[0]);
     std::string Code, Count, Low, High;
     Counts >> Code >> Count >> Low >> High;
     if (Code == "211" && Count != "0")
-      for (const std::string& Line : AskServer("XHDR Message-ID " + Low + "-" + High, true))
+      for (const std::string& Line : AskServer(State, "XHDR Message-ID " + Low + "-" + High, true))
         if (Line.size() > Id.size() && Line.compare(Line.size() - Id.size(), Id.size(), Id) == 0 &&
             Line.find(' ') == Line.size() - Id.size() - 1)
           return std::stoi(Line);
     if (std::chrono::steady_clock::now() > Deadline) return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+}
+inline int ArticleNumberIn(const std::string& Group, const std::string& Id,
+                           int Seconds = 20) {  // transitional
+  return ArticleNumberIn(news::TheState, Group, Id, Seconds);
 }
 
 // Cancels, at the end of its scope, the article a test posted, so that a

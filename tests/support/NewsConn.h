@@ -11,30 +11,37 @@
 
 namespace testing_support {
 
-inline nntp::TNntpConnection& NewsConn() { return *news::Session.Conn; }
+inline nntp::TNntpConnection& NewsConn(news::TNewsState& State) { return *State.Session.Conn; }
 
 // Sends Line (a 480 logs in and sends it again) and hands back the status
 // line, "." when none came. The data lines of a multi-line reply are left
 // on the connection.
-inline std::string NewsCommand(std::string_view Line) {
+inline std::string NewsCommand(news::TNewsState& State, std::string_view Line) {
   nntp::TRequest Request;
   Request.Line = Line;
-  const nntp::TReply Reply = NewsConn().Command(Request);
+  const nntp::TReply Reply = NewsConn(State).Command(Request);
   return Reply.Code == 0 ? std::string(".") : Reply.Status;
 }
 
 // The next line of the news connection; "." when none came.
-inline std::string NewsLine() {
+inline std::string NewsLine(news::TNewsState& State) {
   std::string_view Line;
-  if (NewsConn().ReadLine(Line).Outcome != nntp::TOutcome::Done) return ".";
+  if (NewsConn(State).ReadLine(Line).Outcome != nntp::TOutcome::Done) return ".";
   return std::string(Line);
 }
 
 // The data lines up to "." (as they came, dot-stuffing and all).
-inline std::vector<std::string> NewsBlock() {
+inline std::vector<std::string> NewsBlock(news::TNewsState& State) {
   std::vector<std::string> Lines;
-  for (std::string Line = NewsLine(); Line != "."; Line = NewsLine()) Lines.push_back(Line);
+  for (std::string Line = NewsLine(State); Line != "."; Line = NewsLine(State)) Lines.push_back(Line);
   return Lines;
 }
+
+inline nntp::TNntpConnection& NewsConn() { return NewsConn(news::TheState); }  // transitional
+inline std::string NewsCommand(std::string_view Line) {
+  return NewsCommand(news::TheState, Line);
+}  // transitional
+inline std::string NewsLine() { return NewsLine(news::TheState); }                 // transitional
+inline std::vector<std::string> NewsBlock() { return NewsBlock(news::TheState); }  // transitional
 
 }  // namespace testing_support

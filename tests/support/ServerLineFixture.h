@@ -11,6 +11,7 @@
 #include "net/server/LogWindow.h"
 #include "net/server/ServerHooks.h"
 #include "news/SessionState.h"
+#include "support/StateFixture.h"
 #include "support/UiHarness.h"
 #include "sys/Halt.h"
 #include "ui/core/Desktop.h"
@@ -37,7 +38,8 @@ class TLoggedApp {
   ~TLoggedApp() {
     sys::SetHaltHandler(nullptr);
     net::CloseConnectionLog();
-    news::Session.Hooks = {};
+    Run.State.Session.Hooks = {};
+    news::TheState.Session.Hooks = {};  // transitional
   }
 
   // The log's lines after the ready line.
@@ -53,6 +55,9 @@ class TLoggedApp {
   }
 
   testing_support::TUiHarness H;
+  // The run's state for what the test hands it to; State is Run.State.
+  testing_support::TStateFixture Run;
+  news::TNewsState& State = Run.State;
   ui::TTerminal* Terminal = nullptr;
   net::TLogWindow* LogWindow = nullptr;
 };
