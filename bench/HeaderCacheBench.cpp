@@ -15,7 +15,7 @@
 //
 // The counters heap_mb and rss_mb are the heap in use and the resident
 // memory with the list open: the cached list should need no more than the
-// uncached one.
+// uncached one. sqlite_mb is what SQLite holds of that heap.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -133,7 +133,7 @@ void Open(benchmark::State& state, TMode mode) {
   reader.Open();
   reader.Close(readUpTo);
   int listed = 0;
-  double heap = 0, rss = 0;
+  double heap = 0, rss = 0, sqlite = 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (mode == TMode::FirstWithCache) news::HeaderCache()->Clear();
@@ -143,6 +143,7 @@ void Open(benchmark::State& state, TMode mode) {
     state.PauseTiming();
     heap = HeapMb();
     rss = RssMb();
+    sqlite = static_cast<double>(sqlite3_memory_used()) / (1 << 20);
     reader.Close(readUpTo);
     state.ResumeTiming();
   }
@@ -150,6 +151,7 @@ void Open(benchmark::State& state, TMode mode) {
   state.counters["listed"] = listed;
   state.counters["heap_mb"] = heap;
   state.counters["rss_mb"] = rss;
+  state.counters["sqlite_mb"] = sqlite;
 }
 
 void BM_NoCache(benchmark::State& state) { Open(state, TMode::NoCache); }

@@ -111,6 +111,9 @@ bool THeaderCache::OpenFile() {
     Close();
     return false;
   }
+  // No lookaside slots: they would stay allocated beside the list for the
+  // whole run, for statements that are few and prepared once.
+  sqlite3_db_config(Db, SQLITE_DBCONFIG_LOOKASIDE, nullptr, 0, 0);
   // Another program holding the file gets a moment, not the whole start.
   sqlite3_busy_timeout(Db, 300);
   if (!SetUp()) {
@@ -671,6 +674,21 @@ void THeaderCache::TrimToBound(int64_t keepId) {
 }
 
 void THeaderCache::Checkpoint() { Exec("PRAGMA wal_checkpoint(PASSIVE)"); }
+
+void THeaderCache::ReleaseMemory() {
+  if (!Db) return;
+  // The statements are made again when next wanted, at a cost far below
+  // one list's; one still stepping (none should be) stays.
+  for (auto it = Statements.begin(); it != Statements.end();) {
+    if (sqlite3_stmt_busy(it->second)) {
+      ++it;
+      continue;
+    }
+    sqlite3_finalize(it->second);
+    it = Statements.erase(it);
+  }
+  sqlite3_db_release_memory(Db);
+}
 
 int64_t THeaderCache::FileSize() const { return SizeOf(Options.Path) + SizeOf(Options.Path + "-wal"); }
 

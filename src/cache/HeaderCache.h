@@ -163,6 +163,9 @@ class THeaderCache {
   // Copies what the log holds into the file (at a quiet moment: it waits
   // for the disk).
   void Checkpoint();
+  // Gives back the pages and statements SQLite keeps in memory, once a
+  // list is read: the next opening reads them from the file anyway.
+  void ReleaseMemory();
   // Forgets every row and body (read marks stay) and gives the space back.
   void Clear();
 

@@ -103,6 +103,9 @@ bool FetchArticleList() {
   Reading.ReadMarks = cache.ReadMarks();
   Reading.CachedGroup = group;
   Reading.CachedGroupId = cache.Active() ? cache.GroupId() : 0;
+  // The list window holds the articles now; the cache's pages need not
+  // sit beside it.
+  if (cache::THeaderCache* c = HeaderCache()) c->ReleaseMemory();
   ReportCacheNotices();
   return listed;
 }

@@ -1,6 +1,7 @@
 #include "news/GroupCache.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "config/Commands.h"
@@ -226,10 +227,10 @@ void TGroupCache::ForEachLine(int32_t first, int32_t last,
     // The rows were overview lines when they came; the number is written
     // as the server writes it.
     char number[16];
-    const int length = std::snprintf(number, sizeof number, "%d", row.Number);
+    const char* end = std::to_chars(number, number + sizeof number, row.Number).ptr;
     TOverviewLine line;
     line.Number = row.Number;
-    line.NumberText = std::string_view(number, static_cast<size_t>(length));
+    line.NumberText = std::string_view(number, static_cast<size_t>(end - number));
     line.Subject = row.Subject;
     line.From = row.From;
     line.Date = row.Date;
