@@ -612,6 +612,20 @@ std::optional<std::string> THeaderCache::Body(int64_t id, int32_t number) {
   return std::string(ColumnView(s, 0));
 }
 
+void THeaderCache::DropArticle(int64_t id, int32_t number) {
+  if (!Enabled() || !Exec("BEGIN IMMEDIATE")) return;
+  for (const char* sql :
+       {"DELETE FROM over WHERE key = (?1 << 32) + ?2", "DELETE FROM body WHERE grp=?1 AND number=?2"}) {
+    sqlite3_stmt* s = Prepare(sql);
+    if (!s) return;
+    TStep step(s);
+    sqlite3_bind_int64(s, 1, id);
+    sqlite3_bind_int64(s, 2, number);
+    if (!Check(sqlite3_step(s), "drop article")) return;
+  }
+  Exec("COMMIT");
+}
+
 int64_t THeaderCache::BodiesSize() {
   sqlite3_stmt* s = Prepare("SELECT COALESCE(SUM(LENGTH(text)), 0) FROM body");
   if (!s) return 0;

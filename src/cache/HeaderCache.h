@@ -154,6 +154,10 @@ class THeaderCache {
   // kept go first).
   void PutBody(int64_t Id, int32_t Number, std::string_view MessageId, std::string_view Text);
   std::optional<std::string> Body(int64_t Id, int32_t Number);
+  // The server has no article Number any more (cancelled, or expired out
+  // of order): its row and body go, the number stays covered, so no list
+  // shows it and no request asks for it again.
+  void DropArticle(int64_t Id, int32_t Number);
   int64_t BodiesSize();
 
   // The size of the file with its log, in bytes.

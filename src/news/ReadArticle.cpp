@@ -369,6 +369,11 @@ bool LoadArticle(int32_t number, const std::string& title, edit::TEditState& edi
   if (!reply.Done() || !StartsArticle(reply.Status, n)) {
     // The text of another article is none of ours to read.
     if (reply.Done()) conn.MarkOutOfStep();
+    // Cancelled since the cache took its line: the next list leaves it out.
+    if (reply.Outcome == nntp::TOutcome::Refused &&
+        (reply.Code == nntp::reply::NoArticleInRange || reply.Code == nntp::reply::NoSuchArticle) &&
+        Reading.CachedGroupId != 0)
+      if (cache::THeaderCache* c = HeaderCache()) c->DropArticle(Reading.CachedGroupId, number);
     ErrorBox("Error reading article text");
     return false;
   }

@@ -364,6 +364,38 @@ TEST(HeaderCacheList, WithNothingCachedAnUnreachableServerOpensNoWindow) {
   EXPECT_FALSE(app.H.Shows("News Groups"));
 }
 
+// An article cancelled inside the numbers the cache holds is listed from
+// it until reading it fails; from then on no list shows it, and the server
+// is not asked about it again.
+TEST(HeaderCacheList, ACancelledArticleLeavesTheCacheWhenReadingItFails) {
+  nettest::TNntpPeer peer("cachecancel");
+  TReaderApp app(peer.Server(), {{CacheGroup, {}}},
+                 [](config::TNewsParams& p) { p.SortOrder.Set(config::SortOrderNumber); });
+  app.Recorder->Hook = [](uint16_t command) {
+    if (command != config::cmRead) return false;
+    news::ReadArticle(edit::Editing);
+    return true;
+  };
+  app.Open();
+  app.Command(config::cmDone);
+  Reconnect(app);
+  app.Open();
+  std::vector<int32_t> numbers = app.Numbers();
+  const auto cancelled = std::find(numbers.begin(), numbers.end(), 500);
+  ASSERT_NE(cancelled, numbers.end());
+  news::Reading.ArticleListBox->FocusItem(static_cast<int>(cancelled - numbers.begin()));
+  ASSERT_EQ(news::FocusedArticle()->Number, 500);
+  ExpectBox(app, config::cmRead, "Error reading article text");
+  app.Command(config::cmDone);
+
+  Reconnect(app);
+  app.Open();
+  numbers = app.Numbers();
+  EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 500), 0);
+  EXPECT_EQ(numbers.size(), 2999u);
+  EXPECT_EQ(Joined(SentFromGroup(peer, 3)), "GROUP ravlok.peer.cache\nSTAT 3103\n");
+}
+
 TEST(HeaderCacheList, TheCacheLineShowsTheSizeAndClearsOnlyOnYes) {
   nettest::TNntpPeer peer("cache");
   TReaderApp app(peer.Server(), {{CacheGroup, {}}});

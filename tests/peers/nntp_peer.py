@@ -1457,9 +1457,11 @@ class Wire:
 # 40 topics of reply trees, some authors in encoded words. The connections
 # count: from the second one on, "cachegrow" has 50 more articles and
 # "cacherenumber" the same numbers for other articles (another Message-ID,
-# another subject), as a server whose group was made anew.
+# another subject), as a server whose group was made anew, and
+# "cachecancel" lacks article 500 (cancelled).
 CACHE_CONNECTIONS = [0]
 CACHE_GONE = {150, 1000, 2000}
+CACHE_CANCELLED = 500
 
 
 def cache_article(n, second):
@@ -1484,6 +1486,8 @@ def cache_group(session):
     numbers = [n for n in range(101, 3104) if n not in CACHE_GONE]
     if scenario == "grow" and later:
         numbers += list(range(3104, 3154))
+    if scenario == "cancel" and later:
+        numbers.remove(CACHE_CANCELLED)
     return {n: cache_article(n, scenario == "renumber" and later) for n in numbers}
 
 
@@ -1551,6 +1555,8 @@ SCENARIOS.update({
     "cachegrow": {"greeting": GREET_200, "cache": "grow", "commands": CACHE_COMMANDS},
     # From the second connection on its numbers name other articles.
     "cacherenumber": {"greeting": GREET_200, "cache": "renumber", "commands": CACHE_COMMANDS},
+    # From the second connection on article 500 is cancelled.
+    "cachecancel": {"greeting": GREET_200, "cache": "cancel", "commands": CACHE_COMMANDS},
 })
 
 
