@@ -17,6 +17,11 @@ class TmuxSession:
         self.workdir = workdir
         self.status_file = os.path.join(workdir, ".exit-status")
         self.pid_file = os.path.join(workdir, ".pid")
+        # A run before this one in the same directory left its own: its exit
+        # status would be taken for this one's, its process id signalled.
+        for stale in (self.status_file, self.pid_file):
+            if os.path.exists(stale):
+                os.unlink(stale)
         # The program's own process id, for tests that signal it: sh writes
         # its id and then becomes the program.
         run = f"sh -c 'echo $$ > {self.pid_file}; exec {binary}'"
