@@ -68,11 +68,9 @@ class TReader {
     P.MailHost.Set("example.net");
     P.TimeZone.Set("UTC");
     P.NewsServer.Set("127.0.0.1");
-    config::Params = P;
-    config::SaveParams();
+    config::SaveParams(P);
     config::TGroupCollection Groups;
     Groups.Insert(std::make_unique<config::TGroupRec>(BigGroup));
-    config::Groups = nullptr;
     {
       std::string Bytes = config::WriteGroupStore(Groups).Bytes;
       FILE* F = std::fopen(config::GroupFileName, "wb");
@@ -89,8 +87,9 @@ class TReader {
     std::filesystem::current_path(Previous);
     std::filesystem::remove_all(Dir);
   }
-  bool Ready() const { return news::Session.Connected && news::NewsGroupsList; }
-  config::TGroupRec* Group() const { return config::Groups->Group(0); }
+  bool Ready() const { return State().Session.Connected && news::NewsGroupsList; }
+  config::TGroupRec* Group() const { return State().Stored.Groups->Group(0); }
+  news::TNewsState& State() const { return App->State(); }
 
   ui::TMemoryDriver Driver;
   std::unique_ptr<app::TNewsApp> App;
@@ -124,26 +123,26 @@ void Fetch(benchmark::State& state, uint16_t SortOrder) {
   if (!R.Ready()) return state.SkipWithError("could not connect to INN");
   // The XHDR fetch, as the plain client's: INN lists OVER, which the
   // overview benchmark measures.
-  news::Session.Conn->Capabilities = {};
-  config::Params.SortOrder.Set(SortOrder);
+  R.State().Session.Conn->Capabilities = {};
+  R.State().Stored.Params.SortOrder.Set(SortOrder);
   size_t Held = 0;
   int Listed = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    news::Reading.Articles.reset();
+    R.State().Reading.Articles.reset();
     const size_t Before = sys::MemoryInUse();
-    news::Reading.Articles = std::make_unique<news::TArticleCollection>(50, 25);
+    R.State().Reading.Articles = std::make_unique<news::TArticleCollection>(50, 25);
     state.ResumeTiming();
     news::FetchArticleList();
     state.PauseTiming();
-    Listed = news::Reading.Articles->Count();
+    Listed = R.State().Reading.Articles->Count();
     Held = sys::MemoryInUse() - Before;
     state.ResumeTiming();
   }
   if (Listed < BigCount) state.SkipWithError("the list is short of the group");
   state.counters["articles"] = Listed;
   state.counters["bytes/article"] = static_cast<double>(Held) / Listed;
-  news::Reading.Articles.reset();
+  R.State().Reading.Articles.reset();
 }
 void BM_FetchByNumber(benchmark::State& state) { Fetch(state, 0); }
 void BM_FetchByThread(benchmark::State& state) { Fetch(state, 1); }
@@ -192,12 +191,12 @@ void Keypress(benchmark::State& state, uint16_t Key) {
   if (!GroupReady()) return state.SkipWithError("INN or the big group is not there");
   TReader R;
   if (!R.Ready()) return state.SkipWithError("could not connect to INN");
-  config::Params.SortOrder.Set(1);
+  R.State().Stored.Params.SortOrder.Set(1);
   news::OpenArticleList();
   R.App->ProcessPending();
-  if (!news::Reading.ArticleListBox || news::Reading.Articles->Count() < BigCount)
+  if (!R.State().Reading.ArticleListBox || R.State().Reading.Articles->Count() < BigCount)
     return state.SkipWithError("the list did not open");
-  news::TArticleListBox* Box = news::Reading.ArticleListBox;
+  news::TArticleListBox* Box = R.State().Reading.ArticleListBox;
   for (auto _ : state) {
     state.PauseTiming();
     // The middle of the list at the top of the window, so that every key
@@ -211,7 +210,7 @@ void Keypress(benchmark::State& state, uint16_t Key) {
   }
   if (Box->Focused == BigCount / 2) state.SkipWithError("the key did not move the focus");
   // Leaving without merging: the benchmark's marks are not the user's.
-  news::Reading.Articles = std::make_unique<news::TArticleCollection>();
+  R.State().Reading.Articles = std::make_unique<news::TArticleCollection>();
 }
 void BM_KeyDown(benchmark::State& state) { Keypress(state, ui::kbDown); }
 void BM_KeyPgDn(benchmark::State& state) { Keypress(state, ui::kbPgDn); }
@@ -222,11 +221,11 @@ BENCHMARK(BM_KeyEnd)->Unit(benchmark::kMicrosecond);
 
 // The list of the big group in thread order, open on the screen.
 news::TArticleListBox* OpenThreadList(TReader& R) {
-  config::Params.SortOrder.Set(1);
+  R.State().Stored.Params.SortOrder.Set(1);
   news::OpenArticleList();
   R.App->ProcessPending();
-  if (!news::Reading.ArticleListBox || news::Reading.Articles->Count() < BigCount) return nullptr;
-  return news::Reading.ArticleListBox;
+  if (!R.State().Reading.ArticleListBox || R.State().Reading.Articles->Count() < BigCount) return nullptr;
+  return R.State().Reading.ArticleListBox;
 }
 
 // F2 on a list whose threads are all unfolded (Folded false) or all
@@ -248,7 +247,7 @@ void FoldAllKey(benchmark::State& state, bool Folded) {
   }
   if (Box->Threads.AnyUnfolded() != Folded) state.SkipWithError("the key did not fold or unfold");
   state.counters["rows"] = Box->Range;
-  news::Reading.Articles = std::make_unique<news::TArticleCollection>();
+  R.State().Reading.Articles = std::make_unique<news::TArticleCollection>();
 }
 void BM_KeyFoldAll(benchmark::State& state) { FoldAllKey(state, false); }
 void BM_KeyUnfoldAll(benchmark::State& state) { FoldAllKey(state, true); }
@@ -277,7 +276,7 @@ void BM_KeyNextUnread(benchmark::State& state) {
     ++Steps;
   }
   if (Steps > 0 && Box->Focused == 0) state.SkipWithError("the key did not move the focus");
-  news::Reading.Articles = std::make_unique<news::TArticleCollection>();
+  R.State().Reading.Articles = std::make_unique<news::TArticleCollection>();
 }
 BENCHMARK(BM_KeyNextUnread)->Unit(benchmark::kMicrosecond);
 

@@ -39,8 +39,7 @@ class TBenchReader {
     P.MailHost.Set("example.net");
     P.TimeZone.Set("UTC");
     P.NewsServer.Set(Server);
-    config::Params = P;
-    config::SaveParams();
+    config::SaveParams(P);
     config::TGroupCollection Store;
     for (const std::string& Name : Groups) Store.Insert(std::make_unique<config::TGroupRec>(Name));
     Write(config::GroupFileName, config::WriteGroupStore(Store).Bytes);
@@ -59,7 +58,8 @@ class TBenchReader {
   TBenchReader(const TBenchReader&) = delete;
   TBenchReader& operator=(const TBenchReader&) = delete;
 
-  bool Connected() const { return App && news::Session.Connected && news::NewsGroupsList; }
+  bool Connected() const { return App && State().Session.Connected && news::NewsGroupsList; }
+  news::TNewsState& State() const { return App->State(); }
 
   ui::TMemoryDriver Driver{80, 25};
   std::unique_ptr<app::TNewsApp> App;

@@ -210,14 +210,14 @@ void ReaderFetch(benchmark::State& state, const std::string& server, bool compre
   bench::TBenchReader reader(server, {BigGroup},
                              std::string(compressed ? "" : "compression = no\n") + "cache_size_mb = 0\n");
   if (!reader.Connected()) return state.SkipWithError("could not connect to INN");
-  if (net::TcpIsCompressed(news::Session.Conn->Handle()) != compressed)
+  if (net::TcpIsCompressed(reader.State().Session.Conn->Handle()) != compressed)
     return state.SkipWithError("INN does not offer COMPRESS DEFLATE");
   int listed = 0;
   uint64_t wire = 0;
   double cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    news::Reading.Articles = std::make_unique<news::TArticleCollection>(50, 25);
+    reader.State().Reading.Articles = std::make_unique<news::TArticleCollection>(50, 25);
     const uint64_t before = wireBytes();
     const double cpuBefore = ThreadCpuMs();
     state.ResumeTiming();
@@ -225,8 +225,8 @@ void ReaderFetch(benchmark::State& state, const std::string& server, bool compre
     state.PauseTiming();
     cpu = ThreadCpuMs() - cpuBefore;
     wire = wireBytes() - before;
-    listed = news::Reading.Articles->Count();
-    news::Reading.Articles.reset();
+    listed = reader.State().Reading.Articles->Count();
+    reader.State().Reading.Articles.reset();
     state.ResumeTiming();
   }
   if (listed < BigCount) state.SkipWithError("the list is short of the group");

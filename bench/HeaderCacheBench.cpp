@@ -79,13 +79,13 @@ class TReader : public bench::TWholeReader {
   int Open() {
     news::OpenArticleList();
     App().UpdateScreen();
-    return news::Reading.Articles ? news::Reading.Articles->Count() : 0;
+    return State().Reading.Articles ? State().Reading.Articles->Count() : 0;
   }
   // Closes it; then the group's read marks are Read (a range or none).
   void Close(int32_t readUpTo) {
-    config::TGroupRec* group = news::Reading.ArticleListGroup;
+    config::TGroupRec* group = State().Reading.ArticleListGroup;
     news::DestroyArticleListWindow();
-    if (!group) group = config::Groups ? config::Groups->Find(BigGroup) : nullptr;
+    if (!group) group = State().Stored.Groups ? State().Stored.Groups->Find(BigGroup) : nullptr;
     if (!group) return;
     group->Ranges.fill(config::EmptyRange);
     if (readUpTo > 0) group->Ranges[0] = {1, readUpTo};

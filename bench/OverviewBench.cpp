@@ -95,24 +95,25 @@ void Fetch(benchmark::State& state, bool overview, uint16_t order, const char* g
   // No header cache: every fetch goes to the server.
   bench::TBenchReader reader("127.0.0.1", {group}, "compression = no\ncache_size_mb = 0\n");
   if (!reader.Connected()) return state.SkipWithError("could not connect to INN");
-  if (!news::Session.Conn->Capabilities.Has("OVER")) return state.SkipWithError("INN does not list OVER");
-  if (!overview) news::Session.Conn->Capabilities = {};
-  config::Params.SortOrder.Set(order);
+  if (!reader.State().Session.Conn->Capabilities.Has("OVER"))
+    return state.SkipWithError("INN does not list OVER");
+  if (!overview) reader.State().Session.Conn->Capabilities = {};
+  reader.State().Stored.Params.SortOrder.Set(order);
   int listed = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    news::Reading.Articles = std::make_unique<news::TArticleCollection>(50, 25);
+    reader.State().Reading.Articles = std::make_unique<news::TArticleCollection>(50, 25);
     state.ResumeTiming();
     news::FetchArticleList();
     state.PauseTiming();
-    listed = news::Reading.Articles->Count();
-    news::Reading.Articles.reset();
+    listed = reader.State().Reading.Articles->Count();
+    reader.State().Reading.Articles.reset();
     state.ResumeTiming();
   }
   if (listed < count) state.SkipWithError("the list is short of the group");
-  if (news::Reading.Headers.OverFailed) state.SkipWithError("INN refused OVER");
+  if (reader.State().Reading.Headers.OverFailed) state.SkipWithError("INN refused OVER");
   state.counters["articles"] = listed;
-  config::Params.SortOrder.Set(config::SortOrderNumber);
+  reader.State().Stored.Params.SortOrder.Set(config::SortOrderNumber);
 }
 void BM_FetchOver(benchmark::State& state) { Fetch(state, true, config::SortOrderNumber); }
 void BM_FetchXhdr(benchmark::State& state) { Fetch(state, false, config::SortOrderNumber); }

@@ -45,19 +45,22 @@ class TReaderSession {
     net::TConnectAddress Request;
     if (!net::TcpResolveName("127.0.0.1", Request.HostAddress)) return;
     Request.RemotePort = 119;
-    nntp::TNntpConnection& Conn = *news::Session.Conn;
-    Conn.SetHooks(&news::Session.Hooks);
+    nntp::TNntpConnection& Conn = *State.Session.Conn;
+    Conn.SetHooks(&State.Session.Hooks);
     if (!Conn.Open(Request)) return;
     nntp::ReadGreeting(Conn);
     nntp::ModeReader(Conn);
     nntp::Group(Conn, Group);
   }
-  ~TReaderSession() { news::ClearSessionState(); }
+  ~TReaderSession() { news::ClearSessionState(State); }
   TReaderSession(const TReaderSession&) = delete;
   TReaderSession& operator=(const TReaderSession&) = delete;
 
-  bool Connected() const { return news::Session.Conn->IsOpen(); }
+  bool Connected() const { return State.Session.Conn->IsOpen(); }
 
+  // transitional: the program-wide state until what reads an article is
+  // handed one.
+  news::TNewsState& State = news::TheState;
   ui::TMemoryDriver Driver{80, 25};
   ui::TProgram App{Driver};
   edit::TEditState& Editing = edit::Editing;
@@ -78,7 +81,7 @@ inline void LoadRepeatedly(benchmark::State& State, TReaderSession& Session, int
       break;
     }
     Session.App.UpdateScreen();
-    Bytes = news::Reading.CurrentArticleWindow->Editor->TextLength();
+    Bytes = Session.State.Reading.CurrentArticleWindow->Editor->TextLength();
     State.PauseTiming();
     news::DestroyArticleWindow();
     ui::TEvent Skip;

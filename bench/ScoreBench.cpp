@@ -104,10 +104,10 @@ void Open(benchmark::State& state, const std::string& scores, bool cache = true)
   for (auto _ : state) {
     news::OpenArticleList();
     state.PauseTiming();
-    listed = news::Reading.Articles ? news::Reading.Articles->Count() : 0;
-    killed = news::Reading.KilledArticles;
+    listed = reader.State().Reading.Articles ? reader.State().Reading.Articles->Count() : 0;
+    killed = reader.State().Reading.KilledArticles;
     // Closed without storing anything read, so the next open lists the same.
-    if (config::TGroupRec* group = news::Reading.ArticleListGroup) {
+    if (config::TGroupRec* group = reader.State().Reading.ArticleListGroup) {
       news::DestroyArticleListWindow();
       group->Ranges.fill(config::EmptyRange);
     }
@@ -148,9 +148,9 @@ void BM_ScoreListInMemory(benchmark::State& state) {
   if (!reader.Ready()) return state.SkipWithError("could not connect to INN");
   // With nothing killed, so that each pass scores them all.
   news::OpenArticleList();
-  if (!news::Reading.Articles) return state.SkipWithError("the list did not open");
+  if (!reader.State().Reading.Articles) return state.SkipWithError("the list did not open");
   for (auto _ : state) news::ScoreArticles(BigGroup, true, true);
-  state.counters["articles"] = news::Reading.Articles->Count();
+  state.counters["articles"] = reader.State().Reading.Articles->Count();
 }
 BENCHMARK(BM_ScoreListInMemory)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

@@ -66,7 +66,7 @@ class TReader {
     App.reset();
     if (!Dir.empty()) std::filesystem::remove_all(Dir);
   }
-  bool Connected() const { return App && news::Session.Connected; }
+  bool Connected() const { return App && App->State().Session.Connected; }
 
   ui::TMemoryDriver Driver{80, 25};
   std::unique_ptr<app::TNewsApp> App;

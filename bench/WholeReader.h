@@ -39,8 +39,7 @@ class TWholeReader {
     p.MailHost.Set("example.net");
     p.TimeZone.Set("UTC");
     p.NewsServer.Set("127.0.0.1");
-    config::Params = p;
-    config::SaveParams();
+    config::SaveParams(p);
     config::TGroupCollection groups;
     groups.Insert(std::make_unique<config::TGroupRec>(Group));
     WriteFile(config::GroupFileName, config::WriteGroupStore(groups).Bytes);
@@ -60,7 +59,8 @@ class TWholeReader {
   TWholeReader(const TWholeReader&) = delete;
   TWholeReader& operator=(const TWholeReader&) = delete;
 
-  bool Ready() const { return news::Session.Connected && news::NewsGroupsList; }
+  bool Ready() const { return State().Session.Connected && news::NewsGroupsList; }
+  news::TNewsState& State() const { return app_->State(); }
   app::TNewsApp& App() { return *app_; }
 
  private:

@@ -61,8 +61,8 @@ TEST(Environment, TheFirstSetupOffersNntpServerNameOrganizationAndUser) {
   EXPECT_NE(screen.find("ann "), std::string::npos) << screen;
   EXPECT_FALSE(h.App->SetupDefaults.MailHost.empty());
   // Offered only: the cancelled dialog changed nothing.
-  EXPECT_TRUE(config::Params.NewsServer.Empty());
-  EXPECT_TRUE(config::Params.UserName.Empty());
+  EXPECT_TRUE(h.Stored().Params.NewsServer.Empty());
+  EXPECT_TRUE(h.Stored().Params.UserName.Empty());
 }
 
 TEST(Environment, AcceptingTheOfferedValuesSavesThem) {
@@ -70,7 +70,7 @@ TEST(Environment, AcceptingTheOfferedValuesSavesThem) {
   TAppHarness h;
   // Five Tabs from the server to the time zone, the only field left.
   StartAndShowSetup(h, {kbTab, kbTab, kbTab, kbTab, kbTab}, "UTC", {kbEnter});
-  EXPECT_TRUE(config::SetupComplete) << h.Driver.ScreenText();
+  EXPECT_TRUE(h.Stored().SetupComplete) << h.Driver.ScreenText();
   config::TNewsParams saved;
   config::LoadParams(saved);
   EXPECT_EQ(saved.NewsServer.Text(), "news.example.net:1190");

@@ -64,13 +64,13 @@ struct Reading : testing::Test {
     H.Start();
     H.Driver.PushKey(kbCtrlHome);
     H.Run();
-    ASSERT_TRUE(news::Session.Connected);
+    ASSERT_TRUE(H.State().Session.Connected);
     ASSERT_TRUE(news::LoadArticle(57, " 57 Article 57", edit::Editing));
     H.Run();
     ASSERT_NE(Window(), nullptr);
   }
   void TearDown() override { sys::PrinterTargets() = SavedPrinters; }
-  news::TArticleWindow* Window() const { return news::Reading.CurrentArticleWindow; }
+  news::TArticleWindow* Window() const { return H.State().Reading.CurrentArticleWindow; }
   TFileEditor* Editor() const { return Window()->Editor; }
   // The article as read, all headers included.
   std::string Whole() const { return Window()->WholeText(); }
@@ -168,7 +168,7 @@ TEST_F(Reading, AltTwoSelectsTheWindowAndF3ClosesIt) {
   H.Driver.PushKey(kbF3);
   H.Run();
   EXPECT_EQ(Window(), nullptr);
-  EXPECT_FALSE(news::Reading.ArticleWindowOpen);
+  EXPECT_FALSE(H.State().Reading.ArticleWindowOpen);
   EXPECT_FALSE(TView::CommandEnabled(config::cmSaveArticle));
   EXPECT_FALSE(TView::CommandEnabled(cmFind)) << "the editor took its commands along";
 }

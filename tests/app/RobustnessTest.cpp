@@ -206,7 +206,7 @@ TEST(EndSignal, EndsTheProgramAsExitDoes) {
     nettest::TReadTimeout timeout(5s);
     h.Driver.PushCommand(config::cmConnect);
     h.Run();
-    ASSERT_TRUE(news::Session.Connected) << sig;
+    ASSERT_TRUE(h.State().Session.Connected) << sig;
     h.Driver.PushCommand(config::cmSubscribe);
     h.Driver.PushText("ravlok.test\r");
     // The signal comes while the next Subscribe dialog waits for a name.
@@ -240,7 +240,7 @@ TEST(EndSignal, ASignalDuringANetworkWaitEndsItPromptly) {
   h.Run();
   EXPECT_LT(SteadyClock::now() - start, 1500ms);
   EXPECT_EQ(boxes.Find("Retry?"), -1);
-  EXPECT_FALSE(news::Session.Connected);
+  EXPECT_FALSE(h.State().Session.Connected);
   EXPECT_EQ(h.App->EndState, cmQuit);
 }
 
@@ -283,7 +283,7 @@ TEST(NetworkWait, EscDuringConnectReturnsToTheDesktopWhileTheClockRuns) {
     TProgram::Application->UpdateScreen();
     if (!h.Shows("Session Setup") || escToDesktop != std::chrono::nanoseconds{}) return false;
     escToDesktop = SteadyClock::now() - escAt;
-    connectedAfter = news::Session.Connected;
+    connectedAfter = h.State().Session.Connected;
     waitBoxAfter = config::WaitBox != nullptr;
     h.Driver.PushKey(kbEsc);
     return true;
@@ -299,7 +299,7 @@ TEST(NetworkWait, EscDuringConnectReturnsToTheDesktopWhileTheClockRuns) {
   EXPECT_LT(escToDesktop, 2s);
   EXPECT_FALSE(connectedAfter);
   EXPECT_FALSE(waitBoxAfter);
-  EXPECT_FALSE(news::Session.Connected);
+  EXPECT_FALSE(h.State().Session.Connected);
   EXPECT_TRUE(TView::CommandEnabled(config::cmConnect));
 }
 
@@ -317,7 +317,7 @@ TEST(ServerClosed, AtTheStartTheMessageComesAndTheProgramRunsOn) {
   EXPECT_GE(boxes.Find("The news server closed the connection."), 0)
       << (boxes.Screens.empty() ? "" : boxes.Screens[0]);
   EXPECT_EQ(boxes.Find("Retry?"), -1);
-  EXPECT_FALSE(news::Session.Connected);
+  EXPECT_FALSE(h.State().Session.Connected);
   EXPECT_TRUE(TView::CommandEnabled(config::cmConnect));
   EXPECT_NE(h.App->EndState, cmQuit);
 }
@@ -332,24 +332,25 @@ TEST(ServerClosed, DuringASessionItEndsAsDisconnectDoesAndTheStoreIsSaved) {
     nettest::TReadTimeout timeout(5s);
     h.Driver.PushCommand(config::cmConnect);
     h.Run();
-    ASSERT_TRUE(news::Session.Connected) << scenario;
+    ASSERT_TRUE(h.State().Session.Connected) << scenario;
     ASSERT_NE(news::NewsGroupsWindow, nullptr) << scenario;
-    config::Groups->Insert(std::make_unique<config::TGroupRec>("ravlok.test"));
+    h.Stored().Groups->Insert(std::make_unique<config::TGroupRec>("ravlok.test"));
 
     // What a command reading from the server does; the box is answered.
     TBoxAnswerer boxes(h);
     nntp::TRequest request;
     request.Line = "GROUP ravlok.test";
-    EXPECT_EQ(testing_support::NewsConn().Command(request).Outcome, nntp::TOutcome::Closed) << scenario;
+    EXPECT_EQ(testing_support::NewsConn(h.State()).Command(request).Outcome, nntp::TOutcome::Closed)
+        << scenario;
     // Still inside the command: its windows stay until it is done.
-    EXPECT_TRUE(news::Session.Connected) << scenario;
+    EXPECT_TRUE(h.State().Session.Connected) << scenario;
     EXPECT_NE(news::NewsGroupsWindow, nullptr) << scenario;
     // The event loop's next turn ends the session.
     h.Driver.PushEvent(TEvent{});
     h.Run();
     ASSERT_EQ(boxes.Screens.size(), 1u) << scenario;
     EXPECT_GE(boxes.Find("The news server closed the connection."), 0) << boxes.Screens[0];
-    EXPECT_FALSE(news::Session.Connected) << scenario;
+    EXPECT_FALSE(h.State().Session.Connected) << scenario;
     EXPECT_EQ(news::NewsGroupsWindow, nullptr) << scenario;
     EXPECT_TRUE(TView::CommandEnabled(config::cmConnect)) << scenario;
     EXPECT_NE(h.App->LogTerminal->Text().find("--- Terminating session with news server..."),

@@ -52,7 +52,7 @@ TEST(Startup, FirstStartShowsSessionSetupThenPreferences) {
   });
   h.Start();
   EXPECT_EQ(seen, (std::vector<std::string>{"setup", "preferences"}));
-  EXPECT_FALSE(SetupComplete);
+  EXPECT_FALSE(h.Stored().SetupComplete);
   EXPECT_FALSE(TView::CommandEnabled(cmConnect));
   EXPECT_FALSE(h.Shows("Initializing, Please Wait..."));
   // Nothing was accepted, so nothing was written.
@@ -78,10 +78,10 @@ TEST(Startup, TallModeChosenInTheFirstPreferencesStays) {
   h.Start();
   EXPECT_TRUE(h.App->TallMode());
   EXPECT_EQ(h.Driver.Size().y, 50);
-  EXPECT_EQ(Params.ScreenLines.Get(), 1);
+  EXPECT_EQ(h.Stored().Params.ScreenLines.Get(), 1);
   // Accepting Preferences wrote the record, required fields still empty.
   EXPECT_EQ(testing_support::ReadTestFile(h.Dir.File("RAVLOK.PRM")).size(), 1024u);
-  EXPECT_FALSE(SetupComplete);
+  EXPECT_FALSE(h.Stored().SetupComplete);
 }
 
 TEST(Startup, TheConnectionLogLineIsWrittenLastWithTheWaitBoxGone) {
@@ -107,7 +107,7 @@ TEST(Startup, SettingsProblemsAreLoggedOnceBeforeTheReadyLine) {
             "RAVLOK.INI line 2: compression = \"never\" is not yes or no; the default yes is used.\n"
             "RAVLOK.INI line 3: unknown key \"colour\"; ignored.\n"
             "--- Ready to Connect to news server.\n");
-  EXPECT_TRUE(config::Settings.Flag("compression"));
+  EXPECT_TRUE(h.Stored().Settings.Flag("compression"));
 }
 
 TEST(Startup, SettingsFromTheFileAreInEffect) {
@@ -116,18 +116,17 @@ TEST(Startup, SettingsFromTheFileAreInEffect) {
   testing_support::WriteTestFile(h.Dir.File("RAVLOK.INI"), "compression = no\r\n");
   h.Start();
   EXPECT_EQ(h.App->LogTerminal->Text(), "--- Ready to Connect to news server.\n");
-  EXPECT_FALSE(config::Settings.Flag("compression"));
+  EXPECT_FALSE(h.Stored().Settings.Flag("compression"));
   // The next start without the file is back at the default.
   h.Stop();
   ASSERT_EQ(::unlink(h.Dir.File("RAVLOK.INI").c_str()), 0);
   h.Start();
-  EXPECT_TRUE(config::Settings.Flag("compression"));
+  EXPECT_TRUE(h.Stored().Settings.Flag("compression"));
 }
 
 TEST(Startup, ConnectAtStartupIsTheFirstEventWaiting) {
   TAppHarness h;
   h.WriteCompleteParams("127.0.0.49", soConnectAtStartup);
-  config::Params = config::ZeroParams();
   h.App = std::make_unique<app::TNewsApp>(h.Driver);
   ASSERT_TRUE(h.App->HasPendingEvent());
   TEvent e;
@@ -190,9 +189,9 @@ TEST(Startup, AGroupStoreFollowedByJunkLoadsItsGroup) {
   h.Start();
   EXPECT_FALSE(sawBox);
   EXPECT_FALSE(testing_support::TestFileExists(h.Dir.File("RAVLOK.BAD")));
-  ASSERT_NE(config::Groups, nullptr);
-  ASSERT_EQ(config::Groups->Count(), 1);
-  EXPECT_EQ(config::Groups->Group(0)->Name, "comp.misc");
+  ASSERT_NE(h.Stored().Groups, nullptr);
+  ASSERT_EQ(h.Stored().Groups->Count(), 1);
+  EXPECT_EQ(h.Stored().Groups->Group(0)->Name, "comp.misc");
   EXPECT_TRUE(TView::CommandEnabled(cmArticleList));
   h.Stop();
   EXPECT_EQ(testing_support::ReadTestFile(h.Dir.File("RAVLOK.GRP")), one);
@@ -202,13 +201,13 @@ TEST(Startup, VerboseLogToggleFlipsTheSessionsVerboseLog) {
   TAppHarness h;
   h.WriteCompleteParams();
   h.Start();
-  EXPECT_FALSE(news::Session.Hooks.Verbose);
+  EXPECT_FALSE(h.State().Session.Hooks.Verbose);
   h.Driver.PushKey(kbAltL);
   h.Run();
-  EXPECT_TRUE(news::Session.Hooks.Verbose);
+  EXPECT_TRUE(h.State().Session.Hooks.Verbose);
   h.Driver.PushKey(kbAltL);
   h.Run();
-  EXPECT_FALSE(news::Session.Hooks.Verbose);
+  EXPECT_FALSE(h.State().Session.Hooks.Verbose);
 }
 
 TEST(Shutdown, AnEmptyStoreLeavesNoGroupFileAndTheLogIsClosed) {
@@ -299,12 +298,12 @@ TEST(ReadTimeout, CancelSavesTheStoreThenHaltsWithCodeZero) {
   h.WriteCompleteParams();
   h.Start();
   // A group subscribed in this run reaches the file only through the save.
-  ASSERT_GE(config::Groups->Insert(std::make_unique<config::TGroupRec>("ravlok.kept")), 0);
+  ASSERT_GE(h.Stored().Groups->Insert(std::make_unique<config::TGroupRec>("ravlok.kept")), 0);
   int fds[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
   ASSERT_TRUE(net::TcpAdoptSocket(fds[0]));
-  testing_support::NewsConn().Adopt(net::KernelStatus);
-  testing_support::NewsConn().SetHooks(&news::Session.Hooks);
+  testing_support::NewsConn(h.State()).Adopt(net::KernelStatus);
+  testing_support::NewsConn(h.State()).SetHooks(&h.State().Session.Hooks);
   auto savedTimeout = net::TcpReadTimeout();
   net::SetTcpReadTimeout(std::chrono::milliseconds(50));
   h.Driver.SetStarvedHandler([&] {
@@ -316,13 +315,13 @@ TEST(ReadTimeout, CancelSavesTheStoreThenHaltsWithCodeZero) {
   int code = -1;
   std::string message;
   try {
-    testing_support::NewsLine();
+    testing_support::NewsLine(h.State());
   } catch (const THalted& halt) {
     code = halt.Code;
     message = halt.Message;
   }
   net::SetTcpReadTimeout(savedTimeout);
-  testing_support::NewsConn().Close();
+  testing_support::NewsConn(h.State()).Close();
   close(fds[1]);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(message, "*** Halted due to read timeout...\n");

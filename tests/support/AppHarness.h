@@ -47,8 +47,8 @@ struct TAppHarness {
   void WriteCompleteParams(const std::string& newsServer = "127.0.0.1", uint16_t startupOptions = 0);
 
   // The run's state: the application's, alive from Start() to Stop().
-  news::TNewsState& State() { return App->State(); }
-  config::TStoredState& Stored() { return App->Stored(); }
+  news::TNewsState& State() const { return App->State(); }
+  config::TStoredState& Stored() const { return App->Stored(); }
 
   TTempDir Dir;
   // What the command line and the directory lock would hand the program;
