@@ -87,7 +87,7 @@ class TReader {
     std::filesystem::current_path(Previous);
     std::filesystem::remove_all(Dir);
   }
-  bool Ready() const { return State().Session.Connected && news::NewsGroupsList; }
+  bool Ready() const { return State().Session.Connected && State().NewsGroupsList; }
   config::TGroupRec* Group() const { return State().Stored.Groups->Group(0); }
   news::TNewsState& State() const { return App->State(); }
 

@@ -58,7 +58,7 @@ class TBenchReader {
   TBenchReader(const TBenchReader&) = delete;
   TBenchReader& operator=(const TBenchReader&) = delete;
 
-  bool Connected() const { return App && State().Session.Connected && news::NewsGroupsList; }
+  bool Connected() const { return App && State().Session.Connected && State().NewsGroupsList; }
   news::TNewsState& State() const { return App->State(); }
 
   ui::TMemoryDriver Driver{80, 25};

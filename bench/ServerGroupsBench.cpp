@@ -206,15 +206,15 @@ void ListIntoWindow(benchmark::State& state, const std::string& server) {
   size_t held = 0;
   for (auto _ : state) {
     const size_t before = sys::MemoryInUse();
-    news::ListAllGroups();
+    news::ListAllGroups(reader.App->State());
     state.PauseTiming();
-    if (!news::ServerListBox) {
+    if (!reader.App->State().ServerListBox) {
       state.SkipWithError("no window");
       break;
     }
-    groups = news::ServerListBox->Range;
+    groups = reader.App->State().ServerListBox->Range;
     held = sys::MemoryInUse() - before;
-    news::CloseServerGroupsWindow();
+    news::CloseServerGroupsWindow(reader.App->State());
     reader.App->ProcessPending();
     state.ResumeTiming();
   }

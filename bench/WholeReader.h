@@ -59,7 +59,7 @@ class TWholeReader {
   TWholeReader(const TWholeReader&) = delete;
   TWholeReader& operator=(const TWholeReader&) = delete;
 
-  bool Ready() const { return State().Session.Connected && news::NewsGroupsList; }
+  bool Ready() const { return State().Session.Connected && State().NewsGroupsList; }
   news::TNewsState& State() const { return app_->State(); }
   app::TNewsApp& App() { return *app_; }
 

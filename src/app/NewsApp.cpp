@@ -177,9 +177,9 @@ void TNewsApp::MakeLogWindow(const std::vector<std::string>& startupLines) {
   net::WriteLogLine(net::ReadyLogLine);
   // The read time-out's Cancel ends the program; what was read so far is
   // kept first, and a store that cannot be written is not lost in silence.
-  State().Session.Hooks.OnCancel = [] {
+  State().Session.Hooks.OnCancel = [this] {
     news::MergeOpenArticleList();
-    TStoreStatus saved = config::SaveGroupStore();
+    TStoreStatus saved = config::SaveGroupStore(Stored());
     if (!saved.Ok()) ui::MessageBox(saved.Message, ui::mfError | ui::mfOKButton);
   };
 }
@@ -200,7 +200,7 @@ TNewsApp::~TNewsApp() {
   }
   if (State().Session.Connected) DisconnectCommand();
   if (Stored().Groups) {
-    TStoreStatus saved = config::SaveGroupStore();
+    TStoreStatus saved = config::SaveGroupStore(Stored());
     if (!saved.Ok()) {
       CloseWaitBox();
       ui::MessageBox(saved.Message, ui::mfError | ui::mfOKButton);
@@ -363,7 +363,7 @@ void TNewsApp::ShowClipboard() {
 // The server group list goes first when both lists are open.
 void TNewsApp::CloseListWindow() {
   if (State().Session.ServerListOpen)
-    news::CloseServerGroupsWindow();
+    news::CloseServerGroupsWindow(State());
   else if (State().Reading.ArticleListOpen)
     news::DestroyArticleListWindow();
 }
@@ -419,13 +419,13 @@ void TNewsApp::PreferencesCommand() {
   config::Preferences(hooks);
 }
 
-void TNewsApp::SubscribeByNameCommand() { news::SubscribeByName(); }
-void TNewsApp::UnsubscribeCommand() { news::Unsubscribe(); }
-void TNewsApp::SubscribeFromListCommand() { news::SubscribeFromList(news::ServerListBox); }
-void TNewsApp::ListAllCommand() { news::ListAllGroups(); }
-void TNewsApp::SaveListCommand() { news::SaveGroupList(); }
-void TNewsApp::CatchUpCommand() { news::CatchUpGroup(); }
-void TNewsApp::NewsGroupsCommand() { news::OpenNewsGroupsWindow(); }
+void TNewsApp::SubscribeByNameCommand() { news::SubscribeByName(State()); }
+void TNewsApp::UnsubscribeCommand() { news::Unsubscribe(State()); }
+void TNewsApp::SubscribeFromListCommand() { news::SubscribeFromList(State(), State().ServerListBox); }
+void TNewsApp::ListAllCommand() { news::ListAllGroups(State()); }
+void TNewsApp::SaveListCommand() { news::SaveGroupList(State()); }
+void TNewsApp::CatchUpCommand() { news::CatchUpGroup(State()); }
+void TNewsApp::NewsGroupsCommand() { news::OpenNewsGroupsWindow(State()); }
 void TNewsApp::ConnectCommand() { news::Connect(); }
 void TNewsApp::FollowUpCommand() { compose::FollowUp(); }
 void TNewsApp::ComposeCommand() { compose::ComposeNew(); }

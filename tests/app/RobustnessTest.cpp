@@ -333,7 +333,7 @@ TEST(ServerClosed, DuringASessionItEndsAsDisconnectDoesAndTheStoreIsSaved) {
     h.Driver.PushCommand(config::cmConnect);
     h.Run();
     ASSERT_TRUE(h.State().Session.Connected) << scenario;
-    ASSERT_NE(news::NewsGroupsWindow, nullptr) << scenario;
+    ASSERT_NE(h.State().NewsGroupsWindow, nullptr) << scenario;
     h.Stored().Groups->Insert(std::make_unique<config::TGroupRec>("ravlok.test"));
 
     // What a command reading from the server does; the box is answered.
@@ -344,14 +344,14 @@ TEST(ServerClosed, DuringASessionItEndsAsDisconnectDoesAndTheStoreIsSaved) {
         << scenario;
     // Still inside the command: its windows stay until it is done.
     EXPECT_TRUE(h.State().Session.Connected) << scenario;
-    EXPECT_NE(news::NewsGroupsWindow, nullptr) << scenario;
+    EXPECT_NE(h.State().NewsGroupsWindow, nullptr) << scenario;
     // The event loop's next turn ends the session.
     h.Driver.PushEvent(TEvent{});
     h.Run();
     ASSERT_EQ(boxes.Screens.size(), 1u) << scenario;
     EXPECT_GE(boxes.Find("The news server closed the connection."), 0) << boxes.Screens[0];
     EXPECT_FALSE(h.State().Session.Connected) << scenario;
-    EXPECT_EQ(news::NewsGroupsWindow, nullptr) << scenario;
+    EXPECT_EQ(h.State().NewsGroupsWindow, nullptr) << scenario;
     EXPECT_TRUE(TView::CommandEnabled(config::cmConnect)) << scenario;
     EXPECT_NE(h.App->LogTerminal->Text().find("--- Terminating session with news server..."),
               std::string::npos);
