@@ -10,10 +10,6 @@
 namespace config {
 namespace {
 
-// Set while a damaged RAVLOK.GRP could not be moved aside, so that saving
-// does not overwrite the only copy of the user's read state.
-bool gDamagedFileInPlace = false;
-
 std::string ReadFailureText(const std::string& why, const std::string& keptAs) {
   return std::string(GroupFileName) + " could not be read: " + why + ". It was kept as " + keptAs +
          ", and no groups are subscribed.";
@@ -64,7 +60,6 @@ TGroupStoreRead ReadGroupStore(std::string_view bytes) {
 }
 
 TGroupStoreLoad LoadGroupStore(bool createMissing) {
-  gDamagedFileInPlace = false;
   TGroupStoreLoad result;
   std::string bytes;
   sys::TFileStatus read = sys::ReadFileBytes(GroupFileName, bytes, MaxGroupFileSize);
@@ -86,7 +81,7 @@ TGroupStoreLoad LoadGroupStore(bool createMissing) {
   // A file the user may not read is no damaged one: it stays where it is,
   // for the user to mend its permissions, and is never written over.
   if (!read.Ok() && (read.Errno == EACCES || read.Errno == EPERM)) {
-    gDamagedFileInPlace = true;
+    result.LeftInPlace = true;
     result.Status = TStoreStatus::Failure(std::string(GroupFileName) + " could not be read: " + why +
                                           ". It is left as it is and will not be written over; no groups are"
                                           " subscribed.");
@@ -100,7 +95,7 @@ TGroupStoreLoad LoadGroupStore(bool createMissing) {
       if (kept.Ok()) result.KeptAs = KeptGroupFileName(attempt);
     }
     if (!kept.Ok()) {
-      gDamagedFileInPlace = true;
+      result.LeftInPlace = true;
       result.Status = TStoreStatus::Failure(std::string(GroupFileName) + " could not be read: " + why +
                                             ". It could not be kept under another name (" + kept.Reason +
                                             "), so it is left as it is and will not be written over;"
@@ -124,10 +119,12 @@ TGroupStoreLoad LoadGroupStore(bool createMissing) {
   return result;
 }
 
+TStoreStatus GroupFileLeftInPlaceStatus() {
+  return TStoreStatus::Failure(std::string(GroupFileName) +
+                               " was not written: it could not be read at start-up and is kept as it is.");
+}
+
 TStoreStatus SaveGroupStore(const TGroupCollection& groups) {
-  if (gDamagedFileInPlace)
-    return TStoreStatus::Failure(std::string(GroupFileName) +
-                                 " was not written: it could not be read at start-up and is kept as it is.");
   if (groups.Empty()) {
     sys::TFileStatus removed = sys::RemoveFile(GroupFileName);
     if (!removed.Ok())

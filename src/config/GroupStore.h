@@ -41,19 +41,26 @@ struct TGroupStoreLoad {
   TStoreStatus Status;
   bool Created = false;  // there was no file, and the empty store was written
   std::string KeptAs;    // the name a damaged file now has
+  // The file could not be read and stays where it is (it could not be
+  // moved aside, or may not be read): it holds the only copy of the user's
+  // read state, and no save of this run may write over it.
+  bool LeftInPlace = false;
 };
 
 // Loads RAVLOK.GRP from the current directory. A missing file is created at
 // once holding an empty store. A file that cannot be read as a group
 // collection is renamed (never overwritten, never deleted) and the store
-// starts empty; if it cannot be renamed it stays in place and SaveGroupStore
-// leaves it alone for the rest of the run. So does a file that may not be
-// read (permission denied), which is never renamed. With createMissing false (a
-// directory that cannot be written) a missing file is not created.
+// starts empty; if it cannot be renamed it stays in place (LeftInPlace),
+// and so does a file that may not be read (permission denied), which is
+// never renamed. With createMissing false (a directory that cannot be
+// written) a missing file is not created.
 TGroupStoreLoad LoadGroupStore(bool createMissing = true);
 
 // Writes the groups back: deletes RAVLOK.GRP when there are none, otherwise
-// replaces it only once the new content is safely on disk.
+// replaces it only once the new content is safely on disk. The caller
+// keeps it from a file a load left in place (GroupFileLeftInPlaceStatus).
 TStoreStatus SaveGroupStore(const TGroupCollection& groups);
+// What a save says instead of writing over a file left in place.
+TStoreStatus GroupFileLeftInPlaceStatus();
 
 }  // namespace config

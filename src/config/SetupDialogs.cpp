@@ -46,8 +46,8 @@ void AddOkCancel(ui::TDialog& d, int okX, int cancelX, int y) {
                                          ui::bfNormal));
 }
 
-void SaveOrReport() {
-  TStoreStatus status = SaveParams();
+void SaveOrReport(TStoredState& stored) {
+  TStoreStatus status = SaveParams(stored);
   if (!status.Ok()) ui::MessageBox(status.Message, ui::mfError | ui::mfOKButton);
 }
 
@@ -93,48 +93,51 @@ std::unique_ptr<ui::TDialog> MakePreferencesDialog() {
   return d;
 }
 
-uint16_t SessionSetup(const TSetupHooks& hooks) {
+uint16_t SessionSetup(TStoredState& stored, const TSetupHooks& hooks) {
   ui::TDesktop* desk = DesktopOrNull();
   if (!desk) return ui::cmCancel;
   std::unique_ptr<ui::TDialog> d = MakeSessionSetupDialog();
-  // Empty fields offer what the environment suggests; Params changes only
-  // when the dialog is accepted.
-  TNewsParams shown = Params;
+  // Empty fields offer what the environment suggests; the stored Params
+  // change only when the dialog is accepted.
+  TNewsParams shown = stored.Params;
   if (hooks.Defaults) ApplySetupDefaults(shown, *hooks.Defaults);
   d->SetData(shown.SessionBlock());
   for (;;) {
     if (desk->ExecView(d.get()) != ui::cmOK) return ui::cmCancel;
-    d->GetData(Params.SessionBlock());
-    SetupComplete = IsSetupComplete(Params);
-    if (SetupComplete && ParseServerAddress(Params.NewsServer.Text())) break;
+    d->GetData(stored.Params.SessionBlock());
+    stored.SetupComplete = IsSetupComplete(stored.Params);
+    if (stored.SetupComplete && ParseServerAddress(stored.Params.NewsServer.Text())) break;
     ui::TProgram::Application->Tone(RefusedToneHz, RefusedToneMs);
   }
-  KeepServerForThisRun();
-  SaveOrReport();
+  KeepServerForThisRun(stored);
+  SaveOrReport(stored);
   if (!(hooks.IsConnected && hooks.IsConnected())) ui::TView::EnableCommands(ConnectCommands);
   return ui::cmOK;
 }
 
-uint16_t Preferences(const TSetupHooks& hooks) {
+uint16_t Preferences(TStoredState& stored, const TSetupHooks& hooks) {
   ui::TDesktop* desk = DesktopOrNull();
   if (!desk) return ui::cmCancel;
-  const uint16_t oldScreenLines = Params.ScreenLines.Get();
+  const uint16_t oldScreenLines = stored.Params.ScreenLines.Get();
   std::unique_ptr<ui::TDialog> d = MakePreferencesDialog();
-  d->SetData(Params.PreferencesBlock());
-  const uint16_t oldSortOrder = Params.SortOrder.Get();
-  const uint16_t oldListStyle = Params.ListStyle.Get();
+  d->SetData(stored.Params.PreferencesBlock());
+  const uint16_t oldSortOrder = stored.Params.SortOrder.Get();
+  const uint16_t oldListStyle = stored.Params.ListStyle.Get();
   if (desk->ExecView(d.get()) != ui::cmOK) return ui::cmCancel;
-  d->GetData(Params.PreferencesBlock());
-  SaveOrReport();
-  if (Params.ScreenLines.Get() != oldScreenLines && hooks.ToggleScreenMode) hooks.ToggleScreenMode();
+  d->GetData(stored.Params.PreferencesBlock());
+  SaveOrReport(stored);
+  if (stored.Params.ScreenLines.Get() != oldScreenLines && hooks.ToggleScreenMode) hooks.ToggleScreenMode();
   if (hooks.ArticleListOpen && hooks.ArticleListOpen()) {
-    if (Params.SortOrder.Get() != oldSortOrder) {
+    if (stored.Params.SortOrder.Get() != oldSortOrder) {
       if (hooks.ResortArticles) hooks.ResortArticles(ResortCapacity);
-    } else if (Params.ListStyle.Get() != oldListStyle) {
+    } else if (stored.Params.ListStyle.Get() != oldListStyle) {
       if (hooks.RedrawArticleList) hooks.RedrawArticleList();
     }
   }
   return ui::cmOK;
 }
+
+uint16_t SessionSetup(const TSetupHooks& hooks) { return SessionSetup(TheStored, hooks); }  // transitional
+uint16_t Preferences(const TSetupHooks& hooks) { return Preferences(TheStored, hooks); }    // transitional
 
 }  // namespace config

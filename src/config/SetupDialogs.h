@@ -7,12 +7,13 @@ namespace ui {
 class TDialog;
 }
 
-// The two modal dialogs that edit Params: Session Setup (the six values
+// The two modal dialogs that edit the stored Params: Session Setup (the six values
 // needed to reach the servers) and Preferences (article list, screen and
 // start-up choices). Accepting either writes the whole record to RAVLOK.PRM.
 namespace config {
 
 struct TSetupDefaults;
+struct TStoredState;
 
 // What the dialogs need from the rest of the program. The configuration
 // layer sees neither the application nor the article list, so the caller
@@ -50,12 +51,15 @@ std::unique_ptr<ui::TDialog> MakePreferencesDialog();
 // those entries stay in Params even if the dialog is then cancelled).
 // Accepted: saves Params, recomputes SetupComplete and enables
 // ConnectCommands unless connected. Returns cmOK or cmCancel.
-uint16_t SessionSetup(const TSetupHooks& hooks = {});
+uint16_t SessionSetup(TStoredState& stored, const TSetupHooks& hooks = {});
 
 // Preferences (cmPreferences and start-up): runs once; accepted, it saves
 // Params, toggles the screen mode when ScreenLines changed, and re-sorts or
 // redraws an open article list when the sort order or list style changed.
 // Returns cmOK or cmCancel.
-uint16_t Preferences(const TSetupHooks& hooks = {});
+uint16_t Preferences(TStoredState& stored, const TSetupHooks& hooks = {});
+
+uint16_t SessionSetup(const TSetupHooks& hooks = {});  // transitional
+uint16_t Preferences(const TSetupHooks& hooks = {});   // transitional
 
 }  // namespace config

@@ -12,45 +12,47 @@
 
 namespace config {
 
-TLoadParamsResult LoadParams() {
-  TLoadParamsResult result = LoadParams(Params);
-  SetupComplete = IsSetupComplete(Params);
+TLoadParamsResult LoadParams(TStoredState& stored) {
+  TLoadParamsResult result = LoadParams(stored.Params);
+  stored.SetupComplete = IsSetupComplete(stored.Params);
   return result;
 }
 
-TStoreStatus SaveParams() {
-  if (!TheStored.FileServer) return SaveParams(Params);
-  TNewsParams kept = Params;
-  kept.NewsServer.Set(*TheStored.FileServer);
+TStoreStatus SaveParams(TStoredState& stored) {
+  if (!stored.FileServer) return SaveParams(stored.Params);
+  TNewsParams kept = stored.Params;
+  kept.NewsServer.Set(*stored.FileServer);
   return SaveParams(kept);
 }
 
-void UseServerForThisRun() {
-  TheStored.FileServer.reset();
-  if (ServerForThisRun.empty()) return;
-  TheStored.FileServer = Params.NewsServer.Text();
-  Params.NewsServer.Set(ServerForThisRun);
-  SetupComplete = IsSetupComplete(Params);
+void UseServerForThisRun(TStoredState& stored) {
+  stored.FileServer.reset();
+  if (stored.ServerForThisRun.empty()) return;
+  stored.FileServer = stored.Params.NewsServer.Text();
+  stored.Params.NewsServer.Set(stored.ServerForThisRun);
+  stored.SetupComplete = IsSetupComplete(stored.Params);
 }
 
-void KeepServerForThisRun() { TheStored.FileServer.reset(); }
+void KeepServerForThisRun(TStoredState& stored) { stored.FileServer.reset(); }
 
-TStoreStatus LoadGroups() {
-  TGroupStoreLoad load = LoadGroupStore(!StoreAccess.ReadOnlyDirectory);
-  Groups = std::move(load.Groups);
+TStoreStatus LoadGroups(TStoredState& stored) {
+  TGroupStoreLoad load = LoadGroupStore(!stored.Access.ReadOnlyDirectory);
+  stored.Groups = std::move(load.Groups);
+  stored.Access.GroupFileLeftInPlace = load.LeftInPlace;
   return load.Status;
 }
 
 TStoreStatus SaveGroupStore(TStoredState& stored) {
   if (!stored.Groups || stored.Access.ReadOnlyDirectory) return TStoreStatus::Success();
+  if (stored.Access.GroupFileLeftInPlace) return GroupFileLeftInPlaceStatus();
   return SaveGroupStore(*stored.Groups);
 }
 
-TStoreStatus LoadSignature() {
+TStoreStatus LoadSignature(TStoredState& stored) {
   std::string refused;
   TSignature signature = ReadSignatureFile(SignatureFileName, &refused);
-  SignatureLines = signature.Lines;
-  SignatureCount = signature.Count;
+  stored.SignatureLines = signature.Lines;
+  stored.SignatureCount = signature.Count;
   return refused.empty() ? TStoreStatus::Success() : TStoreStatus::Failure(refused);
 }
 
@@ -72,7 +74,7 @@ std::string ReadOnlyDirectoryMessage(const std::string& dir) {
          "are lost at exit.";
 }
 
-TDirLockResult LockDirectory(sys::TDirLock& lock) {
+TDirLockResult LockDirectory(sys::TDirLock& lock, TStoredState& stored) {
   TDirLockResult result;
   sys::TFileStatus status = lock.Acquire(LockFileName);
   if (status.Ok()) return result;
@@ -91,7 +93,7 @@ TDirLockResult LockDirectory(sys::TDirLock& lock) {
   if (readOnly) {
     result.Outcome = TDirLockResult::ReadOnlyDirectory;
     result.Message = ReadOnlyDirectoryMessage(dir);
-    StoreAccess.ReadOnlyDirectory = true;
+    stored.Access.ReadOnlyDirectory = true;
     return result;
   }
   // Running unlocked would let two copies overwrite each other's read state.

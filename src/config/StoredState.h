@@ -39,17 +39,16 @@ struct TDirLockResult {
   bool TurnedAway() const { return Outcome == AlreadyRunning || Outcome == Unavailable; }
 };
 
-// Takes the lock on LockFileName in the current directory into lock, to be
-// held for the whole run. Touches no other file. A read-only directory also
-// sets StoreAccess.ReadOnlyDirectory.
-TDirLockResult LockDirectory(sys::TDirLock& lock);
-
 // How the stored-state files may be used in this run; set before start-up
 // and kept for the whole run.
 struct TStoreAccess {
   // The directory cannot be written: nothing can be saved, the user is told
   // once at start, and the group store's saves say nothing more.
   bool ReadOnlyDirectory = false;
+  // RAVLOK.GRP could not be read at start-up and could not be moved aside:
+  // it is the only copy of the user's read state, so no save of this run
+  // writes over it.
+  bool GroupFileLeftInPlace = false;
 };
 
 // The box of a run in a directory that cannot be written.
@@ -85,6 +84,11 @@ struct TStoredState {
   TSettings Settings{KnownSettings()};
 };
 
+// Takes the lock on LockFileName in the current directory into lock, to be
+// held for the whole run. Touches no other file. A read-only directory also
+// sets stored.Access.ReadOnlyDirectory.
+TDirLockResult LockDirectory(sys::TDirLock& lock, TStoredState& stored);
+
 // transitional: the run's stored state while its users are being handed a
 // reference; the names below are views of it and go with it.
 inline TStoredState TheStored;
@@ -97,32 +101,43 @@ inline TStoreAccess& StoreAccess = TheStored.Access;
 inline std::string& ServerForThisRun = TheStored.ServerForThisRun;
 inline TSettings& Settings = TheStored.Settings;
 
-// Fills Params and recomputes SetupComplete.
-TLoadParamsResult LoadParams();
-// Writes Params to RAVLOK.PRM; while a server of this run is in use, the
-// file keeps the server it had.
-TStoreStatus SaveParams();
+// Fills stored.Params and recomputes SetupComplete.
+TLoadParamsResult LoadParams(TStoredState& stored);
+// Writes stored.Params to RAVLOK.PRM; while a server of this run is in
+// use, the file keeps the server it had.
+TStoreStatus SaveParams(TStoredState& stored);
 
 // The news server given on the command line for this run only:
 // UseServerForThisRun, after LoadParams, puts it into Params and
 // recomputes SetupComplete; saves then keep the file's own server until
 // KeepServerForThisRun (an accepted Session Setup) makes Params' the one
 // to save.
-void UseServerForThisRun();
-void KeepServerForThisRun();
-// Replaces Groups with the store on disk (or an empty one); the status says
-// what the user must be told.
-TStoreStatus LoadGroups();
-// Writes Groups back (nothing happens while there is no collection). Called
-// at exit and whenever the groups or their read ranges change (a subscribe,
-// an unsubscribe, a catch-up, the merge when an article list closes); the
-// caller shows a failure's Message in an error box. In a directory that
-// cannot be written nothing is saved and the result is Ok: the user was
-// told once at start.
+void UseServerForThisRun(TStoredState& stored);
+void KeepServerForThisRun(TStoredState& stored);
+// Replaces stored.Groups with the store on disk (or an empty one); the
+// status says what the user must be told.
+TStoreStatus LoadGroups(TStoredState& stored);
+// Writes stored.Groups back (nothing happens while there is no
+// collection). Called at exit and whenever the groups or their read ranges
+// change (a subscribe, an unsubscribe, a catch-up, the merge when an
+// article list closes); the caller shows a failure's Message in an error
+// box. In a directory that cannot be written nothing is saved and the
+// result is Ok: the user was told once at start. A RAVLOK.GRP left in
+// place at start-up is never written over: the result says so.
 TStoreStatus SaveGroupStore(TStoredState& stored);
+// Fills stored.SignatureLines and SignatureCount. Ok false when RAVLOK.SIG
+// is not a regular file: Message is for the error box.
+TStoreStatus LoadSignature(TStoredState& stored);
+
+inline TDirLockResult LockDirectory(sys::TDirLock& lock) {
+  return LockDirectory(lock, TheStored);
+}  // transitional
+inline TLoadParamsResult LoadParams() { return LoadParams(TheStored); }     // transitional
+inline TStoreStatus SaveParams() { return SaveParams(TheStored); }          // transitional
+inline void UseServerForThisRun() { UseServerForThisRun(TheStored); }       // transitional
+inline void KeepServerForThisRun() { KeepServerForThisRun(TheStored); }     // transitional
+inline TStoreStatus LoadGroups() { return LoadGroups(TheStored); }          // transitional
 inline TStoreStatus SaveGroupStore() { return SaveGroupStore(TheStored); }  // transitional
-// Fills SignatureLines and SignatureCount. Ok false when RAVLOK.SIG is not
-// a regular file: Message is for the error box.
-TStoreStatus LoadSignature();
+inline TStoreStatus LoadSignature() { return LoadSignature(TheStored); }    // transitional
 
 }  // namespace config

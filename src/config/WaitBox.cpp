@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "config/Commands.h"
 #include "ui/core/Desktop.h"
@@ -13,18 +14,11 @@
 
 namespace config {
 
-ui::TDialog* WaitBox = nullptr;
-
 namespace {
 
-// The box forgets itself when it goes, however it goes (with the desktop
-// at shut-down, or when a halt takes the screen down).
 class TWaitBox : public ui::TDialog {
  public:
   using TDialog::TDialog;
-  ~TWaitBox() override {
-    if (WaitBox == this) WaitBox = nullptr;
-  }
   void Draw() override {
     TDialog::Draw();
     if (!HasCount) return;
@@ -40,7 +34,20 @@ class TWaitBox : public ui::TDialog {
 
 constexpr auto CountPaintInterval = std::chrono::milliseconds(100);
 
+TWaitBox* FindWaitBox() {
+  ui::TProgram* app = ui::TProgram::Application;
+  if (!app || !app->Desktop) return nullptr;
+  // From the front: the box is nearly always the last view put up, and a
+  // count is shown for every line of a long list.
+  const std::vector<ui::TView*>& views = app->Desktop->Children();
+  for (auto it = views.rbegin(); it != views.rend(); ++it)
+    if (auto* box = dynamic_cast<TWaitBox*>(*it)) return box;
+  return nullptr;
+}
+
 }  // namespace
+
+ui::TDialog* ShownWaitBox() { return FindWaitBox(); }
 
 void ShowWaitBox(std::string_view message) {
   ui::TProgram* app = ui::TProgram::Application;
@@ -54,7 +61,7 @@ void ShowWaitBox(std::string_view message) {
   box->HelpCtx = hcWaitBox;
   // One line of at most 40 visible columns.
   box->Insert(std::make_unique<ui::TStaticText>(ui::TRect(5, 3, 45, 4), std::string(message.substr(0, 255))));
-  WaitBox = app->Desktop->Insert(std::move(box));
+  app->Desktop->Insert(std::move(box));
   // The caller works without returning to the event loop, so the box and
   // its status line are shown now.
   if (auto* status = dynamic_cast<ui::TStatusLine*>(app->StatusLine)) status->Update();
@@ -62,7 +69,7 @@ void ShowWaitBox(std::string_view message) {
 }
 
 void ShowWaitCount(long Count) {
-  auto* Box = dynamic_cast<TWaitBox*>(WaitBox);
+  TWaitBox* Box = FindWaitBox();
   if (!Box) return;
   const bool First = !Box->HasCount;
   Box->HasCount = true;
@@ -79,10 +86,9 @@ void ShowWaitCount(long Count) {
 }
 
 void CloseWaitBox() {
-  if (!WaitBox) return;
-  ui::TDialog* box = WaitBox;
-  WaitBox = nullptr;
-  if (box->Owner) box->Owner->Destroy(box);
+  TWaitBox* box = FindWaitBox();
+  if (!box) return;
+  box->Owner->Destroy(box);
   ui::TProgram* app = ui::TProgram::Application;
   if (app) {
     if (auto* status = dynamic_cast<ui::TStatusLine*>(app->StatusLine)) status->Update();

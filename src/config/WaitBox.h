@@ -7,9 +7,22 @@ class TDialog;
 
 // The non-modal "please wait" box of every long operation. At most one is
 // up at a time; every caller closes its box before another is shown.
+// The box is a view of the program's desktop, which owns it and is the one
+// place it is looked up: no pointer to it is kept that could outlive it
+// (the desktop deletes it at shut-down, or when a halt takes the screen
+// down).
 namespace config {
 
-extern ui::TDialog* WaitBox;
+// The box that is up, or null.
+ui::TDialog* ShownWaitBox();
+
+// transitional: reads as the pointer to the box that is up did; callers
+// move to ShownWaitBox().
+struct TShownWaitBox {
+  operator ui::TDialog*() const { return ShownWaitBox(); }
+  ui::TDialog* operator->() const { return ShownWaitBox(); }
+};
+inline constexpr TShownWaitBox WaitBox{};  // transitional
 
 // Puts the box up on the desktop and paints it at once; returns without
 // waiting. When it cannot be made nothing is shown.

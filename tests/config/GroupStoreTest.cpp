@@ -328,10 +328,12 @@ TEST(GroupStoreTest, AFileThatMayNotBeReadIsReportedAndLeftInPlace) {
         "RAVLOK.GRP could not be read: Permission denied. It is left as it is and will "
         "not be written over; no groups are subscribed.")
       return 11;
-    if (!load.Groups || !load.Groups->Empty() || !load.KeptAs.empty()) return 12;
+    if (!load.Groups || !load.Groups->Empty() || !load.KeptAs.empty() || !load.LeftInPlace) return 12;
     // Saving leaves it alone, and says so.
-    load.Groups->Insert(std::make_unique<TGroupRec>("comp.misc"));
-    if (SaveGroupStore(*load.Groups).Ok()) return 13;
+    config::TStoredState stored;
+    if (LoadGroups(stored).Ok() || !stored.Access.GroupFileLeftInPlace) return 13;
+    stored.Groups->Insert(std::make_unique<TGroupRec>("comp.misc"));
+    if (SaveGroupStore(stored).Ok()) return 14;
     return 0;
   });
   if (code == -1) GTEST_SKIP() << "no other user to run as";
@@ -363,18 +365,28 @@ TEST(GroupStoreTest, DamagedFileThatCannotBeMovedStaysAndIsNotWrittenOver) {
   EXPECT_FALSE(load.Status.Ok());
   EXPECT_NE(load.Status.Message.find("left as it is"), std::string::npos) << load.Status.Message;
   EXPECT_TRUE(load.Groups->Empty());
+  EXPECT_TRUE(load.LeftInPlace);
   EXPECT_EQ(ReadTestFile(GroupFileName), "damage");
 
-  TGroupCollection groups;
-  groups.Insert(std::make_unique<TGroupRec>("alt.test"));
-  EXPECT_FALSE(SaveGroupStore(groups).Ok());
-  EXPECT_FALSE(SaveGroupStore(TGroupCollection()).Ok());
+  // The run's saves leave it alone, with groups or without.
+  config::TStoredState stored;
+  EXPECT_FALSE(LoadGroups(stored).Ok());
+  ASSERT_NE(stored.Groups, nullptr);
+  EXPECT_EQ(SaveGroupStore(stored).Message,
+            "RAVLOK.GRP was not written: it could not be read at start-up and is kept as it is.");
+  stored.Groups->Insert(std::make_unique<TGroupRec>("alt.test"));
+  EXPECT_FALSE(SaveGroupStore(stored).Ok());
   EXPECT_EQ(ReadTestFile(GroupFileName), "damage");
 
   // The next start that finds the file readable may save again.
   WriteTestFile(GroupFileName, EmptyStore);
-  EXPECT_TRUE(LoadGroupStore().Status.Ok());
-  EXPECT_TRUE(SaveGroupStore(groups).Ok());
+  config::TStoredState next;
+  EXPECT_TRUE(LoadGroups(next).Ok());
+  EXPECT_FALSE(next.Access.GroupFileLeftInPlace);
+  next.Groups->Insert(std::make_unique<TGroupRec>("alt.test"));
+  EXPECT_TRUE(SaveGroupStore(next).Ok());
+  EXPECT_EQ(Names(*ReadGroupStore(ReadTestFile(GroupFileName)).Groups),
+            (std::vector<std::string>{"alt.test"}));
 }
 
 std::size_t gAllowed = 0;
@@ -412,18 +424,20 @@ TEST(GroupStoreTest, StoreThatCannotBeWrittenIsReportedNotCut) {
   EXPECT_EQ(bytes.Status.Message, "Could not write RAVLOK.GRP: a text is longer than 255 characters.");
 }
 
-TEST(StoredStateTest, SharedGroupsLoadAndSave) {
+TEST(StoredStateTest, StoredGroupsLoadAndSave) {
   TTempDir dir;
   WriteTestFile(GroupFileName, OneGroupFile("alt.test"));
-  ASSERT_TRUE(config::LoadGroups().Ok());
-  ASSERT_NE(config::Groups, nullptr);
-  EXPECT_EQ(config::Groups->Count(), 1);
-  config::Groups->Insert(std::make_unique<TGroupRec>("Alt.test"));
-  ASSERT_TRUE(config::SaveGroupStore().Ok());
+  config::TStoredState stored;
+  EXPECT_TRUE(config::SaveGroupStore(stored).Ok());  // no collection yet: nothing written
+  EXPECT_EQ(ReadTestFile(GroupFileName), OneGroupFile("alt.test"));
+  ASSERT_TRUE(config::LoadGroups(stored).Ok());
+  ASSERT_NE(stored.Groups, nullptr);
+  EXPECT_EQ(stored.Groups->Count(), 1);
+  stored.Groups->Insert(std::make_unique<TGroupRec>("Alt.test"));
+  ASSERT_TRUE(config::SaveGroupStore(stored).Ok());
   TGroupStoreRead back = ReadGroupStore(ReadTestFile(GroupFileName));
   ASSERT_NE(back.Groups, nullptr);
   EXPECT_EQ(Names(*back.Groups), (std::vector<std::string>{"Alt.test", "alt.test"}));
-  config::Groups.reset();
 }
 
 }  // namespace

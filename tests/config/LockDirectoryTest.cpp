@@ -19,12 +19,13 @@ std::string Cwd() {
 
 TEST(LockDirectoryTest, SecondCopyIsTurnedAwayWithALineNamingTheDirectory) {
   TTempDir dir;
+  config::TStoredState stored;
   sys::TDirLock first;
-  ASSERT_EQ(config::LockDirectory(first).Outcome, config::TDirLockResult::Locked);
+  ASSERT_EQ(config::LockDirectory(first, stored).Outcome, config::TDirLockResult::Locked);
   EXPECT_TRUE(TestFileExists(config::LockFileName));
 
   sys::TDirLock second;
-  config::TDirLockResult refused = config::LockDirectory(second);
+  config::TDirLockResult refused = config::LockDirectory(second, stored);
   EXPECT_EQ(refused.Outcome, config::TDirLockResult::AlreadyRunning);
   EXPECT_EQ(refused.ExitCode, 11);
   EXPECT_EQ(refused.Message, "*** Another copy of Ravlok is already running in " + Cwd() + ".\n");
@@ -48,12 +49,13 @@ TEST(LockDirectoryTest, ALockThatCannotBeTakenStopsTheStartWithCode12) {
   for (const TCase& c : cases) {
     TTempDir dir;
     c.make();
+    config::TStoredState stored;
     sys::TDirLock lock;
-    config::TDirLockResult result = config::LockDirectory(lock);
+    config::TDirLockResult result = config::LockDirectory(lock, stored);
     EXPECT_EQ(result.Outcome, config::TDirLockResult::Unavailable) << c.what;
     EXPECT_EQ(result.ExitCode, 12) << c.what;
     EXPECT_EQ(result.Message, "*** Could not lock " + Cwd() + "/RAVLOK.LCK: " + c.reason + ".\n") << c.what;
-    EXPECT_FALSE(config::StoreAccess.ReadOnlyDirectory) << c.what;
+    EXPECT_FALSE(stored.Access.ReadOnlyDirectory) << c.what;
   }
 }
 
@@ -69,17 +71,18 @@ TEST(LockDirectoryTest, AReadOnlyDirectoryRunsUnlockedAndSaysSoOnce) {
   int code = testing_support::RunAsAnotherUser([&] {
     // No lock file can be made: read-only, the program runs.
     if (::chdir((base + "/ro").c_str()) != 0) return 10;
+    config::TStoredState stored;
     sys::TDirLock lock;
-    config::TDirLockResult result = config::LockDirectory(lock);
+    config::TDirLockResult result = config::LockDirectory(lock, stored);
     if (result.Outcome != config::TDirLockResult::ReadOnlyDirectory) return 11;
-    if (!config::StoreAccess.ReadOnlyDirectory) return 12;
+    if (!stored.Access.ReadOnlyDirectory) return 12;
     if (result.Message != config::ReadOnlyDirectoryMessage(base + "/ro")) return 13;
-    if (!config::SaveGroupStore().Ok() || TestFileExists("RAVLOK.GRP")) return 14;
+    if (!config::SaveGroupStore(stored).Ok() || TestFileExists("RAVLOK.GRP")) return 14;
     // A lock file that is there is still locked, though it may not be written.
-    config::StoreAccess = {};
+    config::TStoredState other;
     if (::chdir((base + "/ro-with-lock").c_str()) != 0) return 20;
     sys::TDirLock existing;
-    if (config::LockDirectory(existing).Outcome != config::TDirLockResult::Locked) return 21;
+    if (config::LockDirectory(existing, other).Outcome != config::TDirLockResult::Locked) return 21;
     return 0;
   });
   if (code == -1) GTEST_SKIP() << "no other user to run as";

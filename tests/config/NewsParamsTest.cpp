@@ -292,18 +292,18 @@ TEST(NewsParamsTest, FailedSaveNamesTheFileAndKeepsTheOldOne) {
   EXPECT_EQ(ReadTestFile(ParamFileName), old);
 }
 
-TEST(StoredStateTest, LoadParamsFillsTheSharedRecordAndSetupComplete) {
+TEST(StoredStateTest, LoadParamsFillsTheStoredRecordAndSetupComplete) {
   TTempDir dir;
   WriteTestFile(ParamFileName, Bytes(FilledParams()));
-  config::Params = ZeroParams();
-  config::SetupComplete = false;
-  EXPECT_EQ(config::LoadParams().Outcome, TLoadParamsResult::Loaded);
-  EXPECT_TRUE(config::SetupComplete);
-  EXPECT_EQ(config::Params.NewsServer.Text(), "news.example.net");
-  config::Params.Organization.Set("");
-  ASSERT_TRUE(config::SaveParams().Ok());
-  EXPECT_EQ(config::LoadParams().Outcome, TLoadParamsResult::Loaded);
-  EXPECT_FALSE(config::SetupComplete);
+  config::TStoredState stored;
+  EXPECT_FALSE(stored.SetupComplete);
+  EXPECT_EQ(config::LoadParams(stored).Outcome, TLoadParamsResult::Loaded);
+  EXPECT_TRUE(stored.SetupComplete);
+  EXPECT_EQ(stored.Params.NewsServer.Text(), "news.example.net");
+  stored.Params.Organization.Set("");
+  ASSERT_TRUE(config::SaveParams(stored).Ok());
+  EXPECT_EQ(config::LoadParams(stored).Outcome, TLoadParamsResult::Loaded);
+  EXPECT_FALSE(stored.SetupComplete);
 }
 
 }  // namespace

@@ -114,11 +114,13 @@ void ExpectControls(ui::TDialog& d, const std::vector<TExpectedControl>& expecte
 class SetupDialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Params = NewParams();
-    SetupComplete = false;
+    stored.Params = NewParams();
+    stored.SetupComplete = false;
     ui::TView::DisableCommands(ConnectCommands);
   }
   void TearDown() override { sys::SetAtomicWriteFunction(nullptr); }
+
+  TStoredState stored;
 
   // Feeds the modal loops one step at a time: each time a dialog waits for
   // input, the next step looks at the screen and pushes keys.
@@ -205,14 +207,14 @@ TEST_F(SetupDialogsTest, PreferencesHasEveryControlInInsertionOrder) {
 }
 
 TEST_F(SetupDialogsTest, SessionSetupShowsItsTextsAndTheStoredValues) {
-  Params.NewsServer.Set("news.example.net");
-  Params.TimeZone.Set("EST");
+  stored.Params.NewsServer.Set("news.example.net");
+  stored.Params.TimeZone.Set("EST");
   std::vector<std::string> rows;
   Script({[&] {
     for (int y = 0; y < 25; ++y) rows.push_back(h.Row(y));
     Keys({ui::kbEsc});
   }});
-  EXPECT_EQ(SessionSetup(), ui::cmCancel);
+  EXPECT_EQ(SessionSetup(stored), ui::cmCancel);
   ASSERT_EQ(rows.size(), 25u);
   // The dialog's frame starts at screen column 3, row 2 (the desktop
   // begins below the menu bar); a label's text starts one column in.
@@ -241,17 +243,17 @@ TEST_F(SetupDialogsTest, SessionSetupShowsItsTextsAndTheStoredValues) {
 }
 
 TEST_F(SetupDialogsTest, PreferencesShowsItsTextsAndTheStoredChoices) {
-  Params.ListStyle.Set(1);
-  Params.SortOrder.Set(1);
-  Params.ScreenLines.Set(0);
-  Params.MaxArticles.Set("250");
-  Params.StartupOptions.Set(soConnectAtStartup);
+  stored.Params.ListStyle.Set(1);
+  stored.Params.SortOrder.Set(1);
+  stored.Params.ScreenLines.Set(0);
+  stored.Params.MaxArticles.Set("250");
+  stored.Params.StartupOptions.Set(soConnectAtStartup);
   std::vector<std::string> rows;
   Script({[&] {
     for (int y = 0; y < 25; ++y) rows.push_back(h.Row(y));
     Keys({ui::kbEsc});
   }});
-  EXPECT_EQ(Preferences(), ui::cmCancel);
+  EXPECT_EQ(Preferences(stored), ui::cmCancel);
   ASSERT_EQ(rows.size(), 25u);
   EXPECT_NE(rows[5].find(" Ravlok Preferences "), std::string::npos) << rows[5];
   // The frame starts at screen column 9, row 5.
@@ -289,7 +291,7 @@ TEST_F(SetupDialogsTest, TabMovesThroughTheControlsInOrder) {
   };
   const TCase cases[] = {
       {"Session Setup",
-       [] { return SessionSetup(); },
+       [this] { return SessionSetup(stored); },
        {{3, 2},    // News Server
         {18, 6},   // Your Name
         {18, 8},   // Organization
@@ -300,7 +302,7 @@ TEST_F(SetupDialogsTest, TabMovesThroughTheControlsInOrder) {
         {42, 18},  // Cancel
         {3, 2}}},  // News Server again
       {"Preferences",
-       [] { return Preferences(); },
+       [this] { return Preferences(stored); },
        {{3, 2},    // Connect Session at Startup
         {5, 5},    // list style
         {36, 5},   // sort order
@@ -353,7 +355,7 @@ TEST_F(SetupDialogsTest, RefusedOkBeepsAndKeepsTheEntriesUntilAllSixAreFilled) {
         Keys({ui::kbEnter});
       },
   });
-  EXPECT_EQ(SessionSetup(), ui::cmOK);
+  EXPECT_EQ(SessionSetup(stored), ui::cmOK);
   EXPECT_EQ(StepsTaken(), 2u);
   EXPECT_TRUE(upAgain);
   EXPECT_NE(shownServer.find("news.example.net"), std::string::npos) << shownServer;
@@ -361,8 +363,8 @@ TEST_F(SetupDialogsTest, RefusedOkBeepsAndKeepsTheEntriesUntilAllSixAreFilled) {
   EXPECT_EQ(h.Driver.Tones(), (std::vector<std::pair<int, int>>{{500, 500}, {300, 50}}));
 
   TNewsParams want = FilledParams();
-  EXPECT_EQ(Bytes(Params), Bytes(want));
-  EXPECT_TRUE(SetupComplete);
+  EXPECT_EQ(Bytes(stored.Params), Bytes(want));
+  EXPECT_TRUE(stored.SetupComplete);
   EXPECT_EQ(ReadTestFile(ParamFileName), Bytes(want));
   EXPECT_TRUE(ui::TView::CommandEnabled(cmConnect));
 }
@@ -383,8 +385,8 @@ TEST_F(SetupDialogsTest, CancelAfterARefusedOkWritesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Params = NewParams();
-    SetupComplete = false;
+    stored.Params = NewParams();
+    stored.SetupComplete = false;
     h.Driver.ClearTones();
     Script({
         [&] {
@@ -393,11 +395,11 @@ TEST_F(SetupDialogsTest, CancelAfterARefusedOkWritesNothing) {
         },
         c.cancel,
     });
-    EXPECT_EQ(SessionSetup(), ui::cmCancel);
+    EXPECT_EQ(SessionSetup(stored), ui::cmCancel);
     EXPECT_EQ(StepsTaken(), 2u);
     EXPECT_EQ(h.Driver.Tones().size(), 1u);
-    EXPECT_EQ(Params.NewsServer.Text(), "news.example.net");
-    EXPECT_FALSE(SetupComplete);
+    EXPECT_EQ(stored.Params.NewsServer.Text(), "news.example.net");
+    EXPECT_FALSE(stored.SetupComplete);
     EXPECT_FALSE(TestFileExists(ParamFileName));
     EXPECT_FALSE(ui::TView::CommandEnabled(cmConnect));
   }
@@ -406,12 +408,12 @@ TEST_F(SetupDialogsTest, CancelAfterARefusedOkWritesNothing) {
 TEST_F(SetupDialogsTest, AcceptingWhileConnectedLeavesConnectDisabled) {
   for (bool connected : {false, true}) {
     SCOPED_TRACE(connected ? "connected" : "not connected");
-    Params = FilledParams();
+    stored.Params = FilledParams();
     ui::TView::DisableCommands(ConnectCommands);
     Script({[&] { Keys({ui::kbEnter}); }});
     TSetupHooks hooks;
     hooks.IsConnected = [&] { return connected; };
-    EXPECT_EQ(SessionSetup(hooks), ui::cmOK);
+    EXPECT_EQ(SessionSetup(stored, hooks), ui::cmOK);
     EXPECT_EQ(ui::TView::CommandEnabled(cmConnect), !connected);
     EXPECT_TRUE(TestFileExists(ParamFileName));
   }
@@ -420,8 +422,8 @@ TEST_F(SetupDialogsTest, AcceptingWhileConnectedLeavesConnectDisabled) {
 TEST_F(SetupDialogsTest, FailedSaveIsShownAndTheNewValuesStayInMemory) {
   const std::string old = Bytes(NewParams());
   WriteTestFile(ParamFileName, old);
-  Params = FilledParams();
-  Params.NewsServer.Set("other.example.net");
+  stored.Params = FilledParams();
+  stored.Params.NewsServer.Set("other.example.net");
   sys::SetAtomicWriteFunction(&AlwaysFull);
   std::string screen;
   Script({
@@ -431,11 +433,11 @@ TEST_F(SetupDialogsTest, FailedSaveIsShownAndTheNewValuesStayInMemory) {
         Keys({ui::kbEnter});
       },
   });
-  EXPECT_EQ(SessionSetup(), ui::cmOK);
+  EXPECT_EQ(SessionSetup(stored), ui::cmOK);
   for (const char* part : {" Error ", "RAVLOK.PRM", "device"})
     EXPECT_NE(screen.find(part), std::string::npos) << part << "\n" << screen;
-  EXPECT_EQ(Params.NewsServer.Text(), "other.example.net");
-  EXPECT_TRUE(SetupComplete);
+  EXPECT_EQ(stored.Params.NewsServer.Text(), "other.example.net");
+  EXPECT_TRUE(stored.SetupComplete);
   EXPECT_EQ(ReadTestFile(ParamFileName), old);
 }
 
@@ -467,11 +469,11 @@ TEST_F(SetupDialogsTest, PreferencesSavesItsBlockAndActsOnWhatChanged) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Params = FilledParams();
-    Params.MaxArticles.Set("100");
-    // An old file that differs from Params: accepting must rewrite it.
+    stored.Params = FilledParams();
+    stored.Params.MaxArticles.Set("100");
+    // An old file that differs from the Params in memory: accepting must rewrite it.
     WriteTestFile(ParamFileName, Bytes(NewParams()));
-    TNewsParams before = Params;
+    TNewsParams before = stored.Params;
     int toggles = 0, resorts = 0, redraws = 0;
     std::vector<int> capacities;
     TSetupHooks hooks;
@@ -486,14 +488,14 @@ TEST_F(SetupDialogsTest, PreferencesSavesItsBlockAndActsOnWhatChanged) {
       for (uint16_t k : c.keys) h.Driver.PushKey(k);
       h.Driver.PushKey(ui::kbEnter);
     }});
-    EXPECT_EQ(Preferences(hooks), ui::cmOK);
+    EXPECT_EQ(Preferences(stored, hooks), ui::cmOK);
     EXPECT_EQ(toggles, c.toggles);
     EXPECT_EQ(resorts, c.resorts);
     EXPECT_EQ(redraws, c.redraws);
     for (int capacity : capacities) EXPECT_EQ(capacity, ResortCapacity);
-    EXPECT_EQ(ReadTestFile(ParamFileName), Bytes(Params));
+    EXPECT_EQ(ReadTestFile(ParamFileName), Bytes(stored.Params));
     // Only the Preferences block may differ from what was there before.
-    std::string now = Bytes(Params), was = Bytes(before);
+    std::string now = Bytes(stored.Params), was = Bytes(before);
     EXPECT_EQ(now.substr(0, 289), was.substr(0, 289));
     EXPECT_EQ(now.substr(303), was.substr(303));
   }
@@ -510,14 +512,14 @@ TEST_F(SetupDialogsTest, SortByReferencesIsTheThirdSortOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Params = FilledParams();
-    Params.SortOrder.Set(SortOrderNumber);
+    stored.Params = FilledParams();
+    stored.Params.SortOrder.Set(SortOrderNumber);
     Script({[&] {
       for (uint16_t k : c.keys) h.Driver.PushKey(k);
       h.Driver.PushKey(ui::kbEnter);
     }});
-    EXPECT_EQ(Preferences(), ui::cmOK);
-    EXPECT_EQ(Params.SortOrder.Get(), SortOrderReferences);
+    EXPECT_EQ(Preferences(stored), ui::cmOK);
+    EXPECT_EQ(stored.Params.SortOrder.Get(), SortOrderReferences);
     const std::string file = ReadTestFile(ParamFileName);
     ASSERT_EQ(file.size(), 1024u);
     EXPECT_EQ(file[291], 2);
@@ -526,8 +528,8 @@ TEST_F(SetupDialogsTest, SortByReferencesIsTheThirdSortOrder) {
 }
 
 TEST_F(SetupDialogsTest, PreferencesWritesTheBlockAtItsOffsets) {
-  Params = FilledParams();
-  Params.Reserved[0] = 0x5A;  // carried through unchanged
+  stored.Params = FilledParams();
+  stored.Params.Reserved[0] = 0x5A;  // carried through unchanged
   Script({[&] {
     // Check box off -> on; name and subject; by thread; 43/50 lines;
     // the limit typed over the selected "0".
@@ -538,37 +540,37 @@ TEST_F(SetupDialogsTest, PreferencesWritesTheBlockAtItsOffsets) {
   int toggles = 0;
   TSetupHooks hooks;
   hooks.ToggleScreenMode = [&] { ++toggles; };
-  EXPECT_EQ(Preferences(hooks), ui::cmOK);
+  EXPECT_EQ(Preferences(stored, hooks), ui::cmOK);
   EXPECT_EQ(toggles, 1);
   const std::string file = ReadTestFile(ParamFileName);
   ASSERT_EQ(file.size(), 1024u);
   const unsigned char block[] = {1, 0, 1, 0, 1, 0, 3, '2', '5', '0', 0, 0, 1, 0};
   EXPECT_EQ(file.substr(289, 14), std::string(reinterpret_cast<const char*>(block), sizeof block));
   EXPECT_EQ(static_cast<unsigned char>(file[303]), 0x5A);
-  EXPECT_EQ(MaxArticlesLimit(Params), 250);
+  EXPECT_EQ(MaxArticlesLimit(stored.Params), 250);
 }
 
 TEST_F(SetupDialogsTest, CancelledPreferencesChangesNothing) {
-  Params = FilledParams();
-  const std::string before = Bytes(Params);
+  stored.Params = FilledParams();
+  const std::string before = Bytes(stored.Params);
   int toggles = 0;
   TSetupHooks hooks;
   hooks.ToggleScreenMode = [&] { ++toggles; };
   Script({[&] { Keys({ui::kbTab, ui::kbTab, ui::kbTab, ui::kbDown, ui::kbEsc}); }});
-  EXPECT_EQ(Preferences(hooks), ui::cmCancel);
+  EXPECT_EQ(Preferences(stored, hooks), ui::cmCancel);
   EXPECT_EQ(toggles, 0);
-  EXPECT_EQ(Bytes(Params), before);
+  EXPECT_EQ(Bytes(stored.Params), before);
   EXPECT_FALSE(TestFileExists(ParamFileName));
 }
 
 TEST_F(SetupDialogsTest, TooLongParamFileIsIgnoredAndReplacedOnAccept) {
-  TNewsParams stored = FilledParams();
-  WriteTestFile(ParamFileName, Bytes(stored) + "x");
-  EXPECT_EQ(LoadParams().Outcome, TLoadParamsResult::NewRecord);
-  EXPECT_FALSE(SetupComplete);
-  EXPECT_EQ(Bytes(Params), Bytes(NewParams()));
+  TNewsParams inFile = FilledParams();
+  WriteTestFile(ParamFileName, Bytes(inFile) + "x");
+  EXPECT_EQ(LoadParams(stored).Outcome, TLoadParamsResult::NewRecord);
+  EXPECT_FALSE(stored.SetupComplete);
+  EXPECT_EQ(Bytes(stored.Params), Bytes(NewParams()));
   Script({[&] { Keys({ui::kbEnter}); }});
-  EXPECT_EQ(Preferences(), ui::cmOK);
+  EXPECT_EQ(Preferences(stored), ui::cmOK);
   EXPECT_EQ(ReadTestFile(ParamFileName), Bytes(NewParams()));
 }
 
@@ -577,8 +579,8 @@ TEST_F(SetupDialogsTest, TooLongParamFileIsIgnoredAndReplacedOnAccept) {
 // A port after the news server's name must be a number from 1 to 65535;
 // anything else is refused like an empty field, and the entries stay.
 TEST_F(SetupDialogsTest, RefusedPortBeepsAndKeepsTheDialogUp) {
-  Params = FilledParams();
-  Params.NewsServer.Set("news.example.net:70000");
+  stored.Params = FilledParams();
+  stored.Params.NewsServer.Set("news.example.net:70000");
   std::string shownServer;
   Script({
       [&] { Keys({ui::kbEnter}); },
@@ -591,10 +593,10 @@ TEST_F(SetupDialogsTest, RefusedPortBeepsAndKeepsTheDialogUp) {
         Keys({ui::kbEnter});
       },
   });
-  EXPECT_EQ(SessionSetup(), ui::cmOK);
+  EXPECT_EQ(SessionSetup(stored), ui::cmOK);
   EXPECT_EQ(StepsTaken(), 2u);
   EXPECT_NE(shownServer.find("news.example.net:70000"), std::string::npos) << shownServer;
   EXPECT_EQ(h.Driver.Tones().size(), 1u);
-  EXPECT_EQ(Params.NewsServer.Text(), "news.example.net:8119");
+  EXPECT_EQ(stored.Params.NewsServer.Text(), "news.example.net:8119");
   EXPECT_TRUE(TestFileExists(ParamFileName));
 }

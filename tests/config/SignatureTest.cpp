@@ -45,27 +45,28 @@ TEST(SignatureTest, LinesFollowTheTextFileRules) {
   for (const auto& row : rows) EXPECT_EQ(Lines(ParseSignature(row.file)), row.lines) << row.what;
 }
 
-TEST(SignatureTest, FileIsReadOnceIntoTheSharedTable) {
+TEST(SignatureTest, FileIsReadOnceIntoTheStoredTable) {
   TTempDir dir;
+  config::TStoredState stored;
   // No file: no signature and no complaint.
-  SignatureCount = 3;
-  config::LoadSignature();
-  EXPECT_EQ(SignatureCount, 0);
+  stored.SignatureCount = 3;
+  config::LoadSignature(stored);
+  EXPECT_EQ(stored.SignatureCount, 0);
 
   // A long first line is cut; the lines after it still count.
   WriteTestFile(SignatureFileName, std::string(5000, 'x') + "\r\n-- \r\nAda\r\n");
-  config::LoadSignature();
-  ASSERT_EQ(SignatureCount, 3);
-  EXPECT_EQ(SignatureLines[0], std::string(80, 'x'));
-  EXPECT_EQ(SignatureLines[1], "-- ");
-  EXPECT_EQ(SignatureLines[2], "Ada");
+  config::LoadSignature(stored);
+  ASSERT_EQ(stored.SignatureCount, 3);
+  EXPECT_EQ(stored.SignatureLines[0], std::string(80, 'x'));
+  EXPECT_EQ(stored.SignatureLines[1], "-- ");
+  EXPECT_EQ(stored.SignatureLines[2], "Ada");
 
   // Only the first MaxSignatureFileBytes bytes are read, whatever the file
   // holds after them.
   WriteTestFile(SignatureFileName, std::string(MaxSignatureFileBytes, 'x') + "\r\n-- \r\nAda\r\n");
-  config::LoadSignature();
-  ASSERT_EQ(SignatureCount, 1);
-  EXPECT_EQ(SignatureLines[0], std::string(80, 'x'));
+  config::LoadSignature(stored);
+  ASSERT_EQ(stored.SignatureCount, 1);
+  EXPECT_EQ(stored.SignatureLines[0], std::string(80, 'x'));
 }
 
 TEST(SignatureTest, ANameThatIsNoRegularFileIsRefusedAtOnceWithAMessage) {
@@ -87,10 +88,11 @@ TEST(SignatureTest, ANameThatIsNoRegularFileIsRefusedAtOnceWithAMessage) {
   };
   for (const TCase& c : cases) {
     TTempDir dir;
+    config::TStoredState stored;
     c.make();
-    SignatureCount = 3;
-    config::TStoreStatus status = config::LoadSignature();
-    EXPECT_EQ(SignatureCount, 0) << c.what;
+    stored.SignatureCount = 3;
+    config::TStoreStatus status = config::LoadSignature(stored);
+    EXPECT_EQ(stored.SignatureCount, 0) << c.what;
     if (!c.kind) {
       EXPECT_TRUE(status.Ok()) << c.what << ": " << status.Message;
       continue;
