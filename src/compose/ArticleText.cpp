@@ -58,8 +58,8 @@ std::string HeaderLine(std::string_view name, std::string_view value) {
   return CutLine(std::string(name) + HeaderValue(value));
 }
 
-std::string FromLine() {
-  const config::TNewsParams& p = config::Params;
+std::string FromLine(const config::TStoredState& stored) {
+  const config::TNewsParams& p = stored.Params;
   std::string from = p.MailUser.Text() + "@" + p.MailHost.Text();
   if (!p.UserName.Empty()) from += "  (" + p.UserName.Text() + ")";
   return HeaderLine("From: ", from);
@@ -86,10 +86,10 @@ std::vector<std::string> HeaderLines(std::string_view name, std::string_view val
   return mime::FoldedHeader(name, std::string_view(guarded).substr(0, Utf8Prefix(guarded, room)));
 }
 
-std::vector<std::string> FromLines(bool mime) {
-  const config::TNewsParams& p = config::Params;
+std::vector<std::string> FromLines(const config::TStoredState& stored, bool mime) {
+  const config::TNewsParams& p = stored.Params;
   const std::string name = HeaderValue(p.UserName.Text());
-  if (!mime || mime::IsAscii(name)) return {FromLine()};
+  if (!mime || mime::IsAscii(name)) return {FromLine(stored)};
   std::string from = p.MailUser.Text() + "@" + p.MailHost.Text();
   // RFC 2047 5(2): encoded words may stand in a comment, the parentheses
   // around them.
@@ -97,9 +97,9 @@ std::vector<std::string> FromLines(bool mime) {
   return mime::FoldLine("From: " + HeaderValue(from));
 }
 
-std::span<const std::string> SignatureBlock() {
-  return std::span(config::SignatureLines.data(),
-                   static_cast<size_t>(std::clamp(config::SignatureCount, 0, config::MaxSignatureLines)));
+std::span<const std::string> SignatureBlock(const config::TStoredState& stored) {
+  return std::span(stored.SignatureLines.data(),
+                   static_cast<size_t>(std::clamp(stored.SignatureCount, 0, config::MaxSignatureLines)));
 }
 
 std::vector<std::string> TextLines(std::string_view text, std::span<const std::string> signature) {

@@ -7,6 +7,10 @@
 
 #include "nntp/Commands.h"
 
+namespace config {
+struct TStoredState;
+}
+
 // An article's text as it goes to a server, the same for posting and for
 // mailing: the header lines, and the body and signature lines after the
 // header block (the dates and ids are compose/ArticleIdentity's).
@@ -26,7 +30,7 @@ std::string HeaderLine(std::string_view name, std::string_view value);
 // The author's From line, the same for posting and mailing: the user's
 // address from the parameter record, then two blanks and the name in
 // parentheses when one is set.
-std::string FromLine();
+std::string FromLine(const config::TStoredState& stored);
 
 // --- Text that is not ASCII ----------------------------------------------------
 
@@ -47,11 +51,11 @@ std::vector<std::string> HeaderLines(std::string_view name, std::string_view val
 
 // FromLine's line, or with mime the name as encoded words in its
 // parentheses, folded.
-std::vector<std::string> FromLines(bool mime);
+std::vector<std::string> FromLines(const config::TStoredState& stored, bool mime);
 
-// The loaded signature's lines (config::SignatureLines up to
-// SignatureCount), for TextLines.
-std::span<const std::string> SignatureBlock();
+// The loaded signature's lines (SignatureLines up to SignatureCount), for
+// TextLines.
+std::span<const std::string> SignatureBlock(const config::TStoredState& stored);
 
 using nntp::DotStuffed;
 

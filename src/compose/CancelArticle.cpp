@@ -43,9 +43,9 @@ std::string Trimmed(std::string_view text) {
 
 void ErrorBox(const std::string& text) { ui::MessageBox(text, ui::mfError | ui::mfOKButton); }
 
-// The header of article number of the current group, by HEAD; empty lines
-// when the server would not give it.
-std::vector<std::string> HeadLines(int32_t number) {
+// The header of article number of the current group, by HEAD on conn;
+// empty lines when the server would not give it.
+std::vector<std::string> HeadLines(nntp::TNntpConnection& conn, int32_t number) {
   // Folded lines joined; past MaxHeadLines the rest is read off.
   class TFolded : public nntp::TLineSink {
    public:
@@ -65,17 +65,17 @@ std::vector<std::string> HeadLines(int32_t number) {
   nntp::TReadOptions options;
   options.Sink = &folded;
   options.JoinUpTo = MaxHeadLine;
-  nntp::Head(*news::Session.Conn, std::to_string(number), options);
+  nntp::Head(conn, std::to_string(number), options);
   return std::move(folded.Lines);
 }
 
 // The article the command acts on.
-bool ChooseTarget(TArticleHead& head) {
-  const news::TArticleState& reading = news::Reading;
+bool ChooseTarget(news::TNewsState& state, TArticleHead& head) {
+  const news::TArticleState& reading = state.Reading;
   const news::TArticleWindow* window = reading.CurrentArticleWindow;
   if (window && window->Editor) {
     if (reading.CompositionPosted()) {
-      const config::TNewsParams& p = config::Params;
+      const config::TNewsParams& p = state.Stored.Params;
       head.MessageId = reading.PostedMessageId;
       head.Newsgroups = reading.PostedGroups;
       head.From = p.MailUser.Text() + "@" + p.MailHost.Text();
@@ -93,7 +93,7 @@ bool ChooseTarget(TArticleHead& head) {
     ErrorBox("Read or highlight the article to cancel first.");
     return false;
   }
-  const std::vector<std::string> lines = HeadLines(article->Number);
+  const std::vector<std::string> lines = HeadLines(*state.Session.Conn, article->Number);
   if (lines.empty()) {
     ErrorBox("The server did not give the article's header.");
     return false;
@@ -148,8 +148,8 @@ bool IsOwnAddress(std::string_view from, std::string_view mailUser, std::string_
   return !mailUser.empty() && address.User == mailUser && Lower(address.Host) == Lower(mailHost);
 }
 
-std::string RefusalFor(const TArticleHead& head, std::string_view doing) {
-  const config::TNewsParams& p = config::Params;
+std::string RefusalFor(const config::TStoredState& stored, const TArticleHead& head, std::string_view doing) {
+  const config::TNewsParams& p = stored.Params;
   if (!IsOwnAddress(head.From, p.MailUser.Text(), p.MailHost.Text()))
     return "This article is from " + (head.From.empty() ? std::string("nobody named") : head.From) +
            ", not from you (" + p.MailUser.Text() + "@" + p.MailHost.Text() +
@@ -163,41 +163,41 @@ std::string CancelQuestion(std::string_view messageId) {
   return "Cancel your article " + std::string(messageId) + "? It is removed from the server.";
 }
 
-void CancelArticle() {
-  if (!news::Session.Connected) return;
+void CancelArticle(news::TNewsState& state) {
+  if (!state.Session.Connected) return;
   TArticleHead head;
-  if (!ChooseTarget(head)) return;
-  if (const std::string refusal = RefusalFor(head, "cancelled"); !refusal.empty()) {
+  if (!ChooseTarget(state, head)) return;
+  if (const std::string refusal = RefusalFor(state.Stored, head, "cancelled"); !refusal.empty()) {
     ErrorBox(refusal);
     return;
   }
-  if (!news::Session.Conn->PostingAllowed) {
+  if (!state.Session.Conn->PostingAllowed) {
     ErrorBox("You are not allowed to post");
     return;
   }
-  const TCancelSecret secret = PostingSecret(true);
+  const TCancelSecret secret = PostingSecret(state, true);
   if (secret.Outcome != TSecretOutcome::Ready) return;
   if (ui::MessageBox(CancelQuestion(head.MessageId),
                      ui::mfConfirmation | ui::mfYesButton | ui::mfNoButton | ui::mfDefaultNo) != ui::cmYes)
     return;
 
   const sys::TDateTime when = sys::LocalNow();
-  const config::TNewsParams& p = config::Params;
+  const config::TNewsParams& p = state.Stored.Params;
   TPostIdentity identity;
   identity.MessageId = NewMessageId(when, p.MailUser.Text(), p.MailHost.Text());
   identity.CancelKey = CancelKeyValue(secret.Secret, head.MessageId);
   const std::vector<std::string> text{CancelBodyLine};
 
-  const nntp::TReply begun = nntp::BeginPost(*news::Session.Conn);
+  const nntp::TReply begun = nntp::BeginPost(*state.Session.Conn);
   if (!begun.Done()) {
     ErrorBox(begun.Outcome == nntp::TOutcome::Refused ? "You are not allowed to post"
                                                       : "Cancel failed - no reply");
     return;
   }
   config::ShowWaitBox("Cancel is being sent...");
-  const TSent sent =
-      SendArticleText(CancelHeaderLines(head.Newsgroups, head.MessageId, when, identity, text.size()), text,
-                      identity.MessageId, head.Newsgroups);
+  const TSent sent = SendArticleText(
+      state, CancelHeaderLines(state, head.Newsgroups, head.MessageId, when, identity, text.size()), text,
+      identity.MessageId, head.Newsgroups);
   config::CloseWaitBox();
   switch (sent.Result) {
     case TSendResult::Posted:
@@ -215,5 +215,7 @@ void CancelArticle() {
   net::WriteLogLine("--- Cancelled " + head.MessageId + " with " + identity.MessageId);
   ui::MessageBox("The cancel of your article was sent.", ui::mfInformation | ui::mfOKButton);
 }
+
+void CancelArticle() { CancelArticle(news::TheState); }  // transitional
 
 }  // namespace compose

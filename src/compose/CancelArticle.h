@@ -7,6 +7,13 @@
 // RFC 5537 5.3) and Supersede (a new article that replaces it). Both carry
 // the Cancel-Key that opens the old article's Cancel-Lock, and both are
 // refused, before anything is sent, for an article from somebody else.
+namespace config {
+struct TStoredState;
+}
+namespace news {
+struct TNewsState;
+}
+
 namespace compose {
 
 // What taking an article back needs of its header.
@@ -33,7 +40,7 @@ bool IsOwnAddress(std::string_view from, std::string_view mailUser, std::string_
 
 // Why an article may not be taken back (from somebody else, no id), or
 // empty when it may.
-std::string RefusalFor(const TArticleHead& head, std::string_view doing);
+std::string RefusalFor(const config::TStoredState& stored, const TArticleHead& head, std::string_view doing);
 
 inline constexpr const char* CancelBodyLine = "This article was cancelled by its author.";
 
@@ -44,6 +51,7 @@ std::string CancelQuestion(std::string_view messageId);
 // in the window once it was posted, or else the article highlighted in the
 // list (its header read with HEAD). Asks first; posts "Control: cancel"
 // with the Cancel-Key to the article's groups; logs it.
-void CancelArticle();
+void CancelArticle(news::TNewsState& state);
+void CancelArticle();  // transitional
 
 }  // namespace compose

@@ -106,8 +106,8 @@ void RemoveTrailingLines(ui::TEditor& editor) {
 
 // The signature posting adds, as it came back in the article: an empty
 // line and the signature's lines at the end of text. Its length, or 0.
-size_t SignatureTail(std::string_view text) {
-  const std::span<const std::string> signature = SignatureBlock();
+size_t SignatureTail(const config::TStoredState& stored, std::string_view text) {
+  const std::span<const std::string> signature = SignatureBlock(stored);
   if (signature.empty()) return 0;
   std::string tail = "\r\n";
   for (const std::string& line : signature) tail += line + "\r\n";
@@ -117,11 +117,12 @@ size_t SignatureTail(std::string_view text) {
 }
 
 // The name of the group focused in the news-groups window, or empty.
-std::string FocusedGroupName() {
-  if (!news::NewsGroupsList || !Groups) return {};
+std::string FocusedGroupName(const config::TStoredState& stored) {
+  const config::TGroupCollection* groups = stored.Groups.get();
+  if (!news::NewsGroupsList || !groups) return {};
   const int item = news::NewsGroupsList->Focused;
-  if (item < 0 || item >= Groups->Count()) return {};
-  return Groups->Group(item)->Name;
+  if (item < 0 || item >= groups->Count()) return {};
+  return groups->Group(item)->Name;
 }
 
 // The address in the first angle brackets outside quotes and comments that
@@ -185,8 +186,8 @@ std::string AttributionLine(std::string_view messageId, std::string_view from) {
   return "In Article " + std::string(messageId) + " \"" + std::string(from) + "\" says:";
 }
 
-void QuoteArticle(ui::TEditor& editor, std::string_view listLine) {
-  news::TArticleState& reading = news::Reading;
+void QuoteArticle(news::TNewsState& state, ui::TEditor& editor, std::string_view listLine) {
+  news::TArticleState& reading = state.Reading;
   reading.ComposeSubject = FollowUpSubject(listLine);
   reading.ParentMessageId.clear();
   reading.ParentReferences.clear();
@@ -221,8 +222,8 @@ void QuoteArticle(ui::TEditor& editor, std::string_view listLine) {
   editor.SetModified(false);
 }
 
-void FollowUp() {
-  news::TArticleWindow* window = news::Reading.CurrentArticleWindow;
+void FollowUp(news::TNewsState& state) {
+  news::TArticleWindow* window = state.Reading.CurrentArticleWindow;
   if (!window || !window->Editor) return;
   // The list line of the article being read; the window's title is the
   // same line, should the list have gone.
@@ -231,19 +232,19 @@ void FollowUp() {
 
   ui::TView::DisableCommands({cmScanGroups, cmFollowUp, cmReadNext, cmToggleHeaders, cmToggleWrap});
   ui::TView::EnableCommands({cmPasteFile, cmPost, cmEmail});
-  news::Reading.FollowUpPrepared = true;
+  state.Reading.FollowUpPrepared = true;
   window->HelpCtx = hcComposing;
   // Drawn once, when the follow-up is ready.
   window->Editor->Hide();
   window->MakeEditable();
   // The follow-up quotes the article, not its view.
   window->EndView();
-  QuoteArticle(*window->Editor, listLine);
+  QuoteArticle(state, *window->Editor, listLine);
   window->Editor->Show();
 }
 
-void SupersedeArticle() {
-  news::TArticleState& reading = news::Reading;
+void SupersedeArticle(news::TNewsState& state) {
+  news::TArticleState& reading = state.Reading;
   news::TArticleWindow* window = reading.CurrentArticleWindow;
   if (!window || !window->Editor || !window->ReadOnly()) {
     ui::MessageBox("Read the article to supersede first.", ui::mfError | ui::mfOKButton);
@@ -253,11 +254,11 @@ void SupersedeArticle() {
   // a key for it can be made.
   ui::TEditor& editor = *window->Editor;
   const TArticleHead head = HeadOf(HeadLinesOf(window->WholeText()));
-  if (const std::string refusal = RefusalFor(head, "superseded"); !refusal.empty()) {
+  if (const std::string refusal = RefusalFor(state.Stored, head, "superseded"); !refusal.empty()) {
     ui::MessageBox(refusal, ui::mfError | ui::mfOKButton);
     return;
   }
-  if (PostingSecret(true).Outcome != TSecretOutcome::Ready) return;
+  if (PostingSecret(state, true).Outcome != TSecretOutcome::Ready) return;
 
   ui::TView::DisableCommands({cmScanGroups, cmFollowUp, cmReadNext, cmToggleHeaders, cmToggleWrap});
   ui::TView::EnableCommands({cmPasteFile, cmPost, cmEmail});
@@ -269,7 +270,7 @@ void SupersedeArticle() {
   window->EndView(news::TArticleWindow::TEndAs::AsRead);
   RemoveHeader(editor);
   RemoveTrailingLines(editor);
-  if (const size_t tail = SignatureTail(editor.Text()); tail > 0)
+  if (const size_t tail = SignatureTail(state.Stored, editor.Text()); tail > 0)
     editor.DeleteRange(editor.TextLength() - tail, editor.TextLength(), false);
 
   // The replacement stands where the old article stood: the same groups,
@@ -298,9 +299,9 @@ void SupersedeArticle() {
   editor.Show();
 }
 
-void ComposeNew() {
+void ComposeNew(news::TNewsState& state) {
   ui::TProgram* app = ui::TProgram::Application;
-  news::TArticleState& reading = news::Reading;
+  news::TArticleState& reading = state.Reading;
   if (!app || !app->Desktop || reading.ArticleWindowOpen) return;
   reading.ComposeSubject.clear();
   reading.ParentMessageId.clear();
@@ -313,7 +314,7 @@ void ComposeNew() {
   reading.SupersedesId.clear();
   reading.PostedMessageId.clear();
   reading.PostedGroups.clear();
-  reading.ComposeGroups = Cut(FocusedGroupName(), MaxGroups);
+  reading.ComposeGroups = Cut(FocusedGroupName(state.Stored), MaxGroups);
 
   const ui::TCommandSet listCommands{cmScanGroups, cmRead,   cmFollowUp,  cmCompose, cmSkip,
                                      cmReadAll,    cmUnread, cmUnreadAll, cmReadNext};
@@ -338,5 +339,9 @@ void ComposeNew() {
   reading.ArticleWindowOpen = true;
   reading.NewArticleWindow = true;
 }
+
+void FollowUp() { FollowUp(news::TheState); }                  // transitional
+void SupersedeArticle() { SupersedeArticle(news::TheState); }  // transitional
+void ComposeNew() { ComposeNew(news::TheState); }              // transitional
 
 }  // namespace compose

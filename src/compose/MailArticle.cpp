@@ -27,8 +27,8 @@ constexpr uint32_t ControlFlush = 0xF000;
 
 // The dialogue blocks without returning to the event loop, so each log
 // line is put on the screen at once.
-void Progress(std::string_view text) {
-  if (!news::Session.Hooks.Verbose) return;
+void Progress(const news::TNewsState& state, std::string_view text) {
+  if (!state.Session.Hooks.Verbose) return;
   net::WriteLogLine(text);
   if (ui::TProgram::Application) ui::TProgram::Application->UpdateScreen();
 }
@@ -58,9 +58,9 @@ std::optional<std::string> Expect(const TMailReply& reply, int code) {
 // server's are; a mail host that hangs up is no news of the news server's.
 class TMailConnection : public nntp::TLineConnection {
  public:
-  explicit TMailConnection(uint16_t handle) {
-    Hooks_.Verbose = news::Session.Hooks.Verbose;
-    Hooks_.OnCancel = news::Session.Hooks.OnCancel;
+  TMailConnection(const news::TSessionState& session, uint16_t handle) {
+    Hooks_.Verbose = session.Hooks.Verbose;
+    Hooks_.OnCancel = session.Hooks.OnCancel;
     SetHooks(&Hooks_);
     Adopt(handle);
     net::TcpControl(handle, ControlNormal);
@@ -81,14 +81,14 @@ class TMailConnection : public nntp::TLineConnection {
 
 // The dialogue on an open mail connection, from the greeting to QUIT.
 // Returns the error box's text when the host refused or stayed silent.
-std::optional<std::string> Converse(TMailConnection& mail, std::string_view user, std::string_view host,
-                                    const TMailText& text) {
+std::optional<std::string> Converse(const news::TNewsState& state, TMailConnection& mail,
+                                    std::string_view user, std::string_view host, const TMailText& text) {
   if (auto failed = Expect(ReadMailReply(mail), nntp::mailreply::ServiceReady)) return failed;
 
-  mail.Send("HELO " + news::Session.LocalHostName);
+  mail.Send("HELO " + state.Session.LocalHostName);
   if (auto failed = CheckMailReply(ReadMailReply(mail), {nntp::mailreply::Okay})) return failed;
 
-  const config::TNewsParams& params = config::Params;
+  const config::TNewsParams& params = state.Stored.Params;
   mail.Send("MAIL FROM:<" + params.MailUser.Text() + "@" + params.MailHost.Text() + ">");
   if (auto failed = CheckMailReply(ReadMailReply(mail), {nntp::mailreply::Okay})) return failed;
 
@@ -124,17 +124,18 @@ TMailResult Refuse(std::string message) {
 
 }  // namespace
 
-TMailRecord MailDefaults() {
+TMailRecord MailDefaults(const news::TNewsState& state) {
   TMailRecord record;
-  record.Host.Set(news::Reading.MailToHost);
-  record.Subject.Set(news::Reading.ComposeSubject);
-  record.User.Set(news::Reading.MailToUser);
+  record.Host.Set(state.Reading.MailToHost);
+  record.Subject.Set(state.Reading.ComposeSubject);
+  record.User.Set(state.Reading.MailToUser);
   return record;
 }
 
-std::vector<std::string> MailHeader(std::string_view subject, const sys::TDateTime& when, bool mime) {
-  const config::TNewsParams& params = config::Params;
-  std::vector<std::string> lines = FromLines(mime);
+std::vector<std::string> MailHeader(const config::TStoredState& stored, std::string_view subject,
+                                    const sys::TDateTime& when, bool mime) {
+  const config::TNewsParams& params = stored.Params;
+  std::vector<std::string> lines = FromLines(stored, mime);
   for (std::string& line : HeaderLines("Subject: ", subject, mime)) lines.push_back(std::move(line));
   lines.push_back(HeaderLine("Date: ", HeaderDate(when)));
   lines.push_back(
@@ -145,13 +146,13 @@ std::vector<std::string> MailHeader(std::string_view subject, const sys::TDateTi
   return lines;
 }
 
-TMailText MailText(std::string_view subject, std::string_view body) {
-  std::vector<std::string> lines = TextLines(body, SignatureBlock());
-  const std::string name = config::Params.UserName.Text();
+TMailText MailText(const config::TStoredState& stored, std::string_view subject, std::string_view body) {
+  std::vector<std::string> lines = TextLines(body, SignatureBlock(stored));
+  const std::string name = stored.Params.UserName.Text();
   std::vector<std::string_view> texts{subject, name};
   texts.insert(texts.end(), lines.begin(), lines.end());
   const bool mime = SendsAsMime(texts);
-  return {MailHeader(subject, sys::LocalNow(), mime), std::move(lines)};
+  return {MailHeader(stored, subject, sys::LocalNow(), mime), std::move(lines)};
 }
 
 bool IsAddressPart(std::string_view part) {
@@ -188,42 +189,47 @@ std::optional<std::string> CheckMailReply(const TMailReply& reply, std::initiali
   return "Error " + line;
 }
 
-TMailResult SendMail(std::string_view user, std::string_view host, const TMailText& text) {
+TMailResult SendMail(news::TNewsState& state, std::string_view user, std::string_view host,
+                     const TMailText& text) {
   if (user.empty() || host.empty()) return Refuse(NeedAddressText);
   if (!IsAddressPart(user) || !IsAddressPart(host)) return Refuse(BadAddressText);
 
-  Progress(ResolvingLogLine);
+  Progress(state, ResolvingLogLine);
   net::TConnectAddress mailHost;
   if (!net::TcpResolveName(std::string(host), mailHost.HostAddress)) return Refuse(ResolveFailedText);
   mailHost.RemotePort = SmtpPort;
   mailHost.SecondPort = 0;
   mailHost.Protocol = 6;
 
-  Progress(ConnectingLogLine);
+  Progress(state, ConnectingLogLine);
   if (!net::TcpOpen(mailHost)) return Refuse(ConnectFailedText);
 
   std::optional<std::string> failed;
   {
-    TMailConnection mail(net::KernelStatus);
-    failed = Converse(mail, user, host, text);
+    TMailConnection mail(state.Session, net::KernelStatus);
+    failed = Converse(state, mail, user, host, text);
   }
   if (failed) return Refuse(*failed);
   return {true, ""};
 }
 
-void MailArticle(const ui::TEditor* editor) {
+void MailArticle(news::TNewsState& state, const ui::TEditor* editor) {
   ui::TProgram* app = ui::TProgram::Application;
   if (!editor || !app || !app->Desktop) return;
   std::unique_ptr<ui::TDialog> dialog = app->ValidView(MakeMailDialog());
   if (!dialog) return;
-  TMailRecord record = MailDefaults();
+  TMailRecord record = MailDefaults(state);
   dialog->SetData(&record);
   const uint16_t command = app->Desktop->ExecView(dialog.get());
   app->Idle();
   if (command != ui::cmOK) return;
   dialog->GetData(&record);
-  if (SendMail(record.User.Text(), record.Host.Text(), MailText(record.Subject.Text(), editor->Text())).Sent)
-    CompositionSent();
+  if (SendMail(state, record.User.Text(), record.Host.Text(),
+               MailText(state.Stored, record.Subject.Text(), editor->Text()))
+          .Sent)
+    CompositionSent(state);
 }
+
+void MailArticle(const ui::TEditor* editor) { MailArticle(news::TheState, editor); }  // transitional
 
 }  // namespace compose

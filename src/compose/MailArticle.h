@@ -13,6 +13,12 @@
 namespace ui {
 class TEditor;
 }
+namespace config {
+struct TStoredState;
+}
+namespace news {
+struct TNewsState;
+}
 
 // Mailing the composition to one person (command cmEmail): the "EMail
 // Article" dialog, then the SMTP dialogue straight with the recipient's
@@ -35,8 +41,8 @@ inline constexpr const char* HostClosedText =
     "The EMail host closed the connection before it took the article.";
 
 // The defaults the dialog opens with: the composition's recipient and
-// subject (news::Reading.MailToHost, ComposeSubject, MailToUser).
-TMailRecord MailDefaults();
+// subject (the reading state's MailToHost, ComposeSubject, MailToUser).
+TMailRecord MailDefaults(const news::TNewsState& state);
 
 // True when part may stand as the user or the host of an SMTP path: no
 // blank, control character, "<" or ">", so that nothing typed (or taken
@@ -56,13 +62,14 @@ struct TMailText {
 // There is no To line: the envelope names the recipient. With mime
 // (SendsAsMime of the text) a subject or name that is not ASCII goes as
 // encoded words and the MIME header lines come before User-Agent.
-std::vector<std::string> MailHeader(std::string_view subject, const sys::TDateTime& when, bool mime = false);
+std::vector<std::string> MailHeader(const config::TStoredState& stored, std::string_view subject,
+                                    const sys::TDateTime& when, bool mime = false);
 
 // The whole message for subject and the composition's text: the header
 // above, then the body as the user wrote it and the signature block
-// (config::SignatureLines), as posting sends them; as MIME when the body,
-// the signature, the subject or the user's name is not ASCII.
-TMailText MailText(std::string_view subject, std::string_view body);
+// (the stored SignatureLines), as posting sends them; as MIME when the
+// body, the signature, the subject or the user's name is not ASCII.
+TMailText MailText(const config::TStoredState& stored, std::string_view subject, std::string_view body);
 
 // One SMTP reply, read to its last line (RFC 5321 4.2.1). Line is that
 // last line, or "." when the user gave up waiting (GivenUp) or the host
@@ -98,16 +105,17 @@ struct TMailResult {
 // Checks user and host, resolves host, connects to its port 25 and holds
 // the SMTP dialogue (HELO, MAIL FROM, RCPT TO, DATA, the text, ".", QUIT),
 // with the wait box up from the connect on. A failure shows its error box
-// once the mail connection is closed. Needs config::Params and
-// news::Session (LocalHostName, and its hooks for the log and the retry
-// box).
-TMailResult SendMail(std::string_view user, std::string_view host, const TMailText& text);
+// once the mail connection is closed. Needs the stored Params and the
+// session (LocalHostName, and its hooks for the log and the retry box).
+TMailResult SendMail(news::TNewsState& state, std::string_view user, std::string_view host,
+                     const TMailText& text);
 
 // Command cmEmail for the text of editor: the dialog, filled from
 // MailDefaults, run modally on the desktop (then one idle pass); on Mail
 // the message is sent with SendMail. Nothing in the editor, the
 // composition fields or the enabled commands changes, so mailing may be
 // repeated. Does nothing without an editor.
-void MailArticle(const ui::TEditor* editor);
+void MailArticle(news::TNewsState& state, const ui::TEditor* editor);
+void MailArticle(const ui::TEditor* editor);  // transitional
 
 }  // namespace compose

@@ -56,10 +56,10 @@ constexpr const char* PosterText =
 
 }  // namespace
 
-TCancelSecret PostingSecret(bool required) {
+TCancelSecret PostingSecret(news::TNewsState& state, bool required) {
   TCancelSecret secret = LoadCancelSecret(CancelSecretFileName, true);
-  if (secret.Outcome != TSecretOutcome::Ready && (required || !news::Session.CancelSecretWarned)) {
-    news::Session.CancelSecretWarned = true;
+  if (secret.Outcome != TSecretOutcome::Ready && (required || !state.Session.CancelSecretWarned)) {
+    state.Session.CancelSecretWarned = true;
     std::string text = CancelSecretProblem(secret.Outcome, CancelSecretFileName);
     if (!required) text += " Articles go without a Cancel-Lock.";
     ErrorBox(text);
@@ -67,9 +67,9 @@ TCancelSecret PostingSecret(bool required) {
   return secret;
 }
 
-TPostIdentity IdentityFor(const sys::TDateTime& when, const TCancelSecret& secret,
-                          std::string_view supersedes) {
-  const config::TNewsParams& p = config::Params;
+TPostIdentity IdentityFor(const config::TStoredState& stored, const sys::TDateTime& when,
+                          const TCancelSecret& secret, std::string_view supersedes) {
+  const config::TNewsParams& p = stored.Params;
   TPostIdentity identity;
   identity.MessageId = NewMessageId(when, p.MailUser.Text(), p.MailHost.Text());
   if (secret.Outcome == TSecretOutcome::Ready) {
@@ -80,9 +80,10 @@ TPostIdentity IdentityFor(const sys::TDateTime& when, const TCancelSecret& secre
   return identity;
 }
 
-TSent SendArticleText(const std::vector<std::string>& header, const std::vector<std::string>& text,
-                      std::string_view messageId, std::string_view groups) {
-  nntp::TNntpConnection& conn = *news::Session.Conn;
+TSent SendArticleText(news::TNewsState& state, const std::vector<std::string>& header,
+                      const std::vector<std::string>& text, std::string_view messageId,
+                      std::string_view groups) {
+  nntp::TNntpConnection& conn = *state.Session.Conn;
   const std::vector<std::string> blank(1);
   nntp::TListSource article({header, blank, text});
   net::TcpControl(conn.Handle(), ControlFlush);
@@ -107,15 +108,16 @@ TSent SendArticleText(const std::vector<std::string>& header, const std::vector<
   return {TSendResult::Unknown, NoReply(reply.Outcome)};
 }
 
-std::vector<std::string> PostHeaderLines(const TPostDialogRec& fields, const sys::TDateTime& when,
-                                         const TPostIdentity& identity, size_t lineCount, bool mime) {
-  const config::TNewsParams& p = config::Params;
-  const news::TArticleState& reading = news::Reading;
+std::vector<std::string> PostHeaderLines(news::TNewsState& state, const TPostDialogRec& fields,
+                                         const sys::TDateTime& when, const TPostIdentity& identity,
+                                         size_t lineCount, bool mime) {
+  const config::TNewsParams& p = state.Stored.Params;
+  const news::TArticleState& reading = state.Reading;
   std::vector<std::string> lines;
   auto add = [&lines](std::vector<std::string> more) { lines.insert(lines.end(), more.begin(), more.end()); };
-  lines.push_back(HeaderLine("Path: ", news::Session.LocalHostName));
+  lines.push_back(HeaderLine("Path: ", state.Session.LocalHostName));
   lines.push_back(HeaderLine("Newsgroups: ", fields.Groups.Text()));
-  add(FromLines(mime));
+  add(FromLines(state.Stored, mime));
   if (!reading.ParentMessageId.empty())
     add(ReferencesLines(FollowUpReferences(reading.ParentReferences, reading.ParentMessageId)));
   add(HeaderLines("Subject: ", fields.Subject.Text(), mime));
@@ -132,13 +134,13 @@ std::vector<std::string> PostHeaderLines(const TPostDialogRec& fields, const sys
   return lines;
 }
 
-std::vector<std::string> CancelHeaderLines(std::string_view groups, std::string_view target,
-                                           const sys::TDateTime& when, const TPostIdentity& identity,
-                                           size_t lineCount) {
+std::vector<std::string> CancelHeaderLines(news::TNewsState& state, std::string_view groups,
+                                           std::string_view target, const sys::TDateTime& when,
+                                           const TPostIdentity& identity, size_t lineCount) {
   std::vector<std::string> lines;
-  lines.push_back(HeaderLine("Path: ", news::Session.LocalHostName));
+  lines.push_back(HeaderLine("Path: ", state.Session.LocalHostName));
   lines.push_back(HeaderLine("Newsgroups: ", groups));
-  lines.push_back(FromLine());
+  lines.push_back(FromLine(state.Stored));
   lines.push_back(HeaderLine("Subject: cmsg cancel ", target));
   lines.push_back(HeaderLine("Control: cancel ", target));
   lines.push_back(HeaderLine("Date: ", HeaderDate(when)));
@@ -153,20 +155,21 @@ std::string PostedLogLine(std::string_view messageId, std::string_view groups) {
   return "--- Posted " + HeaderValue(messageId) + " to " + HeaderValue(groups);
 }
 
-void RecordPosted(std::string_view messageId, std::string_view groups) {
-  news::TArticleState& reading = news::Reading;
+void RecordPosted(news::TNewsState& state, std::string_view messageId, std::string_view groups) {
+  news::TArticleState& reading = state.Reading;
   reading.PostedMessageId = std::string(messageId);
   reading.PostedGroups = std::string(groups);
   net::WriteLogLine(PostedLogLine(messageId, groups));
-  CompositionSent();
+  CompositionSent(state);
   news::TArticleWindow* window = reading.CurrentArticleWindow;
   if (window == nullptr) return;
   if (window->Title.rfind(PostedTitlePrefix, 0) != 0) window->Title = PostedTitlePrefix + window->Title;
   if (window->Frame) window->Frame->DrawView();
 }
 
-bool PostsAsMime(const TPostDialogRec& fields, const std::vector<std::string>& text) {
-  const config::TNewsParams& p = config::Params;
+bool PostsAsMime(const config::TStoredState& stored, const TPostDialogRec& fields,
+                 const std::vector<std::string>& text) {
+  const config::TNewsParams& p = stored.Params;
   const std::string subject = fields.Subject.Text(), organization = p.Organization.Text(),
                     name = p.UserName.Text();
   std::vector<std::string_view> texts{subject, organization, name};
@@ -174,15 +177,15 @@ bool PostsAsMime(const TPostDialogRec& fields, const std::vector<std::string>& t
   return SendsAsMime(texts);
 }
 
-void PostArticle(const ui::TEditor* editor) {
+void PostArticle(news::TNewsState& state, const ui::TEditor* editor) {
   ui::TProgram* app = ui::TProgram::Application;
   if (!editor || !app || !app->Desktop) return;
-  nntp::TNntpConnection& conn = *news::Session.Conn;
+  nntp::TNntpConnection& conn = *state.Session.Conn;
   if (!conn.PostingAllowed) {
     NotAllowed();
     return;
   }
-  news::TArticleState& reading = news::Reading;
+  news::TArticleState& reading = state.Reading;
   if (reading.CompositionPosted() &&
       ui::MessageBox(PostAgainText,
                      ui::mfConfirmation | ui::mfYesButton | ui::mfNoButton | ui::mfDefaultNo) != ui::cmYes)
@@ -190,14 +193,14 @@ void PostArticle(const ui::TEditor* editor) {
   // GNKSA: the author asked for answers by mail.
   if (MeansPoster(reading.ParentFollowupTo)) {
     if (ui::MessageBox(PosterText, ui::mfConfirmation | ui::mfYesButton | ui::mfNoButton) == ui::cmYes) {
-      MailArticle(editor);
+      MailArticle(state, editor);
       return;
     }
   }
   // Asked before POST, so that no box keeps the server waiting.
   // A supersede without its key would not replace anything.
   const bool superseding = !reading.SupersedesId.empty();
-  const TCancelSecret secret = PostingSecret(superseding);
+  const TCancelSecret secret = PostingSecret(state, superseding);
   if (superseding && secret.Outcome != TSecretOutcome::Ready) return;
 
   // Nothing more is sent when the answer never came: the server may not be
@@ -237,12 +240,13 @@ void PostArticle(const ui::TEditor* editor) {
   }
 
   const sys::TDateTime when = sys::LocalNow();
-  const TPostIdentity identity = IdentityFor(when, secret, reading.SupersedesId);
-  const std::vector<std::string> text = TextLines(editor->Text(), SignatureBlock());
+  const TPostIdentity identity = IdentityFor(state.Stored, when, secret, reading.SupersedesId);
+  const std::vector<std::string> text = TextLines(editor->Text(), SignatureBlock(state.Stored));
   const std::string groups = fields.Groups.Text();
-  const TSent sent =
-      SendArticleText(PostHeaderLines(fields, when, identity, text.size(), PostsAsMime(fields, text)), text,
-                      identity.MessageId, groups);
+  const TSent sent = SendArticleText(
+      state,
+      PostHeaderLines(state, fields, when, identity, text.size(), PostsAsMime(state.Stored, fields, text)),
+      text, identity.MessageId, groups);
   config::CloseWaitBox();
   switch (sent.Result) {
     case TSendResult::Posted:
@@ -258,13 +262,15 @@ void PostArticle(const ui::TEditor* editor) {
       break;
   }
   if (sent.Result != TSendResult::Posted) {
-    KeepComposition({groups, fields.Subject.Text(), fields.Distribution.Text()});
+    KeepComposition(state, {groups, fields.Subject.Text(), fields.Distribution.Text()});
     return;
   }
-  RecordPosted(identity.MessageId, groups);
+  RecordPosted(state, identity.MessageId, groups);
   if (!identity.Supersedes.empty())
     net::WriteLogLine("--- Superseded " + identity.Supersedes + " with " + identity.MessageId);
   ui::MessageBox("The article was posted to " + groups + ".", ui::mfInformation | ui::mfOKButton);
 }
+
+void PostArticle(const ui::TEditor* editor) { PostArticle(news::TheState, editor); }  // transitional
 
 }  // namespace compose

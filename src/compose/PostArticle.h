@@ -12,6 +12,12 @@ namespace ui {
 class TDialog;
 class TEditor;
 }  // namespace ui
+namespace config {
+struct TStoredState;
+}
+namespace news {
+struct TNewsState;
+}
 
 // Posting the text being composed to the news server (command cmPost).
 namespace compose {
@@ -31,24 +37,25 @@ struct TPostIdentity {
 // fields (References from the parent's); lineCount is the Lines header's
 // value. With mime (SendsAsMime of the text) values that are not ASCII go
 // as encoded words and the MIME header lines come before User-Agent.
-std::vector<std::string> PostHeaderLines(const TPostDialogRec& fields, const sys::TDateTime& when,
-                                         const TPostIdentity& identity, size_t lineCount, bool mime = false);
+std::vector<std::string> PostHeaderLines(news::TNewsState& state, const TPostDialogRec& fields,
+                                         const sys::TDateTime& when, const TPostIdentity& identity,
+                                         size_t lineCount, bool mime = false);
 
 // RFC 5537 5.3: the header of the article that cancels target (posted to
 // the groups it was in, Newsgroups value groups), with its Cancel-Key;
 // identity.MessageId is the cancel's own id.
-std::vector<std::string> CancelHeaderLines(std::string_view groups, std::string_view target,
-                                           const sys::TDateTime& when, const TPostIdentity& identity,
-                                           size_t lineCount);
+std::vector<std::string> CancelHeaderLines(news::TNewsState& state, std::string_view groups,
+                                           std::string_view target, const sys::TDateTime& when,
+                                           const TPostIdentity& identity, size_t lineCount);
 
 // The log line of an accepted post: "--- Posted <id> to GROUPS".
 std::string PostedLogLine(std::string_view messageId, std::string_view groups);
 
 // The composition was accepted as messageId in groups: the composition's
-// posted state (news::Reading.PostedMessageId, PostedGroups) is set, the
+// posted state (the reading state's PostedMessageId, PostedGroups) is set, the
 // connection log says so and the window's title shows it (when window is
 // the article window).
-void RecordPosted(std::string_view messageId, std::string_view groups);
+void RecordPosted(news::TNewsState& state, std::string_view messageId, std::string_view groups);
 
 // What the title of a composition window starts with once it was posted.
 inline constexpr const char* PostedTitlePrefix = "Posted: ";
@@ -56,13 +63,13 @@ inline constexpr const char* PostedTitlePrefix = "Posted: ";
 // The Cancel-Lock secret from its file (made on first use). One that
 // cannot be used is told in a box: every time when required (cancel,
 // supersede), else once a run (the post then goes without a lock).
-TCancelSecret PostingSecret(bool required);
+TCancelSecret PostingSecret(news::TNewsState& state, bool required);
 
 // A new article's identity at when: a new Message-ID, its Cancel-Lock when
 // the secret is Ready, and for supersedes (when not empty) that id and its
 // Cancel-Key.
-TPostIdentity IdentityFor(const sys::TDateTime& when, const TCancelSecret& secret,
-                          std::string_view supersedes);
+TPostIdentity IdentityFor(const config::TStoredState& stored, const sys::TDateTime& when,
+                          const TCancelSecret& secret, std::string_view supersedes);
 
 // What became of an article sent after POST's 340.
 enum class TSendResult {
@@ -81,8 +88,9 @@ struct TSent {
 // messageId (STAT, once the conversation is back in step). When it stays
 // unknown, or the connection ended first, the article is noted for the
 // next connection to the server (news::NoteUnsettledPost, under groups).
-TSent SendArticleText(const std::vector<std::string>& header, const std::vector<std::string>& text,
-                      std::string_view messageId, std::string_view groups);
+TSent SendArticleText(news::TNewsState& state, const std::vector<std::string>& header,
+                      const std::vector<std::string>& text, std::string_view messageId,
+                      std::string_view groups);
 
 // The question on posting a composition already posted (the default
 // answer is No).
@@ -90,7 +98,8 @@ inline constexpr const char* PostAgainText = "This article was posted already. P
 
 // Whether an article with these dialog values and this text goes as MIME:
 // its body and signature lines, subject, organization and the user's name.
-bool PostsAsMime(const TPostDialogRec& fields, const std::vector<std::string>& text);
+bool PostsAsMime(const config::TStoredState& stored, const TPostDialogRec& fields,
+                 const std::vector<std::string>& text);
 
 // Command cmPost for the text of editor: asks first when the composition
 // was posted already, and offers mail when the parent's Followup-To says
@@ -100,6 +109,7 @@ bool PostsAsMime(const TPostDialogRec& fields, const std::vector<std::string>& t
 // recorded (RecordPosted) and a box says so. The text stays as it was
 // whatever happens; every failure is shown in a box. Does nothing without
 // an editor.
-void PostArticle(const ui::TEditor* editor);
+void PostArticle(news::TNewsState& state, const ui::TEditor* editor);
+void PostArticle(const ui::TEditor* editor);  // transitional
 
 }  // namespace compose

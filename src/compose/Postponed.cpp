@@ -90,15 +90,15 @@ std::string NewFileName() {
   return name;
 }
 
-bool IsComposition() {
-  const news::TArticleState& r = news::Reading;
+bool IsComposition(const news::TNewsState& state) {
+  const news::TArticleState& r = state.Reading;
   return r.CurrentArticleWindow && r.CurrentArticleWindow->Editor &&
          (r.FollowUpPrepared || r.NewArticleWindow || !r.SupersedesId.empty());
 }
 
 // The postponed article the open composition makes.
-TPostponed FromComposition() {
-  const news::TArticleState& r = news::Reading;
+TPostponed FromComposition(const news::TNewsState& state) {
+  const news::TArticleState& r = state.Reading;
   TPostponed p;
   p.File = r.PostponedFile;
   p.Date = DateText(sys::LocalNow());
@@ -217,28 +217,28 @@ sys::TFileStatus WritePostponed(TPostponed& p) {
   return sys::WriteFileAtomic(p.File, PostponedText(p));
 }
 
-bool KeepComposition() {
-  if (!IsComposition()) return true;
-  ui::TEditor* editor = news::Reading.CurrentArticleWindow->Editor;
+bool KeepComposition(news::TNewsState& state) {
+  if (!IsComposition(state)) return true;
+  ui::TEditor* editor = state.Reading.CurrentArticleWindow->Editor;
   if (!editor->Modified) return true;
-  TPostponed p = FromComposition();
+  TPostponed p = FromComposition(state);
   const sys::TFileStatus written = WritePostponed(p);
   if (!written.Ok()) {
-    if (PostponedBoxes && ui::TProgram::Application && ui::TProgram::Application->Desktop)
+    if (state.Reading.PostponedBoxes && ui::TProgram::Application && ui::TProgram::Application->Desktop)
       ui::MessageBox("The unsent article could not be kept in " + p.File + ": " + written.Reason,
                      ui::mfError | ui::mfOKButton);
     return false;
   }
-  news::Reading.PostponedFile = p.File;
+  state.Reading.PostponedFile = p.File;
   editor->SetModified(false);
   const int n = CountPostponed();
   net::WriteLogLine("--- Composition kept as a postponed article (" + std::to_string(n) + " postponed)");
   return true;
 }
 
-bool KeepComposition(const TPostFields& posted) {
-  if (!IsComposition()) return true;
-  news::TArticleState& r = news::Reading;
+bool KeepComposition(news::TNewsState& state, const TPostFields& posted) {
+  if (!IsComposition(state)) return true;
+  news::TArticleState& r = state.Reading;
   if (posted.Groups != r.ComposeGroups || posted.Subject != r.ComposeSubject ||
       posted.Distribution != (r.ComposeDistribution.empty() ? "world" : r.ComposeDistribution)) {
     r.ComposeGroups = posted.Groups;
@@ -247,11 +247,11 @@ bool KeepComposition(const TPostFields& posted) {
     // Kept again, even when the text was kept before.
     r.CurrentArticleWindow->Editor->SetModified(true);
   }
-  return KeepComposition();
+  return KeepComposition(state);
 }
 
-void CompositionSent() {
-  news::TArticleState& r = news::Reading;
+void CompositionSent(news::TNewsState& state) {
+  news::TArticleState& r = state.Reading;
   if (!r.PostponedFile.empty()) {
     sys::RemoveFile(r.PostponedFile);
     r.PostponedFile.clear();
@@ -260,10 +260,10 @@ void CompositionSent() {
     r.CurrentArticleWindow->Editor->SetModified(false);
 }
 
-bool OpenPostponed(const TPostponed& p) {
-  news::TArticleState& r = news::Reading;
+bool OpenPostponed(news::TNewsState& state, const TPostponed& p) {
+  news::TArticleState& r = state.Reading;
   if (r.ArticleWindowOpen) return false;
-  ComposeNew();
+  ComposeNew(state);
   news::TArticleWindow* window = r.CurrentArticleWindow;
   if (!window || !window->Editor) return false;
   r.ComposeGroups = p.Groups;
@@ -288,10 +288,10 @@ bool OpenPostponed(const TPostponed& p) {
   return true;
 }
 
-void PostponedArticles() {
+void PostponedArticles(news::TNewsState& state) {
   ui::TProgram* app = ui::TProgram::Application;
   if (!app || !app->Desktop) return;
-  if (news::Reading.ArticleWindowOpen) {
+  if (state.Reading.ArticleWindowOpen) {
     ui::MessageBox("Close the article window first.", ui::mfInformation | ui::mfOKButton);
     return;
   }
@@ -321,7 +321,7 @@ void PostponedArticles() {
     if (chosen < 0 || chosen >= static_cast<int>(all.size())) return;
     const TPostponed& p = all[chosen];
     if (ended == ui::cmOK) {
-      OpenPostponed(p);
+      OpenPostponed(state, p);
       return;
     }
     if (ended != ui::cmYes) return;
@@ -334,5 +334,8 @@ void PostponedArticles() {
     }
   }
 }
+
+bool KeepComposition() { return KeepComposition(news::TheState); }  // transitional
+void PostponedArticles() { PostponedArticles(news::TheState); }     // transitional
 
 }  // namespace compose

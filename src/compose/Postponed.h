@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "news/SessionState.h"
 #include "sys/FileStatus.h"
 
 // Postponed articles: a composition that goes unsent is kept, one plain
@@ -13,9 +14,9 @@ namespace compose {
 // The folder of postponed articles, beside RAVLOK.PRM.
 inline constexpr const char* PostponedFolder = "POSTPONE";
 
-// Whether a keep that fails may say so in a box: not while the program's
-// windows are being taken down.
-inline bool PostponedBoxes = true;
+// transitional: whether a keep that fails may say so in a box is the
+// reading state's PostponedBoxes.
+inline bool& PostponedBoxes = news::TheState.Reading.PostponedBoxes;
 
 // A postponed article: what posting it later needs, and its text. The
 // file holds header lines ("Name: value"), an empty line and the body.
@@ -55,7 +56,7 @@ sys::TFileStatus WritePostponed(TPostponed& p);
 // (the log says so) and marked unchanged. True when there was nothing to
 // keep or it was kept; false when it could not be written, after a box
 // that names the file and the reason.
-bool KeepComposition();
+bool KeepComposition(news::TNewsState& state);
 
 // What the Post dialog held for a post that failed: it becomes the
 // composition's, so that the kept article and the next Post carry it.
@@ -64,19 +65,22 @@ struct TPostFields {
   std::string Subject;
   std::string Distribution;
 };
-bool KeepComposition(const TPostFields& posted);
+bool KeepComposition(news::TNewsState& state, const TPostFields& posted);
 
 // The composition was posted or mailed: its postponed file, if it came
 // from one or was kept, goes, and the text counts as unchanged.
-void CompositionSent();
+void CompositionSent(news::TNewsState& state);
 
 // Command cmPostponed: the Postponed Articles dialog (date, groups,
 // subject of each); Open makes the chosen one a composition window again,
 // Delete asks and removes it.
-void PostponedArticles();
+void PostponedArticles(news::TNewsState& state);
 
 // Opens p as a composition window with its fields, as ComposeNew does; it
 // stays tied to its file. False when an article window is open already.
-bool OpenPostponed(const TPostponed& p);
+bool OpenPostponed(news::TNewsState& state, const TPostponed& p);
+
+bool KeepComposition();    // transitional
+void PostponedArticles();  // transitional
 
 }  // namespace compose

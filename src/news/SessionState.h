@@ -148,6 +148,9 @@ struct TArticleState {
   // The postponed article's file the composition came from or was kept
   // in; empty when it has none. Posting or mailing it removes the file.
   std::string PostponedFile;
+  // A keep of the composition that fails may say so in a box: not while
+  // the program's windows are being taken down.
+  bool PostponedBoxes = true;
 };
 
 // The news subsystem's state for one run: what the state files hold, the

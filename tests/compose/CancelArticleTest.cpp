@@ -44,9 +44,9 @@ TEST(CancelArticle, HeadIsReadFromTheTopOfTheText) {
 }
 
 TEST(CancelArticle, OnlyTheUsersOwnArticleMayBeTakenBack) {
-  const config::TNewsParams saved = config::Params;
-  config::Params.MailUser.Set("ada");
-  config::Params.MailHost.Set("example.net");
+  config::TStoredState stored;
+  stored.Params.MailUser.Set("ada");
+  stored.Params.MailHost.Set("example.net");
   struct {
     const char* from;
     const char* messageId;
@@ -73,14 +73,13 @@ TEST(CancelArticle, OnlyTheUsersOwnArticleMayBeTakenBack) {
     head.From = row.from;
     head.MessageId = row.messageId;
     head.Newsgroups = row.newsgroups;
-    const std::string refusal = compose::RefusalFor(head, "cancelled");
+    const std::string refusal = compose::RefusalFor(stored, head, "cancelled");
     if (row.refusal == nullptr)
       EXPECT_EQ(refusal, "") << row.what;
     else
       EXPECT_NE(refusal.find(row.refusal), std::string::npos) << row.what << ": " << refusal;
   }
   EXPECT_FALSE(compose::IsOwnAddress("@example.net", "", "example.net")) << "no mail user: nobody's own";
-  config::Params = saved;
 }
 
 }  // namespace

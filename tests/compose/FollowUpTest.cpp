@@ -26,9 +26,10 @@ std::unique_ptr<ui::TEditor> Loaded(const std::string& article) {
   return editor;
 }
 
-struct TReadingReset {
-  TReadingReset() { news::Reading = {}; }
-  ~TReadingReset() { news::Reading = {}; }
+// The state a follow-up is prepared into, fresh for each case.
+struct TQuoteState {
+  config::TStoredState stored;
+  news::TNewsState state{stored};
 };
 
 std::string Repeat(const std::string& text, int times) {
@@ -117,13 +118,13 @@ TEST(FollowUp, ReferenceHeadersMatchInAnyCaseWithOneBlankAfterTheColon) {
        "cut to the field's length"},
   };
   for (const auto& row : rows) {
-    TReadingReset reset;
+    TQuoteState quote;
     auto editor = Loaded("Subject: s\r\n" + row.header + "\r\n\r\nbody\r\n");
-    QuoteArticle(*editor, " 1 s");
-    EXPECT_EQ(news::Reading.ParentMessageId, row.messageId) << row.what;
-    EXPECT_EQ(news::Reading.ParentReferences, row.references) << row.what;
-    EXPECT_EQ(news::Reading.ComposeGroups, row.groups) << row.what;
-    EXPECT_EQ(news::Reading.ParentFrom, row.from) << row.what;
+    QuoteArticle(quote.state, *editor, " 1 s");
+    EXPECT_EQ(quote.state.Reading.ParentMessageId, row.messageId) << row.what;
+    EXPECT_EQ(quote.state.Reading.ParentReferences, row.references) << row.what;
+    EXPECT_EQ(quote.state.Reading.ComposeGroups, row.groups) << row.what;
+    EXPECT_EQ(quote.state.Reading.ParentFrom, row.from) << row.what;
   }
 }
 
@@ -144,9 +145,9 @@ TEST(FollowUp, ArticleBecomesAQuotedReplyWithTheCursorOnAFreshLine) {
        attribution + "\r\n> \r\n> after a blank\r\n> \r\n\r\n", "empty body lines are quoted too"},
   };
   for (const auto& row : rows) {
-    TReadingReset reset;
+    TQuoteState quote;
     auto editor = Loaded(row.article);
-    QuoteArticle(*editor, " 5 subject");
+    QuoteArticle(quote.state, *editor, " 5 subject");
     EXPECT_EQ(editor->Text(), row.reply) << row.what;
     EXPECT_EQ(editor->CurPtr(), editor->TextLength()) << row.what;
     EXPECT_FALSE(editor->Modified) << row.what;
@@ -154,30 +155,30 @@ TEST(FollowUp, ArticleBecomesAQuotedReplyWithTheCursorOnAFreshLine) {
 }
 
 TEST(FollowUp, FillsTheCompositionFields) {
-  TReadingReset reset;
-  news::Reading.MailToUser = "me";
-  news::Reading.MailToHost = "my.host";
+  TQuoteState quote;
+  quote.state.Reading.MailToUser = "me";
+  quote.state.Reading.MailToHost = "my.host";
   auto editor = Loaded(
       "Path: a!b\r\nFrom: bob@example.net (Bob)\r\nNewsgroups: ravlok.test\r\nSubject: Hello\r\n"
       "Message-ID: <p@example.net>\r\nReferences: <r@example.net>\r\n\r\nText\r\n");
-  QuoteArticle(*editor, "*42 Hello");
-  EXPECT_EQ(news::Reading.ComposeSubject, "Re: Hello");
-  EXPECT_EQ(news::Reading.ComposeGroups, "ravlok.test");
-  EXPECT_EQ(news::Reading.ParentMessageId, "<p@example.net>");
-  EXPECT_EQ(news::Reading.ParentFrom, "bob@example.net (Bob)");
-  EXPECT_EQ(news::Reading.ParentReferences, "<r@example.net>");
-  EXPECT_EQ(news::Reading.MailToUser, "bob");
-  EXPECT_EQ(news::Reading.MailToHost, "example.net");
+  QuoteArticle(quote.state, *editor, "*42 Hello");
+  EXPECT_EQ(quote.state.Reading.ComposeSubject, "Re: Hello");
+  EXPECT_EQ(quote.state.Reading.ComposeGroups, "ravlok.test");
+  EXPECT_EQ(quote.state.Reading.ParentMessageId, "<p@example.net>");
+  EXPECT_EQ(quote.state.Reading.ParentFrom, "bob@example.net (Bob)");
+  EXPECT_EQ(quote.state.Reading.ParentReferences, "<r@example.net>");
+  EXPECT_EQ(quote.state.Reading.MailToUser, "bob");
+  EXPECT_EQ(quote.state.Reading.MailToHost, "example.net");
 
   // The next follow-up forgets what the last one found.
   auto bare = Loaded("Subject: x\r\n\r\nText\r\n");
-  QuoteArticle(*bare, " 43 x");
-  EXPECT_EQ(news::Reading.ComposeGroups, "");
-  EXPECT_EQ(news::Reading.ParentMessageId, "");
-  EXPECT_EQ(news::Reading.ParentReferences, "");
-  EXPECT_EQ(news::Reading.ParentFrom, "");
-  EXPECT_EQ(news::Reading.MailToUser, "");
-  EXPECT_EQ(news::Reading.MailToHost, "");
+  QuoteArticle(quote.state, *bare, " 43 x");
+  EXPECT_EQ(quote.state.Reading.ComposeGroups, "");
+  EXPECT_EQ(quote.state.Reading.ParentMessageId, "");
+  EXPECT_EQ(quote.state.Reading.ParentReferences, "");
+  EXPECT_EQ(quote.state.Reading.ParentFrom, "");
+  EXPECT_EQ(quote.state.Reading.MailToUser, "");
+  EXPECT_EQ(quote.state.Reading.MailToHost, "");
 }
 
 TEST(FollowUp, FollowupToAndReplyToOfTheParentAreHonoured) {
@@ -199,24 +200,24 @@ TEST(FollowUp, FollowupToAndReplyToOfTheParentAreHonoured) {
        "a Reply-To without an address: From"},
   };
   for (const auto& row : rows) {
-    TReadingReset reset;
+    TQuoteState quote;
     auto editor =
         Loaded("From: Bob <bob@example.net>\r\n" + row.headers + "\r\nMessage-ID: <p@x>\r\n\r\nText\r\n");
-    QuoteArticle(*editor, " 1 s");
-    EXPECT_EQ(news::Reading.ComposeGroups, row.groups) << row.what;
-    EXPECT_EQ(news::Reading.ParentFollowupTo, row.followupTo) << row.what;
-    EXPECT_EQ(news::Reading.MailToUser, row.mailUser) << row.what;
-    EXPECT_EQ(news::Reading.MailToHost, row.mailHost) << row.what;
+    QuoteArticle(quote.state, *editor, " 1 s");
+    EXPECT_EQ(quote.state.Reading.ComposeGroups, row.groups) << row.what;
+    EXPECT_EQ(quote.state.Reading.ParentFollowupTo, row.followupTo) << row.what;
+    EXPECT_EQ(quote.state.Reading.MailToUser, row.mailUser) << row.what;
+    EXPECT_EQ(quote.state.Reading.MailToHost, row.mailHost) << row.what;
   }
 }
 
 TEST(FollowUp, TextsThatAreNotAsReadingLeavesThem) {
-  TReadingReset reset;
+  TQuoteState quote;
   // No empty line after the header: everything up to the first empty line
   // goes, here the first of the trailing lines.
   auto noBlank = Loaded("From: a@b\r\nbody one\r\nbody two\r\n");
-  QuoteArticle(*noBlank, " 1 s");
-  EXPECT_EQ(news::Reading.ParentFrom, "a@b");
+  QuoteArticle(quote.state, *noBlank, " 1 s");
+  EXPECT_EQ(quote.state.Reading.ParentFrom, "a@b");
   EXPECT_EQ(noBlank->Text(), "In Article  \"a@b\" says:\r\n> \r\n\r\n");
 
   // An article that did not fit (no trailing lines): its last 19 lines go.
@@ -224,7 +225,7 @@ TEST(FollowUp, TextsThatAreNotAsReadingLeavesThem) {
   for (int i = 1; i <= 25; ++i) text += "line " + std::to_string(i) + "\r\n";
   auto cut = std::make_unique<ui::TEditor>(ui::TRect(0, 0, 80, 20), nullptr, nullptr, nullptr);
   cut->SetText(text);
-  QuoteArticle(*cut, " 1 big");
+  QuoteArticle(quote.state, *cut, " 1 big");
   std::string expected = "In Article  \"\" says:\r\n";
   for (int i = 1; i <= 6; ++i) expected += "> line " + std::to_string(i) + "\r\n";
   EXPECT_EQ(cut->Text(), expected + "> \r\n\r\n");

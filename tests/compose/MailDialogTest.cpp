@@ -23,11 +23,10 @@ using ui::TRect;
 
 class MailDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override { news::ClearSessionState(); }
-  void TearDown() override {
-    h.Driver.SetStarvedHandler(nullptr);
-    news::ClearSessionState();
-  }
+  void TearDown() override { h.Driver.SetStarvedHandler(nullptr); }
+
+  config::TStoredState stored;
+  news::TNewsState state{stored};
 
   // Runs the dialog modally from record; each time it waits for input the
   // next step runs. Returns the command that ended it and leaves what the
@@ -102,10 +101,10 @@ TEST_F(MailDialogTest, HasItsControlsInInsertionOrder) {
 }
 
 TEST_F(MailDialogTest, OpensOnTheRecipientAndTabsInInsertionOrder) {
-  news::Reading.MailToHost = "example.org";
-  news::Reading.ComposeSubject = "Re: Engines";
-  news::Reading.MailToUser = "charles";
-  TMailRecord record = compose::MailDefaults();
+  state.Reading.MailToHost = "example.org";
+  state.Reading.ComposeSubject = "Re: Engines";
+  state.Reading.MailToUser = "charles";
+  TMailRecord record = compose::MailDefaults(state);
   std::string screen;
   const uint16_t command = Run(record, {[&] {
                                  screen = h.Driver.ScreenText();
@@ -145,7 +144,7 @@ TEST_F(MailDialogTest, OpensOnTheRecipientAndTabsInInsertionOrder) {
 }
 
 TEST_F(MailDialogTest, EscapeCancelsAndTheLimitsHold) {
-  TMailRecord record = compose::MailDefaults();
+  TMailRecord record = compose::MailDefaults(state);
   EXPECT_EQ(Run(record, {[&] {
                   Type(std::string(70, 'u'));
                   Key(ui::kbTab);
@@ -161,18 +160,18 @@ TEST_F(MailDialogTest, EscapeCancelsAndTheLimitsHold) {
 }
 
 TEST(MailDefaults, AreTheCompositionsRecipientAndSubject) {
-  news::ClearSessionState();
+  config::TStoredState stored;
+  news::TNewsState state{stored};
   // A new article: all empty.
-  TMailRecord empty = compose::MailDefaults();
+  TMailRecord empty = compose::MailDefaults(state);
   EXPECT_EQ(empty.User.Text() + empty.Host.Text() + empty.Subject.Text(), "");
-  news::Reading.MailToUser = std::string(70, 'u');
-  news::Reading.MailToHost = "example.org";
-  news::Reading.ComposeSubject = "Re: Engines";
-  TMailRecord record = compose::MailDefaults();
+  state.Reading.MailToUser = std::string(70, 'u');
+  state.Reading.MailToHost = "example.org";
+  state.Reading.ComposeSubject = "Re: Engines";
+  TMailRecord record = compose::MailDefaults(state);
   EXPECT_EQ(record.User.Text(), std::string(64, 'u'));
   EXPECT_EQ(record.Host.Text(), "example.org");
   EXPECT_EQ(record.Subject.Text(), "Re: Engines");
-  news::ClearSessionState();
 }
 
 }  // namespace

@@ -204,23 +204,26 @@ class TRefusingPort25 {
 class TMailSession : public newstest::TSessionApp {
  public:
   explicit TMailSession(const std::string& newsServer) : TSessionApp(newsServer) {
-    config::Params.UserName.Set("Ada Lovelace");
-    config::Params.MailUser.Set("ada");
-    config::Params.MailHost.Set("example.net");
-    config::Params.TimeZone.Set("GMT");
-    config::SignatureLines = {};
-    config::SignatureCount = 0;
+    State.Stored.Params.UserName.Set("Ada Lovelace");
+    State.Stored.Params.MailUser.Set("ada");
+    State.Stored.Params.MailHost.Set("example.net");
+    State.Stored.Params.TimeZone.Set("GMT");
+    State.Stored.SignatureLines = {};
+    State.Stored.SignatureCount = 0;
   }
   ~TMailSession() {
-    config::SignatureLines = {};
-    config::SignatureCount = 0;
+    State.Stored.SignatureLines = {};
+    State.Stored.SignatureCount = 0;
   }
 
   bool Connect() {
     news::Connect();
     TakeNewsGroupsBroadcast();
-    return news::Session.Connected && news::Session.Conn->IsOpen();
+    return State.Session.Connected && State.Session.Conn->IsOpen();
   }
+  // The state the session of the fixture works on (the run's until the
+  // session fixture owns one).
+  news::TNewsState& State = news::TheState;
   // The news server's answer to a MODE READER sent now on its connection.
   static std::string NewsAnswer() { return testing_support::NewsCommand("MODE READER"); }
 };

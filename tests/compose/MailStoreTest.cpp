@@ -25,17 +25,17 @@ TEST(MailStore, TheMessageArrivesAsWrittenWithItsHeaderAndSignature) {
   ASSERT_TRUE(app.Connect());
   nettest::TReadTimeout timeout{5000ms};
   sys::TClockOverride clock([] { return ThirdOfJanuary; });
-  config::SignatureLines[0] = "Ada";
-  config::SignatureLines[1] = "";
-  config::SignatureLines[2] = ".plan: engines";
-  config::SignatureCount = 3;
-  const std::string host = news::Session.LocalHostName;
+  app.State.Stored.SignatureLines[0] = "Ada";
+  app.State.Stored.SignatureLines[1] = "";
+  app.State.Stored.SignatureLines[2] = ".plan: engines";
+  app.State.Stored.SignatureCount = 3;
+  const std::string host = app.State.Session.LocalHostName;
 
   // Paragraphs, a line of one dot, one of two, and a last line without
   // its Enter.
   const std::string body = "Hello Bob,\r\n\r\nSecond paragraph.\r\n.\r\n..two\r\nNo line end";
-  const compose::TMailResult result =
-      compose::SendMail("bob", mailtest::StoreAddress, compose::MailText("Re: Engines", body));
+  const compose::TMailResult result = compose::SendMail(
+      app.State, "bob", mailtest::StoreAddress, compose::MailText(app.State.Stored, "Re: Engines", body));
   EXPECT_TRUE(result.Sent) << result.Message;
 
   // The Message-ID's random part and counter differ from run to run.
@@ -63,15 +63,17 @@ TEST(MailStore, TheMessageArrivesAsWrittenWithItsHeaderAndSignature) {
                                    "[\"bob@127.0.0.25\"]}");
 
   // Mailing again works, now without a name and without a signature.
-  config::Params.UserName.Set("");
-  config::SignatureCount = 0;
-  EXPECT_TRUE(compose::SendMail("carol", mailtest::StoreAddress, compose::MailText("Second", "Hi\r\n")).Sent);
+  app.State.Stored.Params.UserName.Set("");
+  app.State.Stored.SignatureCount = 0;
+  EXPECT_TRUE(compose::SendMail(app.State, "carol", mailtest::StoreAddress,
+                                compose::MailText(app.State.Stored, "Second", "Hi\r\n"))
+                  .Sent);
   const std::string second = store.Message(2);
   EXPECT_EQ(second.substr(0, second.find("\r\n")), "From: ada@example.net");
   EXPECT_EQ(second.substr(second.find("\r\n\r\n")), "\r\n\r\nHi\r\n");
   EXPECT_EQ(store.Count(), 2);
 
-  EXPECT_TRUE(news::Session.Conn->IsOpen());
+  EXPECT_TRUE(app.State.Session.Conn->IsOpen());
   EXPECT_EQ(TMailSession::NewsAnswer().substr(0, 4), "200 ");
 }
 

@@ -62,19 +62,16 @@ std::vector<std::string> Decoded(const std::vector<std::string>& lines) {
 
 struct MimeSendParams : testing::Test {
   void SetUp() override {
-    config::Params = config::NewParams();
-    config::Params.UserName.Set("Jos\xC3\xA9 M\xC3\xBCller");
-    config::Params.Organization.Set("Caf\xC3\xA9 des Sciences");
-    config::Params.MailUser.Set("jose");
-    config::Params.MailHost.Set("example.net");
-    config::Params.TimeZone.Set("GMT");
-    news::Session.LocalHostName = "pc.example.net";
-    news::Reading = {};
+    stored.Params = config::NewParams();
+    stored.Params.UserName.Set("Jos\xC3\xA9 M\xC3\xBCller");
+    stored.Params.Organization.Set("Caf\xC3\xA9 des Sciences");
+    stored.Params.MailUser.Set("jose");
+    stored.Params.MailHost.Set("example.net");
+    stored.Params.TimeZone.Set("GMT");
+    state.Session.LocalHostName = "pc.example.net";
   }
-  void TearDown() override {
-    config::Params = config::NewParams();
-    news::Reading = {};
-  }
+  config::TStoredState stored;
+  news::TNewsState state{stored};
   TTextModeGuard Mode{true};
 };
 
@@ -84,9 +81,9 @@ TEST_F(MimeSendParams, APostGetsTheMimeHeaderAndEncodedWords) {
   fields.Subject.Set("Re: Caf\xC3\xA9 cr\xC3\xA8me");
   const sys::TDateTime when{2026, 1, 3, 9, 5, 7};
   const std::vector<std::string> body{"Merci, c'est d\xC3\xA9licieux."};
-  ASSERT_TRUE(compose::PostsAsMime(fields, body));
+  ASSERT_TRUE(compose::PostsAsMime(stored, fields, body));
   const compose::TPostIdentity identity{"<20260103090507.1.jose@example.net>", "", "", ""};
-  EXPECT_EQ(Decoded(compose::PostHeaderLines(fields, when, identity, 1, true)),
+  EXPECT_EQ(Decoded(compose::PostHeaderLines(state, fields, when, identity, 1, true)),
             (std::vector<std::string>{
                 "Path: pc.example.net", "Newsgroups: ravlok.test",
                 "From: jose@example.net  (Jos\xC3\xA9 M\xC3\xBCller)",
@@ -95,15 +92,15 @@ TEST_F(MimeSendParams, APostGetsTheMimeHeaderAndEncodedWords) {
                 "Distribution: ", "MIME-Version: 1.0", "Content-Type: text/plain; charset=UTF-8",
                 "Content-Transfer-Encoding: 8bit", "User-Agent: Ravlok/1.0 (Linux)", "Lines: 1"}));
   // The words that are ASCII stay readable.
-  const std::vector<std::string> lines = compose::PostHeaderLines(fields, when, identity, 1, true);
+  const std::vector<std::string> lines = compose::PostHeaderLines(state, fields, when, identity, 1, true);
   EXPECT_EQ(lines[3], "Subject: Re: =?UTF-8?Q?Caf=C3=A9_cr=C3=A8me?=");
 }
 
 TEST_F(MimeSendParams, AMailGoesAsMimeOnlyWhenItsTextIsNotAscii) {
-  config::Params.UserName.Set("Ada");
-  const compose::TMailText plain = compose::MailText("Re: lunch", "See you.\r\n");
+  stored.Params.UserName.Set("Ada");
+  const compose::TMailText plain = compose::MailText(stored, "Re: lunch", "See you.\r\n");
   for (const std::string& line : plain.Header) EXPECT_EQ(line.find("MIME"), std::string::npos) << line;
-  const compose::TMailText accented = compose::MailText("Re: lunch", "\xC3\x80 bient\xC3\xB4t.\r\n");
+  const compose::TMailText accented = compose::MailText(stored, "Re: lunch", "\xC3\x80 bient\xC3\xB4t.\r\n");
   const std::vector<std::string> fields = Decoded(accented.Header);
   EXPECT_NE(std::find(fields.begin(), fields.end(), "Content-Type: text/plain; charset=UTF-8"), fields.end());
   EXPECT_NE(std::find(fields.begin(), fields.end(), "Content-Transfer-Encoding: 8bit"), fields.end());

@@ -54,9 +54,9 @@ std::string Joined(const std::vector<std::string>& lines) {
   return s;
 }
 
-void SetSignature(const std::vector<std::string>& lines) {
-  config::SignatureCount = static_cast<int>(lines.size());
-  for (size_t i = 0; i < lines.size(); ++i) config::SignatureLines[i] = lines[i];
+void SetSignature(config::TStoredState& stored, const std::vector<std::string>& lines) {
+  stored.SignatureCount = static_cast<int>(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) stored.SignatureLines[i] = lines[i];
 }
 
 // A session with the scripted peer, a composition window holding Text,
@@ -65,25 +65,25 @@ class Posting {
  public:
   explicit Posting(const std::string& scenario, const std::string& text = "Hello\r\n")
       : Peer(scenario), App((Started = Peer.Started, Peer.Server())) {
-    config::Params.UserName.Set("Ada Lovelace");
-    config::Params.Organization.Set("Analytical Engines");
-    config::Params.MailUser.Set("ada");
-    config::Params.TimeZone.Set("GMT");
-    SetSignature({});
+    State.Stored.Params.UserName.Set("Ada Lovelace");
+    State.Stored.Params.Organization.Set("Analytical Engines");
+    State.Stored.Params.MailUser.Set("ada");
+    State.Stored.Params.TimeZone.Set("GMT");
+    SetSignature(State.Stored, {});
     news::Connect();
-    Connected = news::Session.Connected;
+    Connected = State.Session.Connected;
     // Queued broadcasts and boxes of connecting are not part of the test.
     App.TakeNewsGroupsBroadcast();
-    news::Session.LocalHostName = "pc.example.net";
+    State.Session.LocalHostName = "pc.example.net";
     Window = App.H.App->Desktop->Insert(
         std::make_unique<ui::TEditWindow>(ui::TRect(0, 0, 80, 22), "", 2, "New Article", false));
     Window->Editor->SetText(text);
-    news::Reading.ComposeGroups = "ravlok.test";
-    news::Reading.ComposeSubject = "A subject";
+    State.Reading.ComposeGroups = "ravlok.test";
+    State.Reading.ComposeSubject = "A subject";
   }
   ~Posting() {
     App.H.Driver.SetStarvedHandler(nullptr);
-    SetSignature({});
+    SetSignature(State.Stored, {});
   }
 
   // Runs the command; each time it waits for a key, the screen is kept
@@ -97,7 +97,7 @@ class Posting {
       App.H.Driver.PushKey(keys[next++]);
       return true;
     });
-    compose::PostArticle(Window->Editor);
+    compose::PostArticle(State, Window->Editor);
     App.H.Driver.SetStarvedHandler(nullptr);
     KeysUsed = next;
   }
@@ -123,6 +123,9 @@ class Posting {
     return words;
   }
 
+  // The state the session of the fixture works on (the run's until the
+  // session fixture owns one).
+  news::TNewsState& State = news::TheState;
   bool Started = false;
   TNntpPeer Peer;
   newstest::TSessionApp App;
@@ -136,24 +139,25 @@ class Posting {
 const uint16_t No = ui::KeyCodeForChar('n');
 
 TEST(PostArticle, HeaderBlockInItsOrder) {
-  config::Params = config::NewParams();
-  config::Params.UserName.Set("Ada Lovelace");
-  config::Params.Organization.Set("Analytical Engines");
-  config::Params.MailUser.Set("ada");
-  config::Params.MailHost.Set("example.net");
-  config::Params.TimeZone.Set("EST");
-  news::Session.LocalHostName = "pc.example.net";
+  config::TStoredState stored;
+  news::TNewsState state{stored};
+  stored.Params = config::NewParams();
+  stored.Params.UserName.Set("Ada Lovelace");
+  stored.Params.Organization.Set("Analytical Engines");
+  stored.Params.MailUser.Set("ada");
+  stored.Params.MailHost.Set("example.net");
+  stored.Params.TimeZone.Set("EST");
+  state.Session.LocalHostName = "pc.example.net";
   TPostDialogRec fields{};
   fields.Distribution.Set("world");
   fields.Groups.Set("ravlok.test,alt.test");
   fields.Subject.Set("Re: hello");
   const sys::TDateTime when{2026, 1, 3, 9, 5, 7, 0};
 
-  news::Reading = {};
-  news::Reading.ParentMessageId = "<p@x.net>";
-  news::Reading.ParentReferences = "<r@x.net>";
+  state.Reading.ParentMessageId = "<p@x.net>";
+  state.Reading.ParentReferences = "<r@x.net>";
   const compose::TPostIdentity identity{"<20260103090507.1f.1.ada@example.net>", "sha256:LOCK", "", ""};
-  EXPECT_EQ(Joined(compose::PostHeaderLines(fields, when, identity, 7)),
+  EXPECT_EQ(Joined(compose::PostHeaderLines(state, fields, when, identity, 7)),
             "Path: pc.example.net\n"
             "Newsgroups: ravlok.test,alt.test\n"
             "From: ada@example.net  (Ada Lovelace)\n"
@@ -170,7 +174,7 @@ TEST(PostArticle, HeaderBlockInItsOrder) {
   // A supersede names the old article and carries its key.
   const compose::TPostIdentity replacing{"<new@example.net>", "sha256:LOCK", "<old@example.net>",
                                          "sha256:KEY"};
-  const auto superseding = compose::PostHeaderLines(fields, when, replacing, 7);
+  const auto superseding = compose::PostHeaderLines(state, fields, when, replacing, 7);
   EXPECT_NE(Joined(superseding)
                 .find("Distribution: world\nSupersedes: <old@example.net>\n"
                       "Cancel-Lock: sha256:LOCK\nCancel-Key: sha256:KEY\nUser-Agent"),
@@ -179,11 +183,11 @@ TEST(PostArticle, HeaderBlockInItsOrder) {
 
   // No parent: no References; no name: the bare address; empty
   // organization and distribution still go; no secret: no Cancel-Lock.
-  news::Reading = {};
-  config::Params.UserName.Set("");
-  config::Params.Organization.Set("");
+  state.Reading = {};
+  stored.Params.UserName.Set("");
+  stored.Params.Organization.Set("");
   fields.Distribution.Set("");
-  const auto lines = compose::PostHeaderLines(fields, when, {"<i@example.net>", "", "", ""}, 0);
+  const auto lines = compose::PostHeaderLines(state, fields, when, {"<i@example.net>", "", "", ""}, 0);
   ASSERT_EQ(lines.size(), 10u) << Joined(lines);
   EXPECT_EQ(lines[2], "From: ada@example.net");
   EXPECT_EQ(lines[3], "Subject: Re: hello");
@@ -192,8 +196,8 @@ TEST(PostArticle, HeaderBlockInItsOrder) {
   EXPECT_EQ(lines[9], "Lines: 0");
 
   // The cancel of an article: its groups, the control line and the key.
-  config::Params.UserName.Set("Ada Lovelace");
-  EXPECT_EQ(Joined(compose::CancelHeaderLines("ravlok.test", "<old@example.net>", when,
+  stored.Params.UserName.Set("Ada Lovelace");
+  EXPECT_EQ(Joined(compose::CancelHeaderLines(state, "ravlok.test", "<old@example.net>", when,
                                               {"<c@example.net>", "", "", "sha256:KEY"}, 1)),
             "Path: pc.example.net\n"
             "Newsgroups: ravlok.test\n"
@@ -205,8 +209,6 @@ TEST(PostArticle, HeaderBlockInItsOrder) {
             "Cancel-Key: sha256:KEY\n"
             "User-Agent: Ravlok/1.0 (Linux)\n"
             "Lines: 1\n");
-  config::Params = config::NewParams();
-  news::Reading = {};
 }
 
 TEST(PostArticle, DialogLayoutFocusAndTabOrder) {
@@ -260,7 +262,7 @@ TEST(PostArticle, DialogLayoutFocusAndTabOrder) {
 TEST(PostArticle, SendsTheHeaderBlockTheTextAndTheSignature) {
   Posting p("post", "Hi there\r\n\r\n.\r\n..dots\r\nlast line without Enter");
   ASSERT_TRUE(p.Started && p.Connected);
-  SetSignature({"-- ", ".Ada", ""});
+  SetSignature(p.State.Stored, {"-- ", ".Ada", ""});
   const std::string before = p.Window->Editor->Text();
   p.Post({ui::kbEnter, ui::kbEnter});
   ASSERT_TRUE(p.Peer.WaitForLog("S: 240"));
@@ -285,10 +287,10 @@ TEST(PostArticle, SendsTheHeaderBlockTheTextAndTheSignature) {
   EXPECT_FALSE(p.Saw("Posting failed"));
   EXPECT_TRUE(p.Saw("The article was posted to ravlok.test."));
   EXPECT_EQ(p.KeysUsed, 2u);
-  EXPECT_EQ(news::Reading.PostedGroups, "ravlok.test");
-  EXPECT_EQ(sent[7], "Message-ID: " + news::Reading.PostedMessageId);
+  EXPECT_EQ(p.State.Reading.PostedGroups, "ravlok.test");
+  EXPECT_EQ(sent[7], "Message-ID: " + p.State.Reading.PostedMessageId);
   EXPECT_EQ(p.Window->Editor->Text(), before);
-  EXPECT_EQ(config::WaitBox, nullptr);
+  EXPECT_EQ(config::ShownWaitBox(), nullptr);
 }
 
 // A secret file that others can read is not used: a box says so before
@@ -309,7 +311,7 @@ TEST(PostArticle, ASecretOthersCanReadIsRefusedAndThePostGoesWithoutALock) {
   EXPECT_EQ(p.KeysUsed, 3u);
 
   // The second post of the run asks nothing more.
-  news::Reading.PostedMessageId.clear();
+  p.State.Reading.PostedMessageId.clear();
   p.Post({ui::kbEnter, ui::kbEnter});
   EXPECT_EQ(p.KeysUsed, 2u);
 }
@@ -322,7 +324,7 @@ TEST(PostArticle, APostedCompositionAsksBeforeItGoesAgain) {
   const testing_support::TLogTap log;
   p.Post({ui::kbEnter, ui::kbEnter});
   ASSERT_TRUE(p.Peer.WaitForLog("S: 240"));
-  const std::string first = news::Reading.PostedMessageId;
+  const std::string first = p.State.Reading.PostedMessageId;
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(log.Count("--- Posted "), 1u) << log.Text();
   EXPECT_EQ(log.Count("--- Posted " + first + " to ravlok.test\n"), 1u) << log.Text();
@@ -338,14 +340,15 @@ TEST(PostArticle, APostedCompositionAsksBeforeItGoesAgain) {
   EXPECT_TRUE(p.Saw(compose::PostAgainText));
   EXPECT_EQ(p.KeysUsed, 1u);
   EXPECT_EQ(posts(), 1u) << "No sends nothing";
-  EXPECT_EQ(news::Reading.PostedMessageId, first);
+  EXPECT_EQ(p.State.Reading.PostedMessageId, first);
   EXPECT_EQ(log.Count("--- Posted "), 1u);
 
   p.Post({ui::KeyCodeForChar('y'), ui::kbEnter, ui::kbEnter});
   EXPECT_EQ(p.KeysUsed, 3u);
   EXPECT_EQ(posts(), 2u);
-  EXPECT_NE(news::Reading.PostedMessageId, first) << "a new id for the repeat";
-  EXPECT_EQ(log.Count("--- Posted " + news::Reading.PostedMessageId + " to ravlok.test\n"), 1u) << log.Text();
+  EXPECT_NE(p.State.Reading.PostedMessageId, first) << "a new id for the repeat";
+  EXPECT_EQ(log.Count("--- Posted " + p.State.Reading.PostedMessageId + " to ravlok.test\n"), 1u)
+      << log.Text();
 }
 
 // Followup-To: poster: the author wants answers by mail; Yes opens the
@@ -353,9 +356,9 @@ TEST(PostArticle, APostedCompositionAsksBeforeItGoesAgain) {
 TEST(PostArticle, FollowupToPosterOffersMailFirst) {
   Posting p("post", "Hi there\r\n");
   ASSERT_TRUE(p.Started && p.Connected);
-  news::Reading.ParentFollowupTo = "poster";
-  news::Reading.MailToUser = "ann";
-  news::Reading.MailToHost = "example.org";
+  p.State.Reading.ParentFollowupTo = "poster";
+  p.State.Reading.MailToUser = "ann";
+  p.State.Reading.MailToHost = "example.org";
   p.Post({ui::kbEnter, ui::kbEsc});
   ASSERT_EQ(p.Screens.size(), 2u);
   EXPECT_NE(Posting::BoxText(p.Screens[0]).find("Followup-To: poster"), std::string::npos) << p.Screens[0];
@@ -365,7 +368,7 @@ TEST(PostArticle, FollowupToPosterOffersMailFirst) {
 
   p.Post({ui::KeyCodeForChar('n'), ui::kbEnter, ui::kbEnter});
   ASSERT_TRUE(p.Peer.WaitForLog("S: 240"));
-  EXPECT_FALSE(news::Reading.PostedMessageId.empty());
+  EXPECT_FALSE(p.State.Reading.PostedMessageId.empty());
 }
 
 // POST answered 480: the login comes from ~/.netrc, POST is sent again and
@@ -432,8 +435,8 @@ TEST(PostArticle, RefusalsAndSilenceAreReportedAndNothingMoreIsSent) {
     Posting p(row.scenario);
     ASSERT_TRUE(p.Started && p.Connected) << row.what;
     nettest::TReadTimeout quick{300ms};
-    news::Session.Conn->ResyncTime = 1s;
-    news::Session.Conn->PostingAllowed = row.postingAllowed;
+    p.State.Session.Conn->ResyncTime = 1s;
+    p.State.Session.Conn->PostingAllowed = row.postingAllowed;
     p.Post(row.keys);
     EXPECT_EQ(p.KeysUsed, row.keys.size()) << row.what;
     if (row.message) {
@@ -442,7 +445,7 @@ TEST(PostArticle, RefusalsAndSilenceAreReportedAndNothingMoreIsSent) {
       EXPECT_FALSE(p.Saw("Posting failed") || p.Saw("not allowed")) << row.what;
     }
     EXPECT_EQ(p.Window->Editor->Text(), "Hello\r\n") << row.what;
-    EXPECT_EQ(config::WaitBox, nullptr) << row.what;
+    EXPECT_EQ(config::ShownWaitBox(), nullptr) << row.what;
     // Of an article sent, only its Lines header, text and end are compared;
     // otherwise everything sent is.
     const bool article = row.sent.size() > 2;
@@ -508,19 +511,19 @@ TEST(PostArticle, AnAnswerGivenUpIsSettledByTheArticlesMessageId) {
     Posting p(row.scenario);
     ASSERT_TRUE(p.Started && p.Connected);
     nettest::TReadTimeout quick{300ms};
-    news::Session.Conn->ResyncTime = 2s;
+    p.State.Session.Conn->ResyncTime = 2s;
     p.Post(row.keys);
     EXPECT_EQ(p.KeysUsed, row.keys.size());
     for (const std::string& message : row.messages)
       EXPECT_TRUE(p.Saw(message)) << message << "\n" << (p.Screens.empty() ? "" : p.Screens.back());
     const std::string id = SentMessageId(p.Peer);
     ASSERT_FALSE(id.empty()) << p.Peer.Log();
-    EXPECT_EQ(news::Reading.PostedMessageId, row.posted ? id : "");
+    EXPECT_EQ(p.State.Reading.PostedMessageId, row.posted ? id : "");
     EXPECT_EQ(p.Window->Editor->Text(), "Hello\r\n") << "the composition stays";
-    EXPECT_EQ(config::WaitBox, nullptr);
+    EXPECT_EQ(config::ShownWaitBox(), nullptr);
     if (!row.inSession) {
-      EXPECT_TRUE(news::Session.ServerClosed) << "the session ends";
-      EXPECT_EQ(news::Session.UnsettledPost.MessageId, id) << "asked for at the next connection";
+      EXPECT_TRUE(p.State.Session.ServerClosed) << "the session ends";
+      EXPECT_EQ(p.State.Session.UnsettledPost.MessageId, id) << "asked for at the next connection";
       EXPECT_EQ(LoggedAt(p.Peer, "C: STAT"), std::string::npos) << p.Peer.Log();
       continue;
     }
@@ -530,12 +533,12 @@ TEST(PostArticle, AnAnswerGivenUpIsSettledByTheArticlesMessageId) {
     EXPECT_LT(LoggedAt(p.Peer, "C: .\n"), date);
     const size_t stat = LoggedAt(p.Peer, "C: STAT " + id + "\nS: " + (row.posted ? "223" : "430"), date);
     EXPECT_NE(stat, std::string::npos) << p.Peer.Log();
-    EXPECT_TRUE(news::Session.Conn->InStep());
-    EXPECT_FALSE(news::Session.UnsettledPost.Pending());
+    EXPECT_TRUE(p.State.Session.Conn->InStep());
+    EXPECT_FALSE(p.State.Session.UnsettledPost.Pending());
 
     // The next POST reads its own 340: the dialog comes, and Esc ends
     // the article unsent.
-    news::Reading.PostedMessageId.clear();
+    p.State.Reading.PostedMessageId.clear();
     p.Screens.clear();
     p.Post(row.next);
     EXPECT_EQ(p.KeysUsed, row.next.size());
@@ -577,37 +580,37 @@ TEST(PostArticle, AnArticleWithoutAnAnswerIsSettledOnTheNextConnection) {
     Posting p(row.scenario);
     ASSERT_TRUE(p.Started && p.Connected);
     nettest::TReadTimeout quick{300ms};
-    news::Session.Conn->ResyncTime = 1s;
+    p.State.Session.Conn->ResyncTime = 1s;
     p.Post(row.keys);
     EXPECT_EQ(p.KeysUsed, row.keys.size());
     EXPECT_TRUE(p.Saw("Whether the article was posted is not known")) << p.Screens.back();
     const std::string id = SentMessageId(p.Peer);
-    ASSERT_EQ(news::Session.UnsettledPost.MessageId, id);
+    ASSERT_EQ(p.State.Session.UnsettledPost.MessageId, id);
     news::EndLostSession();
-    ASSERT_FALSE(news::Session.Connected);
+    ASSERT_FALSE(p.State.Session.Connected);
 
     const size_t before = p.Peer.Log().size();
     newstest::TScreenAnswers answers(p.App.H, {newstest::TScreenAnswers::Press(ui::kbEnter)});
     news::Connect();
-    ASSERT_TRUE(news::Session.Connected);
+    ASSERT_TRUE(p.State.Session.Connected);
     ASSERT_EQ(answers.Shown(), 1u);
     EXPECT_TRUE(Posting::BoxText(answers.Screens[0]).find(row.then) != std::string::npos)
         << answers.Screens[0];
     const std::string logged = row.logged + id + (row.logged[0] == '-' ? " to ravlok.test" : "");
     EXPECT_TRUE(p.App.Logged(logged)) << logged;
     EXPECT_NE(LoggedAt(p.Peer, "C: STAT " + id, before), std::string::npos) << p.Peer.Log();
-    EXPECT_FALSE(news::Session.UnsettledPost.Pending()) << "settled";
+    EXPECT_FALSE(p.State.Session.UnsettledPost.Pending()) << "settled";
   }
 }
 
 TEST(PostArticle, EmptyGroupsEndsTheArticleUnsent) {
   Posting p("post");
   ASSERT_TRUE(p.Started && p.Connected);
-  news::Reading.ComposeGroups = "";
+  p.State.Reading.ComposeGroups = "";
   p.Post({ui::kbEnter});
   ASSERT_TRUE(p.Peer.WaitForLog("C: ."));
   EXPECT_EQ(Joined(SentAfterModeReader(p.Peer)), Joined({"POST", "."}));
-  EXPECT_EQ(config::WaitBox, nullptr);
+  EXPECT_EQ(config::ShownWaitBox(), nullptr);
 }
 
 }  // namespace

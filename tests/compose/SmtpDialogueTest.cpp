@@ -27,8 +27,8 @@ const uint16_t Ok = ui::kbEnter;
 const TMailText Plain{{"Subject: plain"}, {"one", "", "..dot"}};
 
 // The client's side of a whole dialogue with the peer for Plain.
-std::vector<std::string> WholeDialogue() {
-  return {"HELO " + news::Session.LocalHostName,
+std::vector<std::string> WholeDialogue(const news::TNewsState& state) {
+  return {"HELO " + state.Session.LocalHostName,
           "MAIL FROM:<ada@example.net>",
           std::string("RCPT TO:<bob@") + mailtest::PeerAddress + ">",
           "DATA",
@@ -102,13 +102,13 @@ TEST(SmtpDialogue, EachScriptedCaseEndsAsTheUserIsTold) {
     if (!peer.Ready) GTEST_SKIP() << peer.Why;
     TMailSession app(news.Server());
     ASSERT_TRUE(app.Connect());
-    const uint16_t newsConn = news::Session.Conn->Handle();
+    const uint16_t newsConn = app.State.Session.Conn->Handle();
     const std::vector<std::string> logBefore = app.LogLines();
     const bool silent = c.Keys.size() > 1;
     nettest::TReadTimeout timeout{silent ? 300ms : 5000ms};
     TRetryBoxScript boxes(app.H, c.Keys);
 
-    const compose::TMailResult result = SendMail("bob", mailtest::PeerAddress, Plain);
+    const compose::TMailResult result = SendMail(app.State, "bob", mailtest::PeerAddress, Plain);
 
     EXPECT_EQ(result.Sent, c.Message.empty());
     EXPECT_EQ(result.Message, c.Message);
@@ -124,9 +124,9 @@ TEST(SmtpDialogue, EachScriptedCaseEndsAsTheUserIsTold) {
     // the host hung up first.
     const bool hungUp = c.Message == compose::HostClosedText;
     EXPECT_TRUE(peer.WaitForLog(hungUp ? "-- peer closed" : "-- client closed")) << peer.Log();
-    EXPECT_EQ(peer.ClientLines(), FirstOf(WholeDialogue(), c.Sent)) << peer.Log();
+    EXPECT_EQ(peer.ClientLines(), FirstOf(WholeDialogue(app.State), c.Sent)) << peer.Log();
     // Back on the news connection, which answers as before.
-    EXPECT_EQ(news::Session.Conn->Handle(), newsConn);
+    EXPECT_EQ(app.State.Session.Conn->Handle(), newsConn);
     EXPECT_EQ(TMailSession::NewsAnswer().substr(0, 4), "200 ");
     // Nothing of the dialogue went to the news server.
     for (const std::string& line : ClientLinesOf(news.Log()))
@@ -148,14 +148,14 @@ TEST(SmtpDialogue, VerboseLogShowsTheStepsAndEveryLineOfEachReply) {
   TMailSession app(news.Server());
   ASSERT_TRUE(app.Connect());
   const size_t before = app.LogLines().size();
-  news::Session.Hooks.Verbose = true;
+  app.State.Session.Hooks.Verbose = true;
   nettest::TReadTimeout timeout{5000ms};
 
-  ASSERT_TRUE(SendMail("bob", mailtest::VerboseAddress, Plain).Sent);
+  ASSERT_TRUE(SendMail(app.State, "bob", mailtest::VerboseAddress, Plain).Sent);
 
   std::vector<std::string> log = app.LogLines();
   log.erase(log.begin(), log.begin() + static_cast<long>(before));
-  const std::string helo = "HELO " + news::Session.LocalHostName;
+  const std::string helo = "HELO " + app.State.Session.LocalHostName;
   const std::vector<std::string> expected = {
       compose::ResolvingLogLine,
       compose::ConnectingLogLine,
@@ -214,13 +214,13 @@ TEST(SmtpDialogue, NothingIsSentForAnAddressThatCannotBeUsed) {
   ASSERT_TRUE(news.Started) << "the news peer could not listen";
   TMailSession app(news.Server());
   ASSERT_TRUE(app.Connect());
-  const uint16_t newsConn = news::Session.Conn->Handle();
-  news::Session.Hooks.Verbose = true;
+  const uint16_t newsConn = app.State.Session.Conn->Handle();
+  app.State.Session.Hooks.Verbose = true;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.User + " @ " + c.Host);
     const size_t before = app.LogLines().size();
     TRetryBoxScript boxes(app.H, {Ok});
-    const compose::TMailResult result = SendMail(c.User, c.Host, Plain);
+    const compose::TMailResult result = SendMail(app.State, c.User, c.Host, Plain);
     EXPECT_FALSE(result.Sent);
     EXPECT_EQ(result.Message, c.Message);
     ASSERT_EQ(boxes.Shown, 1);
@@ -230,9 +230,9 @@ TEST(SmtpDialogue, NothingIsSentForAnAddressThatCannotBeUsed) {
     if (c.Logged) {
       EXPECT_EQ(log[before], compose::ResolvingLogLine);
     }
-    EXPECT_EQ(news::Session.Conn->Handle(), newsConn);
+    EXPECT_EQ(app.State.Session.Conn->Handle(), newsConn);
   }
-  news::Session.Hooks.Verbose = false;
+  app.State.Session.Hooks.Verbose = false;
   // The news server heard nothing of it.
   EXPECT_EQ(TMailSession::NewsAnswer().substr(0, 4), "200 ");
   EXPECT_EQ(ClientLinesOf(news.Log()),
@@ -247,12 +247,12 @@ TEST(SmtpDialogue, AHostThatRefusesTheConnection) {
   ASSERT_TRUE(news.Started) << "the news peer could not listen";
   TMailSession app(news.Server());
   ASSERT_TRUE(app.Connect());
-  const uint16_t newsConn = news::Session.Conn->Handle();
-  news::Session.Hooks.Verbose = true;
+  const uint16_t newsConn = app.State.Session.Conn->Handle();
+  app.State.Session.Hooks.Verbose = true;
   const size_t before = app.LogLines().size();
   TRetryBoxScript boxes(app.H, {Ok});
 
-  const compose::TMailResult result = SendMail("bob", mailtest::RefuseAddress, Plain);
+  const compose::TMailResult result = SendMail(app.State, "bob", mailtest::RefuseAddress, Plain);
 
   EXPECT_EQ(result.Message, compose::ConnectFailedText);
   ASSERT_EQ(boxes.Shown, 1);
@@ -261,7 +261,7 @@ TEST(SmtpDialogue, AHostThatRefusesTheConnection) {
   ASSERT_EQ(log.size(), before + 2);
   EXPECT_EQ(log[before], compose::ResolvingLogLine);
   EXPECT_EQ(log[before + 1], compose::ConnectingLogLine);
-  EXPECT_EQ(news::Session.Conn->Handle(), newsConn);
+  EXPECT_EQ(app.State.Session.Conn->Handle(), newsConn);
   EXPECT_EQ(TMailSession::NewsAnswer().substr(0, 4), "200 ");
 }
 
