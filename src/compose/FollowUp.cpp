@@ -117,10 +117,10 @@ size_t SignatureTail(const config::TStoredState& stored, std::string_view text) 
 }
 
 // The name of the group focused in the news-groups window, or empty.
-std::string FocusedGroupName(const config::TStoredState& stored) {
-  const config::TGroupCollection* groups = stored.Groups.get();
-  if (!news::NewsGroupsList || !groups) return {};
-  const int item = news::NewsGroupsList->Focused;
+std::string FocusedGroupName(const news::TNewsState& state) {
+  const config::TGroupCollection* groups = state.Stored.Groups.get();
+  if (!state.NewsGroupsList || !groups) return {};
+  const int item = state.NewsGroupsList->Focused;
   if (item < 0 || item >= groups->Count()) return {};
   return groups->Group(item)->Name;
 }
@@ -314,7 +314,7 @@ void ComposeNew(news::TNewsState& state) {
   reading.SupersedesId.clear();
   reading.PostedMessageId.clear();
   reading.PostedGroups.clear();
-  reading.ComposeGroups = Cut(FocusedGroupName(state.Stored), MaxGroups);
+  reading.ComposeGroups = Cut(FocusedGroupName(state), MaxGroups);
 
   const ui::TCommandSet listCommands{cmScanGroups, cmRead,   cmFollowUp,  cmCompose, cmSkip,
                                      cmReadAll,    cmUnread, cmUnreadAll, cmReadNext};

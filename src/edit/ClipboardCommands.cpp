@@ -27,7 +27,7 @@ char Rot13(char c) {
   return c;
 }
 
-void PasteFile(ui::TEditor* target) {
+void PasteFile(TEditState& editing, ui::TEditor* target) {
   auto* clip = dynamic_cast<ui::TFileEditor*>(ui::Clipboard);
   ui::TProgram* app = ui::Application();
   if (!clip || !target || !app || !app->Desktop) return;
@@ -41,10 +41,10 @@ void PasteFile(ui::TEditor* target) {
 
   // Every paste loads afresh: a file that did not fit last time must not
   // keep later, smaller ones out.
-  Editing.BufferOverflow = false;
+  editing.BufferOverflow = false;
   if (!clip->LoadFile()) {
     // A file that could not be read has been reported by the hook.
-    if (Editing.BufferOverflow) NoRoom();
+    if (editing.BufferOverflow) NoRoom();
     return;
   }
   // An empty file leaves a selection in the composition alone.
@@ -52,6 +52,8 @@ void PasteFile(ui::TEditor* target) {
   clip->SetSelect(0, clip->TextLength(), false);
   if (!target->InsertFrom(clip)) NoRoom();
 }
+
+void PasteFile(ui::TEditor* target) { PasteFile(Editing, target); }  // transitional
 
 void Rot13Clipboard() {
   if (!ui::Clipboard) return;

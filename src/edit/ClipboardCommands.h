@@ -3,6 +3,9 @@
 namespace ui {
 class TEditor;
 }
+namespace edit {
+struct TEditState;
+}
 
 // The two Edit menu commands that work through the clipboard (the editor
 // ui::Clipboard, a file editor): pasting a file into the composition and
@@ -14,8 +17,10 @@ namespace edit {
 // replacing its selection. The clipboard keeps the file's text, so Paste
 // can insert it again. A file that cannot be opened empties the clipboard
 // and inserts nothing; one that does not fit inserts nothing and says so.
-// Does nothing without a target.
-void PasteFile(ui::TEditor* target);
+// Does nothing without a target. The file's loading reports through the
+// editor dialog hook installed on editing.
+void PasteFile(TEditState& editing, ui::TEditor* target);
+void PasteFile(ui::TEditor* target);  // transitional
 
 // Command cmRot13: replaces each letter of the clipboard's text by the one
 // 13 places further on in the alphabet, so that doing it twice gives the

@@ -11,14 +11,14 @@
 
 #include "sys/Printer.h"
 #include "sys/Shell.h"
-#include "ui/widgets/Button.h"
 #include "ui/core/Desktop.h"
-#include "ui/widgets/Dialog.h"
+#include "ui/core/Program.h"
 #include "ui/editor/EditWindow.h"
 #include "ui/editor/Editor.h"
+#include "ui/widgets/Button.h"
+#include "ui/widgets/Dialog.h"
 #include "ui/widgets/FileDialog.h"
 #include "ui/widgets/MsgBox.h"
-#include "ui/core/Program.h"
 #include "ui/widgets/RadioButtons.h"
 #include "ui/widgets/StaticText.h"
 
@@ -29,10 +29,6 @@ const std::array<std::string, 4> PrinterDevices{"PRN", "LPT1", "LPT2", "LPT3"};
 namespace {
 
 constexpr uint8_t SaveHistoryId = 101;
-
-// The editor whose text the print path prints; only set while
-// PrintArticle's save-as request is on its way.
-ui::TFileEditor* printSource = nullptr;
 
 ui::TDesktop* DesktopOrNull() {
   ui::TProgram* app = ui::Application();
@@ -60,10 +56,10 @@ bool Exists(const std::string& fileName) {
   return ::lstat(fileName.c_str(), &st) == 0;
 }
 
-uint16_t SavePath(std::string* fileName) {
+uint16_t SavePath(TEditState& editing, std::string* fileName) {
   std::string noted = sys::CurrentDirectory();
   std::string why;
-  if (!Editing.LastFileDir.empty()) sys::ChangeDirectory(Editing.LastFileDir, why);
+  if (!editing.LastFileDir.empty()) sys::ChangeDirectory(editing.LastFileDir, why);
   uint16_t answer = ui::cmCancel;
   ui::TProgram* app = ui::Application();
   ui::TDesktop* desk = DesktopOrNull();
@@ -75,7 +71,7 @@ uint16_t SavePath(std::string* fileName) {
       answer = desk->ExecView(dialog.get());
       if (answer != ui::cmCancel) {
         *fileName = dialog->GetFileName();
-        Editing.LastFileDir = DirectoryPart(*fileName);
+        editing.LastFileDir = DirectoryPart(*fileName);
         if (Exists(*fileName)) {
           uint16_t replace =
               ui::MessageBox("File exists.  Replace it?", ui::mfWarning | ui::mfYesButton | ui::mfNoButton);
@@ -100,7 +96,7 @@ std::unique_ptr<ui::TDialog> CreatePrintDialog(ui::TRadioButtons*& printers) {
   return d;
 }
 
-uint16_t PrintPath() {
+uint16_t PrintPath(TEditState& editing) {
   ui::TProgram* app = ui::Application();
   ui::TDesktop* desk = DesktopOrNull();
   if (app && desk) {
@@ -108,11 +104,11 @@ uint16_t PrintPath() {
     auto dialog = app->ValidView(CreatePrintDialog(printers));
     if (dialog && desk->ExecView(dialog.get()) == ui::cmOK) {
       size_t item = std::min<size_t>(printers->Value, PrinterDevices.size() - 1);
-      std::string text = printSource ? printSource->SavedText() : std::string();
+      std::string text = editing.PrintSource ? editing.PrintSource->SavedText() : std::string();
       if (!sys::PrintTo(PrinterDevices[item], text)) ErrorBox("Could not access printer");
     }
   }
-  Editing.PrintRequested = false;
+  editing.PrintRequested = false;
   // Cancel, so that the editor does not go on to save.
   return ui::cmCancel;
 }
@@ -145,10 +141,10 @@ uint16_t FindPath(ui::TFindDialogRec* rec) {
 
 }  // namespace
 
-uint16_t EditorDialogHandler(uint16_t kind, void* info) {
+uint16_t AnswerEditorDialog(TEditState& editing, uint16_t kind, void* info) {
   switch (kind) {
     case ui::edOutOfMemory:
-      Editing.BufferOverflow = true;
+      editing.BufferOverflow = true;
       return ui::cmOK;
     case ui::edReadError:
       return ErrorBox("Error reading data.");
@@ -161,7 +157,7 @@ uint16_t EditorDialogHandler(uint16_t kind, void* info) {
       // Unsaved text is given up without a question.
       return ui::cmNo;
     case ui::edSaveAs:
-      return Editing.PrintRequested ? PrintPath() : SavePath(static_cast<std::string*>(info));
+      return editing.PrintRequested ? PrintPath(editing) : SavePath(editing, static_cast<std::string*>(info));
     case ui::edFind:
       return FindPath(static_cast<ui::TFindDialogRec*>(info));
     case ui::edSearchFailed:
@@ -172,19 +168,29 @@ uint16_t EditorDialogHandler(uint16_t kind, void* info) {
   }
 }
 
+std::function<uint16_t(uint16_t, void*)> EditorDialogFor(TEditState& editing) {
+  return [&editing](uint16_t kind, void* info) { return AnswerEditorDialog(editing, kind, info); };
+}
+
+uint16_t EditorDialogHandler(uint16_t kind, void* info) {
+  return AnswerEditorDialog(Editing, kind, info);
+}  // transitional
+
 void SaveArticle(ui::TEditWindow* window) {
   if (!window) return;
   ui::Message(window, ui::evCommand, ui::cmSaveAs, nullptr);
 }
 
-void PrintArticle(ui::TEditWindow* window) {
+void PrintArticle(TEditState& editing, ui::TEditWindow* window) {
   if (!window) return;
-  Editing.PrintRequested = true;
-  printSource = window->Editor;
+  editing.PrintRequested = true;
+  editing.PrintSource = window->Editor;
   SaveArticle(window);
   // Should the editor not have asked, the next save must not print.
-  printSource = nullptr;
-  Editing.PrintRequested = false;
+  editing.PrintSource = nullptr;
+  editing.PrintRequested = false;
 }
+
+void PrintArticle(ui::TEditWindow* window) { PrintArticle(Editing, window); }  // transitional
 
 }  // namespace edit

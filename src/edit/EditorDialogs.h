@@ -1,12 +1,14 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace ui {
 class TDialog;
 class TEditWindow;
+class TFileEditor;
 }  // namespace ui
 
 // The program's answers to the questions every editor asks: file names
@@ -14,8 +16,9 @@ class TEditWindow;
 // article window's save and print commands built on them.
 namespace edit {
 
-// The editing values the program shares, in one object that start-up
-// resets as a whole.
+// The editing values the program shares, in one object: the application
+// owns the one of a run and hands it to the editor dialog hook and the
+// commands that need it.
 struct TEditState {
   // Set when an editor ran out of room for its text; the article window
   // looks at it after filling its editor to offer saving what overflowed.
@@ -26,15 +29,23 @@ struct TEditState {
   // The directory of the last file chosen in a save dialog (no trailing
   // slash); the next save dialog starts there. Empty at start-up.
   std::string LastFileDir;
+  // The editor whose text the print path prints; only set while
+  // PrintArticle's save-as request is on its way.
+  ui::TFileEditor* PrintSource = nullptr;
 };
+// transitional: the run's editing state while its users are being handed
+// a reference.
 inline TEditState Editing;
 // The printers of the print dialog's radio buttons, in their order.
 extern const std::array<std::string, 4> PrinterDevices;
 
-// The editor dialog hook: install it as ui::EditorDialog. kind is one of
-// the ed* codes of ui/Editor.h with the info that goes with it; the answer
-// is cmOK, cmCancel, cmYes or cmNo.
-uint16_t EditorDialogHandler(uint16_t kind, void* info);
+// The editor dialog hook: kind is one of the ed* codes of ui/Editor.h with
+// the info that goes with it; the answer is cmOK, cmCancel, cmYes or cmNo.
+uint16_t AnswerEditorDialog(TEditState& editing, uint16_t kind, void* info);
+// The hook on editing, to install as ui::EditorDialog; editing must
+// outlive it.
+std::function<uint16_t(uint16_t kind, void* info)> EditorDialogFor(TEditState& editing);
+uint16_t EditorDialogHandler(uint16_t kind, void* info);  // transitional
 
 // The "Find" dialog, not yet run. Its record is the input line's (a
 // length byte and 80 characters) followed by the option word.
@@ -45,6 +56,7 @@ std::unique_ptr<ui::TDialog> CreateFindDialog();
 void SaveArticle(ui::TEditWindow* window);
 // Asks for a printer and prints the window's text there, as held (CR LF
 // lines). Does nothing for a null window.
-void PrintArticle(ui::TEditWindow* window);
+void PrintArticle(TEditState& editing, ui::TEditWindow* window);
+void PrintArticle(ui::TEditWindow* window);  // transitional
 
 }  // namespace edit

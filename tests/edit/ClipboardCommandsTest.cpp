@@ -25,6 +25,7 @@ namespace {
 struct ClipboardCommands : ::testing::Test {
   TTempDir tmp;
   TUiHarness h;
+  edit::TEditState editing;  // what the hook and Paste File share
   TEditorDialog savedDialog = EditorDialog;
   TEditor* savedClipboard = Clipboard;
   TEditWindow* clip = nullptr;
@@ -32,7 +33,7 @@ struct ClipboardCommands : ::testing::Test {
   std::vector<std::string> screens;
 
   void SetUp() override {
-    EditorDialog = edit::EditorDialogHandler;
+    EditorDialog = edit::EditorDialogFor(editing);
     clip =
         h.App->Desktop->Insert(std::make_unique<TEditWindow>(TRect(5, 5, 75, 20), "", 3, "ClipBoard", true));
     clip->Hide();
@@ -46,7 +47,6 @@ struct ClipboardCommands : ::testing::Test {
     h.Driver.SetStarvedHandler(nullptr);
     EditorDialog = savedDialog;
     Clipboard = savedClipboard;
-    edit::Editing = {};
   }
 
   // Runs Paste File, typing name into its dialog (Esc when empty); the
@@ -72,7 +72,7 @@ struct ClipboardCommands : ::testing::Test {
       ++step;
       return true;
     });
-    edit::PasteFile(composition->Editor);
+    edit::PasteFile(editing, composition->Editor);
     h.Driver.SetStarvedHandler(nullptr);
     EXPECT_EQ(step, 1 + boxKeys.size()) << name;
   }
@@ -208,7 +208,7 @@ TEST_F(ClipboardCommands, WithoutAClipboardNothingHappens) {
     ADD_FAILURE() << "no dialog without a clipboard";
     return false;
   });
-  edit::PasteFile(composition->Editor);
+  edit::PasteFile(editing, composition->Editor);
   edit::Rot13Clipboard();
   h.Driver.SetStarvedHandler(nullptr);
   EXPECT_EQ(composition->Editor->Text(), "Hello");

@@ -13,15 +13,15 @@
 #include "support/UiHarness.h"
 #include "sys/Printer.h"
 #include "sys/Shell.h"
+#include "ui/core/Desktop.h"
+#include "ui/core/Keys.h"
+#include "ui/editor/EditWindow.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/CheckBoxes.h"
-#include "ui/core/Desktop.h"
 #include "ui/widgets/Dialog.h"
-#include "ui/editor/EditWindow.h"
 #include "ui/widgets/History.h"
 #include "ui/widgets/HistoryList.h"
 #include "ui/widgets/InputLine.h"
-#include "ui/core/Keys.h"
 #include "ui/widgets/Label.h"
 
 using namespace ui;
@@ -50,6 +50,7 @@ struct EditorDialogs : ::testing::Test {
   size_t step = 0;
   std::vector<std::string> screens;  // the screen at each step
   std::function<void()> beforeStep;  // looks at the modal view before a step
+  edit::TEditState editing;          // what the hook remembers
 
   TEditorDialog savedDialog = EditorDialog;
   TEditor* savedClipboard = Clipboard;
@@ -58,10 +59,7 @@ struct EditorDialogs : ::testing::Test {
   std::map<std::string, sys::TPrinterTarget> savedPrinters = sys::PrinterTargets();
 
   void SetUp() override {
-    EditorDialog = edit::EditorDialogHandler;
-    edit::Editing.LastFileDir.clear();
-    edit::Editing.BufferOverflow = false;
-    edit::Editing.PrintRequested = false;
+    EditorDialog = edit::EditorDialogFor(editing);
     ClearHistory();
     h.Driver.SetStarvedHandler([this] {
       if (step >= script.size()) return false;
@@ -81,9 +79,6 @@ struct EditorDialogs : ::testing::Test {
     EditorFlags = savedFlags;
     FindStr = savedFind;
     sys::PrinterTargets() = savedPrinters;
-    edit::Editing.LastFileDir.clear();
-    edit::Editing.BufferOverflow = false;
-    edit::Editing.PrintRequested = false;
     ClearHistory();
   }
   void Script(std::vector<TStep> steps) {
@@ -132,12 +127,12 @@ TEST_F(EditorDialogs, EveryKindIsAnsweredAsTheProgramWants) {
   };
   for (const auto& c : cases) {
     Script(c.steps);
-    edit::Editing.BufferOverflow = false;
-    EXPECT_EQ(edit::EditorDialogHandler(c.kind, c.info), c.answer) << c.what;
+    editing.BufferOverflow = false;
+    EXPECT_EQ(edit::AnswerEditorDialog(editing, c.kind, c.info), c.answer) << c.what;
     EXPECT_EQ(step, c.steps.size()) << c.what;
     // Every box is an error box.
     for (const auto& s : screens) EXPECT_NE(s.find(" Error "), std::string::npos) << c.what << "\n" << s;
-    EXPECT_EQ(edit::Editing.BufferOverflow, c.kind == edOutOfMemory) << c.what;
+    EXPECT_EQ(editing.BufferOverflow, c.kind == edOutOfMemory) << c.what;
     h.Run();
     EXPECT_FALSE(h.Shows(" Error ")) << c.what;
   }
@@ -285,16 +280,16 @@ TEST_F(EditorDialogs, SaveAsWritesTheChosenFileAndAsksBeforeReplacing) {
     std::filesystem::remove(tmp.File("exist.BAK"));
     TEditWindow* w = Window("hello\r\n");
     w->Editor->SetModified(true);
-    edit::Editing.LastFileDir.clear();
+    editing.LastFileDir.clear();
     Script(c.steps);
     EXPECT_EQ(w->Editor->SaveAs(), c.saved) << c.what;
     EXPECT_EQ(step, c.steps.size()) << c.what;
     EXPECT_EQ(w->Editor->FileName, c.file) << c.what;
     if (!c.file.empty()) {
       EXPECT_EQ(ReadTestFile(c.file), c.contents) << c.what;
-      EXPECT_EQ(edit::Editing.LastFileDir, tmp.Path()) << c.what;
+      EXPECT_EQ(editing.LastFileDir, tmp.Path()) << c.what;
     } else {
-      EXPECT_TRUE(edit::Editing.LastFileDir.empty()) << c.what;
+      EXPECT_TRUE(editing.LastFileDir.empty()) << c.what;
       EXPECT_FALSE(TestFileExists(tmp.File("cancel.txt"))) << c.what;
     }
     EXPECT_EQ(w->Editor->Modified, !c.saved) << c.what;
@@ -328,7 +323,7 @@ TEST_F(EditorDialogs, TheNextSaveDialogStartsWhereTheLastFileWent) {
   Script({{"Save file as", "sub/first.txt\r"}});
   edit::SaveArticle(w);
   EXPECT_EQ(ReadTestFile(tmp.File("sub/first.txt")), "text\r\n");
-  EXPECT_EQ(edit::Editing.LastFileDir, tmp.File("sub"));
+  EXPECT_EQ(editing.LastFileDir, tmp.File("sub"));
   EXPECT_EQ(sys::CurrentDirectory(), tmp.Path());
 
   w->Editor->FileName.clear();
@@ -341,7 +336,7 @@ TEST_F(EditorDialogs, TheNextSaveDialogStartsWhereTheLastFileWent) {
   EXPECT_NE(screens[0].find(tmp.File("sub")), std::string::npos) << screens[0];
 
   // A remembered directory that is gone is ignored: the dialog starts here.
-  edit::Editing.LastFileDir = tmp.File("gone");
+  editing.LastFileDir = tmp.File("gone");
   w->Editor->FileName.clear();
   Script({{"Save file as", "third.txt\r"}});
   edit::SaveArticle(w);
@@ -400,7 +395,7 @@ TEST_F(EditorDialogs, PrintSendsTheTextToTheChosenPrinter) {
       cancelFocused = b && b->Title == "~C~ancel";
       if (d) origin = d->Origin;
     };
-    edit::PrintArticle(w);
+    edit::PrintArticle(editing, w);
     EXPECT_EQ(step, steps.size()) << c.what;
     EXPECT_TRUE(cancelFocused) << c.what;
     EXPECT_EQ(origin, (TPoint{20, 7})) << c.what;
@@ -418,10 +413,10 @@ TEST_F(EditorDialogs, PrintSendsTheTextToTheChosenPrinter) {
     // A missing device is never created.
     EXPECT_FALSE(TestFileExists(tmp.File("missing/lp1"))) << c.what;
     // Printing is no save: the window keeps its text, name and mark.
-    EXPECT_FALSE(edit::Editing.PrintRequested) << c.what;
+    EXPECT_FALSE(editing.PrintRequested) << c.what;
     EXPECT_EQ(w->Editor->Text(), text) << c.what;
     EXPECT_TRUE(w->Editor->FileName.empty()) << c.what;
-    EXPECT_TRUE(edit::Editing.LastFileDir.empty()) << c.what;
+    EXPECT_TRUE(editing.LastFileDir.empty()) << c.what;
     beforeStep = nullptr;
     h.App->Desktop->Destroy(w);
   }
