@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "config/Settings.h"
 #include "net/server/LogWindow.h"
 #include "net/tcp/TcpKernel.h"
 #include "news/SessionState.h"
@@ -23,20 +22,20 @@ std::string Grouped(uint64_t number) {
   return digits;
 }
 
-void Verbose(const std::string& text) {
-  if (Session.Hooks.Verbose) net::WriteLogLine(text);
+void Verbose(TNewsState& state, const std::string& text) {
+  if (state.Session.Hooks.Verbose) net::WriteLogLine(text);
 }
 
 }  // namespace
 
-bool StartCompression() {
-  nntp::TNntpConnection& conn = *Session.Conn;
-  if (!config::Settings.Flag("compression") || net::TcpIsCompressed(conn.Handle()) ||
+bool StartCompression(TNewsState& state) {
+  nntp::TNntpConnection& conn = *state.Session.Conn;
+  if (!state.Stored.Settings.Flag("compression") || net::TcpIsCompressed(conn.Handle()) ||
       !conn.Capabilities.HasArgument("COMPRESS", "DEFLATE"))
     return true;
   // RFC 8054 2.2.2 and 7: compress only once no credential can follow.
   if (!conn.LoggedIn && conn.Capabilities.HasArgument("AUTHINFO", "USER")) {
-    Verbose("--- Compression not asked for: a login may still follow");
+    Verbose(state, "--- Compression not asked for: a login may still follow");
     return true;
   }
   nntp::TRequest request;
@@ -49,7 +48,8 @@ bool StartCompression() {
     return false;
   }
   if (!reply.Done()) {
-    Verbose("--- Compression refused by the server (" + reply.Status.substr(0, QuotedReplyLength) + ")");
+    Verbose(state,
+            "--- Compression refused by the server (" + reply.Status.substr(0, QuotedReplyLength) + ")");
     return true;
   }
   if (!conn.StartCompression()) {
@@ -60,12 +60,15 @@ bool StartCompression() {
   return true;
 }
 
-void LogCompressedBytes() {
-  const uint16_t handle = Session.Conn->Handle();
+void LogCompressedBytes(TNewsState& state) {
+  const uint16_t handle = state.Session.Conn->Handle();
   const net::TCompressionCounts counts = net::TcpCompressionCounts(handle);
   if (!net::TcpIsCompressed(handle)) return;
   net::WriteLogLine("--- Compressed connection: " + Grouped(counts.WireReceived) + " bytes received, " +
                     Grouped(counts.Inflated) + " after inflating");
 }
+
+bool StartCompression() { return StartCompression(TheState); }  // transitional
+void LogCompressedBytes() { LogCompressedBytes(TheState); }     // transitional
 
 }  // namespace news

@@ -3,6 +3,8 @@
 // Compressing the news conversation (RFC 8054, COMPRESS DEFLATE).
 namespace news {
 
+struct TNewsState;
+
 // Asks the server to compress the rest of the conversation, once per
 // connection, when RAVLOK.INI's `compression` is on, the capabilities
 // offer COMPRESS DEFLATE and no password can follow on this connection (it
@@ -13,11 +15,13 @@ namespace news {
 // verbose log. False when the connection cannot go on: COMPRESS got no
 // answer (the server may yet start compressing), or the streams could not
 // be set up after 206; the log says so.
-bool StartCompression();
+bool StartCompression(TNewsState& state);
+bool StartCompression();  // transitional
 
 // The terse log line of a compressed connection about to close: the bytes
 // received on the wire and after inflating. Nothing for a connection that
 // was not compressed.
-void LogCompressedBytes();
+void LogCompressedBytes(TNewsState& state);
+void LogCompressedBytes();  // transitional
 
 }  // namespace news

@@ -25,9 +25,9 @@ constexpr int RefusedToneHz = 500;
 constexpr int RefusedToneMs = 300;
 
 // The host of the connection; Setup may name another server meanwhile.
-std::string ServerHost() {
-  if (!Session.ServerHost.empty()) return Session.ServerHost;
-  const auto server = config::ParseServerAddress(config::Params.NewsServer.Text());
+std::string ServerHost(TNewsState& state) {
+  if (!state.Session.ServerHost.empty()) return state.Session.ServerHost;
+  const auto server = config::ParseServerAddress(state.Stored.Params.NewsServer.Text());
   return server ? server->Host : std::string();
 }
 
@@ -37,8 +37,8 @@ void Progress(std::string_view text) {
 }
 
 // A box of our own goes over no wait box of a connect.
-uint16_t Ask(std::string_view text, uint16_t options) {
-  if (!Session.Connected) config::CloseWaitBox();
+uint16_t Ask(TNewsState& state, std::string_view text, uint16_t options) {
+  if (!state.Session.Connected) config::CloseWaitBox();
   return ui::MessageBox(text, options);
 }
 
@@ -46,27 +46,27 @@ std::string Quoted(const std::string& reply) { return reply.substr(0, QuotedRepl
 
 // The ~/.netrc entry for the server; a file others can read is refused,
 // and said so once a run.
-TNetrcLookup NetrcLogin() {
-  TNetrcLookup lookup = LookupNetrc(NetrcPath(), ServerHost());
-  if (lookup.Outcome == TNetrcOutcome::Unsafe && !Session.NetrcWarned) {
-    Session.NetrcWarned = true;
+TNetrcLookup NetrcLogin(TNewsState& state) {
+  TNetrcLookup lookup = LookupNetrc(NetrcPath(), ServerHost(state));
+  if (lookup.Outcome == TNetrcOutcome::Unsafe && !state.Session.NetrcWarned) {
+    state.Session.NetrcWarned = true;
     Progress("*** ~/.netrc can be read by other users; its passwords are not used");
-    Ask(NetrcUnsafeText, ui::mfError | ui::mfOKButton);
+    Ask(state, NetrcUnsafeText, ui::mfError | ui::mfOKButton);
   }
   return lookup;
 }
 
 // Over a plain connection to another machine, a password goes out only
 // after the user agreed (once a session).
-bool MaySendInTheClear() {
-  if (Session.Conn->Encrypted()) return true;
-  if (NewsServerIsLocal()) return true;
-  if (Session.ClearTextAgreed) return true;
+bool MaySendInTheClear(TNewsState& state) {
+  if (state.Session.Conn->Encrypted()) return true;
+  if (NewsServerIsLocal(state)) return true;
+  if (state.Session.ClearTextAgreed) return true;
   const uint16_t answer =
-      Ask("The connection to the news server is not encrypted. Send your password in the clear?",
+      Ask(state, "The connection to the news server is not encrypted. Send your password in the clear?",
           ui::mfConfirmation | ui::mfYesButton | ui::mfNoButton);
-  Session.ClearTextAgreed = answer == ui::cmYes;
-  return Session.ClearTextAgreed;
+  state.Session.ClearTextAgreed = answer == ui::cmYes;
+  return state.Session.ClearTextAgreed;
 }
 
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
@@ -74,26 +74,26 @@ bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != 
 // No login came about. A session that is up ends once the command that met
 // the 480 is done; a connect in progress drops its connection itself, and
 // a server that closed the connection ends the session on its own path.
-std::optional<nntp::TLogin> Declined() {
-  if (Session.Connected && !Session.ServerClosed && ui::TProgram::Application)
+std::optional<nntp::TLogin> Declined(TNewsState& state) {
+  if (state.Session.Connected && !state.Session.ServerClosed && ui::TProgram::Application)
     ui::TProgram::Application->PutProgramEvent(ui::TEvent::Command(config::cmDisconnect));
   return std::nullopt;
 }
 
 }  // namespace
 
-bool NewsServerIsLocal() {
-  return net::TcpPeerIsLoopback(Session.Conn->Handle()) && !Session.LoopbackCountsAsRemote;
+bool NewsServerIsLocal(TNewsState& state) {
+  return net::TcpPeerIsLoopback(state.Session.Conn->Handle()) && !state.Session.LoopbackCountsAsRemote;
 }
 
-bool LoginKnown() {
-  if (!Session.Conn->LoginUser.empty() && !Session.Conn->LoginPassword.Empty()) return true;
-  return NetrcLogin().Outcome == TNetrcOutcome::Found;
+bool LoginKnown(TNewsState& state) {
+  if (!state.Session.Conn->LoginUser.empty() && !state.Session.Conn->LoginPassword.Empty()) return true;
+  return NetrcLogin(state).Outcome == TNetrcOutcome::Found;
 }
 
-bool LogIn() {
-  Session.Conn->SetLoginProvider(&Session.Logins);
-  return Session.Conn->LogIn();
+bool LogIn(TNewsState& state) {
+  state.Session.Conn->SetLoginProvider(&state.Logins);
+  return state.Session.Conn->LogIn();
 }
 
 std::optional<nntp::TLogin> TWindowLogins::Login(nntp::TNntpConnection& conn, const nntp::TReply* refusal) {
@@ -101,36 +101,37 @@ std::optional<nntp::TLogin> TWindowLogins::Login(nntp::TNntpConnection& conn, co
   // of what follows it.
   if (net::TcpIsCompressed(conn.Handle())) {
     Progress("*** No password sent over a compressed connection; not logged in");
-    return Declined();
+    return Declined(State);
   }
-  if (!MaySendInTheClear()) {
+  if (!MaySendInTheClear(State)) {
     Progress("*** No password sent in the clear; not logged in");
-    return Declined();
+    return Declined(State);
   }
   std::string user;
   sys::TSecret password;
   bool ask = true;
   if (refusal) {
     Progress("*** Login to news server refused: " + refusal->Status);
-    Ask("The news server refused the login (" + Quoted(refusal->Status) + ").", ui::mfError | ui::mfOKButton);
+    Ask(State, "The news server refused the login (" + Quoted(refusal->Status) + ").",
+        ui::mfError | ui::mfOKButton);
     user = LastUser;
   } else {
     user = conn.LoginUser;
     password = sys::TSecret(conn.LoginPassword.View());
     if (user.empty() || password.Empty()) {
-      TNetrcLookup netrc = NetrcLogin();
+      TNetrcLookup netrc = NetrcLogin(State);
       user = netrc.Login;
       password = std::move(netrc.Password);
     }
     ask = user.empty() || password.Empty();
   }
-  const std::string host = ServerHost();
+  const std::string host = ServerHost(State);
   for (;;) {
     if (ask) {
-      if (!Session.Connected) config::CloseWaitBox();
+      if (!State.Session.Connected) config::CloseWaitBox();
       if (RunServerLogin(host, user, password) != ui::cmOK) {
         Progress("*** Login to news server cancelled");
-        return Declined();
+        return Declined(State);
       }
       // No user, no login: the dialog again.
       if (user.empty()) {
@@ -140,7 +141,7 @@ std::optional<nntp::TLogin> TWindowLogins::Login(nntp::TNntpConnection& conn, co
     }
     ask = true;
     if (HasLineBreak(user) || HasLineBreak(password.View())) {
-      Ask("A line break cannot be part of a login.", ui::mfError | ui::mfOKButton);
+      Ask(State, "A line break cannot be part of a login.", ui::mfError | ui::mfOKButton);
       password.Clear();
       continue;
     }
@@ -156,11 +157,16 @@ void TWindowLogins::LoggedIn(nntp::TNntpConnection&, const std::string& user) {
 void TWindowLogins::LoginFailed(nntp::TNntpConnection&, const nntp::TReply& reply) {
   if (reply.Outcome == nntp::TOutcome::Refused) {
     Progress("*** Login to news server failed: " + reply.Status);
-    Ask("Login to the news server failed (" + Quoted(reply.Status) + ").", ui::mfError | ui::mfOKButton);
+    Ask(State, "Login to the news server failed (" + Quoted(reply.Status) + ").",
+        ui::mfError | ui::mfOKButton);
   } else {
     Progress("*** Login to news server given up");
   }
-  Declined();
+  Declined(State);
 }
+
+bool LogIn() { return LogIn(TheState); }                          // transitional
+bool LoginKnown() { return LoginKnown(TheState); }                // transitional
+bool NewsServerIsLocal() { return NewsServerIsLocal(TheState); }  // transitional
 
 }  // namespace news

@@ -9,6 +9,8 @@
 // commands; the logins come from here.
 namespace news {
 
+struct TNewsState;
+
 // The logins of the news connection: this session's own when one was
 // accepted already, else the one ~/.netrc holds for the server, else what
 // the user types in the "Server Login" dialog. Over a plain connection to
@@ -20,11 +22,15 @@ namespace news {
 // (cmDisconnect is queued).
 class TWindowLogins : public nntp::TLoginProvider {
  public:
+  explicit TWindowLogins(TNewsState& state) : State(state) {}
   std::optional<nntp::TLogin> Login(nntp::TNntpConnection& Conn, const nntp::TReply* Refusal) override;
   void LoggedIn(nntp::TNntpConnection& Conn, const std::string& User) override;
   void LoginFailed(nntp::TNntpConnection& Conn, const nntp::TReply& Reply) override;
+  // A new run of the session: no user tried yet.
+  void Forget() { LastUser.clear(); }
 
  private:
+  TNewsState& State;
   // The user last tried, offered again in the dialog after a refusal.
   std::string LastUser;
 };
@@ -33,17 +39,20 @@ class TWindowLogins : public nntp::TLoginProvider {
 // the server accepted one; false when the user cancelled or the server
 // answered otherwise (the connection then counts as declined and the
 // session cannot go on).
-bool LogIn();
+bool LogIn(TNewsState& state);
+bool LogIn();  // transitional
 
 // A login is at hand without asking: this session's, or ~/.netrc's for the
 // server (a ~/.netrc that others can read is refused with a message, once
 // a run).
-bool LoginKnown();
+bool LoginKnown(TNewsState& state);
+bool LoginKnown();  // transitional
 
 // The news server runs on this machine (its address is a loopback one):
 // nobody else sees the connection, so a password may go in the clear
 // without asking, and a server that offers STARTTLS but cannot start it
 // may be used unencrypted.
-bool NewsServerIsLocal();
+bool NewsServerIsLocal(TNewsState& state);
+bool NewsServerIsLocal();  // transitional
 
 }  // namespace news

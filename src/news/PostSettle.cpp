@@ -31,16 +31,16 @@ std::string UnknownPostText(std::string_view why) {
          ").  The server is asked for it at the next connection.";
 }
 
-void NoteUnsettledPost(std::string_view messageId, std::string_view groups) {
-  Session.UnsettledPost = {Session.ServerHost, std::string(messageId), std::string(groups)};
+void NoteUnsettledPost(TNewsState& state, std::string_view messageId, std::string_view groups) {
+  state.Session.UnsettledPost = {state.Session.ServerHost, std::string(messageId), std::string(groups)};
   net::WriteLogLine("*** No answer to the article " + std::string(messageId) +
                     "; whether it was posted is asked at the next connection");
 }
 
-void SettleUnsettledPost() {
-  TUnsettledPost& post = Session.UnsettledPost;
-  if (!post.Pending() || post.Host != Session.ServerHost || !Session.Conn->IsOpen()) return;
-  const TPostFound found = FindPostedArticle(*Session.Conn, post.MessageId);
+void SettleUnsettledPost(TNewsState& state) {
+  TUnsettledPost& post = state.Session.UnsettledPost;
+  if (!post.Pending() || post.Host != state.Session.ServerHost || !state.Session.Conn->IsOpen()) return;
+  const TPostFound found = FindPostedArticle(*state.Session.Conn, post.MessageId);
   if (found == TPostFound::Unknown) {
     net::WriteLogLine("*** Whether the article " + post.MessageId + " was posted is still not known");
     return;
@@ -55,5 +55,10 @@ void SettleUnsettledPost() {
     ui::MessageBox(NotPostedText(settled.MessageId), ui::mfError | ui::mfOKButton);
   }
 }
+
+void NoteUnsettledPost(std::string_view messageId, std::string_view groups) {  // transitional
+  NoteUnsettledPost(TheState, messageId, groups);
+}
+void SettleUnsettledPost() { SettleUnsettledPost(TheState); }  // transitional
 
 }  // namespace news

@@ -10,6 +10,8 @@
 // connection ended first.
 namespace news {
 
+struct TNewsState;
+
 enum class TPostFound {
   Posted,     // the server has the article (223)
   NotPosted,  // it has not (430)
@@ -20,14 +22,16 @@ enum class TPostFound {
 // in step first when a reply was given up.
 TPostFound FindPostedArticle(nntp::TNntpConnection& Conn, std::string_view MessageId);
 
-// Notes the article (Session.UnsettledPost) for the next connection to
-// the session's server.
-void NoteUnsettledPost(std::string_view MessageId, std::string_view Groups);
+// Notes the article (the session's UnsettledPost) for the next connection
+// to the session's server.
+void NoteUnsettledPost(TNewsState& state, std::string_view messageId, std::string_view groups);
+void NoteUnsettledPost(std::string_view messageId, std::string_view groups);  // transitional
 
 // Run once a session is open: a noted article sent to this server is
 // asked for, and a box says whether it was posted (the log too); without
 // an answer it stays noted.
-void SettleUnsettledPost();
+void SettleUnsettledPost(TNewsState& state);
+void SettleUnsettledPost();  // transitional
 
 // The box texts: the article was found, was not, or it is not known
 // (Why: what became of the answer).

@@ -30,11 +30,6 @@ constexpr uint32_t ControlClosing = 0x1000;
 // The most of a server's reply that a box quotes.
 constexpr size_t QuotedReplyLength = 60;
 
-std::array<std::function<void()>, 4>& Closers() {
-  static std::array<std::function<void()>, 4> slots;
-  return slots;
-}
-
 // A connect blocks without returning to the event loop, so each step's log
 // line is put on the screen at once.
 void Progress(std::string_view text) {
@@ -63,43 +58,44 @@ class TConnectWait {
 // The session's connection closes: bytes still buffered from it go with it,
 // what it learnt is forgotten (the login's password wiped), and so is what
 // the user agreed to for it.
-void DropConnection() {
-  LogCompressedBytes();
-  Session.Conn->Close();
-  Session.ClearTextAgreed = false;
-  Session.ServerHost.clear();
+void DropConnection(TNewsState& state) {
+  LogCompressedBytes(state);
+  state.Session.Conn->Close();
+  state.Session.ClearTextAgreed = false;
+  state.Session.ServerHost.clear();
 }
 
 // A read found the news connection closed: the user is told once; the
 // session itself ends later, outside the command that was reading.
-void OnServerClosed() {
-  if (Session.ServerClosed) return;
-  Session.ServerClosed = true;
-  ui::MessageBox(Session.Conn->StreamDamaged() ? "The compressed connection from the news server was damaged."
-                                               : "The news server closed the connection.",
+void OnServerClosed(TNewsState& state) {
+  if (state.Session.ServerClosed) return;
+  state.Session.ServerClosed = true;
+  ui::MessageBox(state.Session.Conn->StreamDamaged()
+                     ? "The compressed connection from the news server was damaged."
+                     : "The news server closed the connection.",
                  ui::mfError | ui::mfOKButton);
 }
 
 // The conversation could not be brought back in step: the user is told
 // once, and the session ends as after a hang-up.
-void OnLostStep() {
-  if (Session.ServerClosed) return;
-  Session.ServerClosed = true;
+void OnLostStep(TNewsState& state) {
+  if (state.Session.ServerClosed) return;
+  state.Session.ServerClosed = true;
   ui::MessageBox(StoppedAnsweringText, ui::mfError | ui::mfOKButton);
 }
 
 // A connect that ends before the session is open. The connection forgets
 // what it learnt (the login's password wiped) as it closes.
-void AbandonConnection() {
-  DropConnection();
-  Session.ServerClosed = false;
+void AbandonConnection(TNewsState& state) {
+  DropConnection(state);
+  state.Session.ServerClosed = false;
 }
 
 // The server closed the connection during the connect (the user was told):
 // nothing more is asked of it.
-bool LostDuringConnect() {
-  if (!Session.ServerClosed) return false;
-  AbandonConnection();
+bool LostDuringConnect(TNewsState& state) {
+  if (!state.Session.ServerClosed) return false;
+  AbandonConnection(state);
   return true;
 }
 
@@ -130,27 +126,27 @@ std::string TlsFailureText(const net::TTlsResult& result, const std::string& hos
 
 // Ends a connect that must not go on in the clear, with the reason in the
 // log and in a box.
-void RefuseConnect(TConnectWait& wait, const std::string& text) {
+void RefuseConnect(TNewsState& state, TConnectWait& wait, const std::string& text) {
   Progress("*** " + text);
-  AbandonConnection();
+  AbandonConnection(state);
   wait.Close();
   ui::MessageBox(text + " The connection was closed.", ui::mfError | ui::mfOKButton);
 }
 
 // Starts TLS on the new connection; on failure the connect is refused.
-bool StartTls(TConnectWait& wait, const std::string& host) {
-  const net::TTlsResult result = Session.Conn->StartTls(host);
+bool StartTls(TNewsState& state, TConnectWait& wait, const std::string& host) {
+  const net::TTlsResult result = state.Session.Conn->StartTls(host);
   if (result.Failure == net::TTlsFailure::Abandoned) {
     // Esc, or the program is ending: no box, as for any wait given up.
     Progress("*** TLS with news server given up");
-    AbandonConnection();
+    AbandonConnection(state);
     return false;
   }
   if (!result.Ok()) {
-    RefuseConnect(wait, TlsFailureText(result, host));
+    RefuseConnect(state, wait, TlsFailureText(result, host));
     return false;
   }
-  Progress("--- Connected with " + net::TcpTlsDescription(Session.Conn->Handle()));
+  Progress("--- Connected with " + net::TcpTlsDescription(state.Session.Conn->Handle()));
   return true;
 }
 
@@ -159,28 +155,29 @@ bool StartTls(TConnectWait& wait, const std::string& host) {
 // with one exception: a server on this machine that declines before any
 // handshake (INN lists STARTTLS even when it has no certificate, and
 // answers 580) is used as it was before, since nobody else can listen in.
-bool UpgradeToTls(TConnectWait& wait, const std::string& host) {
+bool UpgradeToTls(TNewsState& state, TConnectWait& wait, const std::string& host) {
   net::TTlsResult tls;
-  const nntp::TReply reply = nntp::StartTls(*Session.Conn, host, tls);
-  if (LostDuringConnect()) return false;
+  const nntp::TReply reply = nntp::StartTls(*state.Session.Conn, host, tls);
+  if (LostDuringConnect(state)) return false;
   if (reply.Done()) return true;
   const bool answered = reply.Code != 0;
   if (answered && reply.Code == nntp::reply::ContinueWithTls) {
     if (tls.Failure == net::TTlsFailure::Abandoned) {
       // Esc, or the program is ending: no box, as for any wait given up.
       Progress("*** TLS with news server given up");
-      AbandonConnection();
+      AbandonConnection(state);
     } else {
-      RefuseConnect(wait, TlsFailureText(tls, host));
+      RefuseConnect(state, wait, TlsFailureText(tls, host));
     }
     return false;
   }
   if ((reply.Code == nntp::reply::TlsNotPossible || reply.Code == nntp::reply::NotPermitted) &&
-      NewsServerIsLocal())
+      NewsServerIsLocal(state))
     return true;
-  RefuseConnect(wait, answered ? "The news server offers STARTTLS but refused it (" +
-                                     reply.Status.substr(0, QuotedReplyLength) + ")."
-                               : std::string("The news server did not answer STARTTLS."));
+  RefuseConnect(state, wait,
+                answered ? "The news server offers STARTTLS but refused it (" +
+                               reply.Status.substr(0, QuotedReplyLength) + ")."
+                         : std::string("The news server did not answer STARTTLS."));
   return false;
 }
 
@@ -195,21 +192,21 @@ void ServerUnreachable(TConnectWait& wait) {
 
 }  // namespace
 
-void SetDisconnectCloser(TDisconnectStep step, std::function<void()> closer) {
-  Closers()[static_cast<size_t>(step)] = std::move(closer);
+void SetDisconnectCloser(TNewsState& state, TDisconnectStep step, std::function<void()> closer) {
+  state.DisconnectClosers[static_cast<size_t>(step)] = std::move(closer);
 }
 
-void Connect() {
+void Connect(TNewsState& state) {
   TConnectWait wait;
-  nntp::TNntpConnection& conn = *Session.Conn;
-  Session.ServerClosed = false;
-  Session.Hooks.OnClosed = OnServerClosed;
-  Session.Hooks.OnLostStep = OnLostStep;
-  conn.SetHooks(&Session.Hooks);
-  conn.SetLoginProvider(&Session.Logins);
+  nntp::TNntpConnection& conn = *state.Session.Conn;
+  state.Session.ServerClosed = false;
+  state.Session.Hooks.OnClosed = [&state] { OnServerClosed(state); };
+  state.Session.Hooks.OnLostStep = [&state] { OnLostStep(state); };
+  conn.SetHooks(&state.Session.Hooks);
+  conn.SetLoginProvider(&state.Logins);
   Progress("--- Attempting to resolve host name for news server...");
   // Setup refuses a bad port; a file edited by hand may still hold one.
-  const auto server = config::ParseServerAddress(config::Params.NewsServer.Text());
+  const auto server = config::ParseServerAddress(state.Stored.Params.NewsServer.Text());
   net::TConnectAddress address;
   if (!server || !net::TcpResolveName(server->Host, address.HostAddress)) {
     Progress("*** Unable to resolve name of news server");
@@ -226,23 +223,23 @@ void Connect() {
     ServerUnreachable(wait);
     return;
   }
-  Session.ClearTextAgreed = false;
-  Session.ServerHost = server->Host;
+  state.Session.ClearTextAgreed = false;
+  state.Session.ServerHost = server->Host;
   net::TcpControl(conn.Handle(), ControlNormal);
-  if (server->Tls && !StartTls(wait, server->Host)) return;
+  if (server->Tls && !StartTls(state, wait, server->Host)) return;
 
   net::TTcpAddress local = 0;
   const bool haveLocal = net::TcpGetLocalAddress(conn.Handle(), local);
   Progress("");
-  if (!haveLocal || !net::TcpAddressToName(local, Session.LocalHostName))
-    Session.LocalHostName = config::Params.MailHost.Text();
+  if (!haveLocal || !net::TcpAddressToName(local, state.Session.LocalHostName))
+    state.Session.LocalHostName = state.Stored.Params.MailHost.Text();
 
   const nntp::TReply greeting = nntp::ReadGreeting(conn);
   if (greeting.Outcome != nntp::TOutcome::Done && greeting.Outcome != nntp::TOutcome::Refused)
     Progress("*** The news server sent no greeting");
   if (greeting.Code == 0 || greeting.Status.size() <= 3 || greeting.Status[0] != '2') {
     // Refused: the connection is of no further use.
-    AbandonConnection();
+    AbandonConnection(state);
     return;
   }
   bool posting = greeting.Code == nntp::reply::PostingAllowed;
@@ -252,17 +249,18 @@ void Connect() {
   // greeting left it, as when it did not answer MODE READER: the user is
   // asked once, not once per command.
   const nntp::TReply capabilities = nntp::AskCapabilities(conn);
-  if (LostDuringConnect()) return;
+  if (LostDuringConnect(state)) return;
   if (capabilities.Outcome != nntp::TOutcome::GivenUp) {
-    if (!conn.Encrypted() && conn.Capabilities.Has("STARTTLS") && !UpgradeToTls(wait, server->Host)) return;
+    if (!conn.Encrypted() && conn.Capabilities.Has("STARTTLS") && !UpgradeToTls(state, wait, server->Host))
+      return;
 
     // RFC 3977 5.3: servers that switch modes (INN among them) answer reader
     // commands only after MODE READER; its answer, when positive, is the one
     // that tells whether posting is allowed.
     const nntp::TReply mode = nntp::ModeReader(conn);
-    if (LostDuringConnect()) return;
+    if (LostDuringConnect(state)) return;
     if (conn.LoginDeclined) {
-      AbandonConnection();
+      AbandonConnection(state);
       return;
     }
     if (mode.Done()) posting = mode.Code == nntp::reply::PostingAllowed;
@@ -270,13 +268,14 @@ void Connect() {
   conn.PostingAllowed = posting;
   // The list of a server that switched modes is another one now.
   if (conn.Capabilities.Has("MODE-READER")) nntp::AskCapabilities(conn);
-  if (LostDuringConnect()) return;
-  if (!conn.LoggedIn && conn.Capabilities.HasArgument("AUTHINFO", "USER") && LoginKnown() && !LogIn()) {
-    if (!LostDuringConnect()) AbandonConnection();
+  if (LostDuringConnect(state)) return;
+  if (!conn.LoggedIn && conn.Capabilities.HasArgument("AUTHINFO", "USER") && LoginKnown(state) &&
+      !LogIn(state)) {
+    if (!LostDuringConnect(state)) AbandonConnection(state);
     return;
   }
-  if (!StartCompression()) {
-    if (!LostDuringConnect()) AbandonConnection();
+  if (!StartCompression(state)) {
+    if (!LostDuringConnect(state)) AbandonConnection(state);
     return;
   }
 
@@ -286,36 +285,44 @@ void Connect() {
 
   ui::TView::DisableCommands(config::ConnectCommands);
   ui::TView::EnableCommands(config::SessionCommands);
-  if (config::Groups && config::Groups->Count() > 0) ui::TView::EnableCommands(config::GroupCommands);
-  Session.Connected = true;
-  SettleUnsettledPost();
+  if (state.Stored.Groups && state.Stored.Groups->Count() > 0)
+    ui::TView::EnableCommands(config::GroupCommands);
+  state.Session.Connected = true;
+  SettleUnsettledPost(state);
   if (ui::TProgram::Application)
     ui::TProgram::Application->PutProgramEvent(ui::TEvent::Broadcast(config::cmNewsGroups));
 }
 
-void Disconnect() {
+void Disconnect(TNewsState& state) {
   Progress("--- Terminating session with news server...");
-  nntp::TNntpConnection& conn = *Session.Conn;
+  nntp::TNntpConnection& conn = *state.Session.Conn;
   net::TcpControl(conn.Handle(), ControlClosing);
   nntp::Quit(conn);
   net::TcpControl(conn.Handle(), ControlNormal);
-  DropConnection();
-  for (const auto& closer : Closers())
+  DropConnection(state);
+  for (const auto& closer : state.DisconnectClosers)
     if (closer) closer();
   ui::TView::DisableCommands({config::cmDisconnect, config::cmUnsubscribe, config::cmListAll,
                               config::cmScanGroups, config::cmCatchUp, config::cmArticleList,
                               config::cmCancelArticle, config::cmSupersede});
   ui::TView::EnableCommands(config::ConnectCommands);
-  Session.Connected = false;
+  state.Session.Connected = false;
 }
 
-void EndLostSession() {
-  if (!Session.ServerClosed) return;
-  Session.ServerClosed = false;
-  if (!Session.Connected) return;
-  Disconnect();
+void EndLostSession(TNewsState& state) {
+  if (!state.Session.ServerClosed) return;
+  state.Session.ServerClosed = false;
+  if (!state.Session.Connected) return;
+  Disconnect(state);
   config::TStoreStatus saved = config::SaveGroupStore();
   if (!saved.Ok()) ui::MessageBox(saved.Message, ui::mfError | ui::mfOKButton);
+}
+
+void Connect() { Connect(TheState); }                                           // transitional
+void Disconnect() { Disconnect(TheState); }                                     // transitional
+void EndLostSession() { EndLostSession(TheState); }                             // transitional
+void SetDisconnectCloser(TDisconnectStep step, std::function<void()> closer) {  // transitional
+  SetDisconnectCloser(TheState, step, std::move(closer));
 }
 
 }  // namespace news

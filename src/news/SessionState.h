@@ -1,6 +1,8 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "news/ArticleRec.h"
 #include "news/HeaderPasses.h"
 #include "news/Login.h"
+#include "news/Session.h"
 #include "nntp/Connection.h"
 
 // The news subsystem's application-wide values. Each family lives in one
@@ -53,8 +56,6 @@ struct TSessionState {
   // Where the session's conversations log, ask when a reply is late, and
   // tell that the server hung up; Verbose is the verbose log switch.
   net::TServerHooks Hooks;
-  // Where the connection's logins come from.
-  TWindowLogins Logins;
   // The server closed the connection, or the conversation could not be
   // brought back in step; the user was told, and an open session ends at
   // the event loop's next quiet moment (EndLostSession).
@@ -174,6 +175,11 @@ struct TNewsState {
   // Tests: the pause that keeps Save List's status-line notice on the
   // screen; null is the real wait.
   void (*NoticePause)(int milliseconds) = nullptr;
+  // Where the news connection's logins come from.
+  TWindowLogins Logins{*this};
+  // What a disconnect destroys, by TDisconnectStep; the windows' owners
+  // register them.
+  std::array<std::function<void()>, DisconnectSteps> DisconnectClosers;
 };
 
 // transitional: the run's news state while its users are being handed a
@@ -186,6 +192,7 @@ inline TArticleState& Reading = TheState.Reading;
 inline void ClearSessionState(TNewsState& state) {
   state.Session = {};
   state.Reading = {};
+  state.Logins.Forget();
 }
 inline void ClearSessionState() { ClearSessionState(TheState); }  // transitional
 
