@@ -30,29 +30,36 @@
 
 namespace newstest {
 
+// A session test's program works on state of its own (TOwnState) when
+// everything it reaches is handed that state; the other form works on the
+// run's shared state, for tests of code that still reaches it.
+struct TOwnState {};
+inline constexpr TOwnState OwnState{};
+
 class TSessionApp : public nettest::TLoggedApp {
  public:
   // HOME is an empty directory of the test's own, so no ~/.netrc of the
   // machine's user is read.
-  explicit TSessionApp(const std::string& Server) {
-    config::Params = config::NewParams();
-    config::Params.NewsServer.Set(Server);
-    config::Params.MailHost.Set("mail.example.net");
-    config::Groups = std::make_unique<config::TGroupCollection>();
-    news::ClearSessionState();
-    // As the application leaves them once set up, with no groups.
-    ui::TView::DisableCommands(config::StartupDisabled);
-    ui::TView::EnableCommands(config::ConnectCommands);
+  TSessionApp(const std::string& Server, TOwnState)
+      : OwnStored(std::make_unique<config::TStoredState>()),
+        OwnNews(std::make_unique<news::TNewsState>(*OwnStored)),
+        Stored(*OwnStored),
+        State(*OwnNews) {
+    SetUp(Server);
+  }
+  explicit TSessionApp(const std::string& Server)  // transitional
+      : Stored(config::TheStored), State(news::TheState) {
+    SetUp(Server);
   }
   ~TSessionApp() {
     // The test's closers may refer to what it has already destroyed.
     for (auto Step : {news::TDisconnectStep::ArticleWindow, news::TDisconnectStep::ServerList,
                       news::TDisconnectStep::ArticleList, news::TDisconnectStep::NewsGroups})
-      news::SetDisconnectCloser(Step, nullptr);
-    if (news::Session.Connected) news::Disconnect();
-    news::ClearSessionState();
-    config::Groups.reset();
-    config::Params = config::NewParams();
+      news::SetDisconnectCloser(State, Step, nullptr);
+    if (State.Session.Connected) news::Disconnect(State);
+    news::ClearSessionState(State);
+    Stored.Groups.reset();
+    Stored.Params = config::NewParams();
   }
 
   // Writes Text as HOME's .netrc with the given permissions.
@@ -70,8 +77,24 @@ class TSessionApp : public nettest::TLoggedApp {
     return Event.What == ui::evBroadcast && Event.Message.Command == config::cmNewsGroups;
   }
 
+  std::unique_ptr<config::TStoredState> OwnStored;
+  std::unique_ptr<news::TNewsState> OwnNews;
+  config::TStoredState& Stored;
+  news::TNewsState& State;
   testing_support::TTempDir Home;
   testing_support::TScopedEnv HomeEnv{"HOME", Home.Path()};
+
+ private:
+  void SetUp(const std::string& Server) {
+    Stored.Params = config::NewParams();
+    Stored.Params.NewsServer.Set(Server);
+    Stored.Params.MailHost.Set("mail.example.net");
+    Stored.Groups = std::make_unique<config::TGroupCollection>();
+    news::ClearSessionState(State);
+    // As the application leaves them once set up, with no groups.
+    ui::TView::DisableCommands(config::StartupDisabled);
+    ui::TView::EnableCommands(config::ConnectCommands);
+  }
 };
 
 // Answers what the program waits in (boxes, the login dialog): each time it

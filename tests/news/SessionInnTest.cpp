@@ -19,16 +19,16 @@ class SessionInn : public testing::Test {
     if (const std::string Missing = nettest::DemoInnMissing(); !Missing.empty()) GTEST_SKIP() << Missing;
   }
 
-  newstest::TSessionApp App{"127.0.0.1"};
+  newstest::TSessionApp App{"127.0.0.1", newstest::OwnState};
   nettest::TReadTimeout Timeout{10s};
 };
 
 TEST_F(SessionInn, ConnectLogsEachStepTakesReaderModeAndDisconnectQuits) {
-  news::Connect();
-  ASSERT_TRUE(news::Session.Connected);
-  EXPECT_TRUE(news::Session.Conn->PostingAllowed) << "local readers may post";
-  EXPECT_FALSE(news::Session.LocalHostName.empty());
-  EXPECT_NE(news::Session.LocalHostName, "mail.example.net") << "127.0.0.1 has a name";
+  news::Connect(App.State);
+  ASSERT_TRUE(App.State.Session.Connected);
+  EXPECT_TRUE(App.State.Session.Conn->PostingAllowed) << "local readers may post";
+  EXPECT_FALSE(App.State.Session.LocalHostName.empty());
+  EXPECT_NE(App.State.Session.LocalHostName, "mail.example.net") << "127.0.0.1 has a name";
   EXPECT_TRUE(App.TakeNewsGroupsBroadcast());
   std::vector<std::string> Lines = App.LogLines();
   ASSERT_EQ(Lines.size(), 5u);
@@ -40,14 +40,14 @@ TEST_F(SessionInn, ConnectLogsEachStepTakesReaderModeAndDisconnectQuits) {
   EXPECT_EQ(Lines[4], "--- Compression on (DEFLATE)");
 
   // Reader mode is on: INN's reader server answers GROUP.
-  testing_support::NewsConn().WriteLine("GROUP ravlok.test");
+  testing_support::NewsConn(App.State).WriteLine("GROUP ravlok.test");
   std::string Reply;
-  Reply = testing_support::NewsLine();
+  Reply = testing_support::NewsLine(App.State);
   EXPECT_EQ(Reply.substr(0, 4), "211 ") << Reply;
 
-  const uint16_t Handle = news::Session.Conn->Handle();
-  news::Disconnect();
-  EXPECT_FALSE(news::Session.Connected);
+  const uint16_t Handle = App.State.Session.Conn->Handle();
+  news::Disconnect(App.State);
+  EXPECT_FALSE(App.State.Session.Connected);
   Lines = App.LogLines();
   ASSERT_GE(Lines.size(), 2u);
   EXPECT_EQ(Lines[Lines.size() - 2], "--- Terminating session with news server...");
@@ -58,10 +58,10 @@ TEST_F(SessionInn, ConnectLogsEachStepTakesReaderModeAndDisconnectQuits) {
 }
 
 TEST_F(SessionInn, VerboseModeShowsEveryLineQuoted) {
-  news::Session.Hooks.Verbose = true;
-  news::Connect();
-  ASSERT_TRUE(news::Session.Connected);
-  news::Disconnect();
+  App.State.Session.Hooks.Verbose = true;
+  news::Connect(App.State);
+  ASSERT_TRUE(App.State.Session.Connected);
+  news::Disconnect(App.State);
   const std::vector<std::string> Lines = App.LogLines();
   ASSERT_GE(Lines.size(), 14u);
   std::string Joined;
@@ -79,7 +79,7 @@ TEST_F(SessionInn, VerboseModeShowsEveryLineQuoted) {
   const auto StartTls = At("S:\"STARTTLS\"");
   const auto Mode = At("S:\"MODE READER\"");
   ASSERT_LT(End, Mode) << Joined;
-  if (news::Session.Conn->Capabilities.Has("STARTTLS")) {
+  if (App.State.Session.Conn->Capabilities.Has("STARTTLS")) {
     ASSERT_EQ(StartTls, End + 1) << Joined;
     EXPECT_EQ(Lines[StartTls + 1].substr(0, 7), "R:\"580 ") << Joined;
   }

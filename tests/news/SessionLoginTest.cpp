@@ -47,13 +47,13 @@ struct LoginTest : testing::Test {
 TEST_F(LoginTest, NetrcLoginAtConnectNeedsNoDialogAndNeverShowsThePassword) {
   TNntpPeer Peer("login");
   ASSERT_TRUE(Peer.Started);
-  TSessionApp App(Peer.Server());
+  TSessionApp App(Peer.Server(), newstest::OwnState);
   App.WriteNetrc(GoodNetrc);
-  news::Session.Hooks.Verbose = true;
+  App.State.Session.Hooks.Verbose = true;
   TScreenAnswers None(App.H, {});
-  news::Connect();
-  ASSERT_TRUE(news::Session.Connected);
-  EXPECT_TRUE(news::Session.Conn->LoggedIn);
+  news::Connect(App.State);
+  ASSERT_TRUE(App.State.Session.Connected);
+  EXPECT_TRUE(App.State.Session.Conn->LoggedIn);
   EXPECT_EQ(None.Shown(), 0u) << "no dialog, no box";
   const std::string Log = Joined(App.LogLines());
   EXPECT_TRUE(Contains(Log, "S:\"AUTHINFO USER ravlok\"\n")) << Log;
@@ -62,25 +62,25 @@ TEST_F(LoginTest, NetrcLoginAtConnectNeedsNoDialogAndNeverShowsThePassword) {
   EXPECT_FALSE(Contains(Log, Secret)) << Log;
   // Logged in before anything a reader does: GROUP goes through at once.
   std::string Reply;
-  Reply = testing_support::NewsCommand("GROUP ravlok.test");
+  Reply = testing_support::NewsCommand(App.State, "GROUP ravlok.test");
   EXPECT_EQ(Reply, "211 3 1 3 ravlok.test");
   // The capabilities after the login: AUTHINFO no longer listed.
-  EXPECT_FALSE(news::Session.Conn->Capabilities.Has("AUTHINFO"));
+  EXPECT_FALSE(App.State.Session.Conn->Capabilities.Has("AUTHINFO"));
   // On a plain connection the password did go over the wire in the clear:
   // the capture sees it (compare the TLS test below).
   EXPECT_TRUE(Contains(Peer.Captured(), std::string("AUTHINFO PASS ") + Secret + "\r\n"));
-  news::Disconnect();
-  EXPECT_TRUE(news::Session.Conn->LoginUser.empty());
-  EXPECT_TRUE(news::Session.Conn->LoginPassword.Empty()) << "wiped on disconnect";
+  news::Disconnect(App.State);
+  EXPECT_TRUE(App.State.Session.Conn->LoginUser.empty());
+  EXPECT_TRUE(App.State.Session.Conn->LoginPassword.Empty()) << "wiped on disconnect";
 }
 
 TEST_F(LoginTest, Reply480LogsInWithTheDialogAndRepeatsTheCommand) {
   TNntpPeer Peer("login");
   ASSERT_TRUE(Peer.Started);
-  TSessionApp App(Peer.Server());
-  news::Connect();
-  ASSERT_TRUE(news::Session.Connected);
-  EXPECT_FALSE(news::Session.Conn->LoggedIn) << "no login known: none at connect";
+  TSessionApp App(Peer.Server(), newstest::OwnState);
+  news::Connect(App.State);
+  ASSERT_TRUE(App.State.Session.Connected);
+  EXPECT_FALSE(App.State.Session.Conn->LoggedIn) << "no login known: none at connect";
 
   std::string Reply;
   // Types into the dialog, then looks at it before Ok.
@@ -94,7 +94,7 @@ TEST_F(LoginTest, Reply480LogsInWithTheDialogAndRepeatsTheCommand) {
                                  Typed = D.ScreenText();
                                  D.PushKey(ui::kbEnter);
                                }});
-  Reply = testing_support::NewsCommand("GROUP ravlok.test");
+  Reply = testing_support::NewsCommand(App.State, "GROUP ravlok.test");
   EXPECT_EQ(Reply, "211 3 1 3 ravlok.test");
   ASSERT_EQ(Steps.Shown(), 2u);
   EXPECT_TRUE(Contains(Steps.Screens[0], "Server Login")) << Steps.Screens[0];
@@ -102,7 +102,7 @@ TEST_F(LoginTest, Reply480LogsInWithTheDialogAndRepeatsTheCommand) {
   EXPECT_TRUE(Contains(Typed, "ravlok")) << Typed;
   EXPECT_TRUE(Contains(Typed, "***********")) << Typed;
   EXPECT_FALSE(Contains(Typed, Secret)) << Typed;
-  EXPECT_TRUE(news::Session.Conn->LoggedIn);
+  EXPECT_TRUE(App.State.Session.Conn->LoggedIn);
   EXPECT_TRUE(App.Logged("--- Logged in as ravlok"));
   const std::string Log = Peer.Log();
   const size_t First = Log.find("C: GROUP ravlok.test\nS: 480");
@@ -114,17 +114,17 @@ TEST_F(LoginTest, Reply480LogsInWithTheDialogAndRepeatsTheCommand) {
 TEST_F(LoginTest, LoginIn480MiddleOfAFetchRepeatsOnlyTheRefusedCommand) {
   TNntpPeer Peer("midfetch");
   ASSERT_TRUE(Peer.Started);
-  TSessionApp App(Peer.Server());
-  news::Connect();
-  ASSERT_TRUE(news::Session.Connected);
+  TSessionApp App(Peer.Server(), newstest::OwnState);
+  news::Connect(App.State);
+  ASSERT_TRUE(App.State.Session.Connected);
   App.WriteNetrc(GoodNetrc);
   TScreenAnswers None(App.H, {});
   std::string Reply;
-  Reply = testing_support::NewsCommand("GROUP ravlok.test");
+  Reply = testing_support::NewsCommand(App.State, "GROUP ravlok.test");
   EXPECT_EQ(Reply, "211 3 1 3 ravlok.test");
-  Reply = testing_support::NewsCommand("XHDR Subject 1-3");
+  Reply = testing_support::NewsCommand(App.State, "XHDR Subject 1-3");
   EXPECT_EQ(Reply, "221 Header follows");
-  const std::vector<std::string> Subjects = testing_support::NewsBlock();
+  const std::vector<std::string> Subjects = testing_support::NewsBlock(App.State);
   EXPECT_EQ(Subjects, (std::vector<std::string>{"1 First subject", "2 Second subject", "3 Third subject"}));
   EXPECT_EQ(None.Shown(), 0u) << "the login came from ~/.netrc";
   const std::string Log = Peer.Log();
@@ -141,13 +141,13 @@ TEST_F(LoginTest, ArticleAnswered480IsReadAfterTheLogin) {
   TNntpPeer Peer("articlelogin");
   ASSERT_TRUE(Peer.Started);
   TSessionApp App(Peer.Server());
-  news::Connect();
-  ASSERT_TRUE(news::Session.Connected);
+  news::Connect(App.State);
+  ASSERT_TRUE(App.State.Session.Connected);
   App.WriteNetrc(GoodNetrc);
   TScreenAnswers None(App.H, {});
   edit::TEditState editing;
   ASSERT_TRUE(news::LoadArticle(57, " 57 Article 57", editing));
-  ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr);
+  ASSERT_NE(App.State.Reading.CurrentArticleWindow, nullptr);
   App.H.Run();
   EXPECT_TRUE(App.H.Shows("First body line of article 57.")) << App.H.Driver.ScreenText();
   EXPECT_EQ(None.Shown(), 0u) << "the login came from ~/.netrc";
@@ -159,12 +159,12 @@ TEST_F(LoginTest, ArticleAnswered480IsReadAfterTheLogin) {
 TEST_F(LoginTest, RefusedPasswordSaysSoAndOffersTheDialogAgain) {
   TNntpPeer Peer("login");
   ASSERT_TRUE(Peer.Started);
-  TSessionApp App(Peer.Server());
+  TSessionApp App(Peer.Server(), newstest::OwnState);
   App.WriteNetrc("machine 127.0.0.1 login ravlok password wrong\n");
   TScreenAnswers Steps(App.H, {TScreenAnswers::Press(ui::kbEnter), TScreenAnswers::PasswordOnly(Secret)});
-  news::Connect();
-  ASSERT_TRUE(news::Session.Connected);
-  EXPECT_TRUE(news::Session.Conn->LoggedIn);
+  news::Connect(App.State);
+  ASSERT_TRUE(App.State.Session.Connected);
+  EXPECT_TRUE(App.State.Session.Conn->LoggedIn);
   ASSERT_EQ(Steps.Shown(), 2u);
   EXPECT_TRUE(Contains(Steps.Screens[0], "The news server refused the")) << Steps.Screens[0];
   EXPECT_TRUE(Contains(Steps.Screens[0], "481 Authentication failed")) << Steps.Screens[0];
@@ -181,11 +181,11 @@ TEST_F(LoginTest, CancelEndsTheConnection) {
   {
     TNntpPeer Peer("loginfirst");
     ASSERT_TRUE(Peer.Started);
-    TSessionApp App(Peer.Server());
+    TSessionApp App(Peer.Server(), newstest::OwnState);
     TScreenAnswers Steps(App.H, {TScreenAnswers::Press(ui::kbEsc)});
-    news::Connect();
-    EXPECT_FALSE(news::Session.Connected);
-    EXPECT_FALSE(news::Session.Conn->IsOpen());
+    news::Connect(App.State);
+    EXPECT_FALSE(App.State.Session.Connected);
+    EXPECT_FALSE(App.State.Session.Conn->IsOpen());
     EXPECT_EQ(Steps.Shown(), 1u);
     EXPECT_TRUE(Peer.WaitForLog("-- client closed"));
     EXPECT_EQ(Peer.Log().find("C: AUTHINFO"), std::string::npos) << Peer.Log();
@@ -195,15 +195,15 @@ TEST_F(LoginTest, CancelEndsTheConnection) {
   // and the session ends once the command is done.
   TNntpPeer Peer("login");
   ASSERT_TRUE(Peer.Started);
-  TSessionApp App(Peer.Server());
-  news::Connect();
-  ASSERT_TRUE(news::Session.Connected);
+  TSessionApp App(Peer.Server(), newstest::OwnState);
+  news::Connect(App.State);
+  ASSERT_TRUE(App.State.Session.Connected);
   App.TakeNewsGroupsBroadcast();
   TScreenAnswers Steps(App.H, {TScreenAnswers::Press(ui::kbEsc)});
   std::string Reply;
-  Reply = testing_support::NewsCommand("GROUP ravlok.test");
+  Reply = testing_support::NewsCommand(App.State, "GROUP ravlok.test");
   EXPECT_EQ(Reply, "480 Authentication required");
-  Reply = testing_support::NewsCommand("ARTICLE 1");
+  Reply = testing_support::NewsCommand(App.State, "ARTICLE 1");
   EXPECT_EQ(Reply, "480 Authentication required");
   EXPECT_EQ(Steps.Shown(), 1u);
   ASSERT_TRUE(App.H.App->HasPendingEvent());
@@ -216,18 +216,18 @@ TEST_F(LoginTest, CancelEndsTheConnection) {
 TEST_F(LoginTest, NetrcReadableByOthersIsRefusedWithAMessage) {
   TNntpPeer Peer("login");
   ASSERT_TRUE(Peer.Started);
-  TSessionApp App(Peer.Server());
+  TSessionApp App(Peer.Server(), newstest::OwnState);
   App.WriteNetrc(GoodNetrc, 0644);
   TScreenAnswers Steps(App.H, {TScreenAnswers::Press(ui::kbEnter), TScreenAnswers::Login("ravlok", Secret)});
-  news::Connect();
-  ASSERT_TRUE(news::Session.Connected);
-  EXPECT_FALSE(news::Session.Conn->LoggedIn) << "its password was not used";
+  news::Connect(App.State);
+  ASSERT_TRUE(App.State.Session.Connected);
+  EXPECT_FALSE(App.State.Session.Conn->LoggedIn) << "its password was not used";
   ASSERT_EQ(Steps.Shown(), 1u);
   EXPECT_TRUE(Contains(Steps.Screens[0], "Your ~/.netrc can be read by")) << Steps.Screens[0];
   EXPECT_TRUE(App.Logged("*** ~/.netrc can be read by other users; its passwords are not used"));
   // The dialog stands in for it; the message is not shown twice in a run.
   std::string Reply;
-  Reply = testing_support::NewsCommand("GROUP ravlok.test");
+  Reply = testing_support::NewsCommand(App.State, "GROUP ravlok.test");
   EXPECT_EQ(Reply, "211 3 1 3 ravlok.test");
   ASSERT_EQ(Steps.Shown(), 2u);
   EXPECT_TRUE(Contains(Steps.Screens[1], "Server Login"));
@@ -238,9 +238,9 @@ TEST_F(LoginTest, NetrcReadableByOthersIsRefusedWithAMessage) {
 TEST_F(LoginTest, PasswordInTheClearIsAskedForEachServerAndEachSession) {
   TNntpPeer First("login"), Second("login");
   ASSERT_TRUE(First.Started && Second.Started);
-  TSessionApp App(First.Server());
+  TSessionApp App(First.Server(), newstest::OwnState);
   App.WriteNetrc(GoodNetrc);
-  news::Session.LoopbackCountsAsRemote = true;
+  App.State.Session.LoopbackCountsAsRemote = true;
   struct TStep {
     const char* What;
     TNntpPeer* Peer;
@@ -260,22 +260,22 @@ TEST_F(LoginTest, PasswordInTheClearIsAskedForEachServerAndEachSession) {
   };
   for (const TStep& step : steps) {
     SCOPED_TRACE(step.What);
-    config::Params.NewsServer.Set(step.Peer->Server());
+    App.Stored.Params.NewsServer.Set(step.Peer->Server());
     const size_t logins = Count(step.Peer->Log(), "C: AUTHINFO PASS");
     TScreenAnswers Steps(App.H, {TScreenAnswers::Press(step.Answer)});
-    news::Connect();
+    news::Connect(App.State);
     ASSERT_EQ(Steps.Shown(), 1u) << "asked";
     EXPECT_TRUE(Contains(Steps.Screens[0], "not encrypted")) << Steps.Screens[0];
-    EXPECT_EQ(news::Session.Conn->LoggedIn, step.LoggedIn);
+    EXPECT_EQ(App.State.Session.Conn->LoggedIn, step.LoggedIn);
     if (step.LoggedIn) {
       EXPECT_TRUE(step.Peer->WaitForLog("C: AUTHINFO PASS " + std::string(Secret))) << step.Peer->Log();
-      news::Disconnect();
+      news::Disconnect(App.State);
     } else {
-      EXPECT_FALSE(news::Session.Connected);
+      EXPECT_FALSE(App.State.Session.Connected);
       EXPECT_TRUE(App.Logged("*** No password sent in the clear; not logged in"));
       EXPECT_EQ(Count(step.Peer->Log(), "C: AUTHINFO PASS"), logins) << step.Peer->Log();
     }
-    EXPECT_FALSE(news::Session.ClearTextAgreed) << "forgotten with the session";
+    EXPECT_FALSE(App.State.Session.ClearTextAgreed) << "forgotten with the session";
   }
 }
 
@@ -285,16 +285,16 @@ TEST_F(LoginTest, PasswordInTheClearIsAskedForEachServerAndEachSession) {
 TEST_F(LoginTest, ALoginInASessionGoesByTheServerOfItsConnection) {
   TNntpPeer Peer("login");
   ASSERT_TRUE(Peer.Started);
-  TSessionApp App(Peer.Server());
+  TSessionApp App(Peer.Server(), newstest::OwnState);
   TScreenAnswers None(App.H, {});
-  news::Connect();
-  ASSERT_TRUE(news::Session.Connected);
-  EXPECT_FALSE(news::Session.Conn->LoggedIn) << "no login known: none at connect";
+  news::Connect(App.State);
+  ASSERT_TRUE(App.State.Session.Connected);
+  EXPECT_FALSE(App.State.Session.Conn->LoggedIn) << "no login known: none at connect";
   // Then Setup names another server, and ~/.netrc has logins for both.
-  config::Params.NewsServer.Set("news.example.net");
+  App.Stored.Params.NewsServer.Set("news.example.net");
   App.WriteNetrc(GoodNetrc + "machine news.example.net login ravlok password elsewhere\n");
   std::string Reply;
-  Reply = testing_support::NewsCommand("GROUP ravlok.test");
+  Reply = testing_support::NewsCommand(App.State, "GROUP ravlok.test");
   EXPECT_EQ(Reply, "211 3 1 3 ravlok.test");
   EXPECT_EQ(None.Shown(), 0u);
   EXPECT_EQ(Peer.Log().find("elsewhere"), std::string::npos) << Peer.Log();
@@ -307,14 +307,14 @@ TEST_F(LoginTest, OverTlsTheWireNeverHoldsThePassword) {
     SCOPED_TRACE(Implicit ? "nntps://" : "STARTTLS");
     TNntpPeer Peer("starttls", TTestCa::Get().Peer("server", Implicit));
     ASSERT_TRUE(Peer.Started);
-    TSessionApp App((Implicit ? "nntps://" : "") + Peer.Server());
+    TSessionApp App((Implicit ? "nntps://" : "") + Peer.Server(), newstest::OwnState);
     App.WriteNetrc(GoodNetrc);
-    news::Session.Hooks.Verbose = true;
-    news::Session.LoopbackCountsAsRemote = true;  // TLS needs no question
+    App.State.Session.Hooks.Verbose = true;
+    App.State.Session.LoopbackCountsAsRemote = true;  // TLS needs no question
     TScreenAnswers None(App.H, {});
-    news::Connect();
-    ASSERT_TRUE(news::Session.Connected);
-    EXPECT_TRUE(news::Session.Conn->LoggedIn);
+    news::Connect(App.State);
+    ASSERT_TRUE(App.State.Session.Connected);
+    EXPECT_TRUE(App.State.Session.Conn->LoggedIn);
     EXPECT_EQ(None.Shown(), 0u);
     EXPECT_TRUE(Peer.WaitForLog(std::string("C: AUTHINFO PASS ") + Secret)) << "the peer got it";
     const std::string Wire = Peer.Captured();

@@ -46,10 +46,10 @@ TEST(SessionGreeting, DecidesConnectedAndPostingFromTheGreeting) {
   for (const TCase& C : Cases) {
     TNntpPeer Peer(C.Scenario);
     ASSERT_TRUE(Peer.Started) << C.Scenario << ": the peer could not listen";
-    TSessionApp App(Peer.Server());
+    TSessionApp App(Peer.Server(), newstest::OwnState);
     nettest::TReadTimeout Timeout{std::string(C.Scenario) == "mute" ? 300ms : 5000ms};
     TRetryBoxScript Boxes(App.H, C.Keys);
-    news::Connect();
+    news::Connect(App.State);
     EXPECT_EQ(Boxes.Shown, static_cast<int>(C.Keys.size())) << C.Scenario;
     if (C.PostingBox) {
       ASSERT_FALSE(Boxes.Texts.empty());
@@ -59,8 +59,8 @@ TEST(SessionGreeting, DecidesConnectedAndPostingFromTheGreeting) {
       EXPECT_EQ(Boxes.Texts[0].find("Connecting to news server..."), std::string::npos)
           << "wait box closed first";
     }
-    EXPECT_EQ(news::Session.Connected, C.Connected) << C.Scenario;
-    EXPECT_EQ(news::Session.Conn->PostingAllowed, C.Posting) << C.Scenario;
+    EXPECT_EQ(App.State.Session.Connected, C.Connected) << C.Scenario;
+    EXPECT_EQ(App.State.Session.Conn->PostingAllowed, C.Posting) << C.Scenario;
     // The greeting is always in the log, right after the empty line; none
     // given up on is said so, never shown as a line the server sent.
     const std::vector<std::string> Lines = App.LogLines();
@@ -78,7 +78,7 @@ TEST(SessionGreeting, DecidesConnectedAndPostingFromTheGreeting) {
       EXPECT_TRUE(Peer.WaitForLog("C: MODE READER")) << C.Scenario << Peer.Log();
       EXPECT_EQ(CommandState(), "101- 102+ 121- 122+ 125- 126+ 128- ") << C.Scenario << ": no groups";
       EXPECT_TRUE(App.TakeNewsGroupsBroadcast()) << C.Scenario;
-      EXPECT_TRUE(news::Session.Conn->IsOpen());
+      EXPECT_TRUE(App.State.Session.Conn->IsOpen());
     } else {
       // A refused connection is closed at once and nothing more is sent.
       EXPECT_TRUE(Peer.WaitForLog("-- client closed")) << C.Scenario << Peer.Log();
@@ -111,13 +111,13 @@ TEST(SessionGreeting, ModeReaderAnswerDecidesPostingWhenItIsPositive) {
   for (const TCase& C : Cases) {
     newstest::TTwoLinePeer Peer(C.Greeting, C.ModeReply);
     ASSERT_TRUE(Peer.Listening()) << "the peer could not listen";
-    TSessionApp App(Peer.Server());
+    TSessionApp App(Peer.Server(), newstest::OwnState);
     nettest::TReadTimeout Timeout{5000ms};
     TRetryBoxScript Boxes(App.H, C.Posting ? std::vector<uint16_t>{} : std::vector<uint16_t>{ui::kbEnter});
-    news::Connect();
-    EXPECT_TRUE(news::Session.Connected) << C.Greeting << " / " << C.ModeReply;
-    EXPECT_EQ(news::Session.Conn->PostingAllowed, C.Posting) << C.Greeting << " / " << C.ModeReply;
-    news::Disconnect();
+    news::Connect(App.State);
+    EXPECT_TRUE(App.State.Session.Connected) << C.Greeting << " / " << C.ModeReply;
+    EXPECT_EQ(App.State.Session.Conn->PostingAllowed, C.Posting) << C.Greeting << " / " << C.ModeReply;
+    news::Disconnect(App.State);
     EXPECT_EQ(Peer.Finish(), "CAPABILITIES\r\nMODE READER\r\nQUIT\r\n") << C.Greeting;
     // The greeting alone is logged; the MODE READER answer is not (terse).
     EXPECT_TRUE(App.Logged(std::string("R:\"") + C.Greeting + "\"")) << C.Greeting;
@@ -130,24 +130,24 @@ TEST(SessionConnect, ServerSilentAfterTheGreetingAsksOnceAndConnects) {
   // greeting decides.
   TNntpPeer Peer("silent");
   ASSERT_TRUE(Peer.Started);
-  TSessionApp App(Peer.Server());
+  TSessionApp App(Peer.Server(), newstest::OwnState);
   nettest::TReadTimeout Timeout{300ms};
   TRetryBoxScript Boxes(App.H, {ui::KeyCodeForChar('n')});
-  news::Connect();
+  news::Connect(App.State);
   EXPECT_EQ(Boxes.Shown, 1);
-  EXPECT_TRUE(news::Session.Connected);
-  EXPECT_TRUE(news::Session.Conn->PostingAllowed);
-  EXPECT_FALSE(news::Session.Conn->Capabilities.Known);
+  EXPECT_TRUE(App.State.Session.Connected);
+  EXPECT_TRUE(App.State.Session.Conn->PostingAllowed);
+  EXPECT_FALSE(App.State.Session.Conn->Capabilities.Known);
 }
 
 TEST(SessionConnect, WithGroupsEnablesTheGroupCommands) {
   TNntpPeer Peer("greet200");
   ASSERT_TRUE(Peer.Started);
-  TSessionApp App(Peer.Server());
-  config::Groups->Insert(std::make_unique<config::TGroupRec>("ravlok.test"));
+  TSessionApp App(Peer.Server(), newstest::OwnState);
+  App.Stored.Groups->Insert(std::make_unique<config::TGroupRec>("ravlok.test"));
   nettest::TReadTimeout Timeout{5000ms};
-  news::Connect();
-  ASSERT_TRUE(news::Session.Connected);
+  news::Connect(App.State);
+  ASSERT_TRUE(App.State.Session.Connected);
   EXPECT_EQ(CommandState(), "101- 102+ 121+ 122+ 125+ 126+ 128+ ");
 }
 
@@ -167,9 +167,9 @@ TEST(SessionConnect, FailuresToResolveOrConnectAreLoggedAndChangeNothing) {
   };
   newstest::TRefusingPort Refusing;
   for (const TCase& C : Cases) {
-    TSessionApp App(std::string(C.Server) == "refusing" ? Refusing.Server() : C.Server);
-    news::Connect();
-    EXPECT_FALSE(news::Session.Connected) << C.Server;
+    TSessionApp App(std::string(C.Server) == "refusing" ? Refusing.Server() : C.Server, newstest::OwnState);
+    news::Connect(App.State);
+    EXPECT_FALSE(App.State.Session.Connected) << C.Server;
     EXPECT_EQ(App.LogLines().back(), C.Failure) << C.Server;
     EXPECT_EQ(CommandState(), NotConnectedState) << C.Server;
     EXPECT_FALSE(App.TakeNewsGroupsBroadcast());
@@ -182,35 +182,39 @@ TEST(SessionConnect, LocalHostNameFallsBackToTheMailHostWhenTheLocalAddressHasNo
   // ::1 has no name here (no hosts entry), unlike 127.0.0.1 ("localhost").
   TNntpPeer Peer("greet200", 30, "::1");
   if (!Peer.Started) GTEST_SKIP() << "no IPv6 loopback to listen on";
-  TSessionApp App(Peer.Server());
+  TSessionApp App(Peer.Server(), newstest::OwnState);
   std::string Name;
   net::TTcpAddress Address = 0;
   ASSERT_TRUE(net::TcpResolveName("::1", Address));
   if (net::TcpAddressToName(Address, Name)) GTEST_SKIP() << "::1 has a name here: " << Name;
   nettest::TReadTimeout Timeout{5000ms};
-  news::Connect();
-  ASSERT_TRUE(news::Session.Connected);
-  EXPECT_EQ(news::Session.LocalHostName, "mail.example.net");
+  news::Connect(App.State);
+  ASSERT_TRUE(App.State.Session.Connected);
+  EXPECT_EQ(App.State.Session.LocalHostName, "mail.example.net");
 }
 
 TEST(SessionDisconnect, SendsQuitClosesDestroysWindowsInOrderAndCanConnectAgain) {
   TNntpPeer Peer("greet200");
   ASSERT_TRUE(Peer.Started);
-  TSessionApp App(Peer.Server());
-  config::Groups->Insert(std::make_unique<config::TGroupRec>("ravlok.test"));
+  TSessionApp App(Peer.Server(), newstest::OwnState);
+  App.Stored.Groups->Insert(std::make_unique<config::TGroupRec>("ravlok.test"));
   std::vector<std::string> Order;
   // Registered out of order on purpose: the order is the disconnect's.
-  news::SetDisconnectCloser(news::TDisconnectStep::NewsGroups, [&] { Order.push_back("news groups"); });
-  news::SetDisconnectCloser(news::TDisconnectStep::ArticleList, [&] { Order.push_back("article list"); });
-  news::SetDisconnectCloser(news::TDisconnectStep::ArticleWindow, [&] { Order.push_back("article window"); });
-  news::SetDisconnectCloser(news::TDisconnectStep::ServerList, [&] { Order.push_back("server list"); });
+  news::SetDisconnectCloser(App.State, news::TDisconnectStep::NewsGroups,
+                            [&] { Order.push_back("news groups"); });
+  news::SetDisconnectCloser(App.State, news::TDisconnectStep::ArticleList,
+                            [&] { Order.push_back("article list"); });
+  news::SetDisconnectCloser(App.State, news::TDisconnectStep::ArticleWindow,
+                            [&] { Order.push_back("article window"); });
+  news::SetDisconnectCloser(App.State, news::TDisconnectStep::ServerList,
+                            [&] { Order.push_back("server list"); });
   nettest::TReadTimeout Timeout{5000ms};
-  news::Connect();
-  ASSERT_TRUE(news::Session.Connected);
-  const uint16_t Handle = news::Session.Conn->Handle();
+  news::Connect(App.State);
+  ASSERT_TRUE(App.State.Session.Connected);
+  const uint16_t Handle = App.State.Session.Conn->Handle();
 
-  news::Disconnect();
-  EXPECT_FALSE(news::Session.Connected);
+  news::Disconnect(App.State);
+  EXPECT_FALSE(App.State.Session.Connected);
   EXPECT_EQ(App.LogLines().back(), "--- Terminating session with news server...");
   EXPECT_EQ(Order,
             (std::vector<std::string>{"article window", "server list", "article list", "news groups"}));
@@ -220,20 +224,20 @@ TEST(SessionDisconnect, SendsQuitClosesDestroysWindowsInOrderAndCanConnectAgain)
 
   // A second session starts afresh on a new connection.
   App.TakeNewsGroupsBroadcast();
-  news::Connect();
-  EXPECT_TRUE(news::Session.Connected);
-  EXPECT_TRUE(news::Session.Conn->PostingAllowed);
+  news::Connect(App.State);
+  EXPECT_TRUE(App.State.Session.Connected);
+  EXPECT_TRUE(App.State.Session.Conn->PostingAllowed);
   EXPECT_EQ(App.LogLines().back().substr(0, 7), "R:\"200 ");
 }
 
 TEST(SessionConnect, VerboseModeShowsTheConversationQuoted) {
   TNntpPeer Peer("greet200");
   ASSERT_TRUE(Peer.Started);
-  TSessionApp App(Peer.Server());
+  TSessionApp App(Peer.Server(), newstest::OwnState);
   nettest::TReadTimeout Timeout{5000ms};
-  news::Session.Hooks.Verbose = true;
-  news::Connect();
-  news::Disconnect();
+  App.State.Session.Hooks.Verbose = true;
+  news::Connect(App.State);
+  news::Disconnect(App.State);
   const std::vector<std::string> Lines = App.LogLines();
   const std::vector<std::string> Expected = {
       "--- Attempting to resolve host name for news server...",

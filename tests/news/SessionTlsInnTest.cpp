@@ -130,7 +130,7 @@ bool Contains(const std::string& Text, const std::string& Part) {
 }
 
 // The lines of a multi-line reply, up to ".".
-std::vector<std::string> ReadBody() { return testing_support::NewsBlock(); }
+std::vector<std::string> ReadBody(news::TNewsState& State) { return testing_support::NewsBlock(State); }
 
 TEST_F(SessionTlsInn, BothWaysConnectListReadAndPost) {
   testing_support::TScopedEnv Authority("SSL_CERT_FILE", Inn.Authority);
@@ -138,15 +138,15 @@ TEST_F(SessionTlsInn, BothWaysConnectListReadAndPost) {
     SCOPED_TRACE(Implicit ? "nntps://" : "STARTTLS");
     const std::string Server = Implicit ? "nntps://127.0.0.1:" + std::to_string(Inn.TlsPort)
                                         : "127.0.0.1:" + std::to_string(Inn.StartTlsPort);
-    TSessionApp App(Server);
+    TSessionApp App(Server, newstest::OwnState);
     App.WriteNetrc(Netrc());
     TScreenAnswers None(App.H, {});
-    news::Connect();
-    ASSERT_TRUE(news::Session.Connected);
+    news::Connect(App.State);
+    ASSERT_TRUE(App.State.Session.Connected);
     EXPECT_EQ(None.Shown(), 0u) << "no dialog: the login came from ~/.netrc";
-    EXPECT_TRUE(news::Session.Conn->Encrypted());
-    EXPECT_TRUE(news::Session.Conn->LoggedIn);
-    EXPECT_TRUE(news::Session.Conn->PostingAllowed) << "the login allows posting";
+    EXPECT_TRUE(App.State.Session.Conn->Encrypted());
+    EXPECT_TRUE(App.State.Session.Conn->LoggedIn);
+    EXPECT_TRUE(App.State.Session.Conn->PostingAllowed) << "the login allows posting";
     bool TlsLine = false;
     for (const std::string& Line : App.LogLines())
       TlsLine |= Line.rfind("--- Connected with TLS 1.3 (", 0) == 0;
@@ -154,19 +154,19 @@ TEST_F(SessionTlsInn, BothWaysConnectListReadAndPost) {
     EXPECT_TRUE(App.Logged("--- Logged in as " + Inn.User));
 
     std::string Reply;
-    Reply = testing_support::NewsCommand("LIST ACTIVE ravlok.test.tls.*");
+    Reply = testing_support::NewsCommand(App.State, "LIST ACTIVE ravlok.test.tls.*");
     ASSERT_EQ(Reply.substr(0, 4), "215 ") << Reply;
-    const std::vector<std::string> Groups = ReadBody();
+    const std::vector<std::string> Groups = ReadBody(App.State);
     EXPECT_TRUE(std::any_of(Groups.begin(), Groups.end(),
                             [](const std::string& G) { return G.rfind("ravlok.test.tls.read ", 0) == 0; }));
-    Reply = testing_support::NewsCommand("GROUP ravlok.test.tls.read");
+    Reply = testing_support::NewsCommand(App.State, "GROUP ravlok.test.tls.read");
     EXPECT_EQ(Reply.substr(0, 4), "211 ") << Reply;
-    Reply = testing_support::NewsCommand("ARTICLE <tls.1@tls.ravlok.example.net>");
+    Reply = testing_support::NewsCommand(App.State, "ARTICLE <tls.1@tls.ravlok.example.net>");
     ASSERT_EQ(Reply.substr(0, 4), "220 ") << Reply;
-    const std::vector<std::string> Article = ReadBody();
+    const std::vector<std::string> Article = ReadBody(App.State);
     EXPECT_NE(std::find(Article.begin(), Article.end(), "ravlok-tls-marker"), Article.end());
 
-    Reply = testing_support::NewsCommand("POST");
+    Reply = testing_support::NewsCommand(App.State, "POST");
     ASSERT_EQ(Reply.substr(0, 4), "340 ") << Reply;
     const std::string Id = "<tls." + std::to_string(getpid()) + "." + std::to_string(Implicit) + "." +
                            std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) +
@@ -176,44 +176,44 @@ TEST_F(SessionTlsInn, BothWaysConnectListReadAndPost) {
          {std::string("From: Ravlok TLS Tests <tls@example.net>"),
           std::string("Newsgroups: ravlok.test.tls.post"), std::string("Subject: Posted over TLS"),
           "Message-ID: " + Id, std::string(""), std::string("Posted over TLS.")})
-      testing_support::NewsConn().WriteLine(Line);
-    testing_support::NewsConn().WriteLine(".");
-    Reply = testing_support::NewsLine();
+      testing_support::NewsConn(App.State).WriteLine(Line);
+    testing_support::NewsConn(App.State).WriteLine(".");
+    Reply = testing_support::NewsLine(App.State);
     EXPECT_EQ(Reply.substr(0, 4), "240 ") << Reply;
-    news::Disconnect();
+    news::Disconnect(App.State);
   }
 }
 
 TEST_F(SessionTlsInn, WrongPasswordGivesTheFailedLoginBox) {
   testing_support::TScopedEnv Authority("SSL_CERT_FILE", Inn.Authority);
-  TSessionApp App("nntps://127.0.0.1:" + std::to_string(Inn.TlsPort));
+  TSessionApp App("nntps://127.0.0.1:" + std::to_string(Inn.TlsPort), newstest::OwnState);
   TScreenAnswers None(App.H, {});
-  news::Connect();
-  ASSERT_TRUE(news::Session.Connected);
-  EXPECT_FALSE(news::Session.Conn->LoggedIn) << "no login known before the server asks";
+  news::Connect(App.State);
+  ASSERT_TRUE(App.State.Session.Connected);
+  EXPECT_FALSE(App.State.Session.Conn->LoggedIn) << "no login known before the server asks";
   EXPECT_EQ(None.Shown(), 0u);
   TScreenAnswers Steps(App.H,
                        {TScreenAnswers::Login(Inn.User, "wrong password"), TScreenAnswers::Press(ui::kbEnter),
                         TScreenAnswers::PasswordOnly(Inn.Password)});
   std::string Reply;
-  Reply = testing_support::NewsCommand("GROUP ravlok.test.tls.read");
+  Reply = testing_support::NewsCommand(App.State, "GROUP ravlok.test.tls.read");
   EXPECT_EQ(Reply.substr(0, 4), "211 ") << Reply;
   ASSERT_EQ(Steps.Shown(), 3u);
   EXPECT_TRUE(Contains(Steps.Screens[0], "Server Login")) << Steps.Screens[0];
   EXPECT_TRUE(Contains(Steps.Screens[1], "The news server refused the")) << Steps.Screens[1];
   EXPECT_TRUE(Contains(Steps.Screens[1], "481")) << Steps.Screens[1];
   EXPECT_TRUE(Contains(Steps.Screens[2], "Server Login")) << Steps.Screens[2];
-  EXPECT_TRUE(news::Session.Conn->LoggedIn);
+  EXPECT_TRUE(App.State.Session.Conn->LoggedIn);
 }
 
 TEST_F(SessionTlsInn, NetrcThatOthersCanReadIsRefusedWithTheMessage) {
   testing_support::TScopedEnv Authority("SSL_CERT_FILE", Inn.Authority);
-  TSessionApp App("127.0.0.1:" + std::to_string(Inn.StartTlsPort));
+  TSessionApp App("127.0.0.1:" + std::to_string(Inn.StartTlsPort), newstest::OwnState);
   App.WriteNetrc(Netrc(), 0644);
   TScreenAnswers Steps(App.H, {TScreenAnswers::Press(ui::kbEnter)});
-  news::Connect();
-  ASSERT_TRUE(news::Session.Connected);
-  EXPECT_FALSE(news::Session.Conn->LoggedIn);
+  news::Connect(App.State);
+  ASSERT_TRUE(App.State.Session.Connected);
+  EXPECT_FALSE(App.State.Session.Conn->LoggedIn);
   ASSERT_EQ(Steps.Shown(), 1u);
   EXPECT_TRUE(Contains(Steps.Screens[0], "Your ~/.netrc can be read by")) << Steps.Screens[0];
   EXPECT_TRUE(App.Logged("*** ~/.netrc can be read by other users; its passwords are not used"));

@@ -29,12 +29,12 @@ bool StartsWith(const std::string& Text, const std::string& Prefix) { return Tex
 TEST_F(SessionTls, NntpsConnectsWithTlsFromTheFirstByte) {
   TNntpPeer Peer("capsonly", TTestCa::Get().Peer("server", true));
   ASSERT_TRUE(Peer.Started);
-  TSessionApp App(Nntps(Peer));
-  news::Connect();
-  ASSERT_TRUE(news::Session.Connected);
-  EXPECT_TRUE(news::Session.Conn->Encrypted());
-  EXPECT_TRUE(news::Session.Conn->Capabilities.Known);
-  EXPECT_TRUE(news::Session.Conn->PostingAllowed);
+  TSessionApp App(Nntps(Peer), newstest::OwnState);
+  news::Connect(App.State);
+  ASSERT_TRUE(App.State.Session.Connected);
+  EXPECT_TRUE(App.State.Session.Conn->Encrypted());
+  EXPECT_TRUE(App.State.Session.Conn->Capabilities.Known);
+  EXPECT_TRUE(App.State.Session.Conn->PostingAllowed);
   const std::vector<std::string> Lines = App.LogLines();
   ASSERT_EQ(Lines.size(), 5u);
   EXPECT_EQ(Lines[1], "--- Attempting to connect to news server...");
@@ -60,17 +60,17 @@ TEST_F(SessionTls, RefusedCertificateEndsTheConnectWithABoxSayingWhy) {
     SCOPED_TRACE(C.Certificate);
     TNntpPeer Peer("greet200", TTestCa::Get().Peer(C.Certificate, true));
     ASSERT_TRUE(Peer.Started);
-    TSessionApp App(Nntps(Peer));
+    TSessionApp App(Nntps(Peer), newstest::OwnState);
     TScreenAnswers Boxes(App.H, {TScreenAnswers::Press(ui::kbEnter)});
-    news::Connect();
-    EXPECT_FALSE(news::Session.Connected);
+    news::Connect(App.State);
+    EXPECT_FALSE(App.State.Session.Connected);
     ASSERT_EQ(Boxes.Shown(), 1u);
     // The box wraps its text; its first words and "closed" show.
     EXPECT_NE(Boxes.Screens[0].find("The news server's"), std::string::npos) << Boxes.Screens[0];
     EXPECT_NE(Boxes.Screens[0].find("closed."), std::string::npos) << Boxes.Screens[0];
     EXPECT_EQ(Boxes.Screens[0].find("Connecting to news server..."), std::string::npos) << "wait box gone";
     EXPECT_TRUE(App.Logged(std::string("*** ") + C.Why));
-    EXPECT_FALSE(news::Session.Conn->IsOpen());
+    EXPECT_FALSE(App.State.Session.Conn->IsOpen());
     EXPECT_TRUE(Peer.WaitForLog("-- tls failed"));
     EXPECT_EQ(Peer.Log().find("C: "), std::string::npos) << "nothing was sent: " << Peer.Log();
   }
@@ -79,15 +79,15 @@ TEST_F(SessionTls, RefusedCertificateEndsTheConnectWithABoxSayingWhy) {
 TEST_F(SessionTls, EscDuringTheHandshakeGivesUpWithoutABox) {
   TNntpPeer Peer("mute");
   ASSERT_TRUE(Peer.Started);
-  TSessionApp App("nntps://" + Peer.Server());
+  TSessionApp App("nntps://" + Peer.Server(), newstest::OwnState);
   nettest::TReadTimeout Long{30s};
   int Calls = 0;
   net::SetTcpWaitHook([&Calls] { return ++Calls >= 3; });
   TScreenAnswers None(App.H, {});
-  news::Connect();
+  news::Connect(App.State);
   net::SetTcpWaitHook(nullptr);
-  EXPECT_FALSE(news::Session.Connected);
-  EXPECT_FALSE(news::Session.Conn->IsOpen());
+  EXPECT_FALSE(App.State.Session.Connected);
+  EXPECT_FALSE(App.State.Session.Conn->IsOpen());
   EXPECT_EQ(None.Shown(), 0u);
   EXPECT_TRUE(App.Logged("*** TLS with news server given up"));
 }
@@ -95,14 +95,14 @@ TEST_F(SessionTls, EscDuringTheHandshakeGivesUpWithoutABox) {
 TEST_F(SessionTls, StartTlsUpgradesBeforeReaderModeAndAsksTheCapabilitiesAgain) {
   TNntpPeer Peer("starttls", TTestCa::Get().Peer("server", false));
   ASSERT_TRUE(Peer.Started);
-  TSessionApp App(Peer.Server());
-  news::Session.Hooks.Verbose = true;
-  news::Connect();
-  ASSERT_TRUE(news::Session.Connected);
-  EXPECT_TRUE(news::Session.Conn->Encrypted());
+  TSessionApp App(Peer.Server(), newstest::OwnState);
+  App.State.Session.Hooks.Verbose = true;
+  news::Connect(App.State);
+  ASSERT_TRUE(App.State.Session.Connected);
+  EXPECT_TRUE(App.State.Session.Conn->Encrypted());
   // The list of the TLS session: AUTHINFO now, STARTTLS no more.
-  EXPECT_TRUE(news::Session.Conn->Capabilities.HasArgument("AUTHINFO", "USER"));
-  EXPECT_FALSE(news::Session.Conn->Capabilities.Has("STARTTLS"));
+  EXPECT_TRUE(App.State.Session.Conn->Capabilities.HasArgument("AUTHINFO", "USER"));
+  EXPECT_FALSE(App.State.Session.Conn->Capabilities.Has("STARTTLS"));
   const std::string Log = Peer.Log();
   const size_t StartTls = Log.find("C: STARTTLS\n");
   const size_t Started = Log.find("-- tls started\n");
@@ -145,14 +145,14 @@ TEST_F(SessionTls, FailedUpgradeNeverGoesOnInTheClear) {
     SCOPED_TRACE(std::string(C.Scenario) + (C.Local ? " local" : " remote"));
     TNntpPeer Peer(C.Scenario, TTestCa::Get().Peer("server", false));
     ASSERT_TRUE(Peer.Started);
-    TSessionApp App(Peer.Server());
-    news::Session.LoopbackCountsAsRemote = !C.Local;
+    TSessionApp App(Peer.Server(), newstest::OwnState);
+    App.State.Session.LoopbackCountsAsRemote = !C.Local;
     TScreenAnswers Boxes(App.H, {TScreenAnswers::Press(ui::kbEnter)});
-    news::Connect();
-    EXPECT_EQ(news::Session.Connected, C.Connected);
+    news::Connect(App.State);
+    EXPECT_EQ(App.State.Session.Connected, C.Connected);
     if (C.Connected) {
       EXPECT_EQ(Boxes.Shown(), 0u);
-      EXPECT_FALSE(news::Session.Conn->Encrypted());
+      EXPECT_FALSE(App.State.Session.Conn->Encrypted());
       EXPECT_TRUE(Peer.WaitForLog("C: MODE READER\n"));
       continue;
     }
