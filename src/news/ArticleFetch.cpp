@@ -59,55 +59,62 @@ class TWindowFetch : public TFetchEvents {
 
 }  // namespace
 
-bool ListLacksThreadHeaders() {
-  if (!Reading.Articles || Reading.Articles->Count() == 0) return false;
-  for (int i = 0; i < Reading.Articles->Count(); ++i)
-    if (!Reading.Articles->Article(i)->MessageId.empty()) return false;
+bool ListLacksThreadHeaders(const TNewsState& state) {
+  if (!state.Reading.Articles || state.Reading.Articles->Count() == 0) return false;
+  for (int i = 0; i < state.Reading.Articles->Count(); ++i)
+    if (!state.Reading.Articles->Article(i)->MessageId.empty()) return false;
   return true;
 }
 
-void FetchThreadHeaders() {
-  if (!Session.Connected || !Reading.ArticleListGroup || !ListLacksThreadHeaders()) return;
-  if (Reading.Headers.XhdrTried && !Reading.Headers.XhdrWorks) return;
+void FetchThreadHeaders(TNewsState& state) {
+  if (!state.Session.Connected || !state.Reading.ArticleListGroup || !ListLacksThreadHeaders(state)) return;
+  if (state.Reading.Headers.XhdrTried && !state.Reading.Headers.XhdrWorks) return;
   TWindowFetch events(true);
-  THeaderPasses(*Session.Conn, *Reading.ArticleListGroup, *Reading.Articles, Reading.Headers, events, 0)
+  THeaderPasses(*state.Session.Conn, *state.Reading.ArticleListGroup, *state.Reading.Articles,
+                state.Reading.Headers, events, 0)
       .RunThreadHeaders();
 }
 
-config::TGroupRec* FocusedGroup() {
-  if (!NewsGroupsList || !config::Groups) return nullptr;
+config::TGroupRec* FocusedGroup(TNewsState& state) {
+  if (!NewsGroupsList || !state.Stored.Groups) return nullptr;
   const int Index = NewsGroupsList->Focused;
-  if (Index < 0 || Index >= config::Groups->Count()) return nullptr;
-  return config::Groups->Group(Index);
+  if (Index < 0 || Index >= state.Stored.Groups->Count()) return nullptr;
+  return state.Stored.Groups->Group(Index);
 }
 
-bool FetchArticleList() {
-  config::TGroupRec* group = FocusedGroup();
+bool FetchArticleList(TNewsState& state) {
+  config::TGroupRec* group = FocusedGroup(state);
   if (!group) return false;
-  if (!Reading.Articles) Reading.Articles = std::make_unique<TArticleCollection>();
-  Reading.OfflineList = !Session.Connected;
+  if (!state.Reading.Articles)
+    state.Reading.Articles = std::make_unique<TArticleCollection>(state.Stored.Params);
+  state.Reading.OfflineList = !state.Session.Connected;
   TGroupCache cache(HeaderCache(), CacheServerName(), *group);
-  TWindowFetch events(!Reading.ScanningGroups && !Reading.OfflineList);
-  THeaderPasses passes(*Session.Conn, *group, *Reading.Articles, Reading.Headers, events,
-                       config::MaxArticlesLimit(config::Params));
+  TWindowFetch events(!state.Reading.ScanningGroups && !state.Reading.OfflineList);
+  THeaderPasses passes(*state.Session.Conn, *group, *state.Reading.Articles, state.Reading.Headers, events,
+                       config::MaxArticlesLimit(state.Stored.Params));
   if (cache.Active()) passes.SetCache(&cache);
   bool listed = false;
-  if (Reading.OfflineList) {
+  if (state.Reading.OfflineList) {
     listed = passes.RunOffline();
     if (!listed) ErrorBox(NotCachedText);
   } else {
     listed = passes.Run();
   }
-  Reading.ListCut = passes.Cut();
+  state.Reading.ListCut = passes.Cut();
   // The merge keeps the exact marks beside the group store's ranges.
-  Reading.ReadMarks = cache.ReadMarks();
-  Reading.CachedGroup = group;
-  Reading.CachedGroupId = cache.Active() ? cache.GroupId() : 0;
+  state.Reading.ReadMarks = cache.ReadMarks();
+  state.Reading.CachedGroup = group;
+  state.Reading.CachedGroupId = cache.Active() ? cache.GroupId() : 0;
   // The list window holds the articles now; the cache's pages need not
   // sit beside it.
   if (cache::THeaderCache* c = HeaderCache()) c->ReleaseMemory();
   ReportCacheNotices();
   return listed;
 }
+
+config::TGroupRec* FocusedGroup() { return FocusedGroup(TheState); }        // transitional
+bool FetchArticleList() { return FetchArticleList(TheState); }              // transitional
+bool ListLacksThreadHeaders() { return ListLacksThreadHeaders(TheState); }  // transitional
+void FetchThreadHeaders() { FetchThreadHeaders(TheState); }                 // transitional
 
 }  // namespace news

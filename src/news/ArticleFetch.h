@@ -8,30 +8,36 @@
 // count and the out-of-memory box.
 namespace news {
 
-// The group the fetch works on: the one focused in the news-groups window.
-config::TGroupRec* FocusedGroup();
+struct TNewsState;
 
-// Not connected, the list comes from the header cache (Reading.OfflineList
-// is set): the cached articles outside the read marks, nothing asked; false
+// The group the fetch works on: the one focused in the news-groups window.
+config::TGroupRec* FocusedGroup(TNewsState& state);
+config::TGroupRec* FocusedGroup();  // transitional
+
+// Not connected, the list comes from the header cache (the reading
+// state's OfflineList is set): the cached articles outside the read marks, nothing asked; false
 // with NotCachedText when the cache holds nothing of the group.
 //
-// Fills Reading.Articles (created empty when absent) with the articles of
+// Fills the reading state's Articles (created empty when absent) with the articles of
 // the focused group that lie outside its read ranges, at most MaxArticles
 // of them (see THeaderPasses::Run). False when the server does not have the
 // group or refuses it (a message box says which); the group is then left
 // as it was and the list empty. Shows its own wait box unless a group scan
 // runs.
-bool FetchArticleList();
+bool FetchArticleList(TNewsState& state);
+bool FetchArticleList();  // transitional
 
 // True when the open list has articles and none of them knows its
 // Message-ID: it was fetched by XHDR in another order than by References.
-bool ListLacksThreadHeaders();
+bool ListLacksThreadHeaders(const TNewsState& state);
+bool ListLacksThreadHeaders();  // transitional
 // For such a list, asks the server for the Message-IDs and References of
 // its articles (XHDR MESSAGE-ID and REFERENCES over spans of the listed
 // numbers, after GROUP), so that the reply trees can be built; with the
 // wait box. Does nothing when the list knows them, when not connected, or
 // when the server has no XHDR.
-void FetchThreadHeaders();
+void FetchThreadHeaders(TNewsState& state);
+void FetchThreadHeaders();  // transitional
 
 // The wait box's text while a list is fetched.
 inline constexpr const char* FetchWaitText = "Checking server for articles...";

@@ -56,14 +56,26 @@ bool TArticleRec::HasReplySubject() const {
   return StripReply(Subject).size() < Subject.size();
 }
 
-bool SortByNumber() { return config::Params.SortOrder.Get() == config::SortOrderNumber; }
-bool SortByReferences() { return config::Params.SortOrder.Get() == config::SortOrderReferences; }
-bool SortByThread() { return !SortByNumber() && !SortByReferences(); }
+bool SortByNumber(const config::TNewsParams& Params) {
+  return Params.SortOrder.Get() == config::SortOrderNumber;
+}
+bool SortByReferences(const config::TNewsParams& Params) {
+  return Params.SortOrder.Get() == config::SortOrderReferences;
+}
+bool SortByThread(const config::TNewsParams& Params) {
+  return !SortByNumber(Params) && !SortByReferences(Params);
+}
+bool SortByNumber() { return SortByNumber(config::Params); }          // transitional
+bool SortByReferences() { return SortByReferences(config::Params); }  // transitional
+bool SortByThread() { return SortByThread(config::Params); }          // transitional
 
-TArticleCollection::TArticleCollection(int Limit, int Delta) : ui::TSortedCollection(Limit, Delta) {}
+TArticleCollection::TArticleCollection(const config::TNewsParams& Params, int Limit, int Delta)
+    : ui::TSortedCollection(Limit, Delta), Params_(Params) {}
+TArticleCollection::TArticleCollection(int Limit, int Delta)  // transitional
+    : TArticleCollection(config::Params, Limit, Delta) {}
 
 int TArticleCollection::Insert(std::unique_ptr<ui::TObject> Item) {
-  if (!SortByReferences()) return ui::TSortedCollection::Insert(std::move(Item));
+  if (!SortByReferences(Params_)) return ui::TSortedCollection::Insert(std::move(Item));
   auto* Article = static_cast<TArticleRec*>(Item.get());
   std::vector<std::unique_ptr<TArticleRec>> One;
   One.emplace_back(static_cast<TArticleRec*>(Item.release()));
@@ -73,19 +85,19 @@ int TArticleCollection::Insert(std::unique_ptr<ui::TObject> Item) {
 
 ui::TKey TArticleCollection::KeyOf(const ui::TObject* Item) const {
   const auto* Article = static_cast<const TArticleRec*>(Item);
-  if (SortByThread()) return std::string_view(Article->BaseSubject);
+  if (SortByThread(Params_)) return std::string_view(Article->BaseSubject);
   return Article->Number;
 }
 
 int TArticleCollection::Compare(const ui::TKey& Key1, const ui::TKey& Key2) const {
-  if (SortByThread()) return ui::CompareBytes(ui::KeyText(Key1), ui::KeyText(Key2));
+  if (SortByThread(Params_)) return ui::CompareBytes(ui::KeyText(Key1), ui::KeyText(Key2));
   const int32_t A = ui::KeyNumber(Key1), B = ui::KeyNumber(Key2);
   return A < B ? -1 : (A > B ? 1 : 0);
 }
 
 bool TArticleCollection::Search(const ui::TKey& Key, int& Index) const {
-  if (SortByNumber()) return ui::TSortedCollection::Search(Key, Index);
-  if (SortByReferences()) {
+  if (SortByNumber(Params_)) return ui::TSortedCollection::Search(Key, Index);
+  if (SortByReferences(Params_)) {
     // Insert arranges the whole list; nothing is found by its key.
     Index = Count();
     return false;
@@ -122,7 +134,7 @@ void TArticleCollection::InsertAll(std::vector<std::unique_ptr<TArticleRec>> Ite
 
   std::vector<std::unique_ptr<TArticleRec>> Ordered;
   Ordered.reserve(All.size());
-  if (SortByReferences()) {
+  if (SortByReferences(Params_)) {
     std::vector<TThreadItem> Items;
     Items.reserve(All.size());
     for (const auto& Item : All)
@@ -132,7 +144,7 @@ void TArticleCollection::InsertAll(std::vector<std::unique_ptr<TArticleRec>> Ite
       All[Place.Item]->Depth = Place.Depth;
       Ordered.push_back(std::move(All[Place.Item]));
     }
-  } else if (SortByNumber()) {
+  } else if (SortByNumber(Params_)) {
     // Ascending numbers; of equal numbers the first inserted stays. A
     // fetch hands them over in order already, which is cheap to see.
     const auto ByNumber = [](const auto& A, const auto& B) { return A->Number < B->Number; };
@@ -156,7 +168,7 @@ void TArticleCollection::InsertAll(std::vector<std::unique_ptr<TArticleRec>> Ite
 }
 
 std::unique_ptr<TArticleCollection> ReorderArticles(TArticleCollection& List, int Capacity) {
-  auto Ordered = std::make_unique<TArticleCollection>(Capacity, 25);
+  auto Ordered = std::make_unique<TArticleCollection>(List.Params(), Capacity, 25);
   // As fetched, in number order: so a thread's articles ascend also after
   // the reply trees, which put a thread in another order.
   std::vector<std::unique_ptr<TArticleRec>> Items = List.TakeAll();

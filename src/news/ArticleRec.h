@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/NewsParams.h"
 #include "news/Overview.h"
 #include "news/PackedText.h"
 #include "ui/collection/Collection.h"
@@ -71,8 +72,8 @@ class TArticleRec : public ui::TObject {
   void SetRead(bool Read);
 };
 
-// The article list. It orders itself by config::Params.SortOrder, read at
-// every call: 0 by ascending number (a second article with a number already
+// The article list. It orders itself by the SortOrder of the parameter
+// record it was made with, read at every call: 0 by ascending number (a second article with a number already
 // present is refused), 2 as reply trees by References (ThreadByReferences;
 // each record's Depth is set; duplicates are kept), any other value by
 // thread (each article goes right behind the last one with the same
@@ -80,7 +81,11 @@ class TArticleRec : public ui::TObject {
 // owns its records.
 class TArticleCollection : public ui::TSortedCollection {
  public:
-  explicit TArticleCollection(int Limit = 50, int Delta = 25);
+  explicit TArticleCollection(const config::TNewsParams& Params, int Limit = 50, int Delta = 25);
+  explicit TArticleCollection(int Limit = 50, int Delta = 25);  // transitional
+
+  // The parameter record whose SortOrder orders the list.
+  const config::TNewsParams& Params() const { return Params_; }
 
   TArticleRec* Article(int Index) const { return AtAs<TArticleRec>(Index); }
 
@@ -98,18 +103,24 @@ class TArticleCollection : public ui::TSortedCollection {
   void InsertAll(std::vector<std::unique_ptr<TArticleRec>> Items);
   // Removes every record, in collection order, without destroying it.
   std::vector<std::unique_ptr<TArticleRec>> TakeAll();
+
+ private:
+  const config::TNewsParams& Params_;
 };
 
-// True when the list is ordered by subject thread (config::Params.SortOrder
+// True when the list is ordered by subject thread (the record's SortOrder
 // neither 0 nor 2).
-bool SortByThread();
+bool SortByThread(const config::TNewsParams& Params);
 // True when the list is arranged as reply trees (SortOrder 2).
-bool SortByReferences();
+bool SortByReferences(const config::TNewsParams& Params);
 // True when the list is in number order (SortOrder 0).
-bool SortByNumber();
+bool SortByNumber(const config::TNewsParams& Params);
+bool SortByThread();      // transitional
+bool SortByReferences();  // transitional
+bool SortByNumber();      // transitional
 
 // A new collection of the given initial capacity (growth 25) holding the
-// records of List, ordered by the SortOrder now in force. List is left
+// records of List, ordered by the SortOrder now in force in List's record. List is left
 // empty.
 std::unique_ptr<TArticleCollection> ReorderArticles(TArticleCollection& List, int Capacity);
 

@@ -546,7 +546,7 @@ bool THeaderPasses::Run() {
       SubjectPass(Requests);
       Publish();
       if (!OutOfMemory && !GivenUp) AuthorPass(Requests);
-      if (SortByReferences() && Support.XhdrWorks && !OutOfMemory && !GivenUp) {
+      if (SortByReferences(Articles.Params()) && Support.XhdrWorks && !OutOfMemory && !GivenUp) {
         ThreadHeaderPass(Requests);
         // The trees are known only now.
         Articles.InsertAll({});

@@ -173,7 +173,9 @@ class TCommandStates {
 
 // The window is still there: a server read may have ended the session,
 // and the session's end destroys the window.
-bool StillOpen(const TArticleWindow* window) { return Reading.CurrentArticleWindow == window; }
+bool StillOpen(const TNewsState& state, const TArticleWindow* window) {
+  return state.Reading.CurrentArticleWindow == window;
+}
 
 // Asks for the overflow file's name in the file dialog; empty when nothing
 // is to be written (Cancel, or No to replacing).
@@ -293,18 +295,18 @@ std::string EditorText(std::string_view piece, bool cut) {
   return text;
 }
 
-void ReadArticle(edit::TEditState& editing) {
+void ReadArticle(TNewsState& state, edit::TEditState& editing) {
   const TArticleRec* article = FocusedArticle();
   if (!article) return;
   // Copies: loading may reach the list (a session that ends drops it).
   const int32_t number = article->Number;
-  const std::string title = ArticleWindowTitle(*article);
-  LoadArticle(number, title, editing);
+  const std::string title = ArticleWindowTitle(state, *article);
+  LoadArticle(state, number, title, editing);
 }
 
 // The text is in: the empty lines after it (when it went in whole), the
 // view drawn from the top, and the mail defaults of the reading window.
-static void ShowLoadedArticle(TArticleWindow* window, bool trailingLines) {
+static void ShowLoadedArticle(TNewsState& state, TArticleWindow* window, bool trailingLines) {
   if (trailingLines) {
     // A block of ten and one of nine.
     const std::string ten = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
@@ -315,17 +317,18 @@ static void ShowLoadedArticle(TArticleWindow* window, bool trailingLines) {
   window->Editor->ExecCommand(ui::cmTextStart);
   window->Editor->SetModified(false);
   window->Editor->Show();
-  Reading.MailToUser = Params.MailUser.Text();
-  Reading.MailToHost = Params.MailHost.Text();
+  state.Reading.MailToUser = state.Stored.Params.MailUser.Text();
+  state.Reading.MailToHost = state.Stored.Params.MailHost.Text();
 }
 
 // The text of an article the header cache kept, in a reading window as
 // LoadArticle makes it; without a server.
-bool LoadKeptArticle(int32_t number, const std::string& title, edit::TEditState& editing) {
+bool LoadKeptArticle(TNewsState& state, int32_t number, const std::string& title, edit::TEditState& editing) {
   ui::TProgram* app = ui::TProgram::Application;
   cache::THeaderCache* kept = HeaderCache();
-  const std::optional<std::string> text =
-      kept && Reading.CachedGroupId != 0 ? kept->Body(Reading.CachedGroupId, number) : std::nullopt;
+  const std::optional<std::string> text = kept && state.Reading.CachedGroupId != 0
+                                              ? kept->Body(state.Reading.CachedGroupId, number)
+                                              : std::nullopt;
   if (!text) {
     ErrorBox(NotKeptText);
     return false;
@@ -346,19 +349,19 @@ bool LoadKeptArticle(int32_t number, const std::string& title, edit::TEditState&
   TArticleWindow* window = app->Desktop->Insert(std::move(made));
   window->Editor->Hide();
   editing.BufferOverflow = false;
-  Reading.ArticleWindowOpen = true;
-  Reading.CurrentArticleWindow = window;
+  state.Reading.ArticleWindowOpen = true;
+  state.Reading.CurrentArticleWindow = window;
   window->Editor->InsertText(*text, false);
-  ShowLoadedArticle(window, true);
+  ShowLoadedArticle(state, window, true);
   return true;
 }
 
-bool LoadArticle(int32_t number, const std::string& title, edit::TEditState& editing) {
+bool LoadArticle(TNewsState& state, int32_t number, const std::string& title, edit::TEditState& editing) {
   ui::TProgram* app = ui::TProgram::Application;
   if (!app || !app->Desktop) return false;
-  if (Reading.OfflineList) return LoadKeptArticle(number, title, editing);
+  if (state.Reading.OfflineList) return LoadKeptArticle(state, number, title, editing);
   const std::string n = std::to_string(number);
-  nntp::TNntpConnection& conn = *Session.Conn;
+  nntp::TNntpConnection& conn = *state.Session.Conn;
   nntp::TRequest request;
   const std::string command = "ARTICLE " + n;
   request.Line = command;
@@ -400,8 +403,8 @@ bool LoadArticle(int32_t number, const std::string& title, edit::TEditState& edi
   // Drawn once, when the whole text is in.
   window->Editor->Hide();
   editing.BufferOverflow = false;
-  Reading.ArticleWindowOpen = true;
-  Reading.CurrentArticleWindow = window;
+  state.Reading.ArticleWindowOpen = true;
+  state.Reading.CurrentArticleWindow = window;
 
   // The text goes in a block of lines at a time: an insertion per line
   // cost several times the reading. A block that does not fit is tried
@@ -409,7 +412,7 @@ bool LoadArticle(int32_t number, const std::string& title, edit::TEditState& edi
   std::string block;
   std::vector<size_t> lineEnds;  // where each line of the block ends
   // The whole text as the editor got it, for the header cache to keep.
-  cache::THeaderCache* keep = Reading.CachedGroupId != 0 ? HeaderCache() : nullptr;
+  cache::THeaderCache* keep = state.Reading.CachedGroupId != 0 ? HeaderCache() : nullptr;
   std::string kept;
   const auto insertBlock = [&]() -> bool {
     if (block.empty()) return true;
@@ -440,20 +443,25 @@ bool LoadArticle(int32_t number, const std::string& title, edit::TEditState& edi
   bool ended = false;
   while (!ended) {
     ended = !reader.NextLine(block, lineEnds);
-    if (!StillOpen(window)) return true;
+    if (!StillOpen(state, window)) return true;
     if (!ended) {
       idle();
       if (block.size() < LoadBlockBytes) continue;
     }
     if (!insertBlock()) break;
   }
-  if (!StillOpen(window)) return true;
+  if (!StillOpen(state, window)) return true;
   if (keep && reader.Whole() && !editing.BufferOverflow && HeaderCache() == keep) {
-    keep->PutBody(Reading.CachedGroupId, number, {}, kept);
+    keep->PutBody(state.Reading.CachedGroupId, number, {}, kept);
     ReportCacheNotices();
   }
-  ShowLoadedArticle(window, !editing.BufferOverflow);
+  ShowLoadedArticle(state, window, !editing.BufferOverflow);
   return true;
+}
+
+void ReadArticle(edit::TEditState& editing) { ReadArticle(TheState, editing); }          // transitional
+bool LoadArticle(int32_t number, const std::string& title, edit::TEditState& editing) {  // transitional
+  return LoadArticle(TheState, number, title, editing);
 }
 
 }  // namespace news

@@ -7,7 +7,6 @@
 #include <system_error>
 #include <thread>
 
-#include "config/Settings.h"
 #include "mime/HeaderWords.h"
 #include "net/server/LogWindow.h"
 #include "news/ArticleList.h"
@@ -23,25 +22,6 @@
 namespace news {
 
 namespace {
-
-// The file as last read, and the stamps of the files it was read from.
-struct TLoadedScores {
-  bool Read = false;
-  std::string Path;
-  std::vector<sys::TFileStamp> Stamps;
-  std::unique_ptr<score::TScoreFile> File = std::make_unique<score::TScoreFile>();
-  // The scorer of the file as read, for Group on Day.
-  std::unique_ptr<score::TScorer> Scorer;
-  std::string Group;
-  int32_t Day = 0;
-  int64_t Now = 0;
-  // Counts the readings of the file; the reading and the group that the
-  // records marked Scored were scored with.
-  int Generation = 0;
-  int ScoredGeneration = -1;
-  std::string ScoredGroup;
-};
-TLoadedScores Loaded;
 
 constexpr size_t MaxRuleName = 60;
 constexpr size_t MaxShownRules = 12;
@@ -140,41 +120,44 @@ void ReportErrors(const score::TScoreFile& file) {
 
 }  // namespace
 
-TScoreLimits ScoreLimits() {
-  return {config::Settings.Integer("score_kill"), config::Settings.Integer("score_read"),
-          config::Settings.Integer("score_high")};
+TScoreLimits ScoreLimits(const TNewsState& state) {
+  const config::TSettings& settings = state.Stored.Settings;
+  return {settings.Integer("score_kill"), settings.Integer("score_read"), settings.Integer("score_high")};
 }
 
-std::string ScoreFilePath() { return config::Settings.Text("score_file"); }
+std::string ScoreFilePath(const TNewsState& state) { return state.Stored.Settings.Text("score_file"); }
 
-void RefreshScoreFile() {
-  const std::string path = ScoreFilePath();
-  if (Loaded.Read && Loaded.Path == path && StampsOf(Loaded.File->Files) == Loaded.Stamps) return;
+void RefreshScoreFile(TNewsState& state) {
+  const std::string path = ScoreFilePath(state);
+  if (state.Scores.Read && state.Scores.Path == path &&
+      StampsOf(state.Scores.File->Files) == state.Scores.Stamps)
+    return;
   auto file = std::make_unique<score::TScoreFile>(score::TScoreFile::Load(path));
   // Stamped before the box, so that a change made while it shows is seen.
-  Loaded.Stamps = StampsOf(file->Files);
-  Loaded.Scorer.reset();
-  ++Loaded.Generation;
-  Loaded.File = std::move(file);
-  Loaded.Path = path;
-  Loaded.Read = true;
-  if (!Loaded.File->Rules.empty())
-    net::WriteLogLine("--- Score file " + path + ": " + std::to_string(Loaded.File->Rules.size()) + " rules");
-  ReportErrors(*Loaded.File);
+  state.Scores.Stamps = StampsOf(file->Files);
+  state.Scores.Scorer.reset();
+  ++state.Scores.Generation;
+  state.Scores.File = std::move(file);
+  state.Scores.Path = path;
+  state.Scores.Read = true;
+  if (!state.Scores.File->Rules.empty())
+    net::WriteLogLine("--- Score file " + path + ": " + std::to_string(state.Scores.File->Rules.size()) +
+                      " rules");
+  ReportErrors(*state.Scores.File);
 }
 
-void RescoreIfScoreFileChanged() {
-  const int before = Loaded.Generation;
-  RefreshScoreFile();
-  if (Loaded.Generation != before) RescoreArticleList();
+void RescoreIfScoreFileChanged(TNewsState& state) {
+  const int before = state.Scores.Generation;
+  RefreshScoreFile(state);
+  if (state.Scores.Generation != before) RescoreArticleList();
 }
 
-void LoadScoreFile() {
-  Loaded.Read = false;
-  RefreshScoreFile();
+void LoadScoreFile(TNewsState& state) {
+  state.Scores.Read = false;
+  RefreshScoreFile(state);
 }
 
-const score::TScoreFile& CurrentScoreFile() { return *Loaded.File; }
+const score::TScoreFile& CurrentScoreFile(const TNewsState& state) { return *state.Scores.File; }
 
 int32_t TodayNumber() {
   const sys::TDateTime now = sys::LocalNow();
@@ -209,15 +192,16 @@ score::TArticleFields ScoreFieldsOf(const TArticleRec& article, std::string& sub
 
 // The scorer for Group, made anew when the file, the group or the day
 // changed.
-score::TScorer& ScorerFor(const std::string& group) {
+score::TScorer& ScorerFor(TNewsState& state, const std::string& group) {
   const int32_t today = TodayNumber();
-  if (!Loaded.Scorer || Loaded.Group != group || Loaded.Day != today) {
-    Loaded.Now = NowSeconds();
-    Loaded.Scorer = std::make_unique<score::TScorer>(CurrentScoreFile(), group, today, Loaded.Now);
-    Loaded.Group = group;
-    Loaded.Day = today;
+  if (!state.Scores.Scorer || state.Scores.Group != group || state.Scores.Day != today) {
+    state.Scores.Now = NowSeconds();
+    state.Scores.Scorer =
+        std::make_unique<score::TScorer>(CurrentScoreFile(state), group, today, state.Scores.Now);
+    state.Scores.Group = group;
+    state.Scores.Day = today;
   }
-  return *Loaded.Scorer;
+  return *state.Scores.Scorer;
 }
 
 // Scores Articles[From, To) with Scorer.
@@ -234,7 +218,7 @@ void ScoreRange(const std::vector<TArticleRec*>& articles, size_t from, size_t t
 // long list is shared out among a few threads, each with a scorer of its
 // own over the same rules (which the scorers only read): its records are
 // apart, and nothing else runs while they work.
-void ScoreAll(const std::vector<TArticleRec*>& articles, score::TScorer& scorer) {
+void ScoreAll(TNewsState& state, const std::vector<TArticleRec*>& articles, score::TScorer& scorer) {
   if (scorer.Empty()) {
     for (TArticleRec* article : articles) {
       article->Score = 0;
@@ -253,8 +237,8 @@ void ScoreAll(const std::vector<TArticleRec*>& articles, score::TScorer& scorer)
   // A part whose thread failed (out of memory) is done again here.
   std::vector<char> failed(parts, 0);
   for (size_t part = 1; part < parts; ++part) {
-    scorers.push_back(
-        std::make_unique<score::TScorer>(CurrentScoreFile(), Loaded.Group, Loaded.Day, Loaded.Now));
+    scorers.push_back(std::make_unique<score::TScorer>(CurrentScoreFile(state), state.Scores.Group,
+                                                       state.Scores.Day, state.Scores.Now));
     score::TScorer& own = *scorers.back();
     const size_t from = part * each, to = std::min(articles.size(), from + each);
     try {
@@ -275,25 +259,26 @@ void ScoreAll(const std::vector<TArticleRec*>& articles, score::TScorer& scorer)
     if (failed[part]) ScoreRange(articles, part * each, std::min(articles.size(), (part + 1) * each), scorer);
 }
 
-void PrepareScoring(const std::string& group) {
-  RefreshScoreFile();
-  ScorerFor(group);
+void PrepareScoring(TNewsState& state, const std::string& group) {
+  RefreshScoreFile(state);
+  ScorerFor(state, group);
 }
 
-void ScoreArticles(const std::string& group, bool again, bool keepKilled) {
-  if (!Reading.Articles) return;
-  RefreshScoreFile();
+void ScoreArticles(TNewsState& state, const std::string& group, bool again, bool keepKilled) {
+  if (!state.Reading.Articles) return;
+  RefreshScoreFile(state);
   // What the file as it was scored counts no more once it was read anew.
-  if (Loaded.Generation != Loaded.ScoredGeneration || Loaded.ScoredGroup != group) again = true;
-  Loaded.ScoredGeneration = Loaded.Generation;
-  Loaded.ScoredGroup = group;
-  score::TScorer& scorer = ScorerFor(group);
-  const TScoreLimits limits = ScoreLimits();
-  TArticleCollection& list = *Reading.Articles;
+  if (state.Scores.Generation != state.Scores.ScoredGeneration || state.Scores.ScoredGroup != group)
+    again = true;
+  state.Scores.ScoredGeneration = state.Scores.Generation;
+  state.Scores.ScoredGroup = group;
+  score::TScorer& scorer = ScorerFor(state, group);
+  const TScoreLimits limits = ScoreLimits(state);
+  TArticleCollection& list = *state.Reading.Articles;
   std::vector<TArticleRec*> due;
   for (int i = 0; i < list.Count(); ++i)
     if (again || !list.Article(i)->Scored) due.push_back(list.Article(i));
-  ScoreAll(due, scorer);
+  ScoreAll(state, due, scorer);
   bool anyKilled = false;
   for (int i = 0; i < list.Count(); ++i) {
     TArticleRec& article = *list.Article(i);
@@ -308,29 +293,29 @@ void ScoreArticles(const std::string& group, bool again, bool keepKilled) {
   std::vector<std::unique_ptr<TArticleRec>> kept;
   for (auto& article : list.TakeAll()) {
     if (article->Score <= limits.Kill)
-      ++Reading.KilledArticles;
+      ++state.Reading.KilledArticles;
     else
       kept.push_back(std::move(article));
   }
   // What is left of a list in number or thread order is in that order; reply
   // trees are grown again, a killed article's replies taking its place.
-  if (SortByReferences()) return list.InsertAll(std::move(kept));
+  if (SortByReferences(list.Params())) return list.InsertAll(std::move(kept));
   for (auto& article : kept) list.AtInsert(list.Count(), std::move(article));
 }
 
-std::string ArticleListTitle(const std::string& group) {
-  const std::string name = Reading.OfflineList ? group + " (offline)" : group;
+std::string ArticleListTitle(const TNewsState& state, const std::string& group) {
+  const std::string name = state.Reading.OfflineList ? group + " (offline)" : group;
   std::string notes;
-  if (Reading.ListCut.Short())
-    notes =
-        std::to_string(Reading.ListCut.Listed) + " of " + std::to_string(Reading.ListCut.Unread) + " listed";
-  if (Reading.KilledArticles != 0)
-    notes += (notes.empty() ? "" : ", ") + std::to_string(Reading.KilledArticles) + " killed";
+  if (state.Reading.ListCut.Short())
+    notes = std::to_string(state.Reading.ListCut.Listed) + " of " +
+            std::to_string(state.Reading.ListCut.Unread) + " listed";
+  if (state.Reading.KilledArticles != 0)
+    notes += (notes.empty() ? "" : ", ") + std::to_string(state.Reading.KilledArticles) + " killed";
   return notes.empty() ? name : name + " (" + notes + ")";
 }
 
-std::string ArticleWindowTitle(const TArticleRec& article) {
-  if (article.Score < ScoreLimits().High) return article.ListText;
+std::string ArticleWindowTitle(const TNewsState& state, const TArticleRec& article) {
+  if (article.Score < ScoreLimits(state).High) return article.ListText;
   return article.ListText + "  [score " + std::to_string(article.Score) + "]";
 }
 
@@ -370,15 +355,15 @@ std::string ExpiryText(int32_t day) {
   return text;
 }
 
-std::string RuleText(TRuleKind kind, const TArticleRec& article, const std::string& group, int32_t today,
-                     const int32_t* expiresDay) {
+std::string RuleText(const TNewsState& state, TRuleKind kind, const TArticleRec& article,
+                     const std::string& group, int32_t today, const int32_t* expiresDay) {
   std::string subjectBuffer, fromBuffer;
   const score::TArticleFields fields = ScoreFieldsOf(article, subjectBuffer, fromBuffer);
   const bool thread = kind == TRuleKind::KillThread || kind == TRuleKind::WatchThread;
   const bool kill = kind == TRuleKind::KillThread || kind == TRuleKind::KillAuthor;
   // A kill ends the scoring with the kill score, whatever rules before it
   // gave; a watch adds.
-  const std::string score = kill ? "=" + std::to_string(ScoreLimits().Kill) : std::to_string(WatchScore);
+  const std::string score = kill ? "=" + std::to_string(ScoreLimits(state).Kill) : std::to_string(WatchScore);
   const std::string_view subject = ThreadSubject(fields.Subject);
   const std::string_view what = thread ? subject : fields.From;
 
@@ -405,10 +390,10 @@ std::string RuleText(TRuleKind kind, const TArticleRec& article, const std::stri
   return text;
 }
 
-void AddScoreRule(TRuleKind kind) {
+void AddScoreRule(TNewsState& state, TRuleKind kind) {
   const TArticleRec* article = FocusedArticle();
-  if (!article || !Reading.ArticleListGroup) return;
-  const std::string group = Reading.ArticleListGroup->Name;
+  if (!article || !state.Reading.ArticleListGroup) return;
+  const std::string group = state.Reading.ArticleListGroup->Name;
   const int32_t today = TodayNumber();
   std::string date = ExpiryText(today + DefaultExpiryDays);
   std::optional<int32_t> expires;
@@ -424,9 +409,9 @@ void AddScoreRule(TRuleKind kind) {
   // Taken again: a box may have let the list change.
   article = FocusedArticle();
   if (!article) return;
-  const std::string rule = RuleText(kind, *article, group, today, expires ? &*expires : nullptr);
+  const std::string rule = RuleText(state, kind, *article, group, today, expires ? &*expires : nullptr);
 
-  const std::string path = ScoreFilePath();
+  const std::string path = ScoreFilePath(state);
   std::string text;
   const sys::TFileStatus read = sys::ReadFileBytes(path, text, score::MaxScoreFileBytes);
   if (!read.Ok() && read.Errno != ENOENT) {
@@ -451,14 +436,14 @@ void AddScoreRule(TRuleKind kind) {
   RescoreArticleList();
 }
 
-void ExplainScore() {
+void ExplainScore(TNewsState& state) {
   const TArticleRec* article = FocusedArticle();
-  if (!article || !Reading.ArticleListGroup) return;
-  RefreshScoreFile();
+  if (!article || !state.Reading.ArticleListGroup) return;
+  RefreshScoreFile(state);
   std::string subject, from;
   std::vector<const score::TRule*> matched;
-  const int32_t total =
-      ScorerFor(Reading.ArticleListGroup->Name).Score(ScoreFieldsOf(*article, subject, from), &matched);
+  const int32_t total = ScorerFor(state, state.Reading.ArticleListGroup->Name)
+                            .Score(ScoreFieldsOf(*article, subject, from), &matched);
   std::string text = "Article " + std::to_string(article->Number) + " scores " + std::to_string(total) + ".";
   if (matched.empty()) text += "\nNo rule of the score file matches it.";
   for (size_t i = 0; i < matched.size() && i < MaxShownRules; ++i) {
@@ -473,5 +458,18 @@ void ExplainScore() {
   const int height = std::min(lines + 6, 22);
   ui::MessageBoxRect(ui::TRect(2, 1, 78, 1 + height), text, ui::mfInformation | ui::mfOKButton);
 }
+
+// transitional: the forms without the state, for callers not yet handed it.
+TScoreLimits ScoreLimits() { return ScoreLimits(TheState); }
+void RescoreIfScoreFileChanged() { RescoreIfScoreFileChanged(TheState); }
+void LoadScoreFile() { LoadScoreFile(TheState); }
+void PrepareScoring(const std::string& group) { PrepareScoring(TheState, group); }
+void ScoreArticles(const std::string& group, bool again, bool keepKilled) {
+  ScoreArticles(TheState, group, again, keepKilled);
+}
+std::string ArticleListTitle(const std::string& group) { return ArticleListTitle(TheState, group); }
+std::string ArticleWindowTitle(const TArticleRec& article) { return ArticleWindowTitle(TheState, article); }
+void AddScoreRule(TRuleKind kind) { AddScoreRule(TheState, kind); }
+void ExplainScore() { ExplainScore(TheState); }
 
 }  // namespace news

@@ -12,6 +12,7 @@
 #include "news/ArticleRec.h"
 #include "news/HeaderPasses.h"
 #include "news/Login.h"
+#include "news/Scoring.h"
 #include "news/Session.h"
 #include "nntp/Connection.h"
 
@@ -180,6 +181,8 @@ struct TNewsState {
   // What a disconnect destroys, by TDisconnectStep; the windows' owners
   // register them.
   std::array<std::function<void()>, DisconnectSteps> DisconnectClosers;
+  // The score file as last read and the scorer made of it.
+  TLoadedScores Scores;
 };
 
 // transitional: the run's news state while its users are being handed a

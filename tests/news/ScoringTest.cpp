@@ -55,6 +55,8 @@ TEST(ScoreRules, WrittenRulesTakeTheirArticleAndItsKin) {
       Article("12\tRe: changed subject\tOther <o@example.net>\td\t<s@x>\t<root@x> <r@x>\t1\t1");
   const news::TArticleRec stranger =
       Article("13\t[ANN] C++ v2.0\tZoe <z.o@example.net.evil>\td\t<t@x>\t<else@x>\t1\t1");
+  config::TStoredState stored;
+  news::TNewsState state{stored};
   const int32_t today = news::TodayNumber();
   const int32_t expires = today + 30;
   struct Row {
@@ -69,7 +71,7 @@ TEST(ScoreRules, WrittenRulesTakeTheirArticleAndItsKin) {
       {TRuleKind::WatchAuthor, 100, {&root}},
   };
   for (const Row& row : rows) {
-    const std::string text = news::RuleText(row.Kind, root, "comp.test", today, &expires);
+    const std::string text = news::RuleText(state, row.Kind, root, "comp.test", today, &expires);
     SCOPED_TRACE(text);
     EXPECT_NE(text.find("Expires: " + news::ExpiryText(expires) + "\n"), std::string::npos);
     for (const news::TArticleRec* article : {&root, &reply, &deeper, &stranger}) {
@@ -81,7 +83,7 @@ TEST(ScoreRules, WrittenRulesTakeTheirArticleAndItsKin) {
     EXPECT_EQ(ScoreOf(text, root, "comp.other"), 0);
   }
   // The author's rule names them decoded, the whole From.
-  EXPECT_NE(news::RuleText(TRuleKind::KillAuthor, root, "g", today, nullptr)
+  EXPECT_NE(news::RuleText(state, TRuleKind::KillAuthor, root, "g", today, nullptr)
                 .find("From: ^Zoë <z\\.o@example\\.net>$\n"),
             std::string::npos);
 }
@@ -112,6 +114,7 @@ TEST(ScoreRules, BadLinesAreToldOnceAtStart) {
   });
   h.Start();
   h.Run();
+  news::TNewsState& state = news::TheState;  // the application's, until it hands it out
   h.Driver.SetStarvedHandler(nullptr);
   EXPECT_NE(boxText.find("Score file RAVLOK.SCO, line 3: the pattern"), std::string::npos) << boxText;
   EXPECT_NE(boxText.find("(and 1 more in the connection log)"), std::string::npos) << boxText;
@@ -124,15 +127,15 @@ TEST(ScoreRules, BadLinesAreToldOnceAtStart) {
   EXPECT_EQ(logged[0], "--- Score file RAVLOK.SCO: 1 rules");
   EXPECT_EQ(logged[1].substr(0, 40), "*** Score file RAVLOK.SCO, line 3: the p");
   EXPECT_EQ(logged[2], "*** Score file RAVLOK.SCO, line 7: not a line of a score file");
-  EXPECT_EQ(news::CurrentScoreFile().Rules.size(), 1u);
+  EXPECT_EQ(news::CurrentScoreFile(state).Rules.size(), 1u);
 
   // Unchanged, it is not read (nor told) again; changed, it is.
-  news::RefreshScoreFile();
+  news::RefreshScoreFile(state);
   testing_support::WriteTestFile(h.Dir.File("RAVLOK.SCO"),
                                  "[*]\nScore: 5\nSubject: fine\nScore: 6\nFrom: x\n");
-  news::RefreshScoreFile();
-  EXPECT_EQ(news::CurrentScoreFile().Rules.size(), 2u);
-  EXPECT_TRUE(news::CurrentScoreFile().Errors.empty());
+  news::RefreshScoreFile(state);
+  EXPECT_EQ(news::CurrentScoreFile(state).Rules.size(), 2u);
+  EXPECT_TRUE(news::CurrentScoreFile(state).Errors.empty());
 }
 
 // What is left of a list when articles are killed stands as if the killed
@@ -144,6 +147,7 @@ TEST(ScoreRules, KilledArticlesLeaveTheListAsIfNeverFetched) {
   testing_support::WriteTestFile(h.Dir.File("RAVLOK.SCO"), "Score: -9999\nFrom: killed@\n");
   h.Start();
   h.Run();
+  news::TNewsState& state = news::TheState;  // the application's, until it hands it out
   // Number, subject, From, Message-ID, References.
   const char* const lines[][5] = {
       {"1", "Alpha", "killed@x", "<1@x>", ""},
@@ -180,17 +184,17 @@ TEST(ScoreRules, KilledArticlesLeaveTheListAsIfNeverFetched) {
   for (const uint16_t order :
        {config::SortOrderNumber, config::SortOrderThread, config::SortOrderReferences}) {
     SCOPED_TRACE(order);
-    config::Params.SortOrder.Set(order);
-    news::TArticleCollection fresh;
+    state.Stored.Params.SortOrder.Set(order);
+    news::TArticleCollection fresh(state.Stored.Params);
     fresh.InsertAll(records(false));
-    news::Reading.Articles = std::make_unique<news::TArticleCollection>();
-    news::Reading.Articles->InsertAll(records(true));
-    news::Reading.KilledArticles = 0;
-    news::ScoreArticles("g", true);
-    EXPECT_EQ(news::Reading.KilledArticles, 2);
-    EXPECT_EQ(shown(*news::Reading.Articles), shown(fresh));
+    state.Reading.Articles = std::make_unique<news::TArticleCollection>(state.Stored.Params);
+    state.Reading.Articles->InsertAll(records(true));
+    state.Reading.KilledArticles = 0;
+    news::ScoreArticles(state, "g", true);
+    EXPECT_EQ(state.Reading.KilledArticles, 2);
+    EXPECT_EQ(shown(*state.Reading.Articles), shown(fresh));
   }
-  news::Reading.Articles.reset();
+  state.Reading.Articles.reset();
 }
 
 // A list long enough to be scored by several threads gets the scores one
@@ -204,10 +208,11 @@ TEST(ScoreRules, LongListsScoreAsOneScorerWould) {
   testing_support::WriteTestFile(h.Dir.File("RAVLOK.SCO"), rules);
   h.Start();
   h.Run();
-  config::Params.SortOrder.Set(config::SortOrderNumber);
+  news::TNewsState& state = news::TheState;  // the application's, until it hands it out
+  state.Stored.Params.SortOrder.Set(config::SortOrderNumber);
   const char* const subjects[] = {"plain", "watch this", "=?UTF-8?Q?caf=C3=A9?= au lait", "Re: watchers",
                                   "x"};
-  news::Reading.Articles = std::make_unique<news::TArticleCollection>();
+  state.Reading.Articles = std::make_unique<news::TArticleCollection>(state.Stored.Params);
   std::vector<std::unique_ptr<news::TArticleRec>> records;
   constexpr int Count = 20000;
   for (int n = 1; n <= Count; ++n) {
@@ -224,17 +229,17 @@ TEST(ScoreRules, LongListsScoreAsOneScorerWould) {
     record->Overview = article.Overview;
     records.push_back(std::move(record));
   }
-  news::Reading.Articles->InsertAll(std::move(records));
-  news::ScoreArticles("g", true, true);
+  state.Reading.Articles->InsertAll(std::move(records));
+  news::ScoreArticles(state, "g", true, true);
 
   const score::TScoreFile file =
       score::TScoreFile::Parse(rules, "S", [](const std::string&) { return score::TFileText{}; });
   score::TScorer alone(file, "g", news::TodayNumber(), static_cast<int64_t>(std::time(nullptr)));
   std::map<int32_t, int> seen;
   int killed = 0;
-  ASSERT_EQ(news::Reading.Articles->Count(), Count);
+  ASSERT_EQ(state.Reading.Articles->Count(), Count);
   for (int i = 0; i < Count; ++i) {
-    const news::TArticleRec& article = *news::Reading.Articles->Article(i);
+    const news::TArticleRec& article = *state.Reading.Articles->Article(i);
     std::string subject, from;
     ASSERT_TRUE(article.Scored) << i;
     ASSERT_EQ(article.Score, alone.Score(news::ScoreFieldsOf(article, subject, from))) << article.Number;
@@ -244,7 +249,7 @@ TEST(ScoreRules, LongListsScoreAsOneScorerWould) {
   // The rules gave a mix of scores, kills among them.
   EXPECT_GE(seen.size(), 5u);
   EXPECT_EQ(killed, Count / 97);
-  news::Reading.Articles.reset();
+  state.Reading.Articles.reset();
 }
 
 }  // namespace
