@@ -22,7 +22,7 @@ class TReadingApp : public TSessionApp {
   explicit TReadingApp(const std::string& Server) : TSessionApp(Server) {
     ui::EditorDialog = edit::EditorDialogHandler;
     edit::Editing = {};
-    news::SetDisconnectCloser(news::TDisconnectStep::ArticleWindow, news::DestroyArticleWindow);
+    news::SetDisconnectCloser(State, news::TDisconnectStep::ArticleWindow, news::DestroyArticleWindow);
   }
   ~TReadingApp() {
     news::DestroyArticleWindow();
@@ -31,7 +31,7 @@ class TReadingApp : public TSessionApp {
   }
 
   edit::TEditState& Editing() { return edit::Editing; }
-  news::TArticleWindow* Window() const { return news::Reading.CurrentArticleWindow; }
+  news::TArticleWindow* Window() const { return State.Reading.CurrentArticleWindow; }
 
   // The article the window holds (all of it, not the view) as lines:
   // split at CR LF, the line after the last CR LF included.

@@ -57,28 +57,29 @@ class ReadArticleInn : public testing::Test {
     const int Posted = PostTestArticles();
     if (Posted == 2) GTEST_SKIP() << "the reading test groups are missing and making them needs root";
     ASSERT_EQ(Posted, 0) << "tests/inn/reading.py failed";
-    news::Connect();
-    ASSERT_TRUE(news::Session.Connected);
+    news::Connect(App.State);
+    ASSERT_TRUE(App.State.Session.Connected);
     ASSERT_TRUE(App.TakeNewsGroupsBroadcast());
   }
 
   // Selects the group and learns the numbers of its articles by Message-ID.
   void Group(const std::string& Name) {
     std::string Line;
-    testing_support::NewsConn().WriteLine("GROUP " + Name);
-    Line = testing_support::NewsLine();
+    testing_support::NewsConn(App.State).WriteLine("GROUP " + Name);
+    Line = testing_support::NewsLine(App.State);
     ASSERT_EQ(Line.substr(0, 4), "211 ") << Line;
-    testing_support::NewsConn().WriteLine("XHDR Message-ID 1-");
-    Line = testing_support::NewsLine();
+    testing_support::NewsConn(App.State).WriteLine("XHDR Message-ID 1-");
+    Line = testing_support::NewsLine(App.State);
     ASSERT_EQ(Line.substr(0, 3), "221") << Line;
-    for (Line = testing_support::NewsLine(); Line != "."; Line = testing_support::NewsLine()) {
+    for (Line = testing_support::NewsLine(App.State); Line != ".";
+         Line = testing_support::NewsLine(App.State)) {
       const size_t Blank = Line.find(' ');
       Numbers[Line.substr(Blank + 1)] = std::stoi(Line.substr(0, Blank));
     }
   }
   bool Load(const std::string& MessageId) {
     EXPECT_TRUE(Numbers.count(MessageId)) << MessageId;
-    return news::LoadArticle(Numbers[MessageId], " " + MessageId, App.Editing());
+    return news::LoadArticle(App.State, Numbers[MessageId], " " + MessageId, App.Editing());
   }
   void CloseWindow() {
     news::DestroyArticleWindow();

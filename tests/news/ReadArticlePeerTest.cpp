@@ -45,8 +45,8 @@ struct TReaderOnPeer {
   explicit TReaderOnPeer(const char* Scenario) : Peer(Scenario), App(Peer.Server()) {}
   bool Connect() {
     if (!Peer.Started) return false;
-    news::Connect();
-    if (!news::Session.Connected || !App.TakeNewsGroupsBroadcast()) return false;
+    news::Connect(App.State);
+    if (!App.State.Session.Connected || !App.TakeNewsGroupsBroadcast()) return false;
     ui::TView::EnableCommands({config::cmRead, config::cmSkip});
     return true;
   }
@@ -83,7 +83,7 @@ TEST(ReadArticlePeer, LoadsWhatTheServerSendsAndReportsWhatItRefuses) {
       App.H.Driver.PushKey(Box.Key);
       return true;
     });
-    const bool Opened = news::LoadArticle(57, " 57 Article 57", App.Editing());
+    const bool Opened = news::LoadArticle(App.State, 57, " 57 Article 57", App.Editing());
     App.H.Driver.SetStarvedHandler(nullptr);
     EXPECT_EQ(Shown, Case.Boxes.size());
     EXPECT_TRUE(Peer.WaitForLog("C: ARTICLE 57"));
@@ -92,7 +92,7 @@ TEST(ReadArticlePeer, LoadsWhatTheServerSendsAndReportsWhatItRefuses) {
       EXPECT_EQ(App.ArticleLines(), Case.Editor);
     } else {
       EXPECT_EQ(App.Window(), nullptr);
-      EXPECT_FALSE(news::Reading.ArticleWindowOpen);
+      EXPECT_FALSE(App.State.Reading.ArticleWindowOpen);
       EXPECT_TRUE(ui::TView::CommandEnabled(config::cmRead)) << "the list stays as it was";
       EXPECT_FALSE(ui::TView::CommandEnabled(config::cmSaveArticle));
     }
@@ -112,16 +112,16 @@ TEST(ReadArticlePeer, AnArticleGivenUpIsNeverTakenForTheNext) {
     App.H.Driver.PushKey(ui::kbAltN);
     return true;
   });
-  ASSERT_TRUE(news::LoadArticle(57, " 57 Article 57", App.Editing()));
+  ASSERT_TRUE(news::LoadArticle(App.State, 57, " 57 Article 57", App.Editing()));
   App.H.Driver.SetStarvedHandler(nullptr);
   EXPECT_EQ(App.ArticleLines(), Half);
-  EXPECT_FALSE(news::Session.Conn->InStep());
+  EXPECT_FALSE(App.State.Session.Conn->InStep());
   news::DestroyArticleWindow();
 
   nettest::TReadTimeout Longer(3s);
-  ASSERT_TRUE(news::LoadArticle(58, " 58 Article 58", App.Editing()));
+  ASSERT_TRUE(news::LoadArticle(App.State, 58, " 58 Article 58", App.Editing()));
   EXPECT_EQ(App.ArticleLines(), PeerArticle("58"));
-  EXPECT_TRUE(news::Session.Conn->InStep());
+  EXPECT_TRUE(App.State.Session.Conn->InStep());
   const std::string Log = Reader.Peer.Log();
   EXPECT_NE(Log.find("C: DATE\nS: "), std::string::npos) << Log;
   EXPECT_LT(Log.find("C: DATE"), Log.find("C: ARTICLE 58")) << Log;

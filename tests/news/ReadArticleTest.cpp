@@ -36,12 +36,12 @@ struct ReadArticle : testing::Test {
 
   void SetUp() override {
     ASSERT_NE(Pair.Handle, 0);
-    news::Session.Conn->SetHooks(&news::Session.Hooks);
-    news::Session.Conn->Adopt(Pair.Handle);
+    App.State.Session.Conn->SetHooks(&App.State.Session.Hooks);
+    App.State.Session.Conn->Adopt(Pair.Handle);
     Pair.Handle = 0;  // the session's connection closes it
   }
   bool Load(int32_t Number = 57, const std::string& Title = " 57 Subject") {
-    return news::LoadArticle(Number, Title, App.Editing());
+    return news::LoadArticle(App.State, Number, Title, App.Editing());
   }
   // Closes the window and takes the skip it posts.
   void CloseWindow() {
@@ -50,7 +50,7 @@ struct ReadArticle : testing::Test {
     if (App.H.App->HasPendingEvent()) App.H.App->GetProgramEvent(Pending);
   }
   // The next line on the connection, as the next command would read it.
-  std::string NextLine() { return testing_support::NewsLine(); }
+  std::string NextLine() { return testing_support::NewsLine(App.State); }
 };
 
 // --- The rules of the text ----------------------------------------------------
@@ -125,14 +125,14 @@ TEST(ReadArticleRules, TheStatusLineThatStartsTheText) {
 TEST_F(ReadArticle, OpensAReadOnlyWindowOverTheDesktopAndSwitchesToReading) {
   using namespace config;
   ui::TView::EnableCommands({cmRead, cmSkip, cmReadAll, cmUnread, cmUnreadAll, cmCompose, cmScanGroups});
-  config::Params.MailUser.Set("reader");
-  config::Params.MailHost.Set("mail.example.net");
+  App.Stored.Params.MailUser.Set("reader");
+  App.Stored.Params.MailHost.Set("mail.example.net");
   ASSERT_TRUE(Pair.Send(Reply57 + "Subject: s\r\n\r\nbody\r\n.\r\n"));
   ASSERT_TRUE(Load(57, " 57 A subject of the list"));
   EXPECT_EQ(Pair.Received(50ms), "ARTICLE 57\r\n");
   news::TArticleWindow* W = App.Window();
   ASSERT_NE(W, nullptr);
-  EXPECT_TRUE(news::Reading.ArticleWindowOpen);
+  EXPECT_TRUE(App.State.Reading.ArticleWindowOpen);
   EXPECT_EQ(W->Owner, App.H.App->Desktop);
   EXPECT_TRUE(W->GetBounds() == App.H.App->Desktop->GetExtent());
   EXPECT_EQ(W->Number, 2);
@@ -150,8 +150,8 @@ TEST_F(ReadArticle, OpensAReadOnlyWindowOverTheDesktopAndSwitchesToReading) {
     EXPECT_TRUE(ui::TView::CommandEnabled(On)) << On;
   for (uint16_t Off : {cmScanGroups, cmRead, cmCompose, cmSkip, cmReadAll, cmUnread, cmUnreadAll})
     EXPECT_FALSE(ui::TView::CommandEnabled(Off)) << Off;
-  EXPECT_EQ(news::Reading.MailToUser, "reader");
-  EXPECT_EQ(news::Reading.MailToHost, "mail.example.net");
+  EXPECT_EQ(App.State.Reading.MailToUser, "reader");
+  EXPECT_EQ(App.State.Reading.MailToHost, "mail.example.net");
   App.H.Run();
   EXPECT_TRUE(App.H.Shows("57 A subject of the list"));
   EXPECT_TRUE(App.H.Shows("Subject: s"));
@@ -166,14 +166,14 @@ TEST_F(ReadArticle, ClosingGivesTheListBackAndPostsTheSkipUnlessANewArticle) {
     App.H.Run();
     EXPECT_TRUE(ui::TView::CommandEnabled(ui::cmFind)) << "the editor offers Search";
     ui::TView::EnableCommands({cmPasteFile, cmPost, cmEmail});
-    news::Reading.FollowUpPrepared = true;
-    news::Reading.NewArticleWindow = NewArticle;
+    App.State.Reading.FollowUpPrepared = true;
+    App.State.Reading.NewArticleWindow = NewArticle;
     ui::TEvent Close = ui::TEvent::Command(ui::cmClose);
     App.H.App->HandleEvent(Close);
     EXPECT_EQ(App.Window(), nullptr);
-    EXPECT_FALSE(news::Reading.ArticleWindowOpen);
-    EXPECT_FALSE(news::Reading.FollowUpPrepared);
-    EXPECT_FALSE(news::Reading.NewArticleWindow);
+    EXPECT_FALSE(App.State.Reading.ArticleWindowOpen);
+    EXPECT_FALSE(App.State.Reading.FollowUpPrepared);
+    EXPECT_FALSE(App.State.Reading.NewArticleWindow);
     for (uint16_t Off :
          std::initializer_list<uint16_t>{cmPasteFile, cmFollowUp, cmPost, cmSaveArticle, cmReadNext,
                                          cmPrintArticle, cmEmail, ui::cmFind, ui::cmSearchAgain, ui::cmCopy})
@@ -193,18 +193,18 @@ TEST_F(ReadArticle, ClosingGivesTheListBackAndPostsTheSkipUnlessANewArticle) {
 
 TEST_F(ReadArticle, ADisconnectClosesTheWindowFirst) {
   std::vector<std::string> Order;
-  news::SetDisconnectCloser(news::TDisconnectStep::ArticleWindow, [&] {
+  news::SetDisconnectCloser(App.State, news::TDisconnectStep::ArticleWindow, [&] {
     Order.push_back(App.Window() ? "article window open" : "no article window");
     news::DestroyArticleWindow();
   });
-  news::SetDisconnectCloser(news::TDisconnectStep::ArticleList, [&] {
+  news::SetDisconnectCloser(App.State, news::TDisconnectStep::ArticleList, [&] {
     Order.push_back(App.Window() ? "article window open" : "no article window");
   });
   ASSERT_TRUE(Pair.Send(Reply57 + "body\r\n.\r\n"));
   ASSERT_TRUE(Load());
-  news::Disconnect();
+  news::Disconnect(App.State);
   EXPECT_EQ(Order, (std::vector<std::string>{"article window open", "no article window"}));
-  EXPECT_FALSE(news::Reading.ArticleWindowOpen);
+  EXPECT_FALSE(App.State.Reading.ArticleWindowOpen);
   EXPECT_FALSE(ui::TView::CommandEnabled(config::cmSaveArticle));
 }
 
@@ -241,7 +241,7 @@ TEST_F(ReadArticle, AWindowThatCannotBeMadePutsEverythingBack) {
   sys::SetMemoryBudget(SavedBudget);
   EXPECT_FALSE(Opened);
   EXPECT_EQ(App.Window(), nullptr);
-  EXPECT_FALSE(news::Reading.ArticleWindowOpen);
+  EXPECT_FALSE(App.State.Reading.ArticleWindowOpen);
   EXPECT_FALSE(App.H.App->HasPendingEvent()) << "no skip for a window never opened";
   for (uint16_t On : {cmRead, cmSkip, cmCompose}) EXPECT_TRUE(ui::TView::CommandEnabled(On)) << On;
   for (uint16_t Off : {cmReadAll, cmFollowUp, cmSaveArticle, cmReadNext, cmPrintArticle})

@@ -146,7 +146,7 @@ TEST_F(LoginTest, ArticleAnswered480IsReadAfterTheLogin) {
   App.WriteNetrc(GoodNetrc);
   TScreenAnswers None(App.H, {});
   edit::TEditState editing;
-  ASSERT_TRUE(news::LoadArticle(57, " 57 Article 57", editing));
+  ASSERT_TRUE(news::LoadArticle(App.State, 57, " 57 Article 57", editing));
   ASSERT_NE(App.State.Reading.CurrentArticleWindow, nullptr);
   App.H.Run();
   EXPECT_TRUE(App.H.Shows("First body line of article 57.")) << App.H.Driver.ScreenText();
