@@ -14,15 +14,14 @@ namespace {
 using news::TArticleCollection;
 using news::TArticleRec;
 
-// Sets the sort order for the life of the object.
+// A parameter record of the test's own with the given sort order; the
+// lists made with it follow it.
 class TSortOrder {
  public:
-  explicit TSortOrder(uint16_t Order) : Saved(config::Params.SortOrder.Get()) { Set(Order); }
-  ~TSortOrder() { config::Params.SortOrder.Set(Saved); }
-  void Set(uint16_t Order) { config::Params.SortOrder.Set(Order); }
+  explicit TSortOrder(uint16_t Order) { Set(Order); }
+  void Set(uint16_t Order) { Params.SortOrder.Set(Order); }
 
- private:
-  uint16_t Saved;
+  config::TNewsParams Params = config::NewParams();
 };
 
 std::unique_ptr<TArticleRec> Article(int32_t Number, const std::string& BaseSubject) {
@@ -73,7 +72,7 @@ TEST(ArticleOrder, ThreadsStandInTheOrderOfTheirFirstArticle) {
   for (const TCase& C : Cases) {
     TSortOrder Order(C.Order);
     // One at a time, and all at once: the same list.
-    TArticleCollection One, All;
+    TArticleCollection One(Order.Params), All(Order.Params);
     std::vector<std::unique_ptr<TArticleRec>> Batch;
     for (const TPosted& P : C.Posted) {
       One.Insert(Article(P.Number, P.Base));
@@ -87,7 +86,7 @@ TEST(ArticleOrder, ThreadsStandInTheOrderOfTheirFirstArticle) {
 
 TEST(ArticleOrder, NumberOrderKeepsTheFirstOfTwoEqualNumbers) {
   TSortOrder Order(0);
-  TArticleCollection List;
+  TArticleCollection List(Order.Params);
   std::vector<std::unique_ptr<TArticleRec>> Batch;
   Batch.push_back(Article(7, "first"));
   Batch.push_back(Article(7, "second"));
@@ -98,7 +97,7 @@ TEST(ArticleOrder, NumberOrderKeepsTheFirstOfTwoEqualNumbers) {
 
 TEST(ArticleOrder, SwitchingToNumbersAndBackGivesTheSameThreads) {
   TSortOrder Order(1);
-  auto List = std::make_unique<TArticleCollection>();
+  auto List = std::make_unique<TArticleCollection>(Order.Params);
   for (const TPosted& P :
        std::vector<TPosted>{{1, "a"}, {2, "b"}, {3, "a"}, {4, "c"}, {5, "b"}, {6, "a"}, {7, ""}, {8, "c"}})
     List->Insert(Article(P.Number, P.Base));
@@ -124,7 +123,7 @@ TEST(ArticleOrder, AllAtOnceMatchesOneAtATimeOnRandomLists) {
     const int Threads = 1 + static_cast<int>(Random() % 12);
     const int Before = static_cast<int>(Random() % 5);
     const int Count = static_cast<int>(Random() % 60);
-    TArticleCollection One, All;
+    TArticleCollection One(Order.Params), All(Order.Params);
     std::vector<std::unique_ptr<TArticleRec>> Batch;
     std::string Trace;
     for (int I = 0; I < Before + Count; ++I) {
@@ -182,7 +181,7 @@ TEST(ArticleOrder, ByReferencesOneAtATimeMatchesAllAtOnceAndSetsTheDepth) {
     Rec->SetReferences(P.Refs);
     return Rec;
   };
-  TArticleCollection One, All;
+  TArticleCollection One(Order.Params), All(Order.Params);
   std::vector<std::unique_ptr<TArticleRec>> Batch;
   for (const TPost& P : Posts) {
     One.Insert(Make(P));

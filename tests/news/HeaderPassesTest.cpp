@@ -35,9 +35,6 @@ class TCountingEvents : public news::TFetchEvents {
 };
 
 struct HeaderPasses : testing::Test {
-  void SetUp() override { config::Params = config::NewParams(); }
-  void TearDown() override { config::Params = config::NewParams(); }
-
   // Connects to a peer playing scenario and reads what it offers.
   void Connect(const std::string& scenario) {
     Peer = std::make_unique<nettest::TNntpPeer>(scenario);
@@ -52,9 +49,8 @@ struct HeaderPasses : testing::Test {
   // telling events.
   bool Fetch(const std::string& group, TCountingEvents& events) {
     Group = config::TGroupRec(group);
-    Articles = std::make_unique<news::TArticleCollection>();
-    news::THeaderPasses passes(Conn, Group, *Articles, Support, events,
-                               config::MaxArticlesLimit(config::Params));
+    Articles = std::make_unique<news::TArticleCollection>(Params);
+    news::THeaderPasses passes(Conn, Group, *Articles, Support, events, config::MaxArticlesLimit(Params));
     return passes.Run();
   }
   std::vector<int32_t> Numbers() const {
@@ -63,6 +59,7 @@ struct HeaderPasses : testing::Test {
     return numbers;
   }
 
+  config::TNewsParams Params = config::NewParams();
   nettest::TReadTimeout Timeout{10s};
   std::unique_ptr<nettest::TNntpPeer> Peer;
   nntp::TNntpConnection Conn;
