@@ -364,6 +364,30 @@ TEST(HeaderCacheList, WithNothingCachedAnUnreachableServerOpensNoWindow) {
   EXPECT_FALSE(app.H.Shows("News Groups"));
 }
 
+// A server name that does not resolve counts as a server out of reach too.
+TEST(HeaderCacheList, ANameThatDoesNotResolveAlsoTurnsToTheCache) {
+  constexpr const char* Nowhere = "ravlok-nowhere.invalid";
+  TReaderApp app(Nowhere, {{CacheGroup, {}}});
+  ASSERT_TRUE(articletest::Logged("*** Unable to resolve name of news server"));
+  EXPECT_EQ(news::NewsGroupsWindow, nullptr) << "nothing cached yet";
+  cache::THeaderCache* c = news::HeaderCache();
+  ASSERT_NE(c, nullptr);
+  const int64_t id = c->OpenGroup(Nowhere, CacheGroup)->Id;
+  {
+    const std::unique_ptr<cache::THeaderCache::TWriter> w = c->Write(id);
+    w->Add({7, "Kept from before", "ann@example.net", "Tue, 22 Dec 2026 10:00:00 +0000", "<7@cache.example>",
+            "", "400", "3", ""});
+    w->Cover(1, 7);
+    ASSERT_TRUE(w->Commit());
+  }
+  app.Command(config::cmConnect);
+  EXPECT_TRUE(app.H.Shows(news::OfflineTitle)) << app.H.Driver.ScreenText();
+  EXPECT_EQ(TimesLogged(news::UnreachableOfflineText), 1);
+  app.Open();
+  EXPECT_EQ(app.Numbers(), std::vector<int32_t>{7});
+  EXPECT_TRUE(app.H.Shows("ravlok.peer.cache (offline)"));
+}
+
 // An article cancelled inside the numbers the cache holds is listed from
 // it until reading it fails; from then on no list shows it, and the server
 // is not asked about it again.
