@@ -50,26 +50,26 @@ TEST(ComposeApp, NewArticleWithAPastedFileIsPostedToTheListedGroup) {
   h.Start();
   h.Driver.PushCommand(cmConnect);
   h.Run();
-  ASSERT_TRUE(news::Session.Connected);
+  ASSERT_TRUE(h.State().Session.Connected);
   h.Driver.PushKey(ui::kbCtrlIns);
   h.Driver.PushText("ravlok.peer.list");
   h.Driver.PushKey(ui::kbEnter);
   h.Run();
   h.Driver.PushKey(ui::kbEnter);  // Select
   h.Run();
-  ASSERT_TRUE(news::Reading.ArticleListOpen);
-  ASSERT_NE(news::Reading.ArticleListDialog, nullptr);
+  ASSERT_TRUE(h.State().Reading.ArticleListOpen);
+  ASSERT_NE(h.State().Reading.ArticleListDialog, nullptr);
   const int focused = news::FocusedArticleIndex();
 
   h.Driver.PushKey(ui::kbAltC);
   h.Run();
-  news::TArticleWindow* window = news::Reading.CurrentArticleWindow;
+  news::TArticleWindow* window = h.State().Reading.CurrentArticleWindow;
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->Title, "New Article");
   EXPECT_TRUE(h.Shows("New Article"));
   EXPECT_NE(h.StatusRow().find("Alt-O Post"), std::string::npos) << h.StatusRow();
-  EXPECT_TRUE(news::Reading.ArticleListDialog->GetState(ui::sfDisabled));
-  EXPECT_EQ(news::Reading.ComposeGroups, "ravlok.peer.list");
+  EXPECT_TRUE(h.State().Reading.ArticleListDialog->GetState(ui::sfDisabled));
+  EXPECT_EQ(h.State().Reading.ComposeGroups, "ravlok.peer.list");
 
   h.Driver.PushText("Paragraph one.\r\rParagraph two.\r");
   h.RunSteps({[&] { h.Driver.PushCommand(cmPasteFile); },
@@ -110,8 +110,8 @@ TEST(ComposeApp, NewArticleWithAPastedFileIsPostedToTheListedGroup) {
   // Closing the new article skips nothing and gives the list back.
   h.Driver.PushKey(ui::kbF3);
   h.Run();
-  EXPECT_EQ(news::Reading.CurrentArticleWindow, nullptr);
-  EXPECT_FALSE(news::Reading.ArticleListDialog->GetState(ui::sfDisabled));
+  EXPECT_EQ(h.State().Reading.CurrentArticleWindow, nullptr);
+  EXPECT_FALSE(h.State().Reading.ArticleListDialog->GetState(ui::sfDisabled));
   EXPECT_EQ(news::FocusedArticleIndex(), focused);
   EXPECT_FALSE(news::FocusedArticle()->IsRead());
   EXPECT_FALSE(ui::TView::CommandEnabled(cmPost));

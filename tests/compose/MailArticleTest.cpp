@@ -72,22 +72,22 @@ TEST(MailArticleInn, AFollowUpMailedToItsAuthorArrivesAsWritten) {
         h.Driver.PushKey(ui::kbEnter);
       },
   });
-  ASSERT_TRUE(news::Session.Connected);
+  ASSERT_TRUE(h.State().Session.Connected);
   // Open the group, read its first article and follow it up.
   h.Driver.PushKey(ui::kbEnter);
   h.Run();
-  ASSERT_TRUE(news::Reading.ArticleListOpen);
+  ASSERT_TRUE(h.State().Reading.ArticleListOpen);
   h.Driver.PushKey(ui::kbEnter);
   h.Run();
-  ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr);
+  ASSERT_NE(h.State().Reading.CurrentArticleWindow, nullptr);
   ASSERT_TRUE(h.Shows("The engine runs.")) << h.Driver.ScreenText();
   h.Driver.PushKey(ui::kbAltF);
   h.Run();
-  ASSERT_TRUE(news::Reading.FollowUpPrepared);
+  ASSERT_TRUE(h.State().Reading.FollowUpPrepared);
   // Two paragraphs, a line of one dot, and a last line without Enter.
   h.Driver.PushText("First paragraph.\r\rSecond paragraph.\r.\rLast line");
   h.Run();
-  const std::string composed = news::Reading.CurrentArticleWindow->Editor->Text();
+  const std::string composed = h.State().Reading.CurrentArticleWindow->Editor->Text();
 
   nettest::TReadTimeout timeout{5000ms};
   h.Driver.PushKey(ui::kbAltM);
@@ -102,7 +102,7 @@ TEST(MailArticleInn, AFollowUpMailedToItsAuthorArrivesAsWritten) {
   EXPECT_EQ(FieldOnRow(dialogScreen, "At Host"), "127.0.0.29") << dialogScreen;
   EXPECT_EQ(FieldOnRow(dialogScreen, "Subject"), "Re: Engines by mail") << dialogScreen;
 
-  const std::string host = news::Session.LocalHostName;
+  const std::string host = h.State().Session.LocalHostName;
   // The Message-ID's random part and counter differ from run to run.
   const std::string message = std::regex_replace(
       store.Message(1), std::regex("<20260103090507\\.[0-9a-f]{16}\\.[0-9]+\\.ada@example\\.net>"), "<ID>");
@@ -133,9 +133,9 @@ TEST(MailArticleInn, AFollowUpMailedToItsAuthorArrivesAsWritten) {
   // connection.
   EXPECT_FALSE(h.Shows("Error"));
   EXPECT_FALSE(h.Shows(compose::SendingText));
-  ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr);
-  EXPECT_EQ(news::Reading.CurrentArticleWindow->Editor->Text(), composed);
-  EXPECT_TRUE(news::Session.Conn->IsOpen());
+  ASSERT_NE(h.State().Reading.CurrentArticleWindow, nullptr);
+  EXPECT_EQ(h.State().Reading.CurrentArticleWindow->Editor->Text(), composed);
+  EXPECT_TRUE(h.State().Session.Conn->IsOpen());
 
   // The news connection still answers: close the follow-up, read the next
   // article.

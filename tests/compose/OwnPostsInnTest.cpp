@@ -72,18 +72,18 @@ class OwnPostsInn : public testing::Test {
     H.Start();
     H.Driver.PushCommand(config::cmConnect);
     H.Run();
-    ASSERT_TRUE(news::Session.Connected);
-    news::Session.Hooks.Verbose = true;
-    ASSERT_EQ(Code(nettest::AskServer(std::string("GROUP ") + Group, false)), "211");
+    ASSERT_TRUE(H.State().Session.Connected);
+    H.State().Session.Hooks.Verbose = true;
+    ASSERT_EQ(Code(nettest::AskServer(H.State(), std::string("GROUP ") + Group, false)), "211");
   }
 
   // The article number of id in the group, or 0.
   int NumberOf(const std::string& id) {
-    const auto group = nettest::AskServer(std::string("GROUP ") + Group, false);
+    const auto group = nettest::AskServer(H.State(), std::string("GROUP ") + Group, false);
     std::istringstream counts(group[0]);
     std::string code, count, low, high;
     counts >> code >> count >> low >> high;
-    for (const std::string& line : nettest::AskServer("XHDR Message-ID " + low + "-" + high, true))
+    for (const std::string& line : nettest::AskServer(H.State(), "XHDR Message-ID " + low + "-" + high, true))
       if (line.size() > id.size() && line.substr(line.size() - id.size()) == id) return std::stoi(line);
     return 0;
   }
@@ -102,7 +102,7 @@ class OwnPostsInn : public testing::Test {
     H.RunSteps({[&] { H.Driver.PushKey(ui::kbAltO); }, [&] { H.Driver.PushKey(ui::kbEnter); },
                 [&] { H.Driver.PushKey(ui::kbEnter); }});
     EXPECT_FALSE(H.Shows("Posting failed")) << H.Driver.ScreenText();
-    return news::Reading.PostedMessageId;
+    return H.State().Reading.PostedMessageId;
   }
 
   // STAT of id until it gives want (the server files a cancel a moment
@@ -110,7 +110,7 @@ class OwnPostsInn : public testing::Test {
   std::string StatUntil(const std::string& id, const std::string& want) {
     std::string code;
     for (int i = 0; i < 30; ++i) {
-      code = Code(nettest::AskServer("STAT " + id, false));
+      code = Code(nettest::AskServer(H.State(), "STAT " + id, false));
       if (code == want) break;
       std::this_thread::sleep_for(100ms);
     }
@@ -161,7 +161,7 @@ TEST_F(OwnPostsInn, TwoPostsInOneSecondAreBothAccepted) {
   ASSERT_EQ(screens.size(), 2u);
   EXPECT_NE(screens[0].find("This article was posted already."), std::string::npos) << screens[0];
   EXPECT_NE(screens[1].find("The article was posted to"), std::string::npos) << screens[1];
-  const std::string second = news::Reading.PostedMessageId;
+  const std::string second = H.State().Reading.PostedMessageId;
   EXPECT_NE(second, first);
   EXPECT_EQ(StatUntil(first, "223"), "223");
   EXPECT_EQ(StatUntil(second, "223"), "223");
@@ -254,7 +254,7 @@ TEST_F(OwnPostsInn, AnotherPostersArticleIsRefusedBeforeAnythingIsSent) {
                 }});
     ASSERT_EQ(screens.size(), 1u);
     EXPECT_NE(screens[0].find("not from you"), std::string::npos) << screens[0];
-    EXPECT_TRUE(news::Reading.CurrentArticleWindow->ReadOnly()) << "the window stays as it was";
+    EXPECT_TRUE(H.State().Reading.CurrentArticleWindow->ReadOnly()) << "the window stays as it was";
   }
   EXPECT_EQ(PostsInLog(), posts) << "no POST";
   EXPECT_EQ(StatUntil(ParentId, "223"), "223");
@@ -294,7 +294,7 @@ TEST_F(OwnPostsInn, CancelFromTheListTakesTheHighlightedArticle) {
   H.Run();
   H.Driver.PushKey(ui::kbEnter);  // Select
   H.Run();
-  ASSERT_TRUE(news::Reading.ArticleListOpen);
+  ASSERT_TRUE(H.State().Reading.ArticleListOpen);
 
   const size_t posts = PostsInLog();
   ASSERT_NE(news::FocusedArticle(), nullptr);
@@ -308,7 +308,7 @@ TEST_F(OwnPostsInn, CancelFromTheListTakesTheHighlightedArticle) {
   // is near the end of the list, not always the last.
   H.Driver.PushKey(ui::kbCtrlPgDn);
   H.Run();
-  for (int i = 0; i < news::Reading.Articles->Count() && news::FocusedArticle()->Number != number; ++i) {
+  for (int i = 0; i < H.State().Reading.Articles->Count() && news::FocusedArticle()->Number != number; ++i) {
     H.Driver.PushKey(ui::kbUp);
     H.Run();
   }
@@ -335,13 +335,13 @@ TEST_F(OwnPostsInn, AFollowUpToAFollowUpThreadsUnderItsParent) {
   H.Driver.PushText("Level two.\r");
   H.RunSteps({[&] { H.Driver.PushKey(ui::kbAltO); }, [&] { H.Driver.PushKey(ui::kbEnter); },
               [&] { H.Driver.PushKey(ui::kbEnter); }});
-  const std::string second = news::Reading.PostedMessageId;
+  const std::string second = H.State().Reading.PostedMessageId;
   ASSERT_NE(second, first);
   H.Driver.PushKey(ui::kbF3);
   H.Run();
   ASSERT_NE(StatUntil(second, "223"), "430");
 
-  const std::vector<std::string> head = nettest::AskServer("HEAD " + second, true);
+  const std::vector<std::string> head = nettest::AskServer(H.State(), "HEAD " + second, true);
   ASSERT_EQ(Code(head), "221");
   std::string references;
   for (size_t i = 1; i < head.size(); ++i) {
@@ -355,15 +355,15 @@ TEST_F(OwnPostsInn, AFollowUpToAFollowUpThreadsUnderItsParent) {
   EXPECT_EQ(compose::MessageIds(references),
             (std::vector<std::string>{"<root@post.ravlok.example.net>", ParentId, first}));
 
-  config::Params.SortOrder.Set(config::SortOrderReferences);
+  H.Stored().Params.SortOrder.Set(config::SortOrderReferences);
   H.Driver.PushKey(ui::kbCtrlIns);
   H.Driver.PushText(Group);
   H.Driver.PushKey(ui::kbEnter);
   H.Run();
   H.Driver.PushKey(ui::kbEnter);  // Select
   H.Run();
-  ASSERT_TRUE(news::Reading.ArticleListOpen);
-  const news::TArticleCollection& list = *news::Reading.Articles;
+  ASSERT_TRUE(H.State().Reading.ArticleListOpen);
+  const news::TArticleCollection& list = *H.State().Reading.Articles;
   int firstAt = -1, secondAt = -1;
   for (int i = 0; i < list.Count(); ++i) {
     if (list.Article(i)->MessageId == first) firstAt = i;
@@ -387,10 +387,10 @@ TEST_F(OwnPostsInn, SupersedeReplacesTheArticle) {
 
   H.Driver.PushCommand(config::cmSupersede);
   H.Run();
-  news::TArticleWindow* window = news::Reading.CurrentArticleWindow;
+  news::TArticleWindow* window = H.State().Reading.CurrentArticleWindow;
   ASSERT_NE(window, nullptr);
   EXPECT_FALSE(window->ReadOnly()) << "the article became a composition";
-  EXPECT_EQ(news::Reading.SupersedesId, old);
+  EXPECT_EQ(H.State().Reading.SupersedesId, old);
   const std::string text = window->Editor->Text();
   EXPECT_EQ(text.find("Message-ID:"), std::string::npos) << "without its header";
   EXPECT_NE(text.find("The first version."), std::string::npos) << text;
@@ -398,18 +398,18 @@ TEST_F(OwnPostsInn, SupersedeReplacesTheArticle) {
   H.Driver.PushText("A correction.\r");
   H.RunSteps({[&] { H.Driver.PushKey(ui::kbAltO); }, [&] { H.Driver.PushKey(ui::kbEnter); },
               [&] { H.Driver.PushKey(ui::kbEnter); }});
-  const std::string replacement = news::Reading.PostedMessageId;
+  const std::string replacement = H.State().Reading.PostedMessageId;
   ASSERT_FALSE(replacement.empty()) << H.Driver.ScreenText();
   EXPECT_NE(replacement, old);
 
   EXPECT_EQ(StatUntil(old, "430"), "430") << "the old article is gone";
-  const std::vector<std::string> head = nettest::AskServer("HEAD " + replacement, true);
+  const std::vector<std::string> head = nettest::AskServer(H.State(), "HEAD " + replacement, true);
   ASSERT_EQ(Code(head), "221");
   auto has = [&](const std::string& line) { return std::find(head.begin(), head.end(), line) != head.end(); };
   EXPECT_TRUE(has("Supersedes: " + old));
   EXPECT_TRUE(has("Subject: Re: Hello from the parent"));
   EXPECT_TRUE(has("Newsgroups: " + std::string(Group)));
-  const std::vector<std::string> body = nettest::AskServer("BODY " + replacement, true);
+  const std::vector<std::string> body = nettest::AskServer(H.State(), "BODY " + replacement, true);
   std::string all;
   for (const auto& l : body) all += l + "\n";
   EXPECT_NE(all.find("The first version.\nA correction.\n"), std::string::npos) << all;

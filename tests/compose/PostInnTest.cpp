@@ -90,11 +90,11 @@ TEST_F(PostInn, FollowUpTypedAndPostedArrivesWithEveryHeader) {
   h.Start();
   h.Driver.PushCommand(config::cmConnect);
   h.Run();
-  ASSERT_TRUE(news::Session.Connected);
-  ASSERT_TRUE(news::Session.Conn->PostingAllowed);
+  ASSERT_TRUE(h.State().Session.Connected);
+  ASSERT_TRUE(h.State().Session.Conn->PostingAllowed);
   // INN offers COMPRESS DEFLATE: the article goes through the compressor.
-  EXPECT_TRUE(net::TcpIsCompressed(news::Session.Conn->Handle()));
-  ASSERT_EQ(nettest::AskServer(std::string("GROUP ") + Group, false)[0].substr(0, 3), "211");
+  EXPECT_TRUE(net::TcpIsCompressed(h.State().Session.Conn->Handle()));
+  ASSERT_EQ(nettest::AskServer(h.State(), std::string("GROUP ") + Group, false)[0].substr(0, 3), "211");
 
   ASSERT_TRUE(
       news::LoadArticle(Parent, " " + std::to_string(Parent) + " Hello from the parent", edit::Editing));
@@ -105,7 +105,7 @@ TEST_F(PostInn, FollowUpTypedAndPostedArrivesWithEveryHeader) {
 
   h.Driver.PushKey(ui::kbAltF);
   h.Run();
-  ASSERT_TRUE(news::Reading.FollowUpPrepared);
+  ASSERT_TRUE(h.State().Reading.FollowUpPrepared);
   EXPECT_TRUE(h.StatusRow().find("Alt-O") != std::string::npos) << h.StatusRow();
   h.Driver.PushText("First paragraph, line one.\rline two.\r\rSecond paragraph.\r.\r");
   std::vector<std::string> screens;
@@ -123,27 +123,27 @@ TEST_F(PostInn, FollowUpTypedAndPostedArrivesWithEveryHeader) {
   EXPECT_NE(screens[0].find("Re: Hello from the parent"), std::string::npos) << screens[0];
   EXPECT_FALSE(h.Shows("Posting failed")) << h.Driver.ScreenText();
   EXPECT_FALSE(h.Shows("not allowed")) << h.Driver.ScreenText();
-  EXPECT_EQ(config::WaitBox, nullptr);
+  EXPECT_EQ(config::ShownWaitBox(), nullptr);
   ASSERT_EQ(screens.size(), 2u);
   EXPECT_NE(screens[1].find("The article was posted to"), std::string::npos) << screens[1];
-  news::TArticleWindow* composition = news::Reading.CurrentArticleWindow;
+  news::TArticleWindow* composition = h.State().Reading.CurrentArticleWindow;
   ASSERT_NE(composition, nullptr) << "the window stays open after posting";
   EXPECT_EQ(composition->Title.rfind("Posted: ", 0), 0u) << composition->Title;
 
   // The group read again: the new article is there under its number.
-  const std::string id = news::Reading.PostedMessageId;
+  const std::string id = h.State().Reading.PostedMessageId;
   ASSERT_FALSE(id.empty());
-  EXPECT_EQ(news::Reading.PostedGroups, Group);
+  EXPECT_EQ(h.State().Reading.PostedGroups, Group);
   const nettest::TCancelAtEnd cancel(id);
-  const int number = nettest::ArticleNumberIn(Group, id);
+  const int number = nettest::ArticleNumberIn(h.State(), Group, id);
   ASSERT_NE(number, 0) << id << " is not in " << Group;
 
   h.Driver.PushKey(ui::kbF3);
   h.Run();
-  ASSERT_EQ(news::Reading.CurrentArticleWindow, nullptr);
+  ASSERT_EQ(h.State().Reading.CurrentArticleWindow, nullptr);
   ASSERT_TRUE(
       news::LoadArticle(number, " " + std::to_string(number) + " Re: Hello from the parent", edit::Editing));
-  const std::vector<std::string> lines = EditorLines(news::Reading.CurrentArticleWindow->WholeText());
+  const std::vector<std::string> lines = EditorLines(h.State().Reading.CurrentArticleWindow->WholeText());
   const auto blank = std::find(lines.begin(), lines.end(), "");
   ASSERT_NE(blank, lines.end());
   const std::vector<std::string> head(lines.begin(), blank);

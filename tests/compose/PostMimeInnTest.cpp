@@ -73,16 +73,16 @@ TEST(PostMimeInn, AFollowUpWithAnAccentGoesAsMimeAndReadsBackIntact) {
   h.Start();
   h.Driver.PushCommand(config::cmConnect);
   h.Run();
-  ASSERT_TRUE(news::Session.Connected);
-  ASSERT_TRUE(news::Session.Conn->PostingAllowed);
-  ASSERT_EQ(nettest::AskServer(std::string("GROUP ") + ParentGroup, false)[0].substr(0, 3), "211");
+  ASSERT_TRUE(h.State().Session.Connected);
+  ASSERT_TRUE(h.State().Session.Conn->PostingAllowed);
+  ASSERT_EQ(nettest::AskServer(h.State(), std::string("GROUP ") + ParentGroup, false)[0].substr(0, 3), "211");
 
   const std::string subject = "Caf\xC3\xA9 cr\xC3\xA8me et g\xC3\xA2teau";
   ASSERT_TRUE(news::LoadArticle(parent, " " + std::to_string(parent) + " " + subject, edit::Editing));
   h.Run();
   h.Driver.PushKey(ui::kbAltF);
   h.Run();
-  ASSERT_TRUE(news::Reading.FollowUpPrepared);
+  ASSERT_TRUE(h.State().Reading.FollowUpPrepared);
   h.Driver.PushText("Merci, c'est d\xC3\xA9licieux.\r");
   // Post, into the group for posts: Tab twice to Groups, Ctrl-Y clears it.
   h.RunSteps({[&] { h.Driver.PushKey(ui::kbAltO); },
@@ -96,12 +96,12 @@ TEST(PostMimeInn, AFollowUpWithAnAccentGoesAsMimeAndReadsBackIntact) {
               [&] { h.Driver.PushKey(ui::kbEnter); }});
   EXPECT_FALSE(h.Shows("Posting failed")) << h.Driver.ScreenText();
 
-  const std::string id = news::Reading.PostedMessageId;
+  const std::string id = h.State().Reading.PostedMessageId;
   ASSERT_FALSE(id.empty()) << h.Driver.ScreenText();
   const nettest::TCancelAtEnd cancel(id);
-  const int number = nettest::ArticleNumberIn(PostGroup, id);
+  const int number = nettest::ArticleNumberIn(h.State(), PostGroup, id);
   ASSERT_NE(number, 0) << id << " is not in " << PostGroup;
-  const std::vector<std::string> raw = nettest::AskServer("ARTICLE " + id, true);
+  const std::vector<std::string> raw = nettest::AskServer(h.State(), "ARTICLE " + id, true);
   ASSERT_EQ(raw[0].substr(0, 3), "220") << raw[0];
   const auto blank = std::find(raw.begin(), raw.end(), "");
   ASSERT_NE(blank, raw.end());
@@ -139,9 +139,9 @@ TEST(PostMimeInn, AFollowUpWithAnAccentGoesAsMimeAndReadsBackIntact) {
   // Read back in the program, it shows as it was written.
   h.Driver.PushKey(ui::kbF3);
   h.Run();
-  ASSERT_EQ(nettest::AskServer(std::string("GROUP ") + PostGroup, false)[0].substr(0, 3), "211");
+  ASSERT_EQ(nettest::AskServer(h.State(), std::string("GROUP ") + PostGroup, false)[0].substr(0, 3), "211");
   ASSERT_TRUE(news::LoadArticle(number, " " + std::to_string(number) + " Re: " + subject, edit::Editing));
-  const std::string text = news::Reading.CurrentArticleWindow->WholeText();
+  const std::string text = h.State().Reading.CurrentArticleWindow->WholeText();
   EXPECT_NE(text.find("\r\nSubject: Re: " + subject + "\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\r\n> Voil\xC3\xA0 un caf\xC3\xA9 cr\xC3\xA8me, d\xC3\xA9j\xC3\xA0 servi.\r\n"),
             std::string::npos);

@@ -33,17 +33,17 @@ void NewArticleTyped(testing_support::TAppHarness& h, const nettest::TNntpPeer& 
   h.Start();
   h.Driver.PushCommand(config::cmConnect);
   h.Run();
-  ASSERT_TRUE(news::Session.Connected);
+  ASSERT_TRUE(h.State().Session.Connected);
   h.Driver.PushKey(ui::kbCtrlIns);
   h.Driver.PushText("ravlok.peer.list");
   h.Driver.PushKey(ui::kbEnter);
   h.Run();
   h.Driver.PushKey(ui::kbEnter);  // Select
   h.Run();
-  ASSERT_TRUE(news::Reading.ArticleListOpen);
+  ASSERT_TRUE(h.State().Reading.ArticleListOpen);
   h.Driver.PushKey(ui::kbAltC);
   h.Run();
-  ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr);
+  ASSERT_NE(h.State().Reading.CurrentArticleWindow, nullptr);
   h.Driver.PushText(std::string(Typed) + "\r");
   h.Run();
 }
@@ -66,8 +66,8 @@ TEST(PostponedApp, TheSessionEndingUnderTheWindowKeepsTheArticle) {
   EXPECT_NE(screens[0].find("The news server closed the"), std::string::npos) << screens[0];
   EXPECT_NE(screens[1].find("Posting failed"), std::string::npos) << screens[1];
   h.Run();
-  EXPECT_FALSE(news::Session.Connected);
-  EXPECT_EQ(news::Reading.CurrentArticleWindow, nullptr);
+  EXPECT_FALSE(h.State().Session.Connected);
+  EXPECT_EQ(h.State().Reading.CurrentArticleWindow, nullptr);
   const std::vector<std::string> files = Kept(h);
   ASSERT_EQ(files.size(), 1u);
   EXPECT_TRUE(Logged("--- Composition kept as a postponed article (1 postponed)"));
@@ -104,8 +104,8 @@ TEST(PostponedApp, AServerThatHangsUpMidPostLeavesTheArticleKeptWithTheDialogsFi
   EXPECT_NE(screens[2].find("Whether the article was posted is"), std::string::npos) << screens[2];
   ASSERT_TRUE(peer.WaitForLog("C: Distribution: local")) << peer.Log();
   h.Run();
-  EXPECT_FALSE(news::Session.Connected) << "the session ended";
-  EXPECT_EQ(news::Reading.CurrentArticleWindow, nullptr) << "and took the window";
+  EXPECT_FALSE(h.State().Session.Connected) << "the session ended";
+  EXPECT_EQ(h.State().Reading.CurrentArticleWindow, nullptr) << "and took the window";
 
   std::vector<std::string> files = Kept(h);
   ASSERT_EQ(files.size(), 1u);
@@ -120,12 +120,12 @@ TEST(PostponedApp, AServerThatHangsUpMidPostLeavesTheArticleKeptWithTheDialogsFi
   // Connected again, opened and posted: the dialog holds the same fields.
   h.Driver.PushCommand(config::cmConnect);
   h.Run();
-  ASSERT_TRUE(news::Session.Connected);
+  ASSERT_TRUE(h.State().Session.Connected);
   screens.clear();
   h.Driver.PushCommand(config::cmPostponed);
   h.RunSteps({look([&] { h.Driver.PushKey(ui::kbEnter); })});
-  ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr);
-  EXPECT_EQ(news::Reading.CurrentArticleWindow->Editor->Text(), std::string(Typed) + "\r\n");
+  ASSERT_NE(h.State().Reading.CurrentArticleWindow, nullptr);
+  EXPECT_EQ(h.State().Reading.CurrentArticleWindow->Editor->Text(), std::string(Typed) + "\r\n");
   // Cancel ends the article with a lone dot, on which this peer hangs up.
   h.RunSteps({[&] { h.Driver.PushKey(ui::kbAltO); }, look([&] { h.Driver.PushKey(ui::kbEsc); }),
               look([&] { h.Driver.PushKey(ui::kbEnter); })});
@@ -138,7 +138,7 @@ TEST(PostponedApp, AServerThatHangsUpMidPostLeavesTheArticleKeptWithTheDialogsFi
   EXPECT_NE(screens[2].find("The news server closed the"), std::string::npos) << screens[2];
   // The session ended under the unchanged window: the file is as it was.
   h.Run();
-  EXPECT_EQ(news::Reading.CurrentArticleWindow, nullptr);
+  EXPECT_EQ(h.State().Reading.CurrentArticleWindow, nullptr);
   ASSERT_EQ(Kept(h).size(), 1u);
   EXPECT_EQ(testing_support::ReadTestFile(Kept(h)[0]), kept);
 }

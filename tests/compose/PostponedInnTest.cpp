@@ -74,14 +74,14 @@ class PostponedInn : public testing::Test {
     h->Start();
     h->Driver.PushCommand(config::cmConnect);
     h->Run();
-    EXPECT_TRUE(news::Session.Connected);
-    EXPECT_EQ(nettest::AskServer(std::string("GROUP ") + Group, false)[0].substr(0, 3), "211");
+    EXPECT_TRUE(h->State().Session.Connected);
+    EXPECT_EQ(nettest::AskServer(h->State(), std::string("GROUP ") + Group, false)[0].substr(0, 3), "211");
     EXPECT_TRUE(
         news::LoadArticle(Parent, " " + std::to_string(Parent) + " Hello from the parent", edit::Editing));
     h->Run();
     h->Driver.PushKey(ui::kbAltF);
     h->Run();
-    EXPECT_TRUE(news::Reading.FollowUpPrepared);
+    EXPECT_TRUE(h->State().Reading.FollowUpPrepared);
     if (type) {
       h->Driver.PushText(Typed);
       h->Driver.PushKey(ui::kbEnter);
@@ -122,7 +122,7 @@ TEST_F(PostponedInn, EachWayAChangedFollowUpClosesKeepsItWithItsFields) {
     ASSERT_TRUE(Kept(*h).empty());
     way.Close(*h);
     h->Run();
-    EXPECT_EQ(news::Reading.CurrentArticleWindow, nullptr);
+    EXPECT_EQ(h->State().Reading.CurrentArticleWindow, nullptr);
     const std::vector<std::string> files = Kept(*h);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(Logged("--- Composition kept as a postponed article (1 postponed)"));
@@ -156,7 +156,7 @@ TEST_F(PostponedInn, OpenedAgainItPostsWithTheSameGroupsAndReferencesAndLeavesTh
   EXPECT_NE(screens[0].find("Postponed Articles"), std::string::npos) << screens[0];
   EXPECT_NE(screens[0].find(std::string(Group).substr(0, 20)), std::string::npos) << screens[0];
   EXPECT_NE(screens[0].find("Re: Hello from the parent"), std::string::npos) << screens[0];
-  news::TArticleWindow* window = news::Reading.CurrentArticleWindow;
+  news::TArticleWindow* window = h->State().Reading.CurrentArticleWindow;
   ASSERT_NE(window, nullptr);
   EXPECT_NE(window->Editor->Text().find(std::string("\r\n") + Typed + "\r\n"), std::string::npos);
 
@@ -170,9 +170,9 @@ TEST_F(PostponedInn, OpenedAgainItPostsWithTheSameGroupsAndReferencesAndLeavesTh
   EXPECT_EQ(testing_support::ReadTestFile(file), first);
   h->Driver.PushCommand(config::cmPostponed);
   h->RunSteps({[&] { h->Driver.PushKey(ui::kbEnter); }});
-  ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr);
+  ASSERT_NE(h->State().Reading.CurrentArticleWindow, nullptr);
   {
-    ui::TEditor* editor = news::Reading.CurrentArticleWindow->Editor;
+    ui::TEditor* editor = h->State().Reading.CurrentArticleWindow->Editor;
     editor->SetCurPtr(editor->TextLength());
   }
   h->Driver.PushText("An afterthought.");
@@ -187,15 +187,15 @@ TEST_F(PostponedInn, OpenedAgainItPostsWithTheSameGroupsAndReferencesAndLeavesTh
   EXPECT_TRUE(Logged("--- Composition kept as a postponed article (1 postponed)"));
   h->Driver.PushCommand(config::cmPostponed);
   h->RunSteps({[&] { h->Driver.PushKey(ui::kbEnter); }});
-  ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr);
+  ASSERT_NE(h->State().Reading.CurrentArticleWindow, nullptr);
   h->RunSteps({[&] { h->Driver.PushKey(ui::kbAltO); }, [&] { h->Driver.PushKey(ui::kbEnter); },
                [&] { h->Driver.PushKey(ui::kbEnter); }});
-  const std::string id = news::Reading.PostedMessageId;
+  const std::string id = h->State().Reading.PostedMessageId;
   ASSERT_FALSE(id.empty()) << h->Driver.ScreenText();
   const nettest::TCancelAtEnd cancel(id);
   EXPECT_TRUE(Kept(*h).empty()) << "posted, it left the list";
-  ASSERT_NE(nettest::ArticleNumberIn(Group, id), 0);
-  const std::vector<std::string> article = nettest::AskServer("HEAD " + id, true);
+  ASSERT_NE(nettest::ArticleNumberIn(h->State(), Group, id), 0);
+  const std::vector<std::string> article = nettest::AskServer(h->State(), "HEAD " + id, true);
   ASSERT_EQ(article[0].substr(0, 3), "221") << article[0];
   auto header = [&](const std::string& name) {
     std::string value;
@@ -223,28 +223,28 @@ TEST_F(PostponedInn, AnUnsentSupersedeIsKeptAndPostedLaterReplacesTheArticle) {
   auto h = FollowedUp(true, clock.User);
   h->RunSteps({[&] { h->Driver.PushKey(ui::kbAltO); }, [&] { h->Driver.PushKey(ui::kbEnter); },
                [&] { h->Driver.PushKey(ui::kbEnter); }});
-  const std::string old = news::Reading.PostedMessageId;
+  const std::string old = h->State().Reading.PostedMessageId;
   ASSERT_FALSE(old.empty()) << h->Driver.ScreenText();
   const nettest::TCancelAtEnd cancelOld(old);
   h->Driver.PushKey(ui::kbF3);
   h->Run();
   ASSERT_TRUE(Kept(*h).empty());
-  const int number = nettest::ArticleNumberIn(Group, old);
+  const int number = nettest::ArticleNumberIn(h->State(), Group, old);
   ASSERT_NE(number, 0);
   ASSERT_TRUE(
       news::LoadArticle(number, " " + std::to_string(number) + " Re: Hello from the parent", edit::Editing));
   h->Run();
   h->Driver.PushCommand(config::cmSupersede);
   h->Run();
-  ASSERT_EQ(news::Reading.SupersedesId, old);
+  ASSERT_EQ(h->State().Reading.SupersedesId, old);
   {
-    ui::TEditor* editor = news::Reading.CurrentArticleWindow->Editor;
+    ui::TEditor* editor = h->State().Reading.CurrentArticleWindow->Editor;
     editor->SetCurPtr(editor->TextLength());
   }
   h->Driver.PushText("A correction.");
   h->Driver.PushKey(ui::kbF3);
   h->Run();
-  EXPECT_EQ(news::Reading.CurrentArticleWindow, nullptr);
+  EXPECT_EQ(h->State().Reading.CurrentArticleWindow, nullptr);
   ASSERT_EQ(Kept(*h).size(), 1u);
   const compose::TPostponed p = compose::ParsePostponed(testing_support::ReadTestFile(Kept(*h)[0]));
   EXPECT_EQ(p.Supersedes, old);
@@ -254,23 +254,23 @@ TEST_F(PostponedInn, AnUnsentSupersedeIsKeptAndPostedLaterReplacesTheArticle) {
 
   h->Driver.PushCommand(config::cmPostponed);
   h->RunSteps({[&] { h->Driver.PushKey(ui::kbEnter); }});
-  ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr);
-  EXPECT_EQ(news::Reading.SupersedesId, old);
+  ASSERT_NE(h->State().Reading.CurrentArticleWindow, nullptr);
+  EXPECT_EQ(h->State().Reading.SupersedesId, old);
   h->RunSteps({[&] { h->Driver.PushKey(ui::kbAltO); }, [&] { h->Driver.PushKey(ui::kbEnter); },
                [&] { h->Driver.PushKey(ui::kbEnter); }});
-  const std::string replacement = news::Reading.PostedMessageId;
+  const std::string replacement = h->State().Reading.PostedMessageId;
   ASSERT_FALSE(replacement.empty()) << h->Driver.ScreenText();
   const nettest::TCancelAtEnd cancelReplacement(replacement);
   EXPECT_NE(replacement, old);
   EXPECT_TRUE(Kept(*h).empty());
   EXPECT_TRUE(Logged("--- Superseded " + old + " with " + replacement));
-  const std::vector<std::string> head = nettest::AskServer("HEAD " + replacement, true);
+  const std::vector<std::string> head = nettest::AskServer(h->State(), "HEAD " + replacement, true);
   ASSERT_EQ(head[0].substr(0, 3), "221") << head[0];
   EXPECT_NE(std::find(head.begin(), head.end(), "Supersedes: " + old), head.end());
   std::string stat;
   for (int i = 0; i < 30 && stat != "430"; ++i) {
     if (i) std::this_thread::sleep_for(100ms);
-    stat = nettest::AskServer("STAT " + old, false)[0].substr(0, 3);
+    stat = nettest::AskServer(h->State(), "STAT " + old, false)[0].substr(0, 3);
   }
   EXPECT_EQ(stat, "430") << "the old article is gone";
 }
@@ -280,17 +280,17 @@ TEST_F(PostponedInn, UnchangedOrPostedCompositionsLeaveNothing) {
     auto h = FollowedUp(false);
     h->Driver.PushKey(ui::kbF3);
     h->Run();
-    EXPECT_EQ(news::Reading.CurrentArticleWindow, nullptr);
+    EXPECT_EQ(h->State().Reading.CurrentArticleWindow, nullptr);
     EXPECT_TRUE(Kept(*h).empty()) << "the quote alone is no change";
   }
   auto h = FollowedUp();
   h->RunSteps({[&] { h->Driver.PushKey(ui::kbAltO); }, [&] { h->Driver.PushKey(ui::kbEnter); },
                [&] { h->Driver.PushKey(ui::kbEnter); }});
-  ASSERT_FALSE(news::Reading.PostedMessageId.empty()) << h->Driver.ScreenText();
-  const nettest::TCancelAtEnd cancel(news::Reading.PostedMessageId);
+  ASSERT_FALSE(h->State().Reading.PostedMessageId.empty()) << h->Driver.ScreenText();
+  const nettest::TCancelAtEnd cancel(h->State().Reading.PostedMessageId);
   h->Driver.PushKey(ui::kbF3);
   h->Run();
-  EXPECT_EQ(news::Reading.CurrentArticleWindow, nullptr);
+  EXPECT_EQ(h->State().Reading.CurrentArticleWindow, nullptr);
   EXPECT_TRUE(Kept(*h).empty());
 }
 
@@ -322,9 +322,9 @@ TEST_F(PostponedInn, AFolderThatCannotBeWrittenGivesTheBoxTheWindowStaysAndNothi
     EXPECT_NE(screens[0].find("could not be"), std::string::npos) << screens[0];
     EXPECT_NE(screens[0].find("kept in POSTPONE: it is a regular"), std::string::npos) << screens[0];
     EXPECT_NE(screens[0].find("not a folder"), std::string::npos) << screens[0];
-    EXPECT_NE(news::Reading.CurrentArticleWindow, nullptr) << "the window stays open";
-    EXPECT_TRUE(news::Session.Connected);
-    EXPECT_TRUE(news::Reading.CurrentArticleWindow->Editor->Modified);
+    EXPECT_NE(h->State().Reading.CurrentArticleWindow, nullptr) << "the window stays open";
+    EXPECT_TRUE(h->State().Session.Connected);
+    EXPECT_TRUE(h->State().Reading.CurrentArticleWindow->Editor->Modified);
   }
   EXPECT_TRUE(quitRefused) << "Alt-X waits";
 
@@ -337,7 +337,7 @@ TEST_F(PostponedInn, AFolderThatCannotBeWrittenGivesTheBoxTheWindowStaysAndNothi
   const std::string before = testing_support::ReadTestFile(Kept(*h)[0]);
   h->Driver.PushCommand(config::cmPostponed);
   h->RunSteps({[&] { h->Driver.PushKey(ui::kbEnter); }});
-  ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr);
+  ASSERT_NE(h->State().Reading.CurrentArticleWindow, nullptr);
   h->Driver.PushText("More text.");
   h->Run();
   sys::SetAtomicWriteFunction([](int, const void*, std::size_t) -> ssize_t {
@@ -354,7 +354,7 @@ TEST_F(PostponedInn, AFolderThatCannotBeWrittenGivesTheBoxTheWindowStaysAndNothi
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_NE(screens[0].find("POSTPONE/"), std::string::npos) << screens[0];
   EXPECT_NE(screens[0].find("space left on device"), std::string::npos) << screens[0];
-  EXPECT_NE(news::Reading.CurrentArticleWindow, nullptr);
+  EXPECT_NE(h->State().Reading.CurrentArticleWindow, nullptr);
   ASSERT_EQ(Kept(*h).size(), 1u);
   EXPECT_EQ(testing_support::ReadTestFile(Kept(*h)[0]), before);
   // With room again the change is kept in the same file.
