@@ -21,9 +21,11 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,10 +112,13 @@ void BM_PlainOver(benchmark::State& state) {
 
 // Forgets what the cache holds above Last, as if those articles were new.
 void ForgetAbove(int32_t last) {
+  cache::THeaderCache* c = news::HeaderCache();
+  const std::optional<cache::TGroupInfo> group = c->FindGroup(news::CacheServerName(), BigGroup);
+  if (!group) return;
+  c->RemoveRows(group->Id, last + 1, INT32_MAX);
   sqlite3* db = nullptr;
   if (sqlite3_open(cache::CacheFileName, &db) == SQLITE_OK) {
-    const std::string sql = "DELETE FROM over WHERE (key & 4294967295) > " + std::to_string(last) +
-                            "; UPDATE grp SET covered = '1-" + std::to_string(last) + "'";
+    const std::string sql = "UPDATE grp SET covered = '1-" + std::to_string(last) + "'";
     sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
   }
   sqlite3_close(db);

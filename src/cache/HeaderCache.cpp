@@ -27,15 +27,20 @@ CREATE TABLE IF NOT EXISTS grp(
   read_set TEXT,
   read_store TEXT,
   UNIQUE(server, name));
--- key: the group's id times 2^32 plus the article number, so that a
--- group's rows lie together in number order in the table's own b-tree.
--- fields: Subject, From, Date, References, bytes, lines and what follows
--- them, TAB between two, as the overview line had them (one value to read
--- and write instead of eight: a list is thousands of rows).
+-- A group's rows in blocks of consecutive articles, each block within a
+-- page: a list is tens of thousands of rows, and a row of its own for each
+-- cost more in looking up than in reading. key: the group's id times 2^32
+-- plus the last number in the block, so that a group's blocks lie
+-- together in number order in the table's own b-tree; first: the first
+-- number in it. The blocks of a group never overlap. rows: each row as its
+-- number, then Subject, From, Date, Message-ID, References, bytes, lines
+-- and what follows them, each as its length and its bytes as the overview
+-- line had them (lengths and numbers as LEB128 varints).
 CREATE TABLE IF NOT EXISTS over(
   key INTEGER PRIMARY KEY,
-  message_id BLOB,
-  fields BLOB);
+  first INTEGER NOT NULL,
+  count INTEGER NOT NULL,
+  rows BLOB NOT NULL);
 CREATE TABLE IF NOT EXISTS body(
   id INTEGER PRIMARY KEY,
   grp INTEGER NOT NULL,
@@ -74,15 +79,174 @@ std::string DateSuffix() {
 struct TStep {
   sqlite3_stmt* S;
   explicit TStep(sqlite3_stmt* s) : S(s) {}
-  ~TStep() {
+  ~TStep() { Release(); }
+  TStep(const TStep&) = delete;
+  TStep& operator=(const TStep&) = delete;
+  // Before a fault is handled: setting the file aside finalizes S.
+  void Release() {
     if (S) {
       sqlite3_reset(S);
       sqlite3_clear_bindings(S);
     }
+    S = nullptr;
   }
-  TStep(const TStep&) = delete;
-  TStep& operator=(const TStep&) = delete;
 };
+
+constexpr int64_t NumberMask = 4294967295;
+// A block is closed before it grows past this, so that it stays within a
+// page of 4096 bytes (a longer row has a block of its own).
+constexpr size_t BlockBytes = 3800;
+constexpr int32_t BlockRows = 64;
+
+void PutVarint(std::string& out, uint32_t v) {
+  while (v >= 0x80) {
+    out += static_cast<char>((v & 0x7f) | 0x80);
+    v >>= 7;
+  }
+  out += static_cast<char>(v);
+}
+
+bool TakeVarint(std::string_view& in, uint32_t& v) {
+  v = 0;
+  for (int shift = 0; shift < 35; shift += 7) {
+    if (in.empty()) return false;
+    const auto byte = static_cast<unsigned char>(in.front());
+    in.remove_prefix(1);
+    v |= static_cast<uint32_t>(byte & 0x7f) << shift;
+    if ((byte & 0x80) == 0) return true;
+  }
+  return false;
+}
+
+void PutRow(std::string& out, const TRowView& row) {
+  PutVarint(out, static_cast<uint32_t>(row.Number));
+  for (std::string_view field :
+       {row.Subject, row.From, row.Date, row.MessageId, row.References, row.Bytes, row.Lines, row.Extra}) {
+    PutVarint(out, static_cast<uint32_t>(field.size()));
+    out += field;
+  }
+}
+
+// The next row of a block; false for bytes that are none (a damaged block).
+bool TakeRow(std::string_view& in, TRowView& row) {
+  uint32_t number = 0;
+  if (!TakeVarint(in, number) || number == 0 || number > NumberMask / 2) return false;
+  row.Number = static_cast<int32_t>(number);
+  for (std::string_view* field : {&row.Subject, &row.From, &row.Date, &row.MessageId, &row.References,
+                                  &row.Bytes, &row.Lines, &row.Extra}) {
+    uint32_t length = 0;
+    if (!TakeVarint(in, length) || length > in.size()) return false;
+    *field = in.substr(0, length);
+    in.remove_prefix(length);
+  }
+  return true;
+}
+
+// A block being made: its rows and their first and last numbers.
+struct TBlock {
+  std::string Rows;
+  int32_t First = 0;
+  int32_t Last = 0;
+  int32_t Count = 0;
+  void Add(std::string_view row, int32_t number) {
+    if (Count == 0) First = number;
+    Last = number;
+    ++Count;
+    Rows += row;
+  }
+};
+
+int InsertBlock(sqlite3_stmt* insert, int64_t id, const TBlock& block) {
+  sqlite3_bind_int64(insert, 1, id);
+  sqlite3_bind_int64(insert, 2, block.Last);
+  sqlite3_bind_int64(insert, 3, block.First);
+  sqlite3_bind_int64(insert, 4, block.Count);
+  sqlite3_bind_blob(insert, 5, block.Rows.data(), static_cast<int>(block.Rows.size()), SQLITE_STATIC);
+  const int rc = sqlite3_step(insert);
+  sqlite3_reset(insert);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// Appends Rows to the blocks Out, a new block whenever one is full.
+void PutInBlocks(std::vector<TBlock>& out, const std::vector<std::pair<int32_t, std::string_view>>& rows) {
+  for (const auto& [number, bytes] : rows) {
+    if (out.empty() || out.back().Rows.size() + bytes.size() > BlockBytes || out.back().Count >= BlockRows)
+      out.emplace_back();
+    out.back().Add(bytes, number);
+  }
+}
+
+// Changes the rows of First..Last in the group's blocks: with Incoming
+// (rows in rising numbers within First..Last) they join the rows kept
+// there, replacing those of the same numbers; without it the rows of
+// First..Last go. The blocks touched are written anew, so that blocks
+// never overlap and each holds rising numbers.
+int ChangeBlocks(const THeaderCache::TBlockStatements& st, int64_t id, int32_t first, int32_t last,
+                 const TBlock* incoming) {
+  std::vector<int64_t> touched;
+  // The rows the touched blocks keep, in number order, with their bytes.
+  std::vector<std::string> kept;
+  std::vector<std::pair<int32_t, std::string_view>> rows;
+  sqlite3_stmt* s = st.Overlapping;
+  sqlite3_bind_int64(s, 1, id);
+  sqlite3_bind_int64(s, 2, first);
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    // The blocks come in number order and apart: none after this one
+    // reaches back into First..Last.
+    if (sqlite3_column_int64(s, 1) > last) break;
+    touched.push_back(sqlite3_column_int64(s, 0));
+    kept.emplace_back(ColumnView(s, 2));
+  }
+  sqlite3_reset(s);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return rc;
+  if (touched.empty() && incoming) return InsertBlock(st.Insert, id, *incoming);
+  for (const std::string& block : kept) {
+    std::string_view in = block;
+    while (!in.empty()) {
+      const std::string_view start = in;
+      TRowView row;
+      if (!TakeRow(in, row)) return SQLITE_CORRUPT;
+      if (incoming || row.Number < first || row.Number > last)
+        rows.emplace_back(row.Number, start.substr(0, start.size() - in.size()));
+    }
+  }
+  if (incoming) {
+    std::string_view in = incoming->Rows;
+    while (!in.empty()) {
+      const std::string_view start = in;
+      TRowView row;
+      if (!TakeRow(in, row)) return SQLITE_CORRUPT;
+      rows.emplace_back(row.Number, start.substr(0, start.size() - in.size()));
+    }
+    // The kept rows stand before the incoming ones: of two with one
+    // number, the incoming one is taken.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<int32_t, std::string_view>> unique;
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (i + 1 == rows.size() || rows[i + 1].first != rows[i].first) unique.push_back(rows[i]);
+    rows.swap(unique);
+  }
+  std::vector<TBlock> blocks;
+  PutInBlocks(blocks, rows);
+  for (int64_t key : touched) {
+    sqlite3_bind_int64(st.Delete, 1, key);
+    rc = sqlite3_step(st.Delete);
+    sqlite3_reset(st.Delete);
+    if (rc != SQLITE_DONE) return rc;
+  }
+  for (const TBlock& block : blocks)
+    if ((rc = InsertBlock(st.Insert, id, block)) != SQLITE_OK) return rc;
+  return SQLITE_OK;
+}
+
+constexpr const char* OverlappingSql =
+    "SELECT key, first, rows FROM over WHERE key BETWEEN (?1 << 32) + ?2 AND (?1 << 32) + 4294967295 "
+    "ORDER BY key";
+constexpr const char* DeleteBlockSql = "DELETE FROM over WHERE key=?1";
+constexpr const char* InsertBlockSql =
+    "INSERT OR REPLACE INTO over(key, first, count, rows) VALUES((?1 << 32) + ?2, ?3, ?4, ?5)";
 
 }  // namespace
 
@@ -147,7 +311,8 @@ bool THeaderCache::SetUp() {
   if (!intPragma("SELECT COUNT(*) FROM sqlite_master", tables)) return false;
   // A file with no tables yet is one this program began to make (a kill
   // can come between the journal mode and the tables).
-  if (tables > 0 && version < CacheFormat) {
+  const bool rowPerArticle = tables > 0 && version == 2;
+  if (tables > 0 && version < CacheFormat && !rowPerArticle) {
     Log.push_back("cache: the file is from an older version (format " + std::to_string(version) + ")");
     return false;
   }
@@ -185,15 +350,28 @@ bool THeaderCache::SetUp() {
       Log.push_back("cache: the file is damaged (" + verdict.substr(0, 200) + ")");
       return false;
     }
+    // SQLite checks its pages, not what a block holds.
+    if (tables > 0 && !rowPerArticle && !BlocksRead()) {
+      Log.push_back("cache: the file is damaged (a block of rows does not read)");
+      return false;
+    }
   }
   // The tables and the marks in one transaction: a kill while the file is
   // made leaves an empty file, never one without its marks.
-  const std::string make = std::string("BEGIN IMMEDIATE;") + Schema +
-                           "PRAGMA user_version=" + std::to_string(CacheFormat) +
-                           "; PRAGMA application_id=" + std::to_string(ApplicationId) + "; COMMIT;";
+  // A file that kept a row per article keeps its groups, read marks and
+  // bodies; its rows are fetched anew.
+  const std::string make =
+      std::string("BEGIN IMMEDIATE;") +
+      (rowPerArticle ? "DROP TABLE over; UPDATE grp SET covered='', low=0, high=0;" : "") + Schema +
+      "PRAGMA user_version=" + std::to_string(CacheFormat) +
+      "; PRAGMA application_id=" + std::to_string(ApplicationId) + "; COMMIT;";
   if (sqlite3_exec(Db, make.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
     sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
+  }
+  if (rowPerArticle) {
+    Log.push_back("cache: the file kept a row per article; its rows are fetched anew");
+    sqlite3_exec(Db, "PRAGMA incremental_vacuum", nullptr, nullptr, nullptr);
   }
   if (Options.MaxPages > 0) {
     const std::string limit = "PRAGMA max_page_count=" + std::to_string(Options.MaxPages);
@@ -286,6 +464,7 @@ std::optional<TGroupInfo> THeaderCache::FindGroup(std::string_view server, std::
   BindView(s, 2, group);
   const int rc = sqlite3_step(s);
   if (rc == SQLITE_ROW) return GroupFrom(s);
+  step.Release();
   Check(rc, "find group");
   return std::nullopt;
 }
@@ -330,8 +509,11 @@ void THeaderCache::SetServerRange(int64_t id, int32_t low, int32_t high) {
   }
   if (low > 1) covered->Remove(1, low - 1);
   if (!Exec("BEGIN IMMEDIATE")) return;
-  for (const char* sql : {"DELETE FROM over WHERE key BETWEEN ?1 << 32 AND (?1 << 32) + ?2 - 1",
-                          "DELETE FROM body WHERE grp=?1 AND number<?2",
+  if (low > 1) {
+    TBlockStatements st;
+    if (!MainBlockStatements(st) || !Check(ChangeBlocks(st, id, 1, low - 1, nullptr), "server range")) return;
+  }
+  for (const char* sql : {"DELETE FROM body WHERE grp=?1 AND number<?2",
                           "UPDATE grp SET low=?2, high=?3, covered=?4 WHERE id=?1"}) {
     sqlite3_stmt* s = Prepare(sql);
     if (!s) return;
@@ -348,52 +530,97 @@ void THeaderCache::SetServerRange(int64_t id, int32_t low, int32_t high) {
   Exec("COMMIT");
 }
 
+bool THeaderCache::BlocksRead() {
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(Db, "SELECT key, first, count, rows FROM over", -1, &s, nullptr) != SQLITE_OK)
+    return false;
+  int rc = SQLITE_OK;
+  bool sound = true;
+  while (sound && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+    std::string_view in = ColumnView(s, 3);
+    TRowView row;
+    int64_t count = 0, previous = 0;
+    const int64_t first = sqlite3_column_int64(s, 1);
+    while (sound && !in.empty()) {
+      sound = TakeRow(in, row) && row.Number > previous && (count > 0 || row.Number == first);
+      previous = row.Number;
+      ++count;
+    }
+    sound = sound && count > 0 && count == sqlite3_column_int64(s, 2) &&
+            previous == (sqlite3_column_int64(s, 0) & NumberMask);
+  }
+  sqlite3_finalize(s);
+  return sound && rc == SQLITE_DONE;
+}
+
+bool THeaderCache::MainBlockStatements(TBlockStatements& out) {
+  out.Overlapping = Prepare(OverlappingSql);
+  out.Delete = Prepare(DeleteBlockSql);
+  out.Insert = Prepare(InsertBlockSql);
+  return out.Overlapping && out.Delete && out.Insert;
+}
+
+void THeaderCache::RemoveRows(int64_t id, int32_t first, int32_t last) {
+  if (first > last || !Exec("BEGIN IMMEDIATE")) return;
+  TBlockStatements st;
+  if (MainBlockStatements(st) && Check(ChangeBlocks(st, id, first, last, nullptr), "remove rows"))
+    Exec("COMMIT");
+  if (Enabled() && !sqlite3_get_autocommit(Db)) Exec("ROLLBACK");
+}
+
 std::optional<std::pair<int32_t, std::string>> THeaderCache::NewestRow(int64_t id) {
   sqlite3_stmt* s = Prepare(
-      "SELECT key & 4294967295, message_id FROM over WHERE key BETWEEN ?1 << 32 AND (?1 << 32) + 4294967295 "
+      "SELECT rows FROM over WHERE key BETWEEN ?1 << 32 AND (?1 << 32) + 4294967295 "
       "ORDER BY key DESC LIMIT 1");
   if (!s) return std::nullopt;
   TStep step(s);
   sqlite3_bind_int64(s, 1, id);
-  const int rc = sqlite3_step(s);
-  if (rc == SQLITE_ROW)
-    return std::make_pair(static_cast<int32_t>(sqlite3_column_int64(s, 0)), std::string(ColumnView(s, 1)));
+  int rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW) {
+    std::string_view in = ColumnView(s, 0);
+    std::optional<std::pair<int32_t, std::string>> newest;
+    TRowView row;
+    while (!in.empty() && TakeRow(in, row)) newest.emplace(row.Number, std::string(row.MessageId));
+    if (in.empty() && newest) return newest;
+    rc = SQLITE_CORRUPT;
+  }
+  step.Release();
   Check(rc, "newest row");
   return std::nullopt;
 }
 
 void THeaderCache::ForEachRow(int64_t id, int32_t first, int32_t last,
                               const std::function<void(const TRowView&)>& each) {
+  if (first > last) return;
   sqlite3_stmt* s = Prepare(
-      "SELECT key & 4294967295, message_id, fields FROM over "
-      "WHERE key BETWEEN (?1 << 32) + ?2 AND (?1 << 32) + ?3 ORDER BY key");
+      "SELECT first, rows FROM over "
+      "WHERE key BETWEEN (?1 << 32) + ?2 AND (?1 << 32) + 4294967295 ORDER BY key");
   if (!s) return;
   TStep step(s);
   sqlite3_bind_int64(s, 1, id);
   sqlite3_bind_int64(s, 2, first);
-  sqlite3_bind_int64(s, 3, last);
   int rc;
   while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    if (sqlite3_column_int64(s, 0) > last) break;
+    std::string_view in = ColumnView(s, 1);
     TRowView row;
-    row.Number = static_cast<int32_t>(sqlite3_column_int64(s, 0));
-    row.MessageId = ColumnView(s, 1);
-    std::string_view rest = ColumnView(s, 2);
-    for (std::string_view* field : {&row.Subject, &row.From, &row.Date, &row.References, &row.Bytes}) {
-      const size_t tab = rest.find('\t');
-      *field = rest.substr(0, tab);
-      rest = tab == std::string_view::npos ? std::string_view() : rest.substr(tab + 1);
+    while (!in.empty()) {
+      if (!TakeRow(in, row)) {
+        rc = SQLITE_CORRUPT;
+        break;
+      }
+      if (row.Number > last) break;
+      if (row.Number >= first) each(row);
     }
-    const size_t tab = rest.find('\t');
-    row.Lines = rest.substr(0, tab);
-    row.Extra = tab == std::string_view::npos ? std::string_view() : rest.substr(tab + 1);
-    each(row);
+    if (rc == SQLITE_CORRUPT) break;
   }
+  step.Release();
   Check(rc, "rows");
 }
 
 int64_t THeaderCache::RowCount(int64_t id) {
-  sqlite3_stmt* s =
-      Prepare("SELECT COUNT(*) FROM over WHERE key BETWEEN ?1 << 32 AND (?1 << 32) + 4294967295");
+  sqlite3_stmt* s = Prepare(
+      "SELECT COALESCE(SUM(count), 0) FROM over WHERE key BETWEEN ?1 << 32 AND (?1 << 32) + 4294967295");
   if (!s) return 0;
   TStep step(s);
   sqlite3_bind_int64(s, 1, id);
@@ -418,13 +645,11 @@ THeaderCache::TWriter::TWriter(THeaderCache& cache, int64_t id) : Cache(cache), 
   }
   // The rows go in on a thread of their own while the next lines are still
   // on their way: a list fetched with the cache costs little more than one
-  // fetched without it. The statement is the thread's alone.
-  if (!Cache.Check(sqlite3_prepare_v2(Cache.Db,
-                                      "INSERT OR REPLACE INTO over(key, message_id, fields) "
-                                      "VALUES((?1 << 32) + ?2, ?3, ?4)",
-                                      -1, &Insert, nullptr),
-                   "prepare"))
-    return;
+  // fetched without it. The statements are the thread's alone.
+  for (auto [sql, stmt] :
+       {std::pair{OverlappingSql, &Statements.Overlapping}, std::pair{DeleteBlockSql, &Statements.Delete},
+        std::pair{InsertBlockSql, &Statements.Insert}})
+    if (!Cache.Check(sqlite3_prepare_v2(Cache.Db, sql, -1, stmt, nullptr), "prepare")) return;
   Open = true;
   // A library built without threads gets the rows at the commit instead.
   if (sqlite3_threadsafe() != 0) Worker = std::thread([this] { WriteRows(); });
@@ -437,99 +662,94 @@ THeaderCache::TWriter::~TWriter() {
 }
 
 void THeaderCache::TWriter::StopWorker() {
-  if (Insert) {
+  if (Open || Worker.joinable()) {
     {
       std::lock_guard<std::mutex> lock(Mutex);
-      if (!Batch.empty()) Queue.push_back(std::exchange(Batch, {}));
+      if (!Batch.empty()) Queue.emplace_back(std::exchange(Batch, {}), false);
       Closing = true;
     }
     Ready.notify_one();
     if (Worker.joinable())
       Worker.join();
-    else
+    else if (Open)
       WriteRows();
   }
-  if (Insert) sqlite3_finalize(Insert);
-  Insert = nullptr;
+  for (sqlite3_stmt** stmt : {&Statements.Overlapping, &Statements.Delete, &Statements.Insert}) {
+    if (*stmt) sqlite3_finalize(*stmt);
+    *stmt = nullptr;
+  }
 }
 
 namespace {
-void PutLength(std::string& out, size_t n) {
-  const auto v = static_cast<uint32_t>(n);
-  out.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
-uint32_t TakeLength(std::string_view& in) {
-  uint32_t v = 0;
-  std::memcpy(&v, in.data(), sizeof v);
-  in.remove_prefix(sizeof v);
-  return v;
-}
-std::string_view TakeText(std::string_view& in) {
-  const uint32_t n = TakeLength(in);
-  const std::string_view text = in.substr(0, n);
-  in.remove_prefix(n);
-  return text;
-}
 // What goes to the writing thread at once.
 constexpr size_t BatchBytes = 64 * 1024;
 }  // namespace
 
-void THeaderCache::TWriter::Add(const TRowView& row) {
-  if (!Open) return;
-  PutLength(Batch, static_cast<uint32_t>(row.Number));
-  PutLength(Batch, row.MessageId.size());
-  Batch += row.MessageId;
-  size_t fields = row.Subject.size() + row.From.size() + row.Date.size() + row.References.size() +
-                  row.Bytes.size() + row.Lines.size() + 5;
-  if (!row.Extra.empty()) fields += 1 + row.Extra.size();
-  PutLength(Batch, fields);
-  for (std::string_view field : {row.Subject, row.From, row.Date, row.References, row.Bytes}) {
-    Batch += field;
-    Batch += '\t';
-  }
-  Batch += row.Lines;
-  if (!row.Extra.empty()) {
-    Batch += '\t';
-    Batch += row.Extra;
-  }
-  if (Batch.size() < BatchBytes) return;
+void THeaderCache::TWriter::QueueBatch(bool endsPiece) {
   {
     std::lock_guard<std::mutex> lock(Mutex);
-    Queue.push_back(std::exchange(Batch, {}));
+    Queue.emplace_back(std::exchange(Batch, {}), endsPiece);
   }
   Ready.notify_one();
 }
 
+void THeaderCache::TWriter::Add(const TRowView& row) {
+  if (!Open) return;
+  PutRow(Batch, row);
+  if (Batch.size() >= BatchBytes) QueueBatch(false);
+}
+
+void THeaderCache::TWriter::FlushBlock() {
+  if (BlockCount == 0) return;
+  TBlock block;
+  block.Rows = std::move(Block);
+  block.First = BlockFirst;
+  block.Last = BlockLast;
+  block.Count = BlockCount;
+  Block.clear();
+  BlockCount = 0;
+  if (WorkerRc != SQLITE_OK) return;
+  // Rows of these numbers kept before (a list given up part way, a server
+  // that lists a number twice) make way for the new ones.
+  const int rc = ChangeBlocks(Statements, Id, block.First, block.Last, &block);
+  if (rc != SQLITE_OK) WorkerRc = rc;
+}
+
 void THeaderCache::TWriter::WriteRows() {
   for (;;) {
-    std::string batch;
+    std::pair<std::string, bool> batch;
     {
       std::unique_lock<std::mutex> lock(Mutex);
       Ready.wait(lock, [this] { return Closing || !Queue.empty(); });
-      if (Queue.empty()) return;
+      if (Queue.empty()) break;
       batch = std::move(Queue.front());
       Queue.pop_front();
     }
     if (WorkerRc != SQLITE_OK) continue;
-    std::string_view in = batch;
-    while (!in.empty() && WorkerRc == SQLITE_OK) {
-      const auto number = static_cast<int32_t>(TakeLength(in));
-      const std::string_view id = TakeText(in);
-      const std::string_view fields = TakeText(in);
-      sqlite3_bind_int64(Insert, 1, Id);
-      sqlite3_bind_int64(Insert, 2, number);
-      BindView(Insert, 3, id);
-      BindView(Insert, 4, fields);
-      const int rc = sqlite3_step(Insert);
-      sqlite3_reset(Insert);
-      if (rc != SQLITE_DONE) WorkerRc = rc;
+    std::string_view in = batch.first;
+    while (!in.empty()) {
+      const std::string_view start = in;
+      TRowView row;
+      if (!TakeRow(in, row)) break;
+      const std::string_view bytes = start.substr(0, start.size() - in.size());
+      // Blocks hold rising numbers and stay within a page.
+      if (BlockCount > 0 &&
+          (row.Number <= BlockLast || Block.size() + bytes.size() > BlockBytes || BlockCount >= BlockRows))
+        FlushBlock();
+      if (BlockCount == 0) BlockFirst = row.Number;
+      BlockLast = row.Number;
+      ++BlockCount;
+      Block += bytes;
     }
+    if (batch.second) FlushBlock();
   }
+  FlushBlock();
 }
 
 void THeaderCache::TWriter::Cover(int32_t first, int32_t last) {
   Covered.Add(first, last);
   CoveredChanged = true;
+  if (Open) QueueBatch(true);
 }
 
 bool THeaderCache::TWriter::Commit() {
@@ -614,10 +834,12 @@ std::optional<std::string> THeaderCache::Body(int64_t id, int32_t number) {
 
 void THeaderCache::DropArticle(int64_t id, int32_t number) {
   if (!Enabled() || !Exec("BEGIN IMMEDIATE")) return;
-  for (const char* sql :
-       {"DELETE FROM over WHERE key = (?1 << 32) + ?2", "DELETE FROM body WHERE grp=?1 AND number=?2"}) {
-    sqlite3_stmt* s = Prepare(sql);
-    if (!s) return;
+  TBlockStatements st;
+  if (!MainBlockStatements(st) || !Check(ChangeBlocks(st, id, number, number, nullptr), "drop article"))
+    return;
+  sqlite3_stmt* s = Prepare("DELETE FROM body WHERE grp=?1 AND number=?2");
+  if (!s) return;
+  {
     TStep step(s);
     sqlite3_bind_int64(s, 1, id);
     sqlite3_bind_int64(s, 2, number);

@@ -27,9 +27,11 @@ struct sqlite3_stmt;
 namespace cache {
 
 inline constexpr const char* CacheFileName = "RAVLOK.DB";
-// PRAGMA user_version of the file this program writes; a file of another
-// format is set aside (format 1 kept each overview field apart).
-inline constexpr int CacheFormat = 2;
+// PRAGMA user_version of the file this program writes. A file of format 2
+// (a row per article) keeps its read marks and bodies and fetches its rows
+// anew; one of another format is set aside (format 1 kept each overview
+// field apart).
+inline constexpr int CacheFormat = 3;
 
 // One cached overview line; the views are valid during the callback only.
 struct TRowView {
@@ -110,6 +112,16 @@ class THeaderCache {
   // The rows of First..Last in number order.
   void ForEachRow(int64_t Id, int32_t First, int32_t Last, const std::function<void(const TRowView&)>& Each);
   int64_t RowCount(int64_t Id);
+  // Forgets the rows of First..Last (the numbers stay covered).
+  void RemoveRows(int64_t Id, int32_t First, int32_t Last);
+
+  // The statements that change a group's blocks of rows (see the schema),
+  // for the one thread that uses them.
+  struct TBlockStatements {
+    sqlite3_stmt* Overlapping = nullptr;
+    sqlite3_stmt* Delete = nullptr;
+    sqlite3_stmt* Insert = nullptr;
+  };
 
   // Rows written in one transaction, with the numbers they cover; nothing
   // of it counts until Commit (a kill before leaves the file as it was).
@@ -130,18 +142,30 @@ class THeaderCache {
     TWriter(THeaderCache& Cache, int64_t Id);
     // The thread that puts the rows in, and what goes to it.
     void WriteRows();
+    // Puts the rows gathered in Block into the file as one block.
+    void FlushBlock();
     void StopWorker();
+    void QueueBatch(bool EndsPiece);
     THeaderCache& Cache;
     int64_t Id;
     bool Open = false;
     TNumberSet Covered;
     bool CoveredChanged = false;
+    // Rows as they are stored, not yet handed to the writing thread.
     std::string Batch;
-    sqlite3_stmt* Insert = nullptr;
+    // The writing thread's: its statements and the block it fills.
+    TBlockStatements Statements;
+    std::string Block;
+    int32_t BlockFirst = 0;
+    int32_t BlockLast = 0;
+    int32_t BlockCount = 0;
     std::thread Worker;
     std::mutex Mutex;
     std::condition_variable Ready;
-    std::deque<std::string> Queue;
+    // A batch, and whether the rows of a piece the server answered in
+    // full end with it: a block never holds rows of two pieces, so the
+    // rows of a piece given up part way lie in blocks of their own.
+    std::deque<std::pair<std::string, bool>> Queue;
     bool Closing = false;
     std::atomic<int> WorkerRc{0};
   };
@@ -184,6 +208,9 @@ class THeaderCache {
   sqlite3_stmt* Prepare(const char* Sql);
   bool Exec(const char* Sql);
   void TrimToBound(int64_t KeepId);
+  bool MainBlockStatements(TBlockStatements& Out);
+  // Every block of rows reads whole, in rising numbers that match its key.
+  bool BlocksRead();
   void TrimBodies();
   int64_t UsedBytes();
 

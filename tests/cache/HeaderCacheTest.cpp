@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -157,6 +159,92 @@ TEST(HeaderCacheTest, RowsCoverAndServerRangeSurviveReopening) {
   EXPECT_FALSE(c.NewestRow(g->Id));
 }
 
+// Rows are kept in blocks of many articles; whatever is written over or
+// taken out of them, reading gives each number once, in number order, the
+// row written last.
+TEST(HeaderCacheTest, RowsWrittenAgainOrTakenOutReadInOrderOnceEach) {
+  struct TCase {
+    const char* Why;
+    std::function<void(THeaderCache&, int64_t)> Change;
+    // The numbers read afterwards, and those whose row has the subject
+    // "again" (written by the change).
+    std::vector<int32_t> Numbers, Again;
+  };
+  const auto range = [](int32_t a, int32_t b) {
+    std::vector<int32_t> v;
+    for (int32_t n = a; n <= b; ++n) v.push_back(n);
+    return v;
+  };
+  const auto join = [](std::vector<int32_t> a, const std::vector<int32_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const auto writeAgain = [](THeaderCache& c, int64_t id, std::vector<int32_t> numbers) {
+    auto w = c.Write(id);
+    for (int32_t n : numbers) {
+      TOwnedRow row = MakeRow(n);
+      row.Subject = "again";
+      w->Add(row.View());
+    }
+    ASSERT_TRUE(w->Commit());
+  };
+  const TCase cases[] = {
+      {"the middle of a list fetched again (it was given up part way before)",
+       [&](THeaderCache& c, int64_t id) { writeAgain(c, id, range(140, 160)); }, range(1, 300),
+       range(140, 160)},
+      {"rows past the end and reaching back into it",
+       [&](THeaderCache& c, int64_t id) { writeAgain(c, id, range(290, 320)); }, range(1, 320),
+       range(290, 320)},
+      {"a server that lists numbers out of order and one twice",
+       [&](THeaderCache& c, int64_t id) {
+         writeAgain(c, id, {350, 351, 340, 352, 351, 5});
+       },
+       join(range(1, 300), {340, 350, 351, 352}),
+       {5, 340, 350, 351, 352}},
+      {"rows taken out of the middle",
+       [](THeaderCache& c, int64_t id) { c.RemoveRows(id, 100, 199); },
+       join(range(1, 99), range(200, 300)),
+       {}},
+      {"the server's first number moved into a block",
+       [](THeaderCache& c, int64_t id) { c.SetServerRange(id, 77, 300); },
+       range(77, 300),
+       {}},
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.Why);
+    TTempDir dir;
+    {
+      THeaderCache c(TCacheOptions{});
+      const int64_t id = c.OpenGroup("s", "g")->Id;
+      WriteRows(c, id, 1, 300);
+      t.Change(c, id);
+    }
+    // Read from the file as the next session finds it.
+    THeaderCache c(TCacheOptions{});
+    EXPECT_TRUE(c.TakeNotices().empty());
+    const int64_t id = c.FindGroup("s", "g")->Id;
+    std::vector<int32_t> numbers, again;
+    for (const TOwnedRow& r : ReadRows(c, id, 1, 1000)) {
+      numbers.push_back(r.Number);
+      if (r.Subject == "again") again.push_back(r.Number);
+      TOwnedRow expected = MakeRow(r.Number);
+      if (r.Subject == "again") expected.Subject = "again";
+      EXPECT_TRUE(SameRow(r, expected)) << r.Number;
+    }
+    EXPECT_EQ(numbers, t.Numbers);
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(again, t.Again);
+    EXPECT_EQ(c.RowCount(id), static_cast<int64_t>(t.Numbers.size()));
+    EXPECT_EQ(c.NewestRow(id)->first, t.Numbers.back());
+    // A span inside the blocks gives just its own rows.
+    std::vector<int32_t> span, expectedSpan;
+    for (const TOwnedRow& r : ReadRows(c, id, 150, 292)) span.push_back(r.Number);
+    for (int32_t n : t.Numbers)
+      if (n >= 150 && n <= 292) expectedSpan.push_back(n);
+    EXPECT_EQ(span, expectedSpan);
+  }
+}
+
 TEST(HeaderCacheTest, WritesWithoutCommitLeaveNothing) {
   TTempDir dir;
   THeaderCache c(TCacheOptions{});
@@ -276,6 +364,39 @@ TEST(HeaderCacheTest, AFileLockedByAnotherProgramIsSetAside) {
   }
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
+}
+
+// A file of the format that kept a row per article keeps its read marks
+// and bodies and opens without a box; its rows are fetched anew.
+TEST(HeaderCacheTest, AFileWithARowPerArticleKeepsItsReadMarksAndBodies) {
+  TTempDir dir;
+  RunSql(cache::CacheFileName, R"(
+PRAGMA auto_vacuum=INCREMENTAL; PRAGMA journal_mode=WAL;
+CREATE TABLE grp(id INTEGER PRIMARY KEY, server TEXT NOT NULL, name TEXT NOT NULL,
+  low INTEGER NOT NULL DEFAULT 0, high INTEGER NOT NULL DEFAULT 0, covered TEXT NOT NULL DEFAULT '',
+  used INTEGER NOT NULL DEFAULT 0, read_set TEXT, read_store TEXT, UNIQUE(server, name));
+CREATE TABLE over(key INTEGER PRIMARY KEY, message_id BLOB, fields BLOB);
+CREATE TABLE body(id INTEGER PRIMARY KEY, grp INTEGER NOT NULL, number INTEGER NOT NULL,
+  message_id BLOB, text BLOB NOT NULL, UNIQUE(grp, number));
+INSERT INTO grp VALUES(1, CAST('s' AS BLOB), CAST('g' AS BLOB), 1, 9, '1-9', 1, '1-3,5-7', '1-3');
+INSERT INTO over VALUES((1 << 32) + 4, '<4@x>', 'subject'||char(9)||'from'||char(9)||'date'||char(9)||char(9)||'9'||char(9)||'1');
+INSERT INTO body VALUES(1, 1, 5, '<5@x>', 'Subject: five');
+PRAGMA user_version=2; PRAGMA application_id=1381387339;)");
+  THeaderCache c(TCacheOptions{});
+  ASSERT_TRUE(c.Enabled());
+  EXPECT_TRUE(c.TakeNotices().empty());
+  EXPECT_TRUE(c.SetAsidePath().empty());
+  const auto g = c.FindGroup("s", "g");
+  ASSERT_TRUE(g);
+  EXPECT_TRUE(g->Covered.Empty());
+  EXPECT_EQ(c.RowCount(g->Id), 0);
+  const auto read = c.ReadState(g->Id);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->Read.Encode(), "1-3,5-7");
+  EXPECT_EQ(read->StoreRanges, "1-3");
+  EXPECT_EQ(c.Body(g->Id, 5), std::string("Subject: five"));
+  WriteRows(c, g->Id, 1, 9);
+  EXPECT_EQ(c.RowCount(g->Id), 9);
 }
 
 TEST(HeaderCacheTest, AFullDiskStopsCachingWithOneNotice) {

@@ -110,7 +110,7 @@ class HeaderCacheAgainstInn(unittest.TestCase):
             if row is None:
                 return 0
             gid, covered = row
-            rows = db.execute("SELECT COUNT(*) FROM over WHERE key BETWEEN ? AND ?",
+            rows = db.execute("SELECT COALESCE(SUM(count), 0) FROM over WHERE key BETWEEN ? AND ?",
                               (gid << 32, (gid << 32) + 0xFFFFFFFF)).fetchone()[0]
             # Numbers the server had no article for are covered without a row.
             self.assertLessEqual(rows, covered_count(covered))
