@@ -93,7 +93,7 @@ void BM_FocusMoveOnly(benchmark::State& state) {
     s.List->FocusItem(s.List->Focused + (down ? 1 : -1));
     down = !down;
   }
-  ui::TProgram::NeedsRedraw = false;
+  s.App.NeedsRedraw = false;
 }
 BENCHMARK(BM_FocusMoveOnly)->Unit(benchmark::kNanosecond);
 

@@ -70,7 +70,7 @@ void BM_PaintArticle(benchmark::State& State) {
     return;
   }
   for (auto _ : State) {
-    ui::TProgram::NeedsRedraw = true;
+    Session.App.NeedsRedraw = true;
     Session.App.UpdateScreen();
   }
   news::DestroyArticleWindow();

@@ -12,6 +12,9 @@
 namespace sys {
 namespace {
 
+// Test seam (see the header); process-wide because the tests fail a write
+// deep inside higher layers' saving, which take no write function. Never set
+// outside tests.
 TWriteFunction gWrite = nullptr;
 
 // The kernel's own limit on links followed in one lookup.

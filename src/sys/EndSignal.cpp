@@ -7,6 +7,8 @@
 namespace sys {
 namespace {
 
+// Global: the signal handler can reach nothing else, and a flag of this
+// type is all it may write.
 volatile sig_atomic_t gEndSignal = 0;
 
 void OnEndSignal(int sig) { gEndSignal = sig; }

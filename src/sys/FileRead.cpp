@@ -10,6 +10,9 @@
 namespace sys {
 namespace {
 
+// Test seam (see the header); process-wide because the tests fail a read
+// deep inside higher layers' loading, which take no read function. Never set
+// outside tests.
 TReadFunction gRead = nullptr;
 
 }  // namespace

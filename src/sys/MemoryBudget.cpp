@@ -9,6 +9,9 @@
 namespace sys {
 namespace {
 
+// The heap's accounting: global because the replaced operator new and
+// delete, which every allocation of the process goes through, keep it;
+// atomic because the name-lookup thread allocates too.
 std::atomic<size_t> gInUse{0};
 std::atomic<size_t> gBudget{DefaultMemoryBudget};
 std::atomic<size_t> gThreshold{LowMemoryReserve};

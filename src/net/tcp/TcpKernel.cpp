@@ -28,15 +28,13 @@
 
 namespace net {
 
+// The status word every caller reads after a kernel operation, as callers
+// of the resident kernel this layer stands for do: part of the contract.
 uint16_t KernelStatus = 0;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::chrono::milliseconds ReadTimeout{30000};
-std::chrono::milliseconds ConnectTimeout{20000};
-TWaitHook WaitHook;
 
 struct TSocketAddress {
   sockaddr_storage Storage{};
@@ -56,8 +54,6 @@ struct TAddressEntry {
 // Tokens count up from 1; a slot remembers the token it holds, so a token whose
 // slot was reused fails instead of naming another host.
 constexpr size_t AddressSlots = 256;
-std::array<TAddressEntry, AddressSlots> AddressTable;
-TTcpAddress NextToken = 1;
 
 // An open connection: its socket, once TcpStartTls succeeded the TLS
 // session that reads and writes on it, and once TcpStartCompression
@@ -69,9 +65,20 @@ struct TConnection {
 };
 static_assert(detail::TDeflateStreams::InputSize >= TLineBuffer::Size,
               "the streams take whatever the line buffer holds when compression starts");
-// Never destroyed: a session still open at exit must not be freed after
-// the TLS library has cleaned up behind its own exit handler.
-std::array<TConnection, MaxHandles + 1>& Connections = *new std::array<TConnection, MaxHandles + 1>;
+// The kernel's state. Handles and address tokens are numbers any part of the
+// process may hold, and every wait (the line reader's and TLS's too) runs the
+// one hook, so there is one kernel per process, as with the resident kernel
+// this layer stands for. Never destroyed: a session still open at exit must
+// not be freed after the TLS library has cleaned up behind its own exit handler.
+struct TKernel {
+  std::chrono::milliseconds ReadTimeout{30000};
+  std::chrono::milliseconds ConnectTimeout{20000};
+  TWaitHook WaitHook;
+  std::array<TAddressEntry, AddressSlots> AddressTable;
+  TTcpAddress NextToken = 1;
+  std::array<TConnection, MaxHandles + 1> Connections;
+};
+TKernel& Kernel = *new TKernel;
 
 bool Fail(uint16_t Status) {
   KernelStatus = Status;
@@ -84,11 +91,11 @@ bool Succeed() {
 }
 
 TTcpAddress RegisterAddresses(std::vector<TSocketAddress> Addresses) {
-  for (const TAddressEntry& Entry : AddressTable)
+  for (const TAddressEntry& Entry : Kernel.AddressTable)
     if (Entry.Token != 0 && Entry.Addresses == Addresses) return Entry.Token;
-  if (NextToken == 0) NextToken = 1;  // after 2^32 registrations
-  TTcpAddress Token = NextToken++;
-  TAddressEntry& Slot = AddressTable[Token % AddressSlots];
+  if (Kernel.NextToken == 0) Kernel.NextToken = 1;  // after 2^32 registrations
+  TTcpAddress Token = Kernel.NextToken++;
+  TAddressEntry& Slot = Kernel.AddressTable[Token % AddressSlots];
   Slot.Token = Token;
   Slot.Addresses = std::move(Addresses);
   return Token;
@@ -96,13 +103,13 @@ TTcpAddress RegisterAddresses(std::vector<TSocketAddress> Addresses) {
 
 const TAddressEntry* FindAddress(TTcpAddress Token) {
   if (Token == 0) return nullptr;
-  const TAddressEntry& Slot = AddressTable[Token % AddressSlots];
+  const TAddressEntry& Slot = Kernel.AddressTable[Token % AddressSlots];
   return Slot.Token == Token ? &Slot : nullptr;
 }
 
 TConnection* ConnectionOf(uint16_t Handle) {
-  if (Handle == 0 || Handle > MaxHandles || Connections[Handle].Fd < 0) return nullptr;
-  return &Connections[Handle];
+  if (Handle == 0 || Handle > MaxHandles || Kernel.Connections[Handle].Fd < 0) return nullptr;
+  return &Kernel.Connections[Handle];
 }
 
 int SocketOf(uint16_t Handle) {
@@ -124,7 +131,7 @@ int MillisecondsLeft(Clock::time_point Deadline) {
 }
 
 // A wait is given up when the program is ending or the hook says so.
-bool GiveUp() { return sys::EndSignalReceived() != 0 || (WaitHook && WaitHook()); }
+bool GiveUp() { return sys::EndSignalReceived() != 0 || (Kernel.WaitHook && Kernel.WaitHook()); }
 
 using detail::TWait;
 using detail::WaitFor;
@@ -223,8 +230,8 @@ void SetPort(TSocketAddress& Address, uint16_t Port) {
 
 bool AddHandle(int Fd) {
   for (uint16_t Handle = 1; Handle <= MaxHandles; ++Handle) {
-    if (Connections[Handle].Fd < 0) {
-      Connections[Handle].Fd = Fd;
+    if (Kernel.Connections[Handle].Fd < 0) {
+      Kernel.Connections[Handle].Fd = Fd;
       KernelStatus = Handle;
       return true;
     }
@@ -328,7 +335,7 @@ bool TcpOpen(const TConnectAddress& Request) {
     SetPort(Address, Request.RemotePort);
     int Fd = socket(Address.Storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (Fd < 0) continue;
-    TWait Waited = ConnectWithin(Fd, Address, Clock::now() + ConnectTimeout);
+    TWait Waited = ConnectWithin(Fd, Address, Clock::now() + Kernel.ConnectTimeout);
     if (Waited == TWait::Ready) return AddHandle(Fd);
     close(Fd);
     if (Waited == TWait::Abandoned) return Fail(StatusAbandoned);
@@ -450,13 +457,13 @@ bool detail::TcpReadUntil(uint16_t Handle, char* Buffer, uint16_t& Count, Clock:
 }
 
 bool TcpRead(uint16_t Handle, char* Buffer, uint16_t& Count, uint32_t, uint16_t) {
-  return detail::TcpReadUntil(Handle, Buffer, Count, Clock::now() + ReadTimeout);
+  return detail::TcpReadUntil(Handle, Buffer, Count, Clock::now() + Kernel.ReadTimeout);
 }
 
 bool TcpWrite(uint16_t Handle, const char* Data, size_t Count, uint16_t) {
   TConnection* Connection = ConnectionOf(Handle);
   if (Connection == nullptr) return Fail(StatusBadHandle);
-  const Clock::time_point Deadline = Clock::now() + ReadTimeout;
+  const Clock::time_point Deadline = Clock::now() + Kernel.ReadTimeout;
   if (!Connection->Deflate) return WriteWire(*Connection, Data, Count, Deadline);
   std::string Wire;
   if (!Connection->Deflate->Deflate(Data, Count, Wire)) return Fail(StatusIoError);
@@ -492,7 +499,8 @@ TTlsResult TcpStartTls(uint16_t Handle, TLineBuffer& Buffer, const std::string& 
   // it had come over TLS (an attacker can append "replies" to the 382).
   ResetLineBuffer(Buffer);
   TTlsResult Result;
-  Connection->Tls = detail::TTlsSession::Start(Connection->Fd, HostName, Clock::now() + ReadTimeout, Result);
+  Connection->Tls =
+      detail::TTlsSession::Start(Connection->Fd, HostName, Clock::now() + Kernel.ReadTimeout, Result);
   KernelStatus = Connection->Tls                            ? StatusOk
                  : Result.Failure == TTlsFailure::Abandoned ? StatusAbandoned
                                                             : StatusTlsFailed;
@@ -541,17 +549,17 @@ bool TcpPeerIsLoopback(uint16_t Handle) {
   return IsLoopback(Peer);
 }
 
-void SetTcpWaitHook(TWaitHook Hook) { WaitHook = std::move(Hook); }
+void SetTcpWaitHook(TWaitHook Hook) { Kernel.WaitHook = std::move(Hook); }
 
 bool TcpWaitTick() { return GiveUp(); }
 
 void SetTcpReadTimeout(std::chrono::milliseconds Timeout) {
-  ReadTimeout = std::max(Timeout, std::chrono::milliseconds(0));
+  Kernel.ReadTimeout = std::max(Timeout, std::chrono::milliseconds(0));
 }
-std::chrono::milliseconds TcpReadTimeout() { return ReadTimeout; }
+std::chrono::milliseconds TcpReadTimeout() { return Kernel.ReadTimeout; }
 void SetTcpConnectTimeout(std::chrono::milliseconds Timeout) {
-  ConnectTimeout = std::max(Timeout, std::chrono::milliseconds(0));
+  Kernel.ConnectTimeout = std::max(Timeout, std::chrono::milliseconds(0));
 }
-std::chrono::milliseconds TcpConnectTimeout() { return ConnectTimeout; }
+std::chrono::milliseconds TcpConnectTimeout() { return Kernel.ConnectTimeout; }
 
 }  // namespace net

@@ -17,7 +17,8 @@ namespace net {
 struct TLineBuffer;
 
 // Status of the last kernel operation (see above). TcpReadLine sets it to
-// StatusNoLine when it has no line to hand back.
+// StatusNoLine when it has no line to hand back. One status word for the
+// process, read after each call as callers of a resident kernel do.
 extern uint16_t KernelStatus;
 
 constexpr uint16_t StatusOk = 0;

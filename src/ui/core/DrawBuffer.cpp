@@ -4,8 +4,6 @@
 
 namespace ui {
 
-bool WideCellsDrawn = false;
-
 void TDrawBuffer::MoveChar(int indent, char32_t ch, uint8_t attr, int count) {
   for (int i = indent; i < indent + count && i < MaxViewWidth; ++i) {
     if (i < 0) continue;
@@ -56,7 +54,7 @@ bool TDrawBuffer::PutText(int indent, int& n, std::string_view bytes, size_t& po
   if (i >= 0) cells_[i] = TCell{c.Ch, attr};
   if (c.Width == 2) {
     if (i + 1 >= 0) cells_[i + 1] = TCell{WideCharTail, attr};
-    WideCellsDrawn = true;
+    wide_ = true;
   }
   n += c.Width;
   return true;
@@ -100,6 +98,7 @@ void TDrawBuffer::MoveBuf(int indent, const TCell* src, int count) {
   for (int k = 0; k < count; ++k) {
     int i = indent + k;
     if (i >= 0 && i < MaxViewWidth) cells_[i] = src[k];
+    if (src[k].Ch == WideCharTail) wide_ = true;
   }
 }
 

@@ -24,10 +24,6 @@ static_assert(std::has_unique_object_representations_v<TCell>);
 // The right half of a wide character.
 constexpr char32_t WideCharTail = 0xFFFFFFFF;
 
-// Set when a wide character is put into a draw buffer; the program then
-// looks for halves left alone once per paint, and clears it.
-extern bool WideCellsDrawn;
-
 // Puts mark over cell c unless it has one; false for a mark beyond the
 // first plane.
 inline bool AddMark(TCell& c, char32_t mark) {
@@ -70,9 +66,16 @@ class TDrawBuffer {
   TCell& operator[](int i) { return cells_[static_cast<size_t>(i)]; }
   const TCell& operator[](int i) const { return cells_[static_cast<size_t>(i)]; }
 
+  // Whether a wide character has been put here (also by a view that fills
+  // the cells itself and says so): once such a row reaches the screen, the
+  // paint looks for halves left alone.
+  bool HasWideCells() const { return wide_; }
+  void MarkWideCells() { wide_ = true; }
+
  private:
   // On the stack: views make one for nearly every row they draw.
   std::array<TCell, MaxViewWidth> cells_{};
+  bool wide_ = false;
   // Puts one character at cell indent + n, counting cells in n; false when
   // it does not fit.
   bool PutText(int indent, int& n, std::string_view bytes, size_t& pos, uint8_t attr, int maxWidth);

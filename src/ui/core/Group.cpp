@@ -66,7 +66,8 @@ void TGroup::DrawSubViews() {
         for (int x = bounds.b.x; x < bounds.b.x + 2; ++x) shade(x, y);
       for (int x = bounds.a.x + 2; x < bounds.b.x; ++x) shade(x, bounds.b.y);
     }
-    *pc = saved;
+    pc->Origin = saved.Origin;
+    pc->Clip = saved.Clip;
   }
 }
 

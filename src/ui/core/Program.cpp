@@ -21,7 +21,6 @@ constexpr uint64_t kRepeatMs = 100;
 }  // namespace
 
 TProgram* TProgram::Application = nullptr;
-bool TProgram::NeedsRedraw = true;
 
 TProgram::TProgram(TScreenDriver& driver) : TGroup(TRect(0, 0, 0, 0)), driver_(driver) {
   Application = this;
@@ -36,7 +35,6 @@ TProgram::TProgram(TScreenDriver& driver) : TGroup(TRect(0, 0, 0, 0)), driver_(d
   TheTopView = nullptr;
   CurCommandSet = DefaultCommands();
   CommandSetChanged = false;
-  NeedsRedraw = true;
 }
 
 TProgram::~TProgram() {
@@ -230,8 +228,6 @@ void TProgram::Layout() {
 void TProgram::MendWideChars() {
   // A view that covers or clips half of a wide character leaves the other
   // half alone; it shows as a blank.
-  if (!WideCellsDrawn) return;
-  WideCellsDrawn = false;
   for (int y = 0; y < back_.Height(); ++y) {
     const int w = back_.Width();
     for (int x = 0; x < w; ++x) {
@@ -255,7 +251,7 @@ void TProgram::UpdateScreen() {
   CurrentPaint = &ctx;
   Draw();
   CurrentPaint = saved;
-  MendWideChars();
+  if (ctx.WideCells) MendWideChars();
 
   for (int y = 0; y < back_.Height(); ++y) {
     int x = 0;

@@ -88,7 +88,7 @@ class TProgram : public TGroup {
   // anywhere reach its event loop and desktop through it.
   static TProgram* Application;
   // Set by DrawView; the next UpdateScreen repaints.
-  static bool NeedsRedraw;
+  bool NeedsRedraw = true;
 
  private:
   void TrackMouse(TEvent& event);

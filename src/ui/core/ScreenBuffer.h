@@ -29,11 +29,13 @@ class TScreenBuffer {
 };
 
 // Where the view being drawn writes: its origin on the screen and the clip
-// rectangle (screen coordinates). Null outside painting.
+// rectangle (screen coordinates), and whether a wide character has been
+// written, so that the paint mends halves left alone only then.
 struct TPaintContext {
   TScreenBuffer* Buffer = nullptr;
   TPoint Origin;
   TRect Clip;
+  bool WideCells = false;
 };
 // The paint in progress (null between paints). Global so that the draw
 // calls deep inside a view's Draw reach the screen buffer without every

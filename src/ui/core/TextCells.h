@@ -14,7 +14,9 @@
 namespace ui {
 
 // Whether text is read as UTF-8. The program sets it from its screen
-// driver when it starts; tests may set it.
+// driver when it starts; tests may set it. One mode for the process, like
+// the locale it follows: the text routines here and the decoding above the
+// views read it where no program object is at hand.
 extern bool Utf8Text;
 
 // One character of a text: its code point (a PC byte's glyph for a byte

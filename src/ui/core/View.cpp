@@ -223,10 +223,13 @@ void TView::ShowCursor() { SetState(sfCursorVis, true); }
 void TView::HideCursor() { SetState(sfCursorVis, false); }
 void TView::SetCursor(int x, int y) {
   Cursor = {x, y};
-  TProgram::NeedsRedraw = true;
+  DrawView();
 }
 
-void TView::DrawView() { TProgram::NeedsRedraw = true; }
+// Without a program nothing is shown, so there is nothing to repaint.
+void TView::DrawView() {
+  if (TProgram::Application) TProgram::Application->NeedsRedraw = true;
+}
 
 bool TView::Exposed() const {
   for (const TView* v = this; v; v = v->Owner)
@@ -271,16 +274,19 @@ void TView::WriteCells(int x, int y, const TCell* cells, int count) {
 }
 
 void TView::WriteBuf(int x, int y, int w, int h, const TDrawBuffer& buf) {
+  if (buf.HasWideCells() && CurrentPaint) CurrentPaint->WideCells = true;
   for (int row = 0; row < h; ++row) WriteCells(x, y + row, buf.Data() + row * w, w);
 }
 
 void TView::WriteLine(int x, int y, int w, int h, const TDrawBuffer& buf) {
+  if (buf.HasWideCells() && CurrentPaint) CurrentPaint->WideCells = true;
   for (int row = 0; row < h; ++row) WriteCells(x, y + row, buf.Data(), w);
 }
 
 void TView::WriteStr(int x, int y, std::string_view bytes, uint8_t colorIndex) {
   TDrawBuffer b;
   int n = b.MoveStr(0, bytes, MapColor(colorIndex));
+  if (b.HasWideCells() && CurrentPaint) CurrentPaint->WideCells = true;
   WriteCells(x, y, b.Data(), n);
 }
 

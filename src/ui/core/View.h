@@ -198,10 +198,12 @@ class TView {
   static TCommandSet DefaultCommands();
   // One command set for the whole program: any view enables and disables
   // commands in it, and the menus and the status line follow it; Changed
-  // tells them at the next idle pass.
+  // tells them at the next idle pass. Static because commands are switched
+  // from code that holds no view, before and between windows.
   static TCommandSet CurCommandSet;
   static bool CommandSetChanged;
-  // The modal view running now, whose loop takes the events.
+  // The modal view running now, whose loop takes the events: the event
+  // loop's own state, reached from every nested modal loop.
   static TView* TheTopView;
 };
 

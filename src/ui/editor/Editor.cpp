@@ -473,7 +473,7 @@ void TEditor::Draw() {
         if (c != '\t' && ch.Width == 2 && col >= Delta.x && next <= right) {
           b[col - Delta.x] = TCell{ch.Ch, attr};
           b[col + 1 - Delta.x] = TCell{WideCharTail, attr};
-          WideCellsDrawn = true;
+          b.MarkWideCells();
         } else {
           // A tab, or half of a wide character at an edge of the view, is
           // blanks.

@@ -338,6 +338,16 @@ TEST(EditorUtf8, DrawsCharactersInTheirCells) {
                              0),
               0u)
         << h.Row(2);
+    // A view over the wide character's left half leaves its right half a
+    // blank, not a stray tail.
+    auto* cover = h.App->Desktop->Insert(std::make_unique<TView>(TRect(2, 1, 3, 2)));
+    h.Run();
+    EXPECT_EQ(h.Row(2).rfind("\xE2\x95\x91"
+                             "a  e",
+                             0),
+              0u)
+        << h.Row(2);
+    h.App->Desktop->Destroy(cover);
     // Scrolled by one column, the wide character's right half shows as a
     // blank.
     w->Editor->ScrollTo(2, 0);
