@@ -23,16 +23,17 @@ std::string Line(int i) {
 }
 
 void AppendUntilFull(benchmark::State& state, bool hidden) {
-  ui::TMemoryDriver driver(80, 25);
-  ui::TProgram app(driver);
-  app.InitScreenViews();
-  auto* w =
-      app.Desktop->Insert(std::make_unique<ui::TEditWindow>(app.Desktop->GetExtent(), "", 2, "Bench", true));
   bool overflow = false;
-  ui::EditorDialog = [&](uint16_t kind, void*) -> uint16_t {
+  ui::TEditorShare editors;
+  editors.Dialog = [&](uint16_t kind, void*) -> uint16_t {
     if (kind == ui::edOutOfMemory) overflow = true;
     return ui::cmOK;
   };
+  ui::TMemoryDriver driver(80, 25);
+  ui::TProgram app(driver);
+  app.InitScreenViews();
+  auto* w = app.Desktop->Insert(
+      std::make_unique<ui::TEditWindow>(editors, app.Desktop->GetExtent(), "", 2, "Bench", true));
   std::vector<std::string> lines;
   for (int i = 0; i < Lines; ++i) lines.push_back(Line(i));
   int appended = 0;
@@ -49,7 +50,6 @@ void AppendUntilFull(benchmark::State& state, bool hidden) {
   }
   state.counters["lines"] = appended;
   state.counters["bytes"] = static_cast<double>(w->Editor->TextLength());
-  ui::EditorDialog = ui::DefaultEditorDialog;
 }
 
 void BM_AppendLinesHidden(benchmark::State& state) { AppendUntilFull(state, true); }

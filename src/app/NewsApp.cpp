@@ -131,7 +131,7 @@ void TNewsApp::Startup() {
   // Opened once for the run; a file that cannot be used costs a box, never
   // the start.
   if (!stored.Access.ReadOnlyDirectory) news::OpenHeaderCache();
-  ui::EditorDialog = edit::EditorDialogHandler;
+  State().Editors.Dialog = edit::EditorDialogHandler;
   news::SetDisconnectCloser(news::TDisconnectStep::ArticleWindow, news::DestroyArticleWindow);
   news::KeepComposition = [] { return compose::KeepComposition(); };
   compose::PostponedBoxes = true;
@@ -153,15 +153,16 @@ void TNewsApp::LoadGroupStoreAtStartup() {
 }
 
 void TNewsApp::MakeClipWindow() {
-  auto clip = ValidView(std::make_unique<ui::TEditWindow>(TRect(5, 5, 75, 20), "", 3, "ClipBoard", true));
+  auto clip = ValidView(
+      std::make_unique<ui::TEditWindow>(State().Editors, TRect(5, 5, 75, 20), "", 3, "ClipBoard", true));
   if (!clip) {
     DisableCommand(cmShowClipboard);
     return;
   }
   clip->Hide();
   ClipWindow = Desktop->Insert(std::move(clip));
-  ui::Clipboard = ClipWindow->Editor;
-  ui::Clipboard->CanUndo = false;
+  State().Editors.Clipboard = ClipWindow->Editor;
+  ClipWindow->Editor->CanUndo = false;
 }
 
 void TNewsApp::MakeLogWindow(const std::vector<std::string>& startupLines) {
@@ -194,7 +195,7 @@ TNewsApp::~TNewsApp() {
   compose::PostponedBoxes = false;
   ShowWaitBox("Terminating, Please wait...");
   if (ClipWindow) {
-    ui::Clipboard = nullptr;
+    State().Editors.Clipboard = nullptr;
     Desktop->Destroy(ClipWindow);
     ClipWindow = nullptr;
   }
@@ -435,7 +436,7 @@ void TNewsApp::CancelArticleCommand() { compose::CancelArticle(); }
 void TNewsApp::SupersedeCommand() { compose::SupersedeArticle(); }
 void TNewsApp::PostponedCommand() { compose::PostponedArticles(); }
 void TNewsApp::PasteFileCommand() { edit::PasteFile(CompositionEditor(State())); }
-void TNewsApp::Rot13Command() { edit::Rot13Clipboard(); }
+void TNewsApp::Rot13Command() { edit::Rot13Clipboard(State().Editors); }
 void TNewsApp::KillThreadCommand() { news::AddScoreRule(news::TRuleKind::KillThread); }
 void TNewsApp::KillAuthorCommand() { news::AddScoreRule(news::TRuleKind::KillAuthor); }
 void TNewsApp::WatchThreadCommand() { news::AddScoreRule(news::TRuleKind::WatchThread); }

@@ -28,7 +28,7 @@ char Rot13(char c) {
 }
 
 void PasteFile(TEditState& editing, ui::TEditor* target) {
-  auto* clip = dynamic_cast<ui::TFileEditor*>(ui::Clipboard);
+  auto* clip = target ? dynamic_cast<ui::TFileEditor*>(target->Share.Clipboard) : nullptr;
   ui::TProgram* app = ui::Application();
   if (!clip || !target || !app || !app->Desktop) return;
   auto dialog = app->ValidView(
@@ -55,10 +55,10 @@ void PasteFile(TEditState& editing, ui::TEditor* target) {
 
 void PasteFile(ui::TEditor* target) { PasteFile(Editing, target); }  // transitional
 
-void Rot13Clipboard() {
-  if (!ui::Clipboard) return;
-  ui::Clipboard->MapText(Rot13);
-  ui::Clipboard->DrawView();
+void Rot13Clipboard(ui::TEditorShare& editors) {
+  if (!editors.Clipboard) return;
+  editors.Clipboard->MapText(Rot13);
+  editors.Clipboard->DrawView();
 }
 
 }  // namespace edit

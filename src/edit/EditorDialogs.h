@@ -42,8 +42,8 @@ extern const std::array<std::string, 4> PrinterDevices;
 // The editor dialog hook: kind is one of the ed* codes of ui/Editor.h with
 // the info that goes with it; the answer is cmOK, cmCancel, cmYes or cmNo.
 uint16_t AnswerEditorDialog(TEditState& editing, uint16_t kind, void* info);
-// The hook on editing, to install as ui::EditorDialog; editing must
-// outlive it.
+// The hook on editing, to install as the Dialog of the editors' share;
+// editing must outlive it.
 std::function<uint16_t(uint16_t kind, void* info)> EditorDialogFor(TEditState& editing);
 uint16_t EditorDialogHandler(uint16_t kind, void* info);  // transitional
 

@@ -15,6 +15,7 @@
 #include "news/Scoring.h"
 #include "news/Session.h"
 #include "nntp/Connection.h"
+#include "ui/editor/Editor.h"
 
 // The news subsystem's application-wide values. Each family lives in one
 // object; start-up resets each object as a whole, and so can a test.
@@ -183,6 +184,9 @@ struct TNewsState {
   std::array<std::function<void()>, DisconnectSteps> DisconnectClosers;
   // The score file as last read and the scorer made of it.
   TLoadedScores Scores;
+  // What the run's editors share (the question hook, the clipboard, the
+  // search texts); every editor the reader makes gets it.
+  ui::TEditorShare Editors;
 };
 
 // transitional: the run's news state while its users are being handed a

@@ -114,7 +114,7 @@ TEST_F(Reading, KeysThatWouldChangeTheTextBeepOrDoNothing) {
   H.Driver.PushKey(kbRight, kbShift);
   H.Driver.PushKey(kbCtrlIns);
   H.Run();
-  ASSERT_TRUE(Clipboard->HasSelection());
+  ASSERT_TRUE(H.State().Editors.Clipboard->HasSelection());
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.What);
     H.Driver.ClearTones();
@@ -139,8 +139,9 @@ TEST_F(Reading, ShiftArrowsSelectAndCtrlInsCopies) {
   EXPECT_EQ(Editor()->GetText(Editor()->SelStart(), Editor()->SelEnd()), "From");
   H.Driver.PushKey(kbCtrlIns);
   H.Run();
-  ASSERT_NE(Clipboard, nullptr);
-  EXPECT_EQ(Clipboard->GetText(Clipboard->SelStart(), Clipboard->SelEnd()), "From");
+  const ui::TEditor* clip = H.State().Editors.Clipboard;
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->GetText(clip->SelStart(), clip->SelEnd()), "From");
   EXPECT_FALSE(Editor()->Modified);
 }
 

@@ -18,9 +18,12 @@ const std::string Trailing = [] {
   return s;
 }();
 
+// What the editors made here share.
+ui::TEditorShare Editors;
+
 // An editor holding an article as reading leaves it.
 std::unique_ptr<ui::TEditor> Loaded(const std::string& article) {
-  auto editor = std::make_unique<ui::TEditor>(ui::TRect(0, 0, 80, 20), nullptr, nullptr, nullptr);
+  auto editor = std::make_unique<ui::TEditor>(Editors, ui::TRect(0, 0, 80, 20), nullptr, nullptr, nullptr);
   editor->SetText(article + Trailing);
   editor->SetModified(true);
   return editor;
@@ -223,7 +226,7 @@ TEST(FollowUp, TextsThatAreNotAsReadingLeavesThem) {
   // An article that did not fit (no trailing lines): its last 19 lines go.
   std::string text = "Subject: big\r\n\r\n";
   for (int i = 1; i <= 25; ++i) text += "line " + std::to_string(i) + "\r\n";
-  auto cut = std::make_unique<ui::TEditor>(ui::TRect(0, 0, 80, 20), nullptr, nullptr, nullptr);
+  auto cut = std::make_unique<ui::TEditor>(Editors, ui::TRect(0, 0, 80, 20), nullptr, nullptr, nullptr);
   cut->SetText(text);
   QuoteArticle(quote.state, *cut, " 1 big");
   std::string expected = "In Article  \"\" says:\r\n";

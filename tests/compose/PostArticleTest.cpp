@@ -75,8 +75,8 @@ class Posting {
     // Queued broadcasts and boxes of connecting are not part of the test.
     App.TakeNewsGroupsBroadcast();
     State.Session.LocalHostName = "pc.example.net";
-    Window = App.H.App->Desktop->Insert(
-        std::make_unique<ui::TEditWindow>(ui::TRect(0, 0, 80, 22), "", 2, "New Article", false));
+    Window = App.H.App->Desktop->Insert(std::make_unique<ui::TEditWindow>(
+        State.Editors, ui::TRect(0, 0, 80, 22), "", 2, "New Article", false));
     Window->Editor->SetText(text);
     State.Reading.ComposeGroups = "ravlok.test";
     State.Reading.ComposeSubject = "A subject";

@@ -7,32 +7,38 @@
 
 #include "edit/EditorDialogs.h"
 #include "ui/core/Desktop.h"
-#include "ui/editor/EditWindow.h"
-#include "ui/editor/EditorReserve.h"
 #include "ui/core/Keys.h"
 #include "ui/core/Menus.h"
 #include "ui/core/Program.h"
 #include "ui/core/StatusLine.h"
 #include "ui/drivers/NcursesDriver.h"
+#include "ui/editor/EditWindow.h"
+#include "ui/editor/EditorReserve.h"
 
 namespace {
 
 using namespace ui;
 
-class TEditHost : public TProgram {
+// A base, so that the share outlives the windows the program destroys.
+struct TEditorsOfHost {
+  TEditorShare Editors;
+};
+
+class TEditHost : private TEditorsOfHost, public TProgram {
  public:
   explicit TEditHost(TScreenDriver& driver) : TProgram(driver) {
     InitScreenViews();
-    EditorDialog = edit::EditorDialogHandler;
-    auto clip = ValidView(std::make_unique<TEditWindow>(TRect(5, 5, 75, 20), "", 3, "ClipBoard", true));
+    Editors.Dialog = edit::EditorDialogHandler;
+    auto clip =
+        ValidView(std::make_unique<TEditWindow>(Editors, TRect(5, 5, 75, 20), "", 3, "ClipBoard", true));
     if (clip) {
       clip->Hide();
       TEditWindow* clipWindow = Desktop->Insert(std::move(clip));
-      Clipboard = clipWindow->Editor;
-      Clipboard->CanUndo = false;
+      Editors.Clipboard = clipWindow->Editor;
+      clipWindow->Editor->CanUndo = false;
     }
     TRect r = Desktop->GetExtent();
-    Desktop->Insert(std::make_unique<TEditWindow>(r, "", 1, "Edit", false));
+    Desktop->Insert(std::make_unique<TEditWindow>(Editors, r, "", 1, "Edit", false));
   }
 
   std::unique_ptr<TView> InitMenuBar(TRect bounds) override {

@@ -24,30 +24,26 @@ namespace {
 // program's editor hook, and a composition window holding text.
 struct ClipboardCommands : ::testing::Test {
   TTempDir tmp;
+  // Before the harness: the windows' editors must not outlive it.
+  TEditorShare editors;
   TUiHarness h;
   edit::TEditState editing;  // what the hook and Paste File share
-  TEditorDialog savedDialog = EditorDialog;
-  TEditor* savedClipboard = Clipboard;
   TEditWindow* clip = nullptr;
   TEditWindow* composition = nullptr;
   std::vector<std::string> screens;
 
   void SetUp() override {
-    EditorDialog = edit::EditorDialogFor(editing);
-    clip =
-        h.App->Desktop->Insert(std::make_unique<TEditWindow>(TRect(5, 5, 75, 20), "", 3, "ClipBoard", true));
+    editors.Dialog = edit::EditorDialogFor(editing);
+    clip = h.App->Desktop->Insert(
+        std::make_unique<TEditWindow>(editors, TRect(5, 5, 75, 20), "", 3, "ClipBoard", true));
     clip->Hide();
-    Clipboard = clip->Editor;
-    Clipboard->CanUndo = false;
+    editors.Clipboard = clip->Editor;
+    editors.Clipboard->CanUndo = false;
     composition = h.App->Desktop->Insert(
-        std::make_unique<TEditWindow>(TRect(0, 0, 80, 22), "", 2, "New Article", false));
+        std::make_unique<TEditWindow>(editors, TRect(0, 0, 80, 22), "", 2, "New Article", false));
     h.Run();
   }
-  void TearDown() override {
-    h.Driver.SetStarvedHandler(nullptr);
-    EditorDialog = savedDialog;
-    Clipboard = savedClipboard;
-  }
+  void TearDown() override { h.Driver.SetStarvedHandler(nullptr); }
 
   // Runs Paste File, typing name into its dialog (Esc when empty); the
   // keys after that answer whatever box comes up.
@@ -106,8 +102,8 @@ TEST_F(ClipboardCommands, PasteFileInsertsTheFileAtTheCursorOrInPlaceOfTheSelect
     Compose("Hello World", row.selStart, row.selEnd);
     Paste(row.file);
     EXPECT_EQ(composition->Editor->Text(), row.result) << row.what;
-    EXPECT_EQ(Clipboard->Text(), row.clipboard) << row.what << ": the clipboard keeps the file";
-    EXPECT_EQ(static_cast<TFileEditor*>(Clipboard)->FileName, tmp.File(row.file)) << row.what;
+    EXPECT_EQ(editors.Clipboard->Text(), row.clipboard) << row.what << ": the clipboard keeps the file";
+    EXPECT_EQ(static_cast<TFileEditor*>(editors.Clipboard)->FileName, tmp.File(row.file)) << row.what;
   }
   // The next dialog offers the last name.
   Compose("", 0, 0);
@@ -136,14 +132,14 @@ TEST_F(ClipboardCommands, FilesThatGiveNothingInsertNothing) {
       {root ? "missing2.txt" : "locked.txt", {}, nullptr, "a file the user may not read"},
   };
   for (const auto& row : rows) {
-    Clipboard->SetText("old clipboard");
+    editors.Clipboard->SetText("old clipboard");
     Compose("Hello World", 0, 5);
     screens.clear();
     Paste(row.file, row.boxKeys);
     EXPECT_EQ(composition->Editor->Text(), "Hello World") << row.what;
     EXPECT_EQ(composition->Editor->SelStart(), 0u) << row.what;
     EXPECT_EQ(composition->Editor->SelEnd(), 5u) << row.what;
-    EXPECT_EQ(Clipboard->Text(), "") << row.what;
+    EXPECT_EQ(editors.Clipboard->Text(), "") << row.what;
     if (row.box) {
       EXPECT_TRUE(Saw(row.box)) << row.what;
     }
@@ -154,10 +150,10 @@ TEST_F(ClipboardCommands, FilesThatGiveNothingInsertNothing) {
   EXPECT_EQ(composition->Editor->Text(), "small");
 
   // Cancel changes nothing.
-  Clipboard->SetText("kept");
+  editors.Clipboard->SetText("kept");
   Paste("");
   EXPECT_EQ(composition->Editor->Text(), "small");
-  EXPECT_EQ(Clipboard->Text(), "kept");
+  EXPECT_EQ(editors.Clipboard->Text(), "kept");
 }
 
 TEST_F(ClipboardCommands, PasteThatDoesNotFitTheCompositionSaysSo) {
@@ -167,7 +163,7 @@ TEST_F(ClipboardCommands, PasteThatDoesNotFitTheCompositionSaysSo) {
   Paste("part.txt", {kbEnter});
   EXPECT_TRUE(Saw("Not enough edit buffer space to")) << (screens.empty() ? "" : screens.back());
   EXPECT_EQ(composition->Editor->Text(), std::string(60000, 'b'));
-  EXPECT_EQ(Clipboard->TextLength(), 6000u) << "the clipboard has it for later";
+  EXPECT_EQ(editors.Clipboard->TextLength(), 6000u) << "the clipboard has it for later";
 }
 
 TEST_F(ClipboardCommands, Rot13OfTheClipboardUndoesItself) {
@@ -184,32 +180,32 @@ TEST_F(ClipboardCommands, Rot13OfTheClipboardUndoesItself) {
       {"", "", "an empty clipboard"},
   };
   for (const auto& row : rows) {
-    Clipboard->SetText(row.text);
-    Clipboard->SetModified(false);
-    edit::Rot13Clipboard();
-    EXPECT_EQ(Clipboard->Text(), row.coded) << row.what;
-    EXPECT_FALSE(Clipboard->Modified) << row.what;
-    edit::Rot13Clipboard();
-    EXPECT_EQ(Clipboard->Text(), row.text) << row.what << ": twice gives the text back";
+    editors.Clipboard->SetText(row.text);
+    editors.Clipboard->SetModified(false);
+    edit::Rot13Clipboard(editors);
+    EXPECT_EQ(editors.Clipboard->Text(), row.coded) << row.what;
+    EXPECT_FALSE(editors.Clipboard->Modified) << row.what;
+    edit::Rot13Clipboard(editors);
+    EXPECT_EQ(editors.Clipboard->Text(), row.text) << row.what << ": twice gives the text back";
   }
   // Shown in the clipboard window at once.
-  Clipboard->SetText("Hello, World!");
+  editors.Clipboard->SetText("Hello, World!");
   clip->Show();
   clip->Select();
-  edit::Rot13Clipboard();
+  edit::Rot13Clipboard(editors);
   h.Run();
   EXPECT_TRUE(h.Shows("Uryyb, Jbeyq!"));
 }
 
 TEST_F(ClipboardCommands, WithoutAClipboardNothingHappens) {
-  Clipboard = nullptr;
+  editors.Clipboard = nullptr;
   Compose("Hello", 0, 0);
   h.Driver.SetStarvedHandler([] {
     ADD_FAILURE() << "no dialog without a clipboard";
     return false;
   });
   edit::PasteFile(editing, composition->Editor);
-  edit::Rot13Clipboard();
+  edit::Rot13Clipboard(editors);
   h.Driver.SetStarvedHandler(nullptr);
   EXPECT_EQ(composition->Editor->Text(), "Hello");
 }

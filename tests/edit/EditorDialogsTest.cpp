@@ -45,6 +45,8 @@ struct TStep {
 // state it touches put back afterwards.
 struct EditorDialogs : ::testing::Test {
   TTempDir tmp;
+  // Before the harness: the windows' editors must not outlive it.
+  TEditorShare editors;
   TUiHarness h;
   std::vector<TStep> script;
   size_t step = 0;
@@ -52,14 +54,10 @@ struct EditorDialogs : ::testing::Test {
   std::function<void()> beforeStep;  // looks at the modal view before a step
   edit::TEditState editing;          // what the hook remembers
 
-  TEditorDialog savedDialog = EditorDialog;
-  TEditor* savedClipboard = Clipboard;
-  uint16_t savedFlags = EditorFlags;
-  std::string savedFind = FindStr;
   std::map<std::string, sys::TPrinterTarget> savedPrinters = sys::PrinterTargets();
 
   void SetUp() override {
-    EditorDialog = edit::EditorDialogFor(editing);
+    editors.Dialog = edit::EditorDialogFor(editing);
     ClearHistory();
     h.Driver.SetStarvedHandler([this] {
       if (step >= script.size()) return false;
@@ -74,10 +72,6 @@ struct EditorDialogs : ::testing::Test {
     });
   }
   void TearDown() override {
-    EditorDialog = savedDialog;
-    Clipboard = savedClipboard;
-    EditorFlags = savedFlags;
-    FindStr = savedFind;
     sys::PrinterTargets() = savedPrinters;
     ClearHistory();
   }
@@ -88,8 +82,8 @@ struct EditorDialogs : ::testing::Test {
   }
   // An editing window on the desktop holding text.
   TEditWindow* Window(const std::string& text) {
-    auto* w =
-        h.App->Desktop->Insert(std::make_unique<TEditWindow>(TRect(0, 0, 60, 15), "", 2, "Article", false));
+    auto* w = h.App->Desktop->Insert(
+        std::make_unique<TEditWindow>(editors, TRect(0, 0, 60, 15), "", 2, "Article", false));
     w->Editor->SetText(text);
     h.Run();
     return w;
@@ -203,8 +197,8 @@ TEST_F(EditorDialogs, FindThroughTheEditorSelectsTheMatch) {
   };
   for (const auto& c : cases) {
     TEditWindow* w = Window(text);
-    FindStr.clear();
-    EditorFlags = efBackupFiles | efPromptOnReplace;
+    editors.FindStr.clear();
+    editors.Flags = efBackupFiles | efPromptOnReplace;
     Script(c.steps);
     w->Editor->ExecCommand(cmFind);
     EXPECT_EQ(step, c.steps.size()) << c.what;
@@ -218,12 +212,12 @@ TEST_F(EditorDialogs, FindThroughTheEditorSelectsTheMatch) {
 
   // The editor keeps the last text and options; the next dialog shows them.
   TEditWindow* w = Window(text);
-  FindStr.clear();
-  EditorFlags = efBackupFiles;
+  editors.FindStr.clear();
+  editors.Flags = efBackupFiles;
   Script({{" Find ", "beta", {kbAltW, kbEnter}}});
   w->Editor->ExecCommand(cmFind);
-  EXPECT_EQ(FindStr, "beta");
-  EXPECT_EQ(EditorFlags & (efCaseSensitive | efWholeWordsOnly), efWholeWordsOnly);
+  EXPECT_EQ(editors.FindStr, "beta");
+  EXPECT_EQ(editors.Flags & (efCaseSensitive | efWholeWordsOnly), efWholeWordsOnly);
   std::string shownText;
   uint32_t shownOptions = 0;
   h.Driver.SetStarvedHandler([&] {

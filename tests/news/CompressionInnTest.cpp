@@ -56,7 +56,7 @@ TSeen OpenAndRead(const std::string& settings) {
   }
   const int32_t first = news::Reading.Articles->Article(0)->Number;
   a.Command(config::cmDone);
-  ui::EditorDialog = edit::EditorDialogHandler;
+  news::TheState.Editors.Dialog = edit::EditorDialogHandler;
   EXPECT_TRUE(news::LoadArticle(first, " " + std::to_string(first), edit::Editing));
   if (news::Reading.CurrentArticleWindow) seen.Article = news::Reading.CurrentArticleWindow->Editor->Text();
   news::DestroyArticleWindow();

@@ -10,8 +10,8 @@ const std::string kClipboardTitle = "Clipboard";
 
 }  // namespace
 
-TEditWindow::TEditWindow(const TRect& bounds, std::string fileName, int number, std::string title,
-                         bool readOnly)
+TEditWindow::TEditWindow(TEditorShare& share, const TRect& bounds, std::string fileName, int number,
+                         std::string title, bool readOnly)
     : TWindow(bounds, std::move(title), number) {
   if (Title.size() > MaxTitleLength) Title.resize(MaxTitleLength);
   Options |= ofTileable;
@@ -23,7 +23,7 @@ TEditWindow::TEditWindow(const TRect& bounds, std::string fileName, int number, 
   hBar->GrowMode = gfGrowLoY | gfGrowHiX | gfGrowHiY;
   TScrollBar* hBarView = Insert(std::move(hBar));
   TRect interior = InteriorBounds();
-  auto editor = std::make_unique<TFileEditor>(interior, hBarView, vBar, nullptr, std::move(fileName));
+  auto editor = std::make_unique<TFileEditor>(share, interior, hBarView, vBar, nullptr, std::move(fileName));
   editor->SetReadOnly(readOnly);
   Editor = Insert(std::move(editor));
   // In front of the editor, so it draws after it and shows its position.

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "ui/editor/FileEditor.h"
 #include "ui/core/Window.h"
+#include "ui/editor/FileEditor.h"
 
 namespace ui {
 
@@ -17,7 +17,9 @@ class TEditWindow : public TWindow {
  public:
   static constexpr size_t MaxTitleLength = 80;
 
-  TEditWindow(const TRect& bounds, std::string fileName, int number, std::string title, bool readOnly);
+  // The editor made inside gets share.
+  TEditWindow(TEditorShare& share, const TRect& bounds, std::string fileName, int number, std::string title,
+              bool readOnly);
 
   void HandleEvent(TEvent& event) override;
   void SizeLimits(TPoint& min, TPoint& max) override;

@@ -29,14 +29,9 @@ bool IsWordChar(char c) {
 
 uint16_t DefaultEditorDialog(uint16_t, void*) { return cmCancel; }
 
-TEditorDialog EditorDialog = DefaultEditorDialog;
-TEditor* Clipboard = nullptr;
-uint16_t EditorFlags = efBackupFiles | efPromptOnReplace;
-std::string FindStr;
-std::string ReplaceStr;
-
-TEditor::TEditor(const TRect& bounds, TScrollBar* hScrollBar, TScrollBar* vScrollBar, TIndicator* indicator)
-    : TView(bounds), HScrollBar(hScrollBar), VScrollBar(vScrollBar), Indicator(indicator) {
+TEditor::TEditor(TEditorShare& share, const TRect& bounds, TScrollBar* hScrollBar, TScrollBar* vScrollBar,
+                 TIndicator* indicator)
+    : TView(bounds), Share(share), HScrollBar(hScrollBar), VScrollBar(vScrollBar), Indicator(indicator) {
   GrowMode = gfGrowHiX | gfGrowHiY;
   Options |= ofSelectable;
   EventMask = evMouseDown | evKeyDown | evCommand | evBroadcast | evMouseWheel;
@@ -45,7 +40,7 @@ TEditor::TEditor(const TRect& bounds, TScrollBar* hScrollBar, TScrollBar* vScrol
 }
 
 TEditor::~TEditor() {
-  if (Clipboard == this) Clipboard = nullptr;
+  if (Share.Clipboard == this) Share.Clipboard = nullptr;
   // An editor that goes while its window is active takes its commands
   // along; they would otherwise stay offered with nothing to act on.
   if (GetState(sfActive)) DisableCommands(TEditor::EditorCommandSet());
@@ -58,7 +53,7 @@ bool TEditor::Splice(size_t start, size_t del, std::string_view ins, bool record
   start = std::min(start, length);
   del = std::min(del, length - start);
   if (!text_.MakeRoom(length - del + ins.size())) {
-    EditorDialog(edOutOfMemory, nullptr);
+    Share.Dialog(edOutOfMemory, nullptr);
     return false;
   }
   if (recordUndo && CanUndo) RecordUndo(start, del, ins.size());

@@ -18,7 +18,7 @@ class TScrollBar;
 class TIndicator;
 class TEditor;
 
-// The questions an editor puts to its owner through EditorDialog, and what
+// The questions an editor puts to its owner through its share's Dialog, and what
 // the info pointer carries for each:
 //   edOutOfMemory, edSaveUntitled, edSearchFailed: nothing (null)
 //   edReadError, edWriteError, edCreateError, edSaveModify: const std::string*, the file name
@@ -72,17 +72,20 @@ using TEditorDialog = std::function<uint16_t(uint16_t kind, void* info)>;
 // cannot save under a new name, search, or close with unsaved changes.
 uint16_t DefaultEditorDialog(uint16_t kind, void* info);
 
-// The one hook every editor of the program asks; the application installs
-// its own at start-up.
-extern TEditorDialog EditorDialog;
-// The program's clipboard, or null. Cut and copy put text into it, paste
-// takes its selected text.
-extern TEditor* Clipboard;
-// Options shared by all editors (efBackupFiles and efPromptOnReplace at
-// first), and the last texts searched for and replaced with.
-extern uint16_t EditorFlags;
-extern std::string FindStr;
-extern std::string ReplaceStr;
+// What all the editors of a program share. The application owns one and
+// hands it to every editor it makes; it must outlive them.
+struct TEditorShare {
+  // The hook every editor asks; the application installs its own.
+  TEditorDialog Dialog = DefaultEditorDialog;
+  // The clipboard, or null. Cut and copy put text into it, paste takes its
+  // selected text.
+  TEditor* Clipboard = nullptr;
+  // The search options and the backup rule, and the last texts searched
+  // for and replaced with.
+  uint16_t Flags = efBackupFiles | efPromptOnReplace;
+  std::string FindStr;
+  std::string ReplaceStr;
+};
 
 // Selection modes of SetCurPtr.
 enum : uint8_t {
@@ -98,7 +101,8 @@ enum : uint8_t {
 class TEditor : public TView {
  public:
   // Scroll bars and indicator are optional; the editor keeps them current.
-  TEditor(const TRect& bounds, TScrollBar* hScrollBar, TScrollBar* vScrollBar, TIndicator* indicator);
+  TEditor(TEditorShare& share, const TRect& bounds, TScrollBar* hScrollBar, TScrollBar* vScrollBar,
+          TIndicator* indicator);
   ~TEditor() override;
 
   void Draw() override;
@@ -192,7 +196,7 @@ class TEditor : public TView {
   // Enables the commands this editor offers now (it calls this while it has
   // the focus) and disables them all when it loses it.
   virtual void UpdateCommands();
-  bool IsClipboard() const { return Clipboard == this; }
+  bool IsClipboard() const { return Share.Clipboard == this; }
   bool ReadOnly() const { return readOnly_; }
   // Read-only: typed text is refused with a tone, the commands that change
   // the text do nothing, and cut, paste, clear and replace are disabled.
@@ -214,6 +218,8 @@ class TEditor : public TView {
   // Unset, every line is normal text. Display only: the text is unchanged.
   std::function<TLineColors(int line, std::string_view text)> LineColors;
 
+  // The program's editors' shared part: the hook, the clipboard, the search.
+  TEditorShare& Share;
   TScrollBar* HScrollBar;
   TScrollBar* VScrollBar;
   TIndicator* Indicator;

@@ -113,7 +113,7 @@ void TEditor::UpdateCommands() {
   if (!IsClipboard()) state |= nsNotClipboard;
   if (!readOnly_) state |= nsWritable;
   if (HasSelection()) state |= nsSelection;
-  if (Clipboard && Clipboard->HasSelection()) state |= nsClipboardText;
+  if (Share.Clipboard && Share.Clipboard->HasSelection()) state |= nsClipboardText;
   if (CanUndo && HasUndo()) state |= nsUndo;
   EnableCommands(sets[state].first);
   DisableCommands(sets[state].second);
@@ -157,8 +157,8 @@ void TEditor::MovePage(int direction, uint8_t selectMode) {
 }
 
 bool TEditor::ClipCopy() {
-  if (!Clipboard || Clipboard == this || !HasSelection()) return false;
-  bool ok = Clipboard->InsertFrom(this);
+  if (!Share.Clipboard || Share.Clipboard == this || !HasSelection()) return false;
+  bool ok = Share.Clipboard->InsertFrom(this);
   Selecting = false;
   Update();
   return ok;
@@ -169,7 +169,8 @@ void TEditor::ClipCut() {
 }
 
 void TEditor::ClipPaste() {
-  if (Clipboard && Clipboard != this && Clipboard->HasSelection()) InsertFrom(Clipboard);
+  if (Share.Clipboard && Share.Clipboard != this && Share.Clipboard->HasSelection())
+    InsertFrom(Share.Clipboard);
 }
 
 }  // namespace ui

@@ -64,42 +64,42 @@ bool TEditor::Search(std::string_view findStr, uint16_t options) {
 }
 
 void TEditor::DoSearchReplace() {
-  uint16_t flags = EditorFlags;
+  uint16_t flags = Share.Flags;
   // Searching again after a replace elsewhere must not replace here.
   if (readOnly_) flags &= static_cast<uint16_t>(~efDoReplace);
   uint16_t answer;
   do {
     answer = cmCancel;
-    if (!Search(FindStr, flags)) {
+    if (!Search(Share.FindStr, flags)) {
       if ((flags & (efReplaceAll | efDoReplace)) != (efReplaceAll | efDoReplace))
-        EditorDialog(edSearchFailed, nullptr);
+        Share.Dialog(edSearchFailed, nullptr);
     } else if (flags & efDoReplace) {
       answer = cmYes;
       if (flags & efPromptOnReplace) {
         TPoint at = MakeGlobal(Cursor);
-        answer = EditorDialog(edReplacePrompt, &at);
+        answer = Share.Dialog(edReplacePrompt, &at);
       }
-      if (answer == cmYes && !InsertText(ReplaceStr, false)) answer = cmCancel;
+      if (answer == cmYes && !InsertText(Share.ReplaceStr, false)) answer = cmCancel;
     }
   } while (answer != cmCancel && (flags & efReplaceAll));
 }
 
 void TEditor::Find() {
-  TFindDialogRec rec{FindStr, EditorFlags};
-  if (EditorDialog(edFind, &rec) == cmCancel) return;
-  FindStr = rec.Find.substr(0, MaxFindStrLen);
-  EditorFlags =
-      static_cast<uint16_t>((EditorFlags & ~(kSearchOptions | efDoReplace)) | (rec.Options & kSearchOptions));
+  TFindDialogRec rec{Share.FindStr, Share.Flags};
+  if (Share.Dialog(edFind, &rec) == cmCancel) return;
+  Share.FindStr = rec.Find.substr(0, MaxFindStrLen);
+  Share.Flags =
+      static_cast<uint16_t>((Share.Flags & ~(kSearchOptions | efDoReplace)) | (rec.Options & kSearchOptions));
   DoSearchReplace();
 }
 
 void TEditor::Replace() {
-  TReplaceDialogRec rec{FindStr, ReplaceStr, EditorFlags};
-  if (EditorDialog(edReplace, &rec) == cmCancel) return;
-  FindStr = rec.Find.substr(0, MaxFindStrLen);
-  ReplaceStr = rec.Replace.substr(0, MaxReplaceStrLen);
-  EditorFlags =
-      static_cast<uint16_t>((EditorFlags & ~kSearchOptions) | (rec.Options & kSearchOptions) | efDoReplace);
+  TReplaceDialogRec rec{Share.FindStr, Share.ReplaceStr, Share.Flags};
+  if (Share.Dialog(edReplace, &rec) == cmCancel) return;
+  Share.FindStr = rec.Find.substr(0, MaxFindStrLen);
+  Share.ReplaceStr = rec.Replace.substr(0, MaxReplaceStrLen);
+  Share.Flags =
+      static_cast<uint16_t>((Share.Flags & ~kSearchOptions) | (rec.Options & kSearchOptions) | efDoReplace);
   DoSearchReplace();
 }
 

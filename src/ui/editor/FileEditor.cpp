@@ -59,9 +59,9 @@ std::string WithCrLf(const std::string& text) {
 
 }  // namespace
 
-TFileEditor::TFileEditor(const TRect& bounds, TScrollBar* hScrollBar, TScrollBar* vScrollBar,
-                         TIndicator* indicator, std::string fileName)
-    : TEditor(bounds, hScrollBar, vScrollBar, indicator) {
+TFileEditor::TFileEditor(TEditorShare& share, const TRect& bounds, TScrollBar* hScrollBar,
+                         TScrollBar* vScrollBar, TIndicator* indicator, std::string fileName)
+    : TEditor(share, bounds, hScrollBar, vScrollBar, indicator) {
   if (!fileName.empty()) {
     FileName = ExpandName(fileName);
     LoadFile();
@@ -94,17 +94,17 @@ bool TFileEditor::ReadFile() {
     case TReadResult::NotOpened:
       return true;
     case TReadResult::TooLarge:
-      EditorDialog(edOutOfMemory, nullptr);
+      Share.Dialog(edOutOfMemory, nullptr);
       return false;
     case TReadResult::Failed:
-      EditorDialog(edReadError, &FileName);
+      Share.Dialog(edReadError, &FileName);
       return false;
     case TReadResult::Ok:
       break;
   }
   std::string text = WithCrLf(bytes);
   if (text.size() > TEditorReserve::MaxBufferSize) {
-    EditorDialog(edOutOfMemory, nullptr);
+    Share.Dialog(edOutOfMemory, nullptr);
     return false;
   }
   return SetText(text);
@@ -113,7 +113,7 @@ bool TFileEditor::ReadFile() {
 bool TFileEditor::Save() { return FileName.empty() ? SaveAs() : SaveFile(); }
 
 bool TFileEditor::SaveAs() {
-  if (EditorDialog(edSaveAs, &FileName) == cmCancel) return false;
+  if (Share.Dialog(edSaveAs, &FileName) == cmCancel) return false;
   FileName = ExpandName(FileName);
   if (Owner) Message(Owner, evBroadcast, cmUpdateTitle, this);
   bool ok = SaveFile();
@@ -133,10 +133,10 @@ bool TFileEditor::SaveFile() {
   // Only regular files are written: a pipe would block the program for
   // good and a device would take the text raw.
   if (exists && !S_ISREG(st.st_mode)) {
-    EditorDialog(edCreateError, &FileName);
+    Share.Dialog(edCreateError, &FileName);
     return false;
   }
-  if (exists && (EditorFlags & efBackupFiles)) {
+  if (exists && (Share.Flags & efBackupFiles)) {
     std::string backup = BackupName(FileName);
     // A file already named .BAK is its own backup: keep it where it is.
     if (backup != FileName) {
@@ -151,13 +151,13 @@ bool TFileEditor::SaveFile() {
   // new file exists, a failure is one of writing, whatever was there.
   sys::TAtomicWriter writer;
   if (!writer.Open(FileName).Ok()) {
-    EditorDialog(exists ? edWriteError : edCreateError, &FileName);
+    Share.Dialog(exists ? edWriteError : edCreateError, &FileName);
     return false;
   }
   sys::TFileStatus written = writer.Write(SavedText());
   if (written.Ok()) written = writer.Commit();
   if (!written.Ok()) {
-    EditorDialog(edWriteError, &FileName);
+    Share.Dialog(edWriteError, &FileName);
     return false;
   }
   SetModified(false);
@@ -168,7 +168,7 @@ bool TFileEditor::Valid(uint16_t command) {
   if (command == cmValid) return IsValid;
   if (!Modified || IsClipboard()) return true;
   uint16_t kind = FileName.empty() ? edSaveUntitled : edSaveModify;
-  switch (EditorDialog(kind, kind == edSaveUntitled ? nullptr : &FileName)) {
+  switch (Share.Dialog(kind, kind == edSaveUntitled ? nullptr : &FileName)) {
     case cmYes:
       return Save();
     case cmNo:

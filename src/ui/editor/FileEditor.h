@@ -12,8 +12,8 @@ class TFileEditor : public TEditor {
   // An empty file name makes an untitled editor; otherwise the name is
   // expanded to a full path and the file loaded (Valid(cmValid) tells
   // whether that worked).
-  TFileEditor(const TRect& bounds, TScrollBar* hScrollBar, TScrollBar* vScrollBar, TIndicator* indicator,
-              std::string fileName);
+  TFileEditor(TEditorShare& share, const TRect& bounds, TScrollBar* hScrollBar, TScrollBar* vScrollBar,
+              TIndicator* indicator, std::string fileName);
   ~TFileEditor() override;
 
   void HandleEvent(TEvent& event) override;

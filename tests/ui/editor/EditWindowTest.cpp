@@ -19,8 +19,10 @@ namespace {
 const TCommandSet kEditorCommands{cmCut, cmCopy, cmPaste, cmUndo, cmClear, cmFind, cmSearchAgain};
 
 // Desktop row 0 is screen row 1; the window's interior starts one further in.
-TEditWindow* Open(TUiHarness& h, std::string_view text, bool readOnly, TRect bounds = TRect(0, 0, 60, 12)) {
-  auto* w = h.App->Desktop->Insert(std::make_unique<TEditWindow>(bounds, "", 2, "Article 57", readOnly));
+TEditWindow* Open(TEditorShare& share, TUiHarness& h, std::string_view text, bool readOnly,
+                  TRect bounds = TRect(0, 0, 60, 12)) {
+  auto* w =
+      h.App->Desktop->Insert(std::make_unique<TEditWindow>(share, bounds, "", 2, "Article 57", readOnly));
   w->Editor->SetText(text);
   h.Run();
   return w;
@@ -32,9 +34,9 @@ TEST(EditWindow, ReadOnlyRefusesTypingWithAToneAndKeepsCopyAndFind) {
     return cmOK;
   });
   TUiHarness h;
-  auto clip = std::make_unique<TEditor>(TRect(0, 0, 10, 5), nullptr, nullptr, nullptr);
-  Clipboard = clip.get();
-  TEditWindow* w = Open(h, "Subject: x\r\n\r\nbody text", true);
+  auto clip = std::make_unique<TEditor>(hook.Share, TRect(0, 0, 10, 5), nullptr, nullptr, nullptr);
+  hook.Share.Clipboard = clip.get();
+  TEditWindow* w = Open(hook.Share, h, "Subject: x\r\n\r\nbody text", true);
   TEditor* e = w->Editor;
 
   h.Driver.PushText("ab");
@@ -74,10 +76,10 @@ TEST(EditWindow, ReadOnlyEditorCommandsDoNothing) {
   for (uint16_t command : commands) {
     TEditorHook hook([](uint16_t, void*) -> uint16_t { return cmOK; });
     TUiHarness h;
-    auto clip = std::make_unique<TEditor>(TRect(0, 0, 10, 5), nullptr, nullptr, nullptr);
+    auto clip = std::make_unique<TEditor>(hook.Share, TRect(0, 0, 10, 5), nullptr, nullptr, nullptr);
     clip->InsertText("pasted", true);
-    Clipboard = clip.get();
-    TEditWindow* w = Open(h, "one two\r\nthree", true);
+    hook.Share.Clipboard = clip.get();
+    TEditWindow* w = Open(hook.Share, h, "one two\r\nthree", true);
     TEditor* e = w->Editor;
     e->SetSelect(4, 7, false);
     h.Driver.PushCommand(command);
@@ -105,11 +107,11 @@ TEST(EditWindow, EditorOffersItsCommandsOnlyWhileFocused) {
   TEditorHook hook;
   TUiHarness h;
   TView::DisableCommands(kEditorCommands);  // as the application does at start-up
-  auto clip = std::make_unique<TEditor>(TRect(0, 0, 10, 5), nullptr, nullptr, nullptr);
+  auto clip = std::make_unique<TEditor>(hook.Share, TRect(0, 0, 10, 5), nullptr, nullptr, nullptr);
   clip->InsertText("clip", true);
-  Clipboard = clip.get();
+  hook.Share.Clipboard = clip.get();
 
-  TEditWindow* w = Open(h, "some text", false);
+  TEditWindow* w = Open(hook.Share, h, "some text", false);
   TState s = state();
   EXPECT_TRUE(s.find && s.searchAgain && s.replace && s.paste);
   EXPECT_FALSE(s.cut || s.copy || s.clear);  // nothing selected yet
@@ -118,7 +120,7 @@ TEST(EditWindow, EditorOffersItsCommandsOnlyWhileFocused) {
   EXPECT_TRUE(s.cut && s.copy && s.clear);
 
   // Read-only: cut, paste, clear and replace go; copy, find and search again stay.
-  TEditWindow* r = Open(h, "read only", true);
+  TEditWindow* r = Open(hook.Share, h, "read only", true);
   r->Editor->SetSelect(0, 4, false);
   s = state();
   EXPECT_FALSE(s.cut || s.paste || s.clear || s.replace);
@@ -141,8 +143,8 @@ TEST(EditWindow, ReadOnlyIsGrayWithItsOwnSelectionColourAndMakeEditableTurnsItBl
   TEditorHook hook;
   TUiHarness h;
   TRect left(0, 0, 30, 8), right(32, 0, 62, 8);
-  TEditWindow* blue = Open(h, "abcd", false, right);
-  TEditWindow* gray = Open(h, "abcd", true, left);
+  TEditWindow* blue = Open(hook.Share, h, "abcd", false, right);
+  TEditWindow* gray = Open(hook.Share, h, "abcd", true, left);
   blue->Editor->SetSelect(0, 2, false);
   gray->Editor->SetSelect(0, 2, false);
   h.Run();
@@ -169,11 +171,11 @@ TEST(EditWindow, ReadOnlyIsGrayWithItsOwnSelectionColourAndMakeEditableTurnsItBl
 TEST(EditWindow, TitleIsGivenOneAndClipboardShowsClipboard) {
   TEditorHook hook;
   TUiHarness h;
-  TEditWindow* w = Open(h, "", false);
+  TEditWindow* w = Open(hook.Share, h, "", false);
   EXPECT_TRUE(h.Row(1).find(" Article 57 ") != std::string::npos) << h.Row(1);
-  auto* clip =
-      h.App->Desktop->Insert(std::make_unique<TEditWindow>(TRect(5, 4, 75, 19), "", 3, "ClipBoard", true));
-  Clipboard = clip->Editor;
+  auto* clip = h.App->Desktop->Insert(
+      std::make_unique<TEditWindow>(hook.Share, TRect(5, 4, 75, 19), "", 3, "ClipBoard", true));
+  hook.Share.Clipboard = clip->Editor;
   h.Run();
   EXPECT_TRUE(h.Row(5).find(" Clipboard ") != std::string::npos) << h.Row(5);
   EXPECT_TRUE(h.Row(5).find("ClipBoard") == std::string::npos) << h.Row(5);
@@ -184,14 +186,14 @@ TEST(EditWindow, TitleIsGivenOneAndClipboardShowsClipboard) {
   EXPECT_FALSE(clip->GetState(sfVisible));
   EXPECT_EQ(h.App->Desktop->Current, w);
   // A long title is cut to 80 characters.
-  TEditWindow lng(TRect(0, 0, 30, 8), "", 0, std::string(100, 't'), false);
+  TEditWindow lng(hook.Share, TRect(0, 0, 30, 8), "", 0, std::string(100, 't'), false);
   EXPECT_EQ(lng.Title.size(), 80u);
 }
 
 TEST(EditWindow, IndicatorShowsLineColumnAndTheModifiedMark) {
   TEditorHook hook;
   TUiHarness h;
-  TEditWindow* w = Open(h, "ab\r\ncdef", false);
+  TEditWindow* w = Open(hook.Share, h, "ab\r\ncdef", false);
   // The indicator sits on the bottom frame line (window row 11, screen row 12).
   EXPECT_NE(h.Row(12).find(" 1:1 "), std::string::npos) << h.Row(12);
   EXPECT_EQ(h.Row(12).find("\u263C"), std::string::npos);
@@ -208,7 +210,7 @@ TEST(EditWindow, IndicatorShowsLineColumnAndTheModifiedMark) {
 TEST(EditWindow, MouseClickPlacesTheCursorDragSelectsDoubleClickTakesAWord) {
   TEditorHook hook;
   TUiHarness h;
-  TEditWindow* w = Open(h, "first line\r\nsecond word here", false);
+  TEditWindow* w = Open(hook.Share, h, "first line\r\nsecond word here", false);
   TEditor* e = w->Editor;
   // Screen (1,2) is the first text cell.
   h.Driver.PushClick({4, 3});
@@ -237,7 +239,7 @@ TEST(EditWindow, ScrollBarsFollowTheCursorAndMoveTheView) {
   TUiHarness h;
   std::string text;
   for (int i = 0; i < 40; ++i) text += "line " + std::to_string(i) + "\r\n";
-  TEditWindow* w = Open(h, text, false);
+  TEditWindow* w = Open(hook.Share, h, text, false);
   TEditor* e = w->Editor;
   ASSERT_NE(e->VScrollBar, nullptr);
   ASSERT_NE(e->HScrollBar, nullptr);
@@ -266,7 +268,7 @@ namespace {
 TEST(EditWindow, AnUnknownSecondKeyOfAPrefixIsSwallowedNotTyped) {
   TEditorHook hook;
   TUiHarness h;
-  TEditWindow* w = Open(h, "", false);
+  TEditWindow* w = Open(hook.Share, h, "", false);
   for (char letter : {'K', 'Q'}) {
     h.Driver.PushKey(CtrlKeyCode(letter));
     h.Driver.PushText("z");
@@ -279,7 +281,7 @@ TEST(EditWindow, AnUnknownSecondKeyOfAPrefixIsSwallowedNotTyped) {
 TEST(EditWindow, ClosingTheLastEditWindowTakesItsCommandsAlong) {
   TEditorHook hook([](uint16_t, void*) -> uint16_t { return cmNo; });
   TUiHarness h;
-  TEditWindow* w = Open(h, "some text", false);
+  TEditWindow* w = Open(hook.Share, h, "some text", false);
   EXPECT_TRUE(TView::CommandEnabled(cmFind));
   EXPECT_TRUE(TView::CommandEnabled(cmSaveAs));
   h.App->Desktop->Destroy(w);
@@ -289,8 +291,9 @@ TEST(EditWindow, ClosingTheLastEditWindowTakesItsCommandsAlong) {
 }
 
 TEST(Screen, ATerminalWiderThanADrawBufferShowsTheProgramInItsLeftPart) {
+  TEditorHook hook;
   TUiHarness h(600, 30);
-  Open(h, "wide", false, TRect(0, 0, 560, 20));
+  Open(hook.Share, h, "wide", false, TRect(0, 0, 560, 20));
   h.Run();
   EXPECT_EQ(h.App->Size.x, MaxViewWidth);
   EXPECT_TRUE(h.Shows("wide"));

@@ -8,10 +8,10 @@
 #include "EditorTestSupport.h"
 #include "support/UiHarness.h"
 #include "ui/core/Desktop.h"
+#include "ui/core/Keys.h"
 #include "ui/editor/EditWindow.h"
 #include "ui/editor/Editor.h"
 #include "ui/editor/EditorReserve.h"
-#include "ui/core/Keys.h"
 
 using namespace ui;
 using testing_support::TEditorHook;
@@ -19,8 +19,8 @@ using testing_support::TUiHarness;
 
 namespace {
 
-std::unique_ptr<TEditor> MakeEditor(std::string_view text = {}) {
-  auto e = std::make_unique<TEditor>(TRect(0, 0, 40, 10), nullptr, nullptr, nullptr);
+std::unique_ptr<TEditor> MakeEditor(TEditorShare& share, std::string_view text = {}) {
+  auto e = std::make_unique<TEditor>(share, TRect(0, 0, 40, 10), nullptr, nullptr, nullptr);
   e->SetText(text);
   return e;
 }
@@ -33,9 +33,10 @@ int PairsEndingBy(const std::string& s, size_t p) {
 
 // An edit window on the harness desktop, focused, holding text with the
 // cursor at `cursor`.
-TEditWindow* OpenWindow(TUiHarness& h, std::string_view text, size_t cursor, bool readOnly = false) {
-  auto* w =
-      h.App->Desktop->Insert(std::make_unique<TEditWindow>(TRect(0, 0, 60, 12), "", 2, "Test", readOnly));
+TEditWindow* OpenWindow(TEditorShare& share, TUiHarness& h, std::string_view text, size_t cursor,
+                        bool readOnly = false) {
+  auto* w = h.App->Desktop->Insert(
+      std::make_unique<TEditWindow>(share, TRect(0, 0, 60, 12), "", 2, "Test", readOnly));
   w->Editor->SetText(text);
   w->Editor->SetCurPtr(cursor);
   h.Run();
@@ -45,7 +46,7 @@ TEditWindow* OpenWindow(TUiHarness& h, std::string_view text, size_t cursor, boo
 TEST(EditorText, MatchesAPlainStringThroughRandomEdits) {
   TEditorHook hook;
   // Two editors share the reserve, so each one's growing moves the other.
-  auto a = MakeEditor(), b = MakeEditor();
+  auto a = MakeEditor(hook.Share), b = MakeEditor(hook.Share);
   std::string ma, mb;
   std::mt19937 rng(7);
   const std::string alphabet = "ab \t\r\n\r\n";
@@ -81,6 +82,7 @@ TEST(EditorText, MatchesAPlainStringThroughRandomEdits) {
 }
 
 TEST(EditorText, LineCountCountsTheLineAfterTheLastCrLf) {
+  TEditorHook hook;
   struct TCase {
     std::string text;
     int lines;
@@ -95,11 +97,11 @@ TEST(EditorText, LineCountCountsTheLineAfterTheLastCrLf) {
       {"a\r\r\nb", 2},      // CR CR LF is one line end
   };
   for (const auto& c : cases) {
-    auto e = MakeEditor(c.text);
+    auto e = MakeEditor(hook.Share, c.text);
     EXPECT_EQ(e->LineCount(), c.lines) << testing::PrintToString(c.text);
   }
   // Halves of a line end inserted one after the other make one.
-  auto e = MakeEditor("ab");
+  auto e = MakeEditor(hook.Share, "ab");
   e->SetCurPtr(1);
   e->InsertText("\r", false);
   e->InsertText("\n", false);
@@ -110,7 +112,8 @@ TEST(EditorText, LineCountCountsTheLineAfterTheLastCrLf) {
 }
 
 TEST(EditorText, GetTextBetweenPositionsAndInsertAtTheCursor) {
-  auto e = MakeEditor("In Article\r\n> Hi\r\n");
+  TEditorHook hook;
+  auto e = MakeEditor(hook.Share, "In Article\r\n> Hi\r\n");
   EXPECT_EQ(e->GetText(3, 10), "Article");
   EXPECT_EQ(e->GetText(12, 1000), "> Hi\r\n");  // clamped to the text
   EXPECT_EQ(e->GetText(5, 2), "");
@@ -125,7 +128,8 @@ TEST(EditorText, GetTextBetweenPositionsAndInsertAtTheCursor) {
 }
 
 TEST(EditorText, MapTextChangesBytesButNotTheModifiedMarkOrUndo) {
-  auto e = MakeEditor("Hello, World!\r\n");
+  TEditorHook hook;
+  auto e = MakeEditor(hook.Share, "Hello, World!\r\n");
   e->SetCurPtr(5);
   e->InsertText("!", false);
   e->SetModified(false);
@@ -196,7 +200,7 @@ TEST(EditorKeys, EditTheTextAsAUserTypes) {
   for (const auto& c : cases) {
     TEditorHook hook;
     TUiHarness h;
-    TEditWindow* w = OpenWindow(h, c.text, c.cursor);
+    TEditWindow* w = OpenWindow(hook.Share, h, c.text, c.cursor);
     for (const auto& k : c.keys) h.Driver.PushEvent(k);
     h.Run();
     EXPECT_EQ(w->Editor->Text(), c.expected) << c.what;
@@ -222,14 +226,15 @@ TEST(EditorUndo, TakesBackTheLastChange) {
   for (const auto& c : cases) {
     TEditorHook hook;
     TUiHarness h;
-    TEditWindow* w = OpenWindow(h, c.text, c.cursor);
+    TEditWindow* w = OpenWindow(hook.Share, h, c.text, c.cursor);
     for (const auto& k : c.keys) h.Driver.PushEvent(k);
     h.Driver.PushKey(kbCtrlBack);
     h.Run();
     EXPECT_EQ(w->Editor->Text(), c.afterUndo) << c.what;
   }
   // The clipboard keeps no undo.
-  auto e = MakeEditor("xy");
+  TEditorHook hook;
+  auto e = MakeEditor(hook.Share, "xy");
   e->CanUndo = false;
   e->SetCurPtr(2);
   e->InsertText("a", false);
@@ -240,9 +245,9 @@ TEST(EditorUndo, TakesBackTheLastChange) {
 TEST(EditorSelection, ShiftMovesSelectAndTheClipboardCopiesCutsAndPastes) {
   TEditorHook hook;
   TUiHarness h;
-  auto clip = MakeEditor();
-  Clipboard = clip.get();
-  TEditWindow* w = OpenWindow(h, "alpha beta\r\ngamma", 0);
+  auto clip = MakeEditor(hook.Share);
+  hook.Share.Clipboard = clip.get();
+  TEditWindow* w = OpenWindow(hook.Share, h, "alpha beta\r\ngamma", 0);
   TEditor* e = w->Editor;
 
   for (int i = 0; i < 5; ++i) h.Driver.PushKey(kbRight, kbShift);
@@ -302,7 +307,7 @@ TEST(EditorSelection, ShiftMovesSelectAndTheClipboardCopiesCutsAndPastes) {
 TEST(EditorLimit, AnInsertionThatDoesNotFitReportsAndChangesNothing) {
   TEditorHook hook;
   const size_t max = TEditorReserve::MaxBufferSize;
-  auto e = MakeEditor(std::string(max - 20, 'x'));
+  auto e = MakeEditor(hook.Share, std::string(max - 20, 'x'));
   e->SetModified(false);
   e->SetSelect(100, 110, false);
   const std::string before = e->Text();
@@ -321,7 +326,8 @@ TEST(EditorLimit, AnInsertionThatDoesNotFitReportsAndChangesNothing) {
 
   // A typed character past it is refused the same way.
   TUiHarness h;
-  auto* w = h.App->Desktop->Insert(std::make_unique<TEditWindow>(TRect(0, 0, 60, 12), "", 2, "Full", false));
+  auto* w = h.App->Desktop->Insert(
+      std::make_unique<TEditWindow>(hook.Share, TRect(0, 0, 60, 12), "", 2, "Full", false));
   e.reset();  // give its room back
   w->Editor->SetText(std::string(max, 'z'));
   hook.Kinds.clear();
@@ -340,8 +346,8 @@ TEST(EditorReserve, IsSharedByAllEditors) {
   TEditorHook hook;
   TEditorReserve& reserve = TEditorReserve::Shared();
   const size_t base = reserve.Used();
-  auto a = MakeEditor(std::string(60000, 'a'));
-  auto b = MakeEditor("b");
+  auto a = MakeEditor(hook.Share, std::string(60000, 'a'));
+  auto b = MakeEditor(hook.Share, "b");
   b->SetCurPtr(1);
   // 60,000 + 14,000 is more than the whole reserve of 73,728.
   EXPECT_FALSE(b->InsertText(std::string(14000, 'x'), false));
@@ -384,7 +390,7 @@ TEST(EditorSearch, FindsThroughTheHookWithItsOptions) {
       rec->Options = c.options;
       return cmOK;
     });
-    auto e = MakeEditor(text);
+    auto e = MakeEditor(hook.Share, text);
     e->ExecCommand(cmFind);
     if (c.expectedStart < 0) {
       EXPECT_EQ(hook.Kinds, (std::vector<uint16_t>{edFind, edSearchFailed})) << c.what;
@@ -400,7 +406,7 @@ TEST(EditorSearch, FindsThroughTheHookWithItsOptions) {
     if (kind == edFind) static_cast<TFindDialogRec*>(info)->Find = "cat";
     return cmOK;
   });
-  auto e = MakeEditor(text);
+  auto e = MakeEditor(hook.Share, text);
   e->ExecCommand(cmFind);
   EXPECT_EQ(e->SelStart(), 3u);
   e->ExecCommand(cmSearchAgain);
@@ -443,7 +449,7 @@ TEST(EditorReplace, ReplacesAllOrAsksEachTime) {
         return next < c.prompts.size() ? c.prompts[next++] : static_cast<uint16_t>(cmCancel);
       return cmOK;
     });
-    auto e = MakeEditor("a-a-a");
+    auto e = MakeEditor(hook.Share, "a-a-a");
     e->ExecCommand(cmReplace);
     EXPECT_EQ(e->Text(), c.expected) << c.what;
     EXPECT_EQ(hook.Count(edSearchFailed), 0) << c.what;
@@ -453,7 +459,7 @@ TEST(EditorReplace, ReplacesAllOrAsksEachTime) {
     if (kind == edReplace) *static_cast<TReplaceDialogRec*>(info) = {"a", "aa", efReplaceAll};
     return cmOK;
   });
-  auto e = MakeEditor("a a");
+  auto e = MakeEditor(hook.Share, "a a");
   e->ExecCommand(cmReplace);
   EXPECT_EQ(e->Text(), "aa aa");
 }
@@ -461,7 +467,7 @@ TEST(EditorReplace, ReplacesAllOrAsksEachTime) {
 TEST(EditorView, HiddenWhileLoadingThenShownAtTheStart) {
   TEditorHook hook;
   TUiHarness h;
-  TEditWindow* w = OpenWindow(h, "", 0);
+  TEditWindow* w = OpenWindow(hook.Share, h, "", 0);
   TEditor* e = w->Editor;
   e->Hide();
   for (int i = 0; i < 30; ++i) ASSERT_TRUE(e->InsertText("line " + std::to_string(i) + "\r\n", false));

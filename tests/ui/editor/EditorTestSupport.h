@@ -7,30 +7,18 @@
 
 namespace testing_support {
 
-// Records every question editors put to the dialog hook and answers from a
-// script; puts the program-wide editor state back afterwards.
+// A test's editors' share whose hook records every question the editors
+// put to it and answers from a script. Declare it before the editors and
+// the harness that hold them: it must outlive them.
 class TEditorHook {
  public:
   using TAnswer = std::function<uint16_t(uint16_t kind, void* info)>;
 
-  explicit TEditorHook(TAnswer answer = nullptr)
-      : savedDialog_(ui::EditorDialog),
-        savedClipboard_(ui::Clipboard),
-        savedFlags_(ui::EditorFlags),
-        savedFind_(ui::FindStr),
-        savedReplace_(ui::ReplaceStr),
-        answer_(std::move(answer)) {
-    ui::EditorDialog = [this](uint16_t kind, void* info) -> uint16_t {
+  explicit TEditorHook(TAnswer answer = nullptr) : answer_(std::move(answer)) {
+    Share.Dialog = [this](uint16_t kind, void* info) -> uint16_t {
       Kinds.push_back(kind);
       return answer_ ? answer_(kind, info) : static_cast<uint16_t>(ui::cmCancel);
     };
-  }
-  ~TEditorHook() {
-    ui::EditorDialog = savedDialog_;
-    ui::Clipboard = savedClipboard_;
-    ui::EditorFlags = savedFlags_;
-    ui::FindStr = savedFind_;
-    ui::ReplaceStr = savedReplace_;
   }
   TEditorHook(const TEditorHook&) = delete;
   TEditorHook& operator=(const TEditorHook&) = delete;
@@ -42,14 +30,10 @@ class TEditorHook {
     return n;
   }
 
+  ui::TEditorShare Share;
   std::vector<uint16_t> Kinds;
 
  private:
-  ui::TEditorDialog savedDialog_;
-  ui::TEditor* savedClipboard_;
-  uint16_t savedFlags_;
-  std::string savedFind_;
-  std::string savedReplace_;
   TAnswer answer_;
 };
 

@@ -92,7 +92,8 @@ TEST(EditorUtf8, MatchesAModelOfCharactersThroughRandomKeys) {
   TTextModeGuard mode(true);
   TEditorHook hook;
   TUiHarness h;
-  auto* w = h.App->Desktop->Insert(std::make_unique<TEditWindow>(TRect(0, 0, 60, 12), "", 2, "Model", false));
+  auto* w = h.App->Desktop->Insert(
+      std::make_unique<TEditWindow>(hook.Share, TRect(0, 0, 60, 12), "", 2, "Model", false));
   TEditor* e = w->Editor;
   std::string model;
   size_t cursor = 0;
@@ -167,7 +168,8 @@ TEST(EditorUtf8, CursorAndIndicatorGoByCharactersAndColumns) {
   TUiHarness h;
   // a 日 é(combining) b 😀 \t x
   const std::string text = "a" + kSun + "e" + kAcute + "b" + kEmoji + "\tx";
-  auto* w = h.App->Desktop->Insert(std::make_unique<TEditWindow>(TRect(0, 0, 60, 12), "", 2, "Cols", false));
+  auto* w = h.App->Desktop->Insert(
+      std::make_unique<TEditWindow>(hook.Share, TRect(0, 0, 60, 12), "", 2, "Cols", false));
   w->Editor->SetText(text);
   h.Run();
   struct Stop {
@@ -214,9 +216,10 @@ TEST(EditorUtf8, BackspaceDeleteSelectionAndCopyTakeWholeCharacters) {
   TTextModeGuard mode(true);
   TEditorHook hook;
   TUiHarness h;
-  auto clip = std::make_unique<TEditor>(TRect(0, 0, 10, 2), nullptr, nullptr, nullptr);
-  Clipboard = clip.get();
-  auto* w = h.App->Desktop->Insert(std::make_unique<TEditWindow>(TRect(0, 0, 60, 12), "", 2, "Del", false));
+  auto clip = std::make_unique<TEditor>(hook.Share, TRect(0, 0, 10, 2), nullptr, nullptr, nullptr);
+  hook.Share.Clipboard = clip.get();
+  auto* w = h.App->Desktop->Insert(
+      std::make_unique<TEditWindow>(hook.Share, TRect(0, 0, 60, 12), "", 2, "Del", false));
   TEditor* e = w->Editor;
   struct Row {
     const char* What;
@@ -260,7 +263,8 @@ TEST(EditorUtf8, TheByteLimitRefusesACharacterThatDoesNotFitWhole) {
   TEditorHook hook;
   TUiHarness h;
   const size_t max = TEditorReserve::MaxBufferSize;
-  auto* w = h.App->Desktop->Insert(std::make_unique<TEditWindow>(TRect(0, 0, 60, 12), "", 2, "Full", false));
+  auto* w = h.App->Desktop->Insert(
+      std::make_unique<TEditWindow>(hook.Share, TRect(0, 0, 60, 12), "", 2, "Full", false));
   w->Editor->SetText(std::string(max - 2, 'z'));
   w->Editor->SetCurPtr(max - 2);
   // Three bytes do not fit into two: nothing of the character goes in.
@@ -312,7 +316,7 @@ TEST(EditorUtf8, FindsNonAsciiWordsInEitherCase) {
   };
   for (const Row& r : rows) {
     TEditorHook hook;
-    auto e = std::make_unique<TEditor>(TRect(0, 0, 40, 5), nullptr, nullptr, nullptr);
+    auto e = std::make_unique<TEditor>(hook.Share, TRect(0, 0, 40, 5), nullptr, nullptr, nullptr);
     e->SetText(text);
     const bool found = e->Search(r.Find, r.Options);
     EXPECT_EQ(found, !r.Found.empty()) << r.What;
@@ -328,7 +332,8 @@ TEST(EditorUtf8, DrawsCharactersInTheirCells) {
   {
     TTextModeGuard mode(true);
     TUiHarness h;
-    auto* w = h.App->Desktop->Insert(std::make_unique<TEditWindow>(TRect(0, 0, 30, 6), "", 2, "Draw", false));
+    auto* w = h.App->Desktop->Insert(
+        std::make_unique<TEditWindow>(hook.Share, TRect(0, 0, 30, 6), "", 2, "Draw", false));
     w->Editor->SetText(text);
     h.Run();
     // Row 2 of the screen is the editor's first line, inside the frame.
@@ -358,7 +363,8 @@ TEST(EditorUtf8, DrawsCharactersInTheirCells) {
     // Not UTF-8: every byte is its PC glyph.
     TUiHarness h;
     TTextModeGuard mode(false);
-    auto* w = h.App->Desktop->Insert(std::make_unique<TEditWindow>(TRect(0, 0, 30, 6), "", 2, "Draw", false));
+    auto* w = h.App->Desktop->Insert(
+        std::make_unique<TEditWindow>(hook.Share, TRect(0, 0, 30, 6), "", 2, "Draw", false));
     w->Editor->SetText("caf" + kEAcute);
     h.Run();
     EXPECT_EQ(h.Row(2).rfind("\xE2\x95\x91"
@@ -377,7 +383,8 @@ TEST(EditorUtf8, AClickOnTheRightHalfOfAWideCharacterPutsTheCursorBeforeIt) {
   TTextModeGuard mode(true);
   TEditorHook hook;
   TUiHarness h;
-  auto* w = h.App->Desktop->Insert(std::make_unique<TEditWindow>(TRect(0, 0, 30, 6), "", 2, "Click", false));
+  auto* w = h.App->Desktop->Insert(
+      std::make_unique<TEditWindow>(hook.Share, TRect(0, 0, 30, 6), "", 2, "Click", false));
   w->Editor->SetText("a" + kSun + "b");
   h.Run();
   const TPoint origin = w->Editor->MakeGlobal({0, 0});

@@ -34,7 +34,8 @@ struct EditorWrap : testing::Test {
   TEditor* E = nullptr;
 
   void Open(const std::string& text) {
-    W = H.App->Desktop->Insert(std::make_unique<TEditWindow>(TRect(0, 0, 42, 20), "", 2, "Wrap", true));
+    W = H.App->Desktop->Insert(
+        std::make_unique<TEditWindow>(Hook.Share, TRect(0, 0, 42, 20), "", 2, "Wrap", true));
     E = W->Editor;
     E->SetText(text);
     E->SetWrap(true);
@@ -154,8 +155,8 @@ TEST_F(EditorWrap, AWordLongerThanTheRowIsCut) {
 TEST(EditorLineColors, EachLineTakesThePaletteEntryItIsGiven) {
   TEditorHook hook;
   TUiHarness h;
-  auto* w =
-      h.App->Desktop->Insert(std::make_unique<TEditWindow>(TRect(0, 0, 42, 12), "", 2, "Colours", true));
+  auto* w = h.App->Desktop->Insert(
+      std::make_unique<TEditWindow>(hook.Share, TRect(0, 0, 42, 12), "", 2, "Colours", true));
   w->Editor->SetText("Name: value\r\n> quoted\r\nplain");
   w->Editor->LineColors = [](int line, std::string_view) {
     TEditor::TLineColors c;

@@ -20,8 +20,8 @@ using testing_support::WriteTestFile;
 
 namespace {
 
-std::unique_ptr<TFileEditor> MakeFileEditor(const std::string& name = {}) {
-  return std::make_unique<TFileEditor>(TRect(0, 0, 40, 10), nullptr, nullptr, nullptr, name);
+std::unique_ptr<TFileEditor> MakeFileEditor(TEditorShare& share, const std::string& name = {}) {
+  return std::make_unique<TFileEditor>(share, TRect(0, 0, 40, 10), nullptr, nullptr, nullptr, name);
 }
 
 // A hook that answers save-as with a fixed name.
@@ -37,7 +37,7 @@ TEST(FileEditorSave, SaveAsKeepsTheOldFileAsBak) {
   TEditorHook hook(SaveAsName("NOTES.TXT"));
   WriteTestFile(dir.File("NOTES.TXT"), "old text\r\n");
   WriteTestFile(dir.File("NOTES.BAK"), "older backup\r\n");
-  auto e = MakeFileEditor();
+  auto e = MakeFileEditor(hook.Share);
   e->InsertText("new text\r\nsecond line", false);
   ASSERT_TRUE(e->SaveAs());
   EXPECT_EQ(hook.Kinds, std::vector<uint16_t>{edSaveAs});
@@ -63,7 +63,7 @@ TEST(FileEditorSave, CancelOrAFailedCreateWritesNothing) {
   {
     // Cancelled: nothing written, but a name the hook already took stays.
     TEditorHook hook(SaveAsName(dir.File("A.TXT"), cmCancel));
-    auto e = MakeFileEditor();
+    auto e = MakeFileEditor(hook.Share);
     e->InsertText("text", false);
     EXPECT_FALSE(e->SaveAs());
     EXPECT_FALSE(TestFileExists(dir.File("A.TXT")));
@@ -72,7 +72,7 @@ TEST(FileEditorSave, CancelOrAFailedCreateWritesNothing) {
   }
   {
     TEditorHook hook(SaveAsName(dir.File("missing/B.TXT")));
-    auto e = MakeFileEditor();
+    auto e = MakeFileEditor(hook.Share);
     e->InsertText("text", false);
     std::string reported;
     hook.Answer([&](uint16_t kind, void* info) -> uint16_t {
@@ -95,7 +95,7 @@ TEST(FileEditorSave, KeepsPermissionsRefusesPipesAndNeverLeavesACutShortFile) {
     // A private file stays private after a save (and its backup holds the old text).
     WriteTestFile(dir.File("PRIVATE.TXT"), "old");
     ASSERT_EQ(chmod(dir.File("PRIVATE.TXT").c_str(), 0600), 0);
-    auto e = MakeFileEditor(dir.File("PRIVATE.TXT"));
+    auto e = MakeFileEditor(hook.Share, dir.File("PRIVATE.TXT"));
     e->InsertText("new", false);
     ASSERT_TRUE(e->Save());
     struct stat st {};
@@ -106,7 +106,7 @@ TEST(FileEditorSave, KeepsPermissionsRefusesPipesAndNeverLeavesACutShortFile) {
   {
     // A named pipe is refused at once instead of blocking the program.
     ASSERT_EQ(mkfifo(dir.File("PIPE").c_str(), 0600), 0);
-    auto e = MakeFileEditor(dir.File("PIPE"));
+    auto e = MakeFileEditor(hook.Share, dir.File("PIPE"));
     e->InsertText("text", false);
     EXPECT_FALSE(e->Save());
     EXPECT_EQ(hook.Count(edCreateError), 1);
@@ -114,18 +114,18 @@ TEST(FileEditorSave, KeepsPermissionsRefusesPipesAndNeverLeavesACutShortFile) {
   }
   {
     // Without backups, a write that fails part-way keeps the old file whole.
-    const uint16_t savedFlags = EditorFlags;
-    EditorFlags &= static_cast<uint16_t>(~efBackupFiles);
+    const uint16_t savedFlags = hook.Share.Flags;
+    hook.Share.Flags &= static_cast<uint16_t>(~efBackupFiles);
     WriteTestFile(dir.File("KEEP.TXT"), "the old text");
     sys::SetAtomicWriteFunction([](int, const void*, std::size_t) -> ssize_t {
       errno = ENOSPC;
       return -1;
     });
-    auto e = MakeFileEditor(dir.File("KEEP.TXT"));
+    auto e = MakeFileEditor(hook.Share, dir.File("KEEP.TXT"));
     e->InsertText("new", false);
     EXPECT_FALSE(e->Save());
     sys::SetAtomicWriteFunction(nullptr);
-    EditorFlags = savedFlags;
+    hook.Share.Flags = savedFlags;
     EXPECT_EQ(hook.Count(edWriteError), 1);
     EXPECT_EQ(ReadTestFile(dir.File("KEEP.TXT")), "the old text");
   }
@@ -135,7 +135,7 @@ TEST(FileEditorSave, KeepsPermissionsRefusesPipesAndNeverLeavesACutShortFile) {
       errno = ENOSPC;
       return -1;
     });
-    auto e = MakeFileEditor(dir.File("NEW.TXT"));
+    auto e = MakeFileEditor(hook.Share, dir.File("NEW.TXT"));
     e->InsertText("new", false);
     EXPECT_FALSE(e->Save());
     sys::SetAtomicWriteFunction(nullptr);
@@ -173,7 +173,7 @@ TEST(FileEditorLoad, ReplacesTheWholeTextOrReportsWhyNot) {
   };
   for (const auto& c : cases) {
     TEditorHook hook;
-    auto e = MakeFileEditor();
+    auto e = MakeFileEditor(hook.Share);
     e->InsertText("previous", false);
     e->FileName = dir.File(c.file);
     EXPECT_EQ(e->LoadFile(), c.valid) << c.file;
@@ -185,7 +185,7 @@ TEST(FileEditorLoad, ReplacesTheWholeTextOrReportsWhyNot) {
   }
   // Made with a name, it loads at once.
   TEditorHook hook;
-  auto e = MakeFileEditor("crlf.txt");
+  auto e = MakeFileEditor(hook.Share, "crlf.txt");
   EXPECT_EQ(e->FileName, dir.File("crlf.txt"));
   EXPECT_EQ(e->Text(), "one\r\ntwo\r\n");
   EXPECT_EQ(e->LineCount(), 3);
@@ -208,7 +208,7 @@ TEST(FileEditorClose, AsksAboutUnsavedTextThroughTheHook) {
   };
   for (const auto& c : cases) {
     TEditorHook hook([&](uint16_t, void*) -> uint16_t { return c.answer; });
-    auto e = MakeFileEditor();
+    auto e = MakeFileEditor(hook.Share);
     if (!c.name.empty()) e->FileName = dir.File(c.name);
     e->InsertText("unsaved", false);
     EXPECT_EQ(e->Valid(cmClose), c.closes) << c.what;
@@ -220,7 +220,7 @@ TEST(FileEditorClose, AsksAboutUnsavedTextThroughTheHook) {
   }
   // Nothing to save: no question.
   TEditorHook hook;
-  auto e = MakeFileEditor();
+  auto e = MakeFileEditor(hook.Share);
   EXPECT_TRUE(e->Valid(cmClose));
   EXPECT_TRUE(hook.Kinds.empty());
 }
