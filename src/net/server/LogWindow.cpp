@@ -6,6 +6,8 @@
 namespace net {
 namespace {
 
+// The device behind ConnectionLog (see the header for why it is one for
+// the program): the terminal it is bound to and the buffer that feeds it.
 ui::TTerminal* BoundTerminal = nullptr;
 ui::TTerminalBuf LogBuffer;
 

@@ -42,7 +42,9 @@ std::unique_ptr<TLogWindow> MakeConnectionLogWindow(ui::TTerminal*& Terminal);
 inline constexpr const char* ReadyLogLine = "--- Ready to Connect to news server.";
 
 // The program-wide text device of the log: `ConnectionLog << text << '\n'`
-// appends a line. While no terminal is bound, writes are dropped.
+// appends a line. While no terminal is bound, writes are dropped. One for
+// the program, as its window is: the conversations, the stores, scoring and
+// the cache all write to it, mostly from code that is handed no window.
 extern std::ostream ConnectionLog;
 
 // Binds ConnectionLog to a terminal (which must outlive the binding, or be
