@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -93,10 +94,13 @@ struct TStep {
 };
 
 constexpr int64_t NumberMask = 4294967295;
-// A block is closed before it grows past this, so that it stays within a
-// page of 4096 bytes (a longer row has a block of its own).
-constexpr size_t BlockBytes = 3800;
-constexpr int32_t BlockRows = 64;
+// A block is closed before it grows past its page less this, so that it
+// stays within the page (a longer row has a block of its own).
+constexpr size_t PageMargin = 300;
+constexpr int32_t BlockRows = 128;
+// A new file's pages: a list is read whole, and a larger page is fewer
+// reads for it.
+constexpr int NewFilePageSize = 16384;
 
 void PutVarint(std::string& out, uint32_t v) {
   while (v >= 0x80) {
@@ -168,9 +172,10 @@ int InsertBlock(sqlite3_stmt* insert, int64_t id, const TBlock& block) {
 }
 
 // Appends Rows to the blocks Out, a new block whenever one is full.
-void PutInBlocks(std::vector<TBlock>& out, const std::vector<std::pair<int32_t, std::string_view>>& rows) {
+void PutInBlocks(std::vector<TBlock>& out, const std::vector<std::pair<int32_t, std::string_view>>& rows,
+                 size_t blockBytes) {
   for (const auto& [number, bytes] : rows) {
-    if (out.empty() || out.back().Rows.size() + bytes.size() > BlockBytes || out.back().Count >= BlockRows)
+    if (out.empty() || out.back().Rows.size() + bytes.size() > blockBytes || out.back().Count >= BlockRows)
       out.emplace_back();
     out.back().Add(bytes, number);
   }
@@ -229,7 +234,7 @@ int ChangeBlocks(const THeaderCache::TBlockStatements& st, int64_t id, int32_t f
     rows.swap(unique);
   }
   std::vector<TBlock> blocks;
-  PutInBlocks(blocks, rows);
+  PutInBlocks(blocks, rows, st.BlockBytes);
   for (int64_t key : touched) {
     sqlite3_bind_int64(st.Delete, 1, key);
     rc = sqlite3_step(st.Delete);
@@ -320,8 +325,11 @@ bool THeaderCache::SetUp() {
     Log.push_back("cache: the file belongs to another program");
     return false;
   }
-  if (pages == 0 &&
-      sqlite3_exec(Db, "PRAGMA auto_vacuum=INCREMENTAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+  if (pages == 0 && sqlite3_exec(Db,
+                                 ("PRAGMA page_size=" + std::to_string(NewFilePageSize) +
+                                  "; PRAGMA auto_vacuum=INCREMENTAL")
+                                     .c_str(),
+                                 nullptr, nullptr, nullptr) != SQLITE_OK)
     return false;
   // WAL: a kill at any moment leaves the last committed state; NORMAL
   // syncs at checkpoints only, which a cache can afford.
@@ -369,6 +377,9 @@ bool THeaderCache::SetUp() {
     sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
   }
+  int64_t pageSize = 0;
+  if (!intPragma("PRAGMA page_size", pageSize)) return false;
+  BlockBytes = static_cast<size_t>(std::max<int64_t>(pageSize, 2 * PageMargin)) - PageMargin;
   if (rowPerArticle) {
     Log.push_back("cache: the file kept a row per article; its rows are fetched anew");
     sqlite3_exec(Db, "PRAGMA incremental_vacuum", nullptr, nullptr, nullptr);
@@ -554,6 +565,7 @@ bool THeaderCache::BlocksRead() {
 }
 
 bool THeaderCache::MainBlockStatements(TBlockStatements& out) {
+  out.BlockBytes = BlockBytes;
   out.Overlapping = Prepare(OverlappingSql);
   out.Delete = Prepare(DeleteBlockSql);
   out.Insert = Prepare(InsertBlockSql);
@@ -646,6 +658,7 @@ THeaderCache::TWriter::TWriter(THeaderCache& cache, int64_t id) : Cache(cache), 
   // The rows go in on a thread of their own while the next lines are still
   // on their way: a list fetched with the cache costs little more than one
   // fetched without it. The statements are the thread's alone.
+  Statements.BlockBytes = Cache.BlockBytes;
   for (auto [sql, stmt] :
        {std::pair{OverlappingSql, &Statements.Overlapping}, std::pair{DeleteBlockSql, &Statements.Delete},
         std::pair{InsertBlockSql, &Statements.Insert}})
@@ -733,8 +746,8 @@ void THeaderCache::TWriter::WriteRows() {
       if (!TakeRow(in, row)) break;
       const std::string_view bytes = start.substr(0, start.size() - in.size());
       // Blocks hold rising numbers and stay within a page.
-      if (BlockCount > 0 &&
-          (row.Number <= BlockLast || Block.size() + bytes.size() > BlockBytes || BlockCount >= BlockRows))
+      if (BlockCount > 0 && (row.Number <= BlockLast || Block.size() + bytes.size() > Statements.BlockBytes ||
+                             BlockCount >= BlockRows))
         FlushBlock();
       if (BlockCount == 0) BlockFirst = row.Number;
       BlockLast = row.Number;

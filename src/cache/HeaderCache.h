@@ -121,6 +121,8 @@ class THeaderCache {
     sqlite3_stmt* Overlapping = nullptr;
     sqlite3_stmt* Delete = nullptr;
     sqlite3_stmt* Insert = nullptr;
+    // The most bytes of rows one block takes: within a page.
+    size_t BlockBytes = 0;
   };
 
   // Rows written in one transaction, with the numbers they cover; nothing
@@ -222,6 +224,8 @@ class THeaderCache {
   std::vector<std::string> Notices;
   std::vector<std::string> Log;
   std::vector<std::pair<const char*, sqlite3_stmt*>> Statements;
+  // Set from the file's page size when it opens.
+  size_t BlockBytes = 0;
 };
 
 }  // namespace cache
