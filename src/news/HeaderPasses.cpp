@@ -59,6 +59,37 @@ std::string HeaderValue(std::string_view line) {
   return value;
 }
 
+// StripReply and ExtractAuthor as views into their text: a list of
+// thousands makes two of each per article, and the record copies them.
+std::string_view BaseSubjectOf(std::string_view subject) {
+  std::string_view base = subject.substr(0, BytesOfChars(subject, MaxBaseSubject));
+  const auto upper = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
+  if (base.size() >= 5 && upper(base[0]) == 'R' && upper(base[1]) == 'E' && base[2] == ':' && base[3] == ' ')
+    base.remove_prefix(4);
+  return base;
+}
+
+std::string_view AuthorOf(std::string_view line) {
+  std::string_view text;
+  const size_t open = line.find('(');
+  if (open != std::string_view::npos && line.size() > open + 1 && line[open + 1] != ')') {
+    // The comment: "addr (Name)" gives Name; no ")" leaves the rest.
+    std::string_view comment = line.substr(open + 1);
+    const size_t close = comment.find(')');
+    if (close != std::string_view::npos && close > 0) comment = comment.substr(0, close);
+    text = comment;
+  } else if (line.size() >= 7) {
+    text = line.substr(6);
+  } else {
+    text = "?";
+  }
+  std::string_view author = text.substr(0, BytesOfChars(text, MaxAuthor));
+  size_t blanks = 0;
+  while (blanks < author.size() && static_cast<unsigned char>(author[blanks]) <= 32) ++blanks;
+  author.remove_prefix(blanks);
+  return author.empty() ? std::string_view(" ") : author;
+}
+
 // The request's range as sent: Start-End, cut to 21 characters.
 std::string RangeText(const TRequestRange& Request) {
   return (std::to_string(Request.Start) + "-" + std::to_string(Request.End)).substr(0, MaxRangeText);
@@ -261,8 +292,8 @@ void THeaderPasses::OverviewRecord(const std::optional<TOverviewLine>& over) {
       subject = decoded;
     }
     subject = subject.substr(0, BytesOfChars(subject, MaxSubject));
-    AddArticle(over->Number, over->Number, over->NumberText, subject,
-               ExtractAuthor(FromHeaderLine(over->From)), StripReply(subject));
+    AddArticle(over->Number, over->Number, over->NumberText, subject, AuthorOf(FromHeaderLine(over->From)),
+               BaseSubjectOf(subject));
     Fresh.back()->SetMessageId(over->MessageId);
     Fresh.back()->SetReferences(over->References);
     Fresh.back()->SetOverview(*over);
@@ -630,32 +661,8 @@ void THeaderPasses::RunThreadHeaders() {
   if (nntp::Group(Conn, Group.Name).Done()) ThreadHeaderPass(requests);
 }
 
-std::string StripReply(std::string_view Subject) {
-  std::string Base = CutToChars(Subject, MaxBaseSubject);
-  const auto Upper = [](char C) { return static_cast<char>(std::toupper(static_cast<unsigned char>(C))); };
-  if (Base.size() >= 5 && Upper(Base[0]) == 'R' && Upper(Base[1]) == 'E' && Base[2] == ':' && Base[3] == ' ')
-    Base.erase(0, 4);
-  return Base;
-}
+std::string StripReply(std::string_view Subject) { return std::string(BaseSubjectOf(Subject)); }
 
-std::string ExtractAuthor(std::string_view Line) {
-  std::string_view Text;
-  const size_t Open = Line.find('(');
-  if (Open != std::string_view::npos && Line.size() > Open + 1 && Line[Open + 1] != ')') {
-    // The comment: "addr (Name)" gives Name; no ")" leaves the rest.
-    std::string_view Comment = Line.substr(Open + 1);
-    const size_t Close = Comment.find(')');
-    if (Close != std::string_view::npos && Close > 0) Comment = Comment.substr(0, Close);
-    Text = Comment;
-  } else if (Line.size() >= 7) {
-    Text = Line.substr(6);
-  } else {
-    Text = "?";
-  }
-  std::string Author = CutToChars(Text, MaxAuthor);
-  TrimLeading(Author);
-  if (Author.empty()) Author.assign(1, ' ');
-  return Author;
-}
+std::string ExtractAuthor(std::string_view Line) { return std::string(AuthorOf(Line)); }
 
 }  // namespace news

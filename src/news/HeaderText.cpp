@@ -11,10 +11,13 @@ std::string ShownHeader(std::string_view value) {
   return mime::DecodeHeader(value);
 }
 
-size_t BytesOfChars(std::string_view text, size_t limit) { return ui::CharsToBytes(text, limit); }
+size_t BytesOfChars(std::string_view text, size_t limit) {
+  // No more bytes than the limit are no more characters: most texts fit.
+  return text.size() <= limit ? text.size() : ui::CharsToBytes(text, limit);
+}
 
 std::string CutToChars(std::string_view text, size_t limit) {
-  return std::string(text.substr(0, ui::CharsToBytes(text, limit)));
+  return std::string(text.substr(0, BytesOfChars(text, limit)));
 }
 
 std::string CutToBytes(std::string_view text, size_t maxBytes) {
