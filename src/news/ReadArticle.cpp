@@ -340,7 +340,7 @@ bool LoadKeptArticle(TNewsState& state, int32_t number, const std::string& title
   ui::TView::EnableCommands(kReadingCommands);
   SetArticleListInput(false);
   auto made = app->ValidView(
-      std::make_unique<TArticleWindow>(TheState.Editors, app->Desktop->GetExtent(), "", 2, title, true));
+      std::make_unique<TArticleWindow>(state.Editors, app->Desktop->GetExtent(), "", 2, title, true));
   if (!made) {
     before.Restore();
     SetArticleListInput(true);
@@ -391,7 +391,7 @@ bool LoadArticle(TNewsState& state, int32_t number, const std::string& title, ed
   TIdleStep idle;
   TTextReader reader(conn);
   auto made = app->ValidView(
-      std::make_unique<TArticleWindow>(TheState.Editors, app->Desktop->GetExtent(), "", 2, title, true));
+      std::make_unique<TArticleWindow>(state.Editors, app->Desktop->GetExtent(), "", 2, title, true));
   if (!made) {
     // The out-of-memory box has been shown; everything goes back as it
     // was, and the text is read off the connection.

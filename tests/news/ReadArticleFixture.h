@@ -20,13 +20,13 @@ namespace newstest {
 class TReadingApp : public TSessionApp {
  public:
   explicit TReadingApp(const std::string& Server) : TSessionApp(Server) {
-    news::TheState.Editors.Dialog = edit::EditorDialogHandler;
+    State.Editors.Dialog = edit::EditorDialogHandler;
     edit::Editing = {};
     news::SetDisconnectCloser(State, news::TDisconnectStep::ArticleWindow, news::DestroyArticleWindow);
   }
   ~TReadingApp() {
     news::DestroyArticleWindow();
-    news::TheState.Editors.Dialog = SavedHook;
+    State.Editors.Dialog = SavedHook;
     edit::Editing = {};
   }
 
@@ -58,7 +58,7 @@ class TReadingApp : public TSessionApp {
   }
 
  private:
-  ui::TEditorDialog SavedHook = news::TheState.Editors.Dialog;
+  ui::TEditorDialog SavedHook = State.Editors.Dialog;
 };
 
 using TScreenScript = testing_support::TScreenScript;
