@@ -89,6 +89,7 @@ TNewsApp::TNewsApp(ui::TScreenDriver& driver, const TRunStart& start) : TProgram
 // transitional: the run's state until the program holds it itself.
 news::TNewsState& TNewsApp::State() { return news::TheState; }
 config::TStoredState& TNewsApp::Stored() { return config::TheStored; }
+edit::TEditState& TNewsApp::Editing() { return edit::Editing; }
 
 void TNewsApp::Startup() {
   // The editors' reserve is taken before anything else.
@@ -105,11 +106,11 @@ void TNewsApp::Startup() {
   else
     RemoveStaleTemporaries();
 
-  TLoadParamsResult loaded = LoadParams();
+  TLoadParamsResult loaded = LoadParams(stored);
   if (loaded.Outcome == TLoadParamsResult::ForeignSignature) sys::Halt(loaded.ExitCode, loaded.Message);
   if (loaded.Outcome == TLoadParamsResult::Unreadable)
     ui::MessageBox(loaded.Message, ui::mfError | ui::mfOKButton);
-  UseServerForThisRun();
+  UseServerForThisRun(stored);
   // Looking up the machine's name is for a Setup that still lacks fields.
   SetupDefaults =
       stored.SetupComplete ? TSetupDefaults{} : EnvironmentSetupDefaults(!sys::NameTaken(ParamFileName));
@@ -124,8 +125,8 @@ void TNewsApp::Startup() {
   }
 
   news::ClearSessionState(State());
-  edit::Editing = {};
-  TStoreStatus signature = LoadSignature();
+  Editing() = {};
+  TStoreStatus signature = LoadSignature(stored);
   if (!signature.Ok()) ui::MessageBox(signature.Message, ui::mfError | ui::mfOKButton);
   LoadGroupStoreAtStartup();
   // Opened once for the run; a file that cannot be used costs a box, never
@@ -133,8 +134,8 @@ void TNewsApp::Startup() {
   if (!stored.Access.ReadOnlyDirectory) news::OpenHeaderCache();
   State().Editors.Dialog = edit::EditorDialogHandler;
   news::SetDisconnectCloser(news::TDisconnectStep::ArticleWindow, news::DestroyArticleWindow);
-  news::KeepComposition = [] { return compose::KeepComposition(); };
-  compose::PostponedBoxes = true;
+  news::KeepComposition = [this] { return compose::KeepComposition(State()); };
+  State().Reading.PostponedBoxes = true;
   MakeClipWindow();
   DisableCommands(EditorCommands);
   CloseWaitBox();
@@ -147,7 +148,7 @@ void TNewsApp::Startup() {
 }
 
 void TNewsApp::LoadGroupStoreAtStartup() {
-  TStoreStatus status = LoadGroups();
+  TStoreStatus status = LoadGroups(Stored());
   if (!status.Ok()) ui::MessageBox(status.Message, ui::mfError | ui::mfOKButton);
   if (Stored().Groups && Stored().Groups->Count() > 0) EnableCommands(GroupCommands);
 }
@@ -186,13 +187,13 @@ void TNewsApp::MakeLogWindow(const std::vector<std::string>& startupLines) {
 }
 
 bool TNewsApp::Valid(uint16_t command) {
-  if (command == ui::cmQuit && EndRequested()) compose::KeepComposition();
+  if (command == ui::cmQuit && EndRequested()) compose::KeepComposition(State());
   return TProgram::Valid(command);
 }
 
 TNewsApp::~TNewsApp() {
   // The windows go with the program now: no box can be shown.
-  compose::PostponedBoxes = false;
+  State().Reading.PostponedBoxes = false;
   ShowWaitBox("Terminating, Please wait...");
   if (ClipWindow) {
     State().Editors.Clipboard = nullptr;
@@ -407,7 +408,7 @@ void TNewsApp::SessionSetupCommand() {
   TSetupHooks hooks;
   hooks.IsConnected = [this] { return State().Session.Connected; };
   hooks.Defaults = &SetupDefaults;
-  config::SessionSetup(hooks);
+  config::SessionSetup(Stored(), hooks);
 }
 
 void TNewsApp::PreferencesCommand() {
@@ -417,7 +418,7 @@ void TNewsApp::PreferencesCommand() {
   hooks.ArticleListOpen = [this] { return State().Reading.ArticleListOpen; };
   hooks.ResortArticles = [](int capacity) { news::ResortArticles(capacity); };
   hooks.RedrawArticleList = [] { news::RedrawArticleList(); };
-  config::Preferences(hooks);
+  config::Preferences(Stored(), hooks);
 }
 
 void TNewsApp::SubscribeByNameCommand() { news::SubscribeByName(State()); }
@@ -428,14 +429,14 @@ void TNewsApp::SaveListCommand() { news::SaveGroupList(State()); }
 void TNewsApp::CatchUpCommand() { news::CatchUpGroup(State()); }
 void TNewsApp::NewsGroupsCommand() { news::OpenNewsGroupsWindow(State()); }
 void TNewsApp::ConnectCommand() { news::Connect(); }
-void TNewsApp::FollowUpCommand() { compose::FollowUp(); }
-void TNewsApp::ComposeCommand() { compose::ComposeNew(); }
-void TNewsApp::PostCommand() { compose::PostArticle(CompositionEditor(State())); }
-void TNewsApp::MailCommand() { compose::MailArticle(CompositionEditor(State())); }
-void TNewsApp::CancelArticleCommand() { compose::CancelArticle(); }
-void TNewsApp::SupersedeCommand() { compose::SupersedeArticle(); }
-void TNewsApp::PostponedCommand() { compose::PostponedArticles(); }
-void TNewsApp::PasteFileCommand() { edit::PasteFile(CompositionEditor(State())); }
+void TNewsApp::FollowUpCommand() { compose::FollowUp(State()); }
+void TNewsApp::ComposeCommand() { compose::ComposeNew(State()); }
+void TNewsApp::PostCommand() { compose::PostArticle(State(), CompositionEditor(State())); }
+void TNewsApp::MailCommand() { compose::MailArticle(State(), CompositionEditor(State())); }
+void TNewsApp::CancelArticleCommand() { compose::CancelArticle(State()); }
+void TNewsApp::SupersedeCommand() { compose::SupersedeArticle(State()); }
+void TNewsApp::PostponedCommand() { compose::PostponedArticles(State()); }
+void TNewsApp::PasteFileCommand() { edit::PasteFile(Editing(), CompositionEditor(State())); }
 void TNewsApp::Rot13Command() { edit::Rot13Clipboard(State().Editors); }
 void TNewsApp::KillThreadCommand() { news::AddScoreRule(news::TRuleKind::KillThread); }
 void TNewsApp::KillAuthorCommand() { news::AddScoreRule(news::TRuleKind::KillAuthor); }
@@ -445,7 +446,7 @@ void TNewsApp::WhyScoreCommand() { news::ExplainScore(); }
 void TNewsApp::DisconnectCommand() {
   // The user's own Disconnect waits while the composition cannot be kept;
   // one after a declined login goes ahead.
-  if (!State().Session.Conn->LoginDeclined && !compose::KeepComposition()) return;
+  if (!State().Session.Conn->LoginDeclined && !compose::KeepComposition(State())) return;
   news::Disconnect();
 }
 void TNewsApp::ArticleListCommand() { news::OpenArticleList(); }
@@ -455,7 +456,7 @@ void TNewsApp::ReadAllCommand() { news::MarkAllRead(); }
 void TNewsApp::UnreadCommand() { news::MarkUnread(); }
 void TNewsApp::UnreadAllCommand() { news::UnreadAll(); }
 
-void TNewsApp::ReadCommand() { news::ReadArticle(edit::Editing); }
+void TNewsApp::ReadCommand() { news::ReadArticle(Editing()); }
 void TNewsApp::ToggleHeadersCommand() {
   if (news::TArticleWindow* window = State().Reading.CurrentArticleWindow) window->ToggleHeaders();
 }
@@ -465,7 +466,7 @@ void TNewsApp::ToggleWrapCommand() {
 }
 
 void TNewsApp::SaveArticleCommand() { edit::SaveArticle(State().Reading.CurrentArticleWindow); }
-void TNewsApp::PrintArticleCommand() { edit::PrintArticle(State().Reading.CurrentArticleWindow); }
+void TNewsApp::PrintArticleCommand() { edit::PrintArticle(Editing(), State().Reading.CurrentArticleWindow); }
 void TNewsApp::ReadNextCommand() { news::ReadNextArticle(State().Reading.CurrentArticleWindow); }
 void TNewsApp::FoldThreadCommand() { news::ToggleThread(); }
 void TNewsApp::FoldAllCommand() { news::ToggleAllThreads(); }

@@ -26,6 +26,10 @@ namespace news {
 struct TNewsState;
 }
 
+namespace edit {
+struct TEditState;
+}
+
 namespace app {
 
 // What was settled before the program took the screen: the command line's
@@ -65,6 +69,9 @@ class TNewsApp : public ui::TProgram {
   // program calls is handed these.
   news::TNewsState& State();
   config::TStoredState& Stored();
+  // What the editors of the run share through the dialog hook (the last
+  // directory of a save, a print under way, an overflow).
+  edit::TEditState& Editing();
 
   net::TLogWindow* LogWindow = nullptr;
   ui::TTerminal* LogTerminal = nullptr;

@@ -65,7 +65,7 @@ struct Reading : testing::Test {
     H.Driver.PushKey(kbCtrlHome);
     H.Run();
     ASSERT_TRUE(H.State().Session.Connected);
-    ASSERT_TRUE(news::LoadArticle(57, " 57 Article 57", edit::Editing));
+    ASSERT_TRUE(news::LoadArticle(57, " 57 Article 57", H.App->Editing()));
     H.Run();
     ASSERT_NE(Window(), nullptr);
   }
@@ -183,7 +183,7 @@ TEST_F(Reading, SaveWritesTheWindowsTextAndKeepsTheOldFileAsBackup) {
   EXPECT_NE(Whole().find("Path: "), std::string::npos) << "hidden headers are saved too";
   EXPECT_FALSE(Editor()->Modified);
   EXPECT_EQ(Window()->GetTitle(80), " 57 Article 57") << "the window keeps its title";
-  EXPECT_EQ(edit::Editing.LastFileDir, H.Dir.Path());
+  EXPECT_EQ(H.App->Editing().LastFileDir, H.Dir.Path());
 
   // Again under the same name: the question, then the old file as the
   // backup.
@@ -200,13 +200,13 @@ TEST_F(Reading, PrintSendsExactlyTheTextAndCancelPrintsNothing) {
   H.Driver.PushCommand(config::cmPrintArticle);
   RunScript({{"Choose a Printer", "", {kbEnter}}});
   EXPECT_FALSE(TestFileExists(Lp.Output));
-  EXPECT_FALSE(edit::Editing.PrintRequested);
+  EXPECT_FALSE(H.App->Editing().PrintRequested);
 
   H.Driver.PushCommand(config::cmPrintArticle);
   RunScript({{"Choose a Printer", "", {kbAltO}}});
   ASSERT_TRUE(TestFileExists(Lp.Output));
   EXPECT_EQ(ReadTestFile(Lp.Output), Whole());
-  EXPECT_FALSE(edit::Editing.PrintRequested);
+  EXPECT_FALSE(H.App->Editing().PrintRequested);
   EXPECT_EQ(Editor()->FileName, "") << "printing saves nothing";
 }
 

@@ -284,7 +284,7 @@ TEST(NetworkWait, EscDuringConnectReturnsToTheDesktopWhileTheClockRuns) {
     if (!h.Shows("Session Setup") || escToDesktop != std::chrono::nanoseconds{}) return false;
     escToDesktop = SteadyClock::now() - escAt;
     connectedAfter = h.State().Session.Connected;
-    waitBoxAfter = config::WaitBox != nullptr;
+    waitBoxAfter = config::ShownWaitBox() != nullptr;
     h.Driver.PushKey(kbEsc);
     return true;
   });

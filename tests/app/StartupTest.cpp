@@ -36,7 +36,7 @@ TEST(Startup, FirstStartShowsSessionSetupThenPreferences) {
     if (step == 0) {
       EXPECT_TRUE(h.Shows("Session Setup"));
       // The wait box stays up behind the start-up dialogs.
-      EXPECT_NE(config::WaitBox, nullptr);
+      EXPECT_NE(config::ShownWaitBox(), nullptr);
       seen.push_back("setup");
       h.Driver.PushKey(kbEsc);  // cancelled: Preferences still follows
     } else if (step == 1) {
@@ -260,9 +260,9 @@ TEST(WaitBoxTest, ABoxGoneWithTheDesktopIsForgottenAndASecondReplacesTheFirst) {
   EXPECT_FALSE(h.Shows("first"));
   EXPECT_TRUE(h.Shows("second"));
   EXPECT_TRUE(h.Shows("Please wait..."));
-  ASSERT_NE(config::WaitBox, nullptr);
-  h.App->Desktop->Destroy(config::WaitBox);
-  EXPECT_EQ(config::WaitBox, nullptr);
+  ASSERT_NE(config::ShownWaitBox(), nullptr);
+  h.App->Desktop->Destroy(config::ShownWaitBox());
+  EXPECT_EQ(config::ShownWaitBox(), nullptr);
   config::CloseWaitBox();
 }
 
@@ -286,7 +286,7 @@ TEST(WaitBoxTest, ARunningCountStandsAfterTheMessageAndShowsAtOnce) {
   EXPECT_TRUE(h.Shows("Checking server for articles..."));
   config::CloseWaitBox();
   config::ShowWaitCount(3);  // no box: nothing happens
-  EXPECT_EQ(config::WaitBox, nullptr);
+  EXPECT_EQ(config::ShownWaitBox(), nullptr);
 }
 
 }  // namespace
