@@ -79,7 +79,7 @@ class TReader {
     }
     App = std::make_unique<app::TNewsApp>(Driver);
     App->ProcessPending();
-    news::Connect();
+    news::Connect(App->State());
     App->ProcessPending();
   }
   ~TReader() {
@@ -131,9 +131,9 @@ void Fetch(benchmark::State& state, uint16_t SortOrder) {
     state.PauseTiming();
     R.State().Reading.Articles.reset();
     const size_t Before = sys::MemoryInUse();
-    R.State().Reading.Articles = std::make_unique<news::TArticleCollection>(50, 25);
+    R.State().Reading.Articles = std::make_unique<news::TArticleCollection>(R.State().Stored.Params, 50, 25);
     state.ResumeTiming();
-    news::FetchArticleList();
+    news::FetchArticleList(R.State());
     state.PauseTiming();
     Listed = R.State().Reading.Articles->Count();
     Held = sys::MemoryInUse() - Before;
@@ -149,9 +149,10 @@ void BM_FetchByThread(benchmark::State& state) { Fetch(state, 1); }
 BENCHMARK(BM_FetchByNumber)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_FetchByThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// 30,000 articles of 250 threads in thread order, every third one read.
-std::unique_ptr<news::TArticleCollection> ThreadList() {
-  config::Params.SortOrder.Set(1);
+// 30,000 articles of 250 threads in thread order (Params' sort order is
+// set to it), every third one read.
+std::unique_ptr<news::TArticleCollection> ThreadList(config::TNewsParams& Params) {
+  Params.SortOrder.Set(1);
   std::vector<std::unique_ptr<news::TArticleRec>> Items;
   for (int N = 1; N <= BigCount; ++N) {
     const std::string Subject = std::string("Big topic ") + std::to_string(N % 250);
@@ -161,29 +162,29 @@ std::unique_ptr<news::TArticleCollection> ThreadList() {
     A->SetRead(N % 3 == 0);
     Items.push_back(std::move(A));
   }
-  auto List = std::make_unique<news::TArticleCollection>(50, 25);
+  auto List = std::make_unique<news::TArticleCollection>(Params, 50, 25);
   List->InsertAll(std::move(Items));
   return List;
 }
 
 void BM_MergeAfterResort(benchmark::State& state) {
   config::TGroupRec Group(BigGroup);
+  config::TNewsParams Params = config::NewParams();
   for (auto _ : state) {
     state.PauseTiming();
-    auto List = ThreadList();
+    auto List = ThreadList(Params);
     Group.Ranges.fill(config::EmptyRange);
     Group.Ranges[0] = {1, 0};
     Group.FirstArticle = 1;
     Group.LastArticle = BigCount;
     state.ResumeTiming();
     // What the window's destruction does: number order, then the merge.
-    config::Params.SortOrder.Set(0);
+    Params.SortOrder.Set(0);
     List = news::ReorderArticles(*List, List->Count());
-    config::Params.SortOrder.Set(1);
+    Params.SortOrder.Set(1);
     news::MergeReadRanges(Group, *List);
     benchmark::DoNotOptimize(Group.Ranges);
   }
-  config::Params.SortOrder.Set(0);
 }
 BENCHMARK(BM_MergeAfterResort)->Unit(benchmark::kMillisecond);
 
@@ -210,7 +211,7 @@ void Keypress(benchmark::State& state, uint16_t Key) {
   }
   if (Box->Focused == BigCount / 2) state.SkipWithError("the key did not move the focus");
   // Leaving without merging: the benchmark's marks are not the user's.
-  R.State().Reading.Articles = std::make_unique<news::TArticleCollection>();
+  R.State().Reading.Articles = std::make_unique<news::TArticleCollection>(R.State().Stored.Params);
 }
 void BM_KeyDown(benchmark::State& state) { Keypress(state, ui::kbDown); }
 void BM_KeyPgDn(benchmark::State& state) { Keypress(state, ui::kbPgDn); }
@@ -247,7 +248,7 @@ void FoldAllKey(benchmark::State& state, bool Folded) {
   }
   if (Box->Threads.AnyUnfolded() != Folded) state.SkipWithError("the key did not fold or unfold");
   state.counters["rows"] = Box->Range;
-  R.State().Reading.Articles = std::make_unique<news::TArticleCollection>();
+  R.State().Reading.Articles = std::make_unique<news::TArticleCollection>(R.State().Stored.Params);
 }
 void BM_KeyFoldAll(benchmark::State& state) { FoldAllKey(state, false); }
 void BM_KeyUnfoldAll(benchmark::State& state) { FoldAllKey(state, true); }
@@ -276,7 +277,7 @@ void BM_KeyNextUnread(benchmark::State& state) {
     ++Steps;
   }
   if (Steps > 0 && Box->Focused == 0) state.SkipWithError("the key did not move the focus");
-  R.State().Reading.Articles = std::make_unique<news::TArticleCollection>();
+  R.State().Reading.Articles = std::make_unique<news::TArticleCollection>(R.State().Stored.Params);
 }
 BENCHMARK(BM_KeyNextUnread)->Unit(benchmark::kMicrosecond);
 

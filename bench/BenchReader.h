@@ -46,7 +46,7 @@ class TBenchReader {
     if (!Settings.empty()) Write("RAVLOK.INI", Settings);
     App = std::make_unique<app::TNewsApp>(Driver);
     App->ProcessPending();
-    news::Connect();
+    news::Connect(App->State());
     App->ProcessPending();
   }
   ~TBenchReader() {

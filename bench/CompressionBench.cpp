@@ -217,11 +217,12 @@ void ReaderFetch(benchmark::State& state, const std::string& server, bool compre
   double cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    reader.State().Reading.Articles = std::make_unique<news::TArticleCollection>(50, 25);
+    reader.State().Reading.Articles =
+        std::make_unique<news::TArticleCollection>(reader.State().Stored.Params, 50, 25);
     const uint64_t before = wireBytes();
     const double cpuBefore = ThreadCpuMs();
     state.ResumeTiming();
-    news::FetchArticleList();
+    news::FetchArticleList(reader.State());
     state.PauseTiming();
     cpu = ThreadCpuMs() - cpuBefore;
     wire = wireBytes() - before;

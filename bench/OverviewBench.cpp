@@ -102,9 +102,10 @@ void Fetch(benchmark::State& state, bool overview, uint16_t order, const char* g
   int listed = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    reader.State().Reading.Articles = std::make_unique<news::TArticleCollection>(50, 25);
+    reader.State().Reading.Articles =
+        std::make_unique<news::TArticleCollection>(reader.State().Stored.Params, 50, 25);
     state.ResumeTiming();
-    news::FetchArticleList();
+    news::FetchArticleList(reader.State());
     state.PauseTiming();
     listed = reader.State().Reading.Articles->Count();
     reader.State().Reading.Articles.reset();
@@ -174,8 +175,9 @@ BENCHMARK(BM_ReferenceTree30000)->Unit(benchmark::kMillisecond);
 // last step), records moved and depths set.
 void BM_ResortIntoReferences30000(benchmark::State& state) {
   const TSynthetic& s = Synthetic();
-  config::Params.SortOrder.Set(config::SortOrderNumber);
-  auto list = std::make_unique<news::TArticleCollection>(50, 25);
+  config::TNewsParams params = config::NewParams();
+  params.SortOrder.Set(config::SortOrderNumber);
+  auto list = std::make_unique<news::TArticleCollection>(params, 50, 25);
   std::vector<std::unique_ptr<news::TArticleRec>> records;
   for (int i = 0; i < BigCount; ++i) {
     std::string text(1, ' ');
@@ -190,13 +192,12 @@ void BM_ResortIntoReferences30000(benchmark::State& state) {
   list->InsertAll(std::move(records));
   for (auto _ : state) {
     state.PauseTiming();
-    config::Params.SortOrder.Set(config::SortOrderNumber);
+    params.SortOrder.Set(config::SortOrderNumber);
     list = news::ReorderArticles(*list, list->Count());
-    config::Params.SortOrder.Set(config::SortOrderReferences);
+    params.SortOrder.Set(config::SortOrderReferences);
     state.ResumeTiming();
     list = news::ReorderArticles(*list, 50);
   }
-  config::Params.SortOrder.Set(config::SortOrderNumber);
   state.counters["articles"] = list->Count();
 }
 BENCHMARK(BM_ResortIntoReferences30000)->Unit(benchmark::kMillisecond);

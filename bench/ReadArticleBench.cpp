@@ -65,7 +65,8 @@ void BM_PaintArticle(benchmark::State& State) {
     return;
   }
   bench::TReaderSession Session(Group);
-  if (!Session.Connected() || !news::LoadArticle(Number(), " 1 A body of 60,000 bytes", Session.Editing)) {
+  if (!Session.Connected() ||
+      !news::LoadArticle(Session.State, Number(), " 1 A body of 60,000 bytes", Session.Editing)) {
     State.SkipWithError("the article did not load");
     return;
   }

@@ -75,7 +75,7 @@ inline void LoadRepeatedly(benchmark::State& State, TReaderSession& Session, int
   }
   size_t Bytes = 0;
   for (auto _ : State) {
-    if (!news::LoadArticle(Number, " 1 A body of 60,000 bytes", Session.Editing) ||
+    if (!news::LoadArticle(Session.State, Number, " 1 A body of 60,000 bytes", Session.Editing) ||
         edit::Editing.BufferOverflow) {
       State.SkipWithError("the article did not load whole");
       break;

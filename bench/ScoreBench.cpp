@@ -149,7 +149,7 @@ void BM_ScoreListInMemory(benchmark::State& state) {
   // With nothing killed, so that each pass scores them all.
   news::OpenArticleList();
   if (!reader.State().Reading.Articles) return state.SkipWithError("the list did not open");
-  for (auto _ : state) news::ScoreArticles(BigGroup, true, true);
+  for (auto _ : state) news::ScoreArticles(reader.State(), BigGroup, true, true);
   state.counters["articles"] = reader.State().Reading.Articles->Count();
 }
 BENCHMARK(BM_ScoreListInMemory)->Unit(benchmark::kMillisecond)->MinTime(1.0);

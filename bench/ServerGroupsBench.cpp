@@ -59,7 +59,7 @@ class TReader {
     config::SaveParams(p);
     App = std::make_unique<app::TNewsApp>(Driver);
     App->ProcessPending();
-    news::Connect();
+    news::Connect(App->State());
     App->ProcessPending();
   }
   ~TReader() {

@@ -47,7 +47,7 @@ class TWholeReader {
       if (!text.empty()) WriteFile(name.c_str(), text);
     app_ = std::make_unique<app::TNewsApp>(driver_);
     app_->ProcessPending();
-    news::Connect();
+    news::Connect(app_->State());
     app_->ProcessPending();
   }
   ~TWholeReader() {

@@ -133,7 +133,7 @@ void TNewsApp::Startup() {
   // the start.
   if (!stored.Access.ReadOnlyDirectory) news::OpenHeaderCache();
   State().Editors.Dialog = edit::EditorDialogHandler;
-  news::SetDisconnectCloser(news::TDisconnectStep::ArticleWindow, news::DestroyArticleWindow);
+  news::SetDisconnectCloser(State(), news::TDisconnectStep::ArticleWindow, news::DestroyArticleWindow);
   news::KeepComposition = [this] { return compose::KeepComposition(State()); };
   State().Reading.PostponedBoxes = true;
   MakeClipWindow();
@@ -141,7 +141,7 @@ void TNewsApp::Startup() {
   CloseWaitBox();
   MakeLogWindow(settingsProblems);
   news::ReportCacheNotices();
-  news::LoadScoreFile();
+  news::LoadScoreFile(State());
   net::SetTcpWaitHook([this] { return NetworkWaitTick(); });
   if (stored.Params.StartupOptions.Get() == soConnectAtStartup && CommandEnabled(cmConnect))
     PutEvent(ui::TEvent::Command(cmConnect));
@@ -331,7 +331,7 @@ void TNewsApp::HandleEvent(ui::TEvent& event) {
   --HandleDepth;
   // A session the server ended is closed here, between events at the top
   // level, where no command or modal loop still uses its windows.
-  if (HandleDepth == 0 && TopView() == this) news::EndLostSession();
+  if (HandleDepth == 0 && TopView() == this) news::EndLostSession(State());
 }
 
 void TNewsApp::HandleProgramEvent(ui::TEvent& event) {
@@ -401,7 +401,7 @@ void TNewsApp::DosShell() {
     ui::MessageBox("Could not return to the directory " + StartDir + ": " + why + ".",
                    ui::mfError | ui::mfOKButton);
   // The score file may have been edited there.
-  news::RescoreIfScoreFileChanged();
+  news::RescoreIfScoreFileChanged(State());
 }
 
 void TNewsApp::SessionSetupCommand() {
@@ -428,7 +428,7 @@ void TNewsApp::ListAllCommand() { news::ListAllGroups(State()); }
 void TNewsApp::SaveListCommand() { news::SaveGroupList(State()); }
 void TNewsApp::CatchUpCommand() { news::CatchUpGroup(State()); }
 void TNewsApp::NewsGroupsCommand() { news::OpenNewsGroupsWindow(State()); }
-void TNewsApp::ConnectCommand() { news::Connect(); }
+void TNewsApp::ConnectCommand() { news::Connect(State()); }
 void TNewsApp::FollowUpCommand() { compose::FollowUp(State()); }
 void TNewsApp::ComposeCommand() { compose::ComposeNew(State()); }
 void TNewsApp::PostCommand() { compose::PostArticle(State(), CompositionEditor(State())); }
@@ -438,16 +438,16 @@ void TNewsApp::SupersedeCommand() { compose::SupersedeArticle(State()); }
 void TNewsApp::PostponedCommand() { compose::PostponedArticles(State()); }
 void TNewsApp::PasteFileCommand() { edit::PasteFile(Editing(), CompositionEditor(State())); }
 void TNewsApp::Rot13Command() { edit::Rot13Clipboard(State().Editors); }
-void TNewsApp::KillThreadCommand() { news::AddScoreRule(news::TRuleKind::KillThread); }
-void TNewsApp::KillAuthorCommand() { news::AddScoreRule(news::TRuleKind::KillAuthor); }
-void TNewsApp::WatchThreadCommand() { news::AddScoreRule(news::TRuleKind::WatchThread); }
-void TNewsApp::WatchAuthorCommand() { news::AddScoreRule(news::TRuleKind::WatchAuthor); }
-void TNewsApp::WhyScoreCommand() { news::ExplainScore(); }
+void TNewsApp::KillThreadCommand() { news::AddScoreRule(State(), news::TRuleKind::KillThread); }
+void TNewsApp::KillAuthorCommand() { news::AddScoreRule(State(), news::TRuleKind::KillAuthor); }
+void TNewsApp::WatchThreadCommand() { news::AddScoreRule(State(), news::TRuleKind::WatchThread); }
+void TNewsApp::WatchAuthorCommand() { news::AddScoreRule(State(), news::TRuleKind::WatchAuthor); }
+void TNewsApp::WhyScoreCommand() { news::ExplainScore(State()); }
 void TNewsApp::DisconnectCommand() {
   // The user's own Disconnect waits while the composition cannot be kept;
   // one after a declined login goes ahead.
   if (!State().Session.Conn->LoginDeclined && !compose::KeepComposition(State())) return;
-  news::Disconnect();
+  news::Disconnect(State());
 }
 void TNewsApp::ArticleListCommand() { news::OpenArticleList(); }
 void TNewsApp::ScanGroupsCommand() { news::ScanForUnread(); }
@@ -456,7 +456,7 @@ void TNewsApp::ReadAllCommand() { news::MarkAllRead(); }
 void TNewsApp::UnreadCommand() { news::MarkUnread(); }
 void TNewsApp::UnreadAllCommand() { news::UnreadAll(); }
 
-void TNewsApp::ReadCommand() { news::ReadArticle(Editing()); }
+void TNewsApp::ReadCommand() { news::ReadArticle(State(), Editing()); }
 void TNewsApp::ToggleHeadersCommand() {
   if (news::TArticleWindow* window = State().Reading.CurrentArticleWindow) window->ToggleHeaders();
 }

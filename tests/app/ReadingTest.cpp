@@ -65,7 +65,7 @@ struct Reading : testing::Test {
     H.Driver.PushKey(kbCtrlHome);
     H.Run();
     ASSERT_TRUE(H.State().Session.Connected);
-    ASSERT_TRUE(news::LoadArticle(57, " 57 Article 57", H.App->Editing()));
+    ASSERT_TRUE(news::LoadArticle(H.State(), 57, " 57 Article 57", H.App->Editing()));
     H.Run();
     ASSERT_NE(Window(), nullptr);
   }
