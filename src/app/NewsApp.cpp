@@ -134,7 +134,9 @@ void TNewsApp::Startup() {
   if (!stored.Access.ReadOnlyDirectory) news::OpenHeaderCache();
   State().Editors.Dialog = edit::EditorDialogHandler;
   news::SetDisconnectCloser(State(), news::TDisconnectStep::ArticleWindow, news::DestroyArticleWindow);
-  news::KeepComposition = [this] { return compose::KeepComposition(State()); };
+  // The windows the program's end destroys still keep their composition
+  // through it: it holds the state, not the program.
+  news::KeepComposition = [&state = State()] { return compose::KeepComposition(state); };
   State().Reading.PostponedBoxes = true;
   MakeClipWindow();
   DisableCommands(EditorCommands);
