@@ -41,7 +41,7 @@ class TReaderSession {
  public:
   explicit TReaderSession(const std::string& Group) {
     App.InitScreenViews();
-    news::TheState.Editors.Dialog = edit::EditorDialogHandler;
+    State.Editors.Dialog = edit::EditorDialogFor(Editing);
     net::TConnectAddress Request;
     if (!net::TcpResolveName("127.0.0.1", Request.HostAddress)) return;
     Request.RemotePort = 119;

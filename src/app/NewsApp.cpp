@@ -132,7 +132,7 @@ void TNewsApp::Startup() {
   // Opened once for the run; a file that cannot be used costs a box, never
   // the start.
   if (!stored.Access.ReadOnlyDirectory) news::OpenHeaderCache();
-  State().Editors.Dialog = edit::EditorDialogHandler;
+  State().Editors.Dialog = edit::EditorDialogFor(Editing());
   news::SetDisconnectCloser(State(), news::TDisconnectStep::ArticleWindow, news::DestroyArticleWindow);
   // The windows the program's end destroys still keep their composition
   // through it: it holds the state, not the program.
