@@ -104,7 +104,7 @@ TSent SendArticleText(news::TNewsState& state, const std::vector<std::string>& h
         break;
     }
   }
-  news::NoteUnsettledPost(messageId, groups);
+  news::NoteUnsettledPost(state, messageId, groups);
   return {TSendResult::Unknown, NoReply(reply.Outcome)};
 }
 

@@ -47,13 +47,14 @@ struct Composing : ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(Peer.Started);
-    Params.MailUser.Set("ada");
-    news::Connect();
-    ASSERT_TRUE(news::Session.Connected);
+    App.Stored.Params.MailUser.Set("ada");
+    news::Connect(App.State);
+    ASSERT_TRUE(App.State.Session.Connected);
     App.TakeNewsGroupsBroadcast();
   }
   void Read(int number) {
-    ASSERT_TRUE(news::LoadArticle(number, " " + std::to_string(number) + " Article " + std::to_string(number),
+    ASSERT_TRUE(news::LoadArticle(App.State, number,
+                                  " " + std::to_string(number) + " Article " + std::to_string(number),
                                   App.Editing()));
     App.H.Run();
   }
@@ -64,14 +65,14 @@ TEST_F(Composing, FollowUpTurnsTheReadingWindowIntoAQuotedComposition) {
   news::TArticleWindow* window = App.Window();
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(window->ReadOnly());
-  compose::FollowUp();
+  compose::FollowUp(App.State);
   App.H.Run();
 
   EXPECT_EQ(App.Window(), window) << "the same window";
   EXPECT_FALSE(window->ReadOnly());
   EXPECT_EQ(window->Palette, ui::TWindowPalette::Blue);
   EXPECT_EQ(window->HelpCtx, hcComposing);
-  EXPECT_TRUE(news::Reading.FollowUpPrepared);
+  EXPECT_TRUE(App.State.Reading.FollowUpPrepared);
   EXPECT_EQ(
       CommandStates({cmScanGroups, cmFollowUp, cmReadNext, cmPasteFile, cmPost, cmEmail, cmSaveArticle}),
       "125- 131- 139- 116+ 133+ 142+ 138+ ");
@@ -87,12 +88,12 @@ TEST_F(Composing, FollowUpTurnsTheReadingWindowIntoAQuotedComposition) {
   EXPECT_EQ(window->Editor->CurPtr(), window->Editor->TextLength());
   EXPECT_FALSE(window->Editor->Modified);
   EXPECT_TRUE(window->Editor->GetState(ui::sfVisible));
-  EXPECT_EQ(news::Reading.ComposeSubject, "Re: Article 7");
-  EXPECT_EQ(news::Reading.ComposeGroups, "ravlok.test.read.peer");
-  EXPECT_EQ(news::Reading.ParentMessageId, "<7@peer.example.net>");
-  EXPECT_EQ(news::Reading.ParentReferences, "");
-  EXPECT_EQ(news::Reading.MailToUser, "ann");
-  EXPECT_EQ(news::Reading.MailToHost, "example.net");
+  EXPECT_EQ(App.State.Reading.ComposeSubject, "Re: Article 7");
+  EXPECT_EQ(App.State.Reading.ComposeGroups, "ravlok.test.read.peer");
+  EXPECT_EQ(App.State.Reading.ParentMessageId, "<7@peer.example.net>");
+  EXPECT_EQ(App.State.Reading.ParentReferences, "");
+  EXPECT_EQ(App.State.Reading.MailToUser, "ann");
+  EXPECT_EQ(App.State.Reading.MailToHost, "example.net");
   EXPECT_TRUE(App.H.Shows("In Article <7@peer.example.net>"));
 
   // Typed at the cursor, then posted with the dialog's defaults.
@@ -113,7 +114,7 @@ TEST_F(Composing, FollowUpTurnsTheReadingWindowIntoAQuotedComposition) {
 
   // Closing the follow-up skips the article that was read.
   news::DestroyArticleWindow();
-  EXPECT_FALSE(news::Reading.FollowUpPrepared);
+  EXPECT_FALSE(App.State.Reading.FollowUpPrepared);
   ASSERT_TRUE(App.H.App->HasPendingEvent());
   ui::TEvent event;
   App.H.App->GetProgramEvent(event);
@@ -121,19 +122,19 @@ TEST_F(Composing, FollowUpTurnsTheReadingWindowIntoAQuotedComposition) {
 }
 
 TEST_F(Composing, ComposeOpensANewArticleForTheFocusedGroup) {
-  Groups->Insert(std::make_unique<TGroupRec>("alt.test"));
-  Groups->Insert(std::make_unique<TGroupRec>("ravlok.test"));
-  news::OpenNewsGroupsWindow();
-  news::NewsGroupsList->FocusItem(1);
-  news::Reading.ComposeSubject = "old";
-  news::Reading.ParentMessageId = "<old@x>";
-  news::Reading.ParentReferences = " <older@x>";
-  news::Reading.ParentFrom = "old@x";
-  news::Reading.MailToUser = "me";
-  news::Reading.MailToHost = "my.host";
+  App.Stored.Groups->Insert(std::make_unique<TGroupRec>("alt.test"));
+  App.Stored.Groups->Insert(std::make_unique<TGroupRec>("ravlok.test"));
+  news::OpenNewsGroupsWindow(App.State);
+  App.State.NewsGroupsList->FocusItem(1);
+  App.State.Reading.ComposeSubject = "old";
+  App.State.Reading.ParentMessageId = "<old@x>";
+  App.State.Reading.ParentReferences = " <older@x>";
+  App.State.Reading.ParentFrom = "old@x";
+  App.State.Reading.MailToUser = "me";
+  App.State.Reading.MailToHost = "my.host";
   ui::TView::EnableCommands({cmScanGroups, cmRead, cmCompose, cmSkip, cmReadAll, cmUnread, cmUnreadAll});
 
-  compose::ComposeNew();
+  compose::ComposeNew(App.State);
   App.H.Run();
   news::TArticleWindow* window = App.Window();
   ASSERT_NE(window, nullptr);
@@ -146,12 +147,12 @@ TEST_F(Composing, ComposeOpensANewArticleForTheFocusedGroup) {
   EXPECT_EQ(window->Editor->Text(), "");
   EXPECT_FALSE(window->Editor->Modified);
   EXPECT_EQ(App.H.App->Desktop->Current, window);
-  EXPECT_TRUE(news::Reading.ArticleWindowOpen);
-  EXPECT_TRUE(news::Reading.NewArticleWindow);
-  EXPECT_EQ(news::Reading.ComposeGroups, "ravlok.test");
-  for (const std::string* field :
-       {&news::Reading.ComposeSubject, &news::Reading.ParentMessageId, &news::Reading.ParentReferences,
-        &news::Reading.ParentFrom, &news::Reading.MailToUser, &news::Reading.MailToHost})
+  EXPECT_TRUE(App.State.Reading.ArticleWindowOpen);
+  EXPECT_TRUE(App.State.Reading.NewArticleWindow);
+  EXPECT_EQ(App.State.Reading.ComposeGroups, "ravlok.test");
+  for (const std::string* field : {&App.State.Reading.ComposeSubject, &App.State.Reading.ParentMessageId,
+                                   &App.State.Reading.ParentReferences, &App.State.Reading.ParentFrom,
+                                   &App.State.Reading.MailToUser, &App.State.Reading.MailToHost})
     EXPECT_EQ(*field, "");
   EXPECT_EQ(
       CommandStates({cmScanGroups, cmRead, cmFollowUp, cmCompose, cmSkip, cmReadAll, cmUnread, cmUnreadAll,
@@ -159,7 +160,7 @@ TEST_F(Composing, ComposeOpensANewArticleForTheFocusedGroup) {
       "125- 130- 131- 132- 134- 135- 136- 137- 139- 116+ 133+ 138+ 141+ 142+ ");
 
   // A second Compose while it is open changes nothing.
-  compose::ComposeNew();
+  compose::ComposeNew(App.State);
   EXPECT_EQ(App.Window(), window);
 
   // Posted with an empty subject default; closing it skips nothing.
@@ -178,12 +179,12 @@ TEST_F(Composing, ComposeOpensANewArticleForTheFocusedGroup) {
   for (const auto& l : sent) EXPECT_NE(l.rfind("References:", 0), 0u) << l;
 
   news::DestroyArticleWindow();
-  EXPECT_FALSE(news::Reading.ArticleWindowOpen);
-  EXPECT_FALSE(news::Reading.NewArticleWindow);
+  EXPECT_FALSE(App.State.Reading.ArticleWindowOpen);
+  EXPECT_FALSE(App.State.Reading.NewArticleWindow);
   EXPECT_FALSE(App.H.App->HasPendingEvent()) << "no skip after a new article";
   EXPECT_EQ(CommandStates({cmScanGroups, cmCompose, cmPost, cmPasteFile, cmEmail}),
             "125+ 132+ 133- 116- 142- ");
-  news::DestroyNewsGroupsWindow();
+  news::DestroyNewsGroupsWindow(App.State);
 }
 
 }  // namespace

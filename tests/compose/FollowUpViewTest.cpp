@@ -19,15 +19,15 @@ struct FollowUpView : testing::Test {
   nettest::TSocketPair Pair;
   void SetUp() override {
     ASSERT_NE(Pair.Handle, 0);
-    news::Session.Conn->SetHooks(&news::Session.Hooks);
-    news::Session.Conn->Adopt(Pair.Handle);
+    App.State.Session.Conn->SetHooks(&App.State.Session.Hooks);
+    App.State.Session.Conn->Adopt(Pair.Handle);
     Pair.Handle = 0;  // the session's connection closes it
   }
   void Read(const std::string& article) {
     ASSERT_TRUE(Pair.Send("220 57 <57@example.net> article\r\n" + article + ".\r\n"));
-    ASSERT_TRUE(news::LoadArticle(57, " 57 Flowed", App.Editing()));
+    ASSERT_TRUE(news::LoadArticle(App.State, 57, " 57 Flowed", App.Editing()));
     App.H.Run();
-    ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr);
+    ASSERT_NE(App.State.Reading.CurrentArticleWindow, nullptr);
   }
 };
 
@@ -46,19 +46,19 @@ TEST_F(FollowUpView, HiddenHeadersStillGiveTheReferencesAndTheQuoteIsJoined) {
       "in two lines.\r\n");
   ASSERT_FALSE(App.H.Shows("Message-ID:"));
   ASSERT_FALSE(App.H.Shows("References:"));
-  compose::FollowUp();
+  compose::FollowUp(App.State);
   App.H.Run();
-  EXPECT_EQ(news::Reading.ParentMessageId, "<57@example.net>");
-  EXPECT_EQ(news::Reading.ParentReferences, "<55@example.net> <56@example.net>");
-  EXPECT_EQ(news::Reading.ParentFrom, "Ann <ann@example.net>");
+  EXPECT_EQ(App.State.Reading.ParentMessageId, "<57@example.net>");
+  EXPECT_EQ(App.State.Reading.ParentReferences, "<55@example.net> <56@example.net>");
+  EXPECT_EQ(App.State.Reading.ParentFrom, "Ann <ann@example.net>");
   // Followup-To, hidden too, chooses the groups.
-  EXPECT_EQ(news::Reading.ComposeGroups, "ravlok.talk");
-  const std::string text = news::Reading.CurrentArticleWindow->Editor->Text();
+  EXPECT_EQ(App.State.Reading.ComposeGroups, "ravlok.talk");
+  const std::string text = App.State.Reading.CurrentArticleWindow->Editor->Text();
   EXPECT_NE(text.find("> One paragraph in two lines.\r\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("> in two lines."), std::string::npos) << text;
   // The composition is not a view: no wrapping, and Save writes what it holds.
-  EXPECT_FALSE(news::Reading.CurrentArticleWindow->Editor->Wrap());
-  EXPECT_EQ(news::Reading.CurrentArticleWindow->Editor->SavedText(), text);
+  EXPECT_FALSE(App.State.Reading.CurrentArticleWindow->Editor->Wrap());
+  EXPECT_EQ(App.State.Reading.CurrentArticleWindow->Editor->SavedText(), text);
 }
 
 }  // namespace

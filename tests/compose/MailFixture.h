@@ -203,7 +203,7 @@ class TRefusingPort25 {
 // put back afterwards.
 class TMailSession : public newstest::TSessionApp {
  public:
-  explicit TMailSession(const std::string& newsServer) : TSessionApp(newsServer) {
+  explicit TMailSession(const std::string& newsServer) : TSessionApp(newsServer, newstest::OwnState) {
     State.Stored.Params.UserName.Set("Ada Lovelace");
     State.Stored.Params.MailUser.Set("ada");
     State.Stored.Params.MailHost.Set("example.net");
@@ -217,15 +217,12 @@ class TMailSession : public newstest::TSessionApp {
   }
 
   bool Connect() {
-    news::Connect();
+    news::Connect(State);
     TakeNewsGroupsBroadcast();
     return State.Session.Connected && State.Session.Conn->IsOpen();
   }
-  // The state the session of the fixture works on (the run's until the
-  // session fixture owns one).
-  news::TNewsState& State = news::TheState;
   // The news server's answer to a MODE READER sent now on its connection.
-  static std::string NewsAnswer() { return testing_support::NewsCommand("MODE READER"); }
+  std::string NewsAnswer() { return testing_support::NewsCommand(State, "MODE READER"); }
 };
 
 }  // namespace mailtest

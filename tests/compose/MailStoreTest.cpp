@@ -74,7 +74,7 @@ TEST(MailStore, TheMessageArrivesAsWrittenWithItsHeaderAndSignature) {
   EXPECT_EQ(store.Count(), 2);
 
   EXPECT_TRUE(app.State.Session.Conn->IsOpen());
-  EXPECT_EQ(TMailSession::NewsAnswer().substr(0, 4), "200 ");
+  EXPECT_EQ(app.NewsAnswer().substr(0, 4), "200 ");
 }
 
 }  // namespace

@@ -89,7 +89,8 @@ class OwnPostsInn : public testing::Test {
   }
 
   void Load(int number, const std::string& title) {
-    ASSERT_TRUE(news::LoadArticle(number, " " + std::to_string(number) + " " + title, edit::Editing));
+    ASSERT_TRUE(
+        news::LoadArticle(H.State(), number, " " + std::to_string(number) + " " + title, edit::Editing));
     H.Run();
   }
 

@@ -64,13 +64,13 @@ void SetSignature(config::TStoredState& stored, const std::vector<std::string>& 
 class Posting {
  public:
   explicit Posting(const std::string& scenario, const std::string& text = "Hello\r\n")
-      : Peer(scenario), App((Started = Peer.Started, Peer.Server())) {
+      : Peer(scenario), App((Started = Peer.Started, Peer.Server()), newstest::OwnState) {
     State.Stored.Params.UserName.Set("Ada Lovelace");
     State.Stored.Params.Organization.Set("Analytical Engines");
     State.Stored.Params.MailUser.Set("ada");
     State.Stored.Params.TimeZone.Set("GMT");
     SetSignature(State.Stored, {});
-    news::Connect();
+    news::Connect(State);
     Connected = State.Session.Connected;
     // Queued broadcasts and boxes of connecting are not part of the test.
     App.TakeNewsGroupsBroadcast();
@@ -84,6 +84,9 @@ class Posting {
   ~Posting() {
     App.H.Driver.SetStarvedHandler(nullptr);
     SetSignature(State.Stored, {});
+    // Its editor shares the editors' part of State, which goes before the
+    // session app's desktop does.
+    App.H.App->Desktop->Destroy(Window);
   }
 
   // Runs the command; each time it waits for a key, the screen is kept
@@ -123,12 +126,12 @@ class Posting {
     return words;
   }
 
-  // The state the session of the fixture works on (the run's until the
-  // session fixture owns one).
-  news::TNewsState& State = news::TheState;
   bool Started = false;
   TNntpPeer Peer;
   newstest::TSessionApp App;
+  // The state the fixture's session and the post work on: the session
+  // app's own.
+  news::TNewsState& State = App.State;
   nettest::TReadTimeout Timeout{3000ms};
   bool Connected = false;
   ui::TEditWindow* Window = nullptr;
@@ -586,12 +589,12 @@ TEST(PostArticle, AnArticleWithoutAnAnswerIsSettledOnTheNextConnection) {
     EXPECT_TRUE(p.Saw("Whether the article was posted is not known")) << p.Screens.back();
     const std::string id = SentMessageId(p.Peer);
     ASSERT_EQ(p.State.Session.UnsettledPost.MessageId, id);
-    news::EndLostSession();
+    news::EndLostSession(p.State);
     ASSERT_FALSE(p.State.Session.Connected);
 
     const size_t before = p.Peer.Log().size();
     newstest::TScreenAnswers answers(p.App.H, {newstest::TScreenAnswers::Press(ui::kbEnter)});
-    news::Connect();
+    news::Connect(p.State);
     ASSERT_TRUE(p.State.Session.Connected);
     ASSERT_EQ(answers.Shown(), 1u);
     EXPECT_TRUE(Posting::BoxText(answers.Screens[0]).find(row.then) != std::string::npos)

@@ -78,7 +78,8 @@ TEST(PostMimeInn, AFollowUpWithAnAccentGoesAsMimeAndReadsBackIntact) {
   ASSERT_EQ(nettest::AskServer(h.State(), std::string("GROUP ") + ParentGroup, false)[0].substr(0, 3), "211");
 
   const std::string subject = "Caf\xC3\xA9 cr\xC3\xA8me et g\xC3\xA2teau";
-  ASSERT_TRUE(news::LoadArticle(parent, " " + std::to_string(parent) + " " + subject, edit::Editing));
+  ASSERT_TRUE(
+      news::LoadArticle(h.State(), parent, " " + std::to_string(parent) + " " + subject, edit::Editing));
   h.Run();
   h.Driver.PushKey(ui::kbAltF);
   h.Run();
@@ -140,7 +141,8 @@ TEST(PostMimeInn, AFollowUpWithAnAccentGoesAsMimeAndReadsBackIntact) {
   h.Driver.PushKey(ui::kbF3);
   h.Run();
   ASSERT_EQ(nettest::AskServer(h.State(), std::string("GROUP ") + PostGroup, false)[0].substr(0, 3), "211");
-  ASSERT_TRUE(news::LoadArticle(number, " " + std::to_string(number) + " Re: " + subject, edit::Editing));
+  ASSERT_TRUE(
+      news::LoadArticle(h.State(), number, " " + std::to_string(number) + " Re: " + subject, edit::Editing));
   const std::string text = h.State().Reading.CurrentArticleWindow->WholeText();
   EXPECT_NE(text.find("\r\nSubject: Re: " + subject + "\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\r\n> Voil\xC3\xA0 un caf\xC3\xA9 cr\xC3\xA8me, d\xC3\xA9j\xC3\xA0 servi.\r\n"),

@@ -127,7 +127,7 @@ TEST(SmtpDialogue, EachScriptedCaseEndsAsTheUserIsTold) {
     EXPECT_EQ(peer.ClientLines(), FirstOf(WholeDialogue(app.State), c.Sent)) << peer.Log();
     // Back on the news connection, which answers as before.
     EXPECT_EQ(app.State.Session.Conn->Handle(), newsConn);
-    EXPECT_EQ(TMailSession::NewsAnswer().substr(0, 4), "200 ");
+    EXPECT_EQ(app.NewsAnswer().substr(0, 4), "200 ");
     // Nothing of the dialogue went to the news server.
     for (const std::string& line : ClientLinesOf(news.Log()))
       EXPECT_TRUE(line == "CAPABILITIES" || line == "MODE READER" || line == "QUIT") << line;
@@ -234,7 +234,7 @@ TEST(SmtpDialogue, NothingIsSentForAnAddressThatCannotBeUsed) {
   }
   app.State.Session.Hooks.Verbose = false;
   // The news server heard nothing of it.
-  EXPECT_EQ(TMailSession::NewsAnswer().substr(0, 4), "200 ");
+  EXPECT_EQ(app.NewsAnswer().substr(0, 4), "200 ");
   EXPECT_EQ(ClientLinesOf(news.Log()),
             (std::vector<std::string>{"CAPABILITIES", "MODE READER", "MODE READER"}))
       << news.Log();
@@ -262,7 +262,7 @@ TEST(SmtpDialogue, AHostThatRefusesTheConnection) {
   EXPECT_EQ(log[before], compose::ResolvingLogLine);
   EXPECT_EQ(log[before + 1], compose::ConnectingLogLine);
   EXPECT_EQ(app.State.Session.Conn->Handle(), newsConn);
-  EXPECT_EQ(TMailSession::NewsAnswer().substr(0, 4), "200 ");
+  EXPECT_EQ(app.NewsAnswer().substr(0, 4), "200 ");
 }
 
 }  // namespace
