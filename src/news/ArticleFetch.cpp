@@ -76,8 +76,8 @@ void FetchThreadHeaders(TNewsState& state) {
 }
 
 config::TGroupRec* FocusedGroup(TNewsState& state) {
-  if (!NewsGroupsList || !state.Stored.Groups) return nullptr;
-  const int Index = NewsGroupsList->Focused;
+  if (!state.NewsGroupsList || !state.Stored.Groups) return nullptr;
+  const int Index = state.NewsGroupsList->Focused;
   if (Index < 0 || Index >= state.Stored.Groups->Count()) return nullptr;
   return state.Stored.Groups->Group(Index);
 }
@@ -88,7 +88,7 @@ bool FetchArticleList(TNewsState& state) {
   if (!state.Reading.Articles)
     state.Reading.Articles = std::make_unique<TArticleCollection>(state.Stored.Params);
   state.Reading.OfflineList = !state.Session.Connected;
-  TGroupCache cache(HeaderCache(), CacheServerName(), *group);
+  TGroupCache cache(HeaderCache(state), CacheServerName(state), *group);
   TWindowFetch events(!state.Reading.ScanningGroups && !state.Reading.OfflineList);
   THeaderPasses passes(*state.Session.Conn, *group, *state.Reading.Articles, state.Reading.Headers, events,
                        config::MaxArticlesLimit(state.Stored.Params));
@@ -107,8 +107,8 @@ bool FetchArticleList(TNewsState& state) {
   state.Reading.CachedGroupId = cache.Active() ? cache.GroupId() : 0;
   // The list window holds the articles now; the cache's pages need not
   // sit beside it.
-  if (cache::THeaderCache* c = HeaderCache()) c->ReleaseMemory();
-  ReportCacheNotices();
+  if (cache::THeaderCache* c = HeaderCache(state)) c->ReleaseMemory();
+  ReportCacheNotices(state);
   return listed;
 }
 

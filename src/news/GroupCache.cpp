@@ -16,7 +16,6 @@
 namespace news {
 
 namespace {
-std::unique_ptr<cache::THeaderCache> TheCache;
 
 cache::TNumberSet FromRanges(const std::array<config::TReadRange, config::ReadRangeCount>& ranges) {
   cache::TNumberSet set;
@@ -26,28 +25,28 @@ cache::TNumberSet FromRanges(const std::array<config::TReadRange, config::ReadRa
 }
 }  // namespace
 
-cache::THeaderCache* HeaderCache() { return TheCache.get(); }
+cache::THeaderCache* HeaderCache(const TNewsState& state) { return state.Cache.get(); }
 
-void OpenHeaderCache() {
-  TheCache.reset();
-  const int64_t sizeMb = config::Settings.Integer("cache_size_mb");
+void OpenHeaderCache(TNewsState& state) {
+  state.Cache.reset();
+  const int64_t sizeMb = state.Stored.Settings.Integer("cache_size_mb");
   if (sizeMb <= 0) return;
   cache::TCacheOptions options;
-  options.Path = config::Settings.Text("cache_file");
+  options.Path = state.Stored.Settings.Text("cache_file");
   if (options.Path.empty()) options.Path = cache::CacheFileName;
   options.SizeBound = sizeMb << 20;
-  options.BodiesBound = std::min(sizeMb, config::Settings.Integer("cache_bodies_mb")) << 20;
-  TheCache = std::make_unique<cache::THeaderCache>(options);
+  options.BodiesBound = std::min(sizeMb, state.Stored.Settings.Integer("cache_bodies_mb")) << 20;
+  state.Cache = std::make_unique<cache::THeaderCache>(options);
 }
 
-void CloseHeaderCache() { TheCache.reset(); }
+void CloseHeaderCache(TNewsState& state) { state.Cache.reset(); }
 
-std::string CacheServerName() { return config::Params.NewsServer.Text(); }
+std::string CacheServerName(const TNewsState& state) { return state.Stored.Params.NewsServer.Text(); }
 
-void ReportCacheNotices() {
-  if (!TheCache) return;
-  for (const std::string& line : TheCache->TakeLog()) net::WriteLogLine("--- " + line);
-  for (const std::string& notice : TheCache->TakeNotices())
+void ReportCacheNotices(TNewsState& state) {
+  if (!state.Cache) return;
+  for (const std::string& line : state.Cache->TakeLog()) net::WriteLogLine("--- " + line);
+  for (const std::string& notice : state.Cache->TakeNotices())
     ui::MessageBox(notice, ui::mfWarning | ui::mfOKButton);
 }
 
@@ -57,13 +56,13 @@ std::string CacheSizeText(int64_t bytes) {
   return text;
 }
 
-void CacheCommand() {
-  cache::THeaderCache* c = HeaderCache();
+void CacheCommand(TNewsState& state) {
+  cache::THeaderCache* c = HeaderCache(state);
   if (!c) {
     ui::MessageBox("No header cache is kept this session.", ui::mfInformation | ui::mfOKButton);
     return;
   }
-  const std::string name = config::Settings.Text("cache_file");
+  const std::string name = state.Stored.Settings.Text("cache_file");
   std::string text = "The header cache " + name + " takes " + CacheSizeText(c->FileSize()) + " (" +
                      CacheSizeText(c->BodiesSize()) + " of it read articles).";
   if (!c->Enabled()) {
@@ -75,58 +74,58 @@ void CacheCommand() {
     return;
   c->Clear();
   net::WriteLogLine("--- cache: cleared, " + CacheSizeText(c->FileSize()) + " now");
-  ReportCacheNotices();
+  ReportCacheNotices(state);
 }
 
 namespace {
-void ShowOfflineGroups() {
-  OpenNewsGroupsWindow();
-  if (NewsGroupsWindow) {
-    NewsGroupsWindow->Title = OfflineTitle;
-    NewsGroupsWindow->DrawView();
+void ShowOfflineGroups(TNewsState& state) {
+  OpenNewsGroupsWindow(state);
+  if (state.NewsGroupsWindow) {
+    state.NewsGroupsWindow->Title = OfflineTitle;
+    state.NewsGroupsWindow->DrawView();
   }
   ui::TView::EnableCommands({config::cmArticleList, config::cmScanGroups});
 }
 }  // namespace
 
-void OpenOfflineGroups() {
-  if (Session.Connected) {
-    OpenNewsGroupsWindow();
+void OpenOfflineGroups(TNewsState& state) {
+  if (state.Session.Connected) {
+    OpenNewsGroupsWindow(state);
     return;
   }
-  if (!HeaderCache()) {
+  if (!HeaderCache(state)) {
     ui::MessageBox("No header cache is kept: nothing can be read offline.", ui::mfError | ui::mfOKButton);
     return;
   }
-  if (!config::Groups || config::Groups->Count() == 0) {
+  if (!state.Stored.Groups || state.Stored.Groups->Count() == 0) {
     ui::MessageBox("No groups are subscribed.", ui::mfError | ui::mfOKButton);
     return;
   }
-  ShowOfflineGroups();
+  ShowOfflineGroups(state);
 }
 
-bool CacheHoldsSubscribedGroup() {
-  cache::THeaderCache* c = HeaderCache();
-  if (!c || !c->Enabled() || !config::Groups) return false;
-  const std::string server = CacheServerName();
-  for (int i = 0; i < config::Groups->Count(); ++i) {
-    const std::optional<cache::TGroupInfo> info = c->FindGroup(server, config::Groups->Group(i)->Name);
+bool CacheHoldsSubscribedGroup(const TNewsState& state) {
+  cache::THeaderCache* c = HeaderCache(state);
+  if (!c || !c->Enabled() || !state.Stored.Groups) return false;
+  const std::string server = CacheServerName(state);
+  for (int i = 0; i < state.Stored.Groups->Count(); ++i) {
+    const std::optional<cache::TGroupInfo> info = c->FindGroup(server, state.Stored.Groups->Group(i)->Name);
     if (info && !info->Covered.Empty()) return true;
   }
   return false;
 }
 
-void ReadOfflineWithoutServer() {
+void ReadOfflineWithoutServer(TNewsState& state) {
   // Already reading offline, the user has heard it.
-  if (Session.Connected || NewsGroupsWindow || !CacheHoldsSubscribedGroup()) return;
+  if (state.Session.Connected || state.NewsGroupsWindow || !CacheHoldsSubscribedGroup(state)) return;
   net::WriteLogLine(UnreachableOfflineText);
-  ShowOfflineGroups();
+  ShowOfflineGroups(state);
 }
 
-bool NeedsServerOffline(uint16_t command) {
+bool NeedsServerOffline(const TNewsState& state, uint16_t command) {
   static const ui::TCommandSet serverCommands{config::cmListAll, config::cmCatchUp, config::cmPost,
                                               config::cmCancelArticle, config::cmSupersede};
-  if (Session.Connected || !NewsGroupsWindow || !serverCommands.Has(command)) return false;
+  if (state.Session.Connected || !state.NewsGroupsWindow || !serverCommands.Has(command)) return false;
   ui::MessageBox(NeedsServerText, ui::mfError | ui::mfOKButton);
   return true;
 }
@@ -289,5 +288,14 @@ cache::TNumberSet MergedReadMarks(const cache::TNumberSet& before, int32_t first
   if (next <= last) marks.Add(static_cast<int32_t>(next), last);
   return marks;
 }
+
+// transitional: the forms without the state, for callers not yet handed it.
+cache::THeaderCache* HeaderCache() { return HeaderCache(TheState); }
+void OpenHeaderCache() { OpenHeaderCache(TheState); }
+void CloseHeaderCache() { CloseHeaderCache(TheState); }
+void ReportCacheNotices() { ReportCacheNotices(TheState); }
+void CacheCommand() { CacheCommand(TheState); }
+void OpenOfflineGroups() { OpenOfflineGroups(TheState); }
+bool NeedsServerOffline(uint16_t command) { return NeedsServerOffline(TheState, command); }
 
 }  // namespace news

@@ -325,7 +325,7 @@ static void ShowLoadedArticle(TNewsState& state, TArticleWindow* window, bool tr
 // LoadArticle makes it; without a server.
 bool LoadKeptArticle(TNewsState& state, int32_t number, const std::string& title, edit::TEditState& editing) {
   ui::TProgram* app = ui::TProgram::Application;
-  cache::THeaderCache* kept = HeaderCache();
+  cache::THeaderCache* kept = HeaderCache(state);
   const std::optional<std::string> text = kept && state.Reading.CachedGroupId != 0
                                               ? kept->Body(state.Reading.CachedGroupId, number)
                                               : std::nullopt;
@@ -377,7 +377,7 @@ bool LoadArticle(TNewsState& state, int32_t number, const std::string& title, ed
     if (reply.Outcome == nntp::TOutcome::Refused &&
         (reply.Code == nntp::reply::NoArticleInRange || reply.Code == nntp::reply::NoSuchArticle) &&
         Reading.CachedGroupId != 0)
-      if (cache::THeaderCache* c = HeaderCache()) c->DropArticle(Reading.CachedGroupId, number);
+      if (cache::THeaderCache* c = HeaderCache(state)) c->DropArticle(Reading.CachedGroupId, number);
     ErrorBox("Error reading article text");
     return false;
   }
@@ -414,7 +414,7 @@ bool LoadArticle(TNewsState& state, int32_t number, const std::string& title, ed
   std::string block;
   std::vector<size_t> lineEnds;  // where each line of the block ends
   // The whole text as the editor got it, for the header cache to keep.
-  cache::THeaderCache* keep = state.Reading.CachedGroupId != 0 ? HeaderCache() : nullptr;
+  cache::THeaderCache* keep = state.Reading.CachedGroupId != 0 ? HeaderCache(state) : nullptr;
   std::string kept;
   const auto insertBlock = [&]() -> bool {
     if (block.empty()) return true;
@@ -453,9 +453,9 @@ bool LoadArticle(TNewsState& state, int32_t number, const std::string& title, ed
     if (!insertBlock()) break;
   }
   if (!StillOpen(state, window)) return true;
-  if (keep && reader.Whole() && !editing.BufferOverflow && HeaderCache() == keep) {
+  if (keep && reader.Whole() && !editing.BufferOverflow && HeaderCache(state) == keep) {
     keep->PutBody(state.Reading.CachedGroupId, number, {}, kept);
-    ReportCacheNotices();
+    ReportCacheNotices(state);
   }
   ShowLoadedArticle(state, window, !editing.BufferOverflow);
   return true;

@@ -184,10 +184,10 @@ bool UpgradeToTls(TNewsState& state, TConnectWait& wait, const std::string& host
 // The name did not resolve, or no address took the connection (refused,
 // no route, timed out): what the cache holds is read offline. A wait the
 // user gave up is no sign of a missing server.
-void ServerUnreachable(TConnectWait& wait) {
+void ServerUnreachable(TNewsState& state, TConnectWait& wait) {
   if (net::KernelStatus == net::StatusAbandoned) return;
   wait.Close();
-  ReadOfflineWithoutServer();
+  ReadOfflineWithoutServer(state);
 }
 
 }  // namespace
@@ -210,7 +210,7 @@ void Connect(TNewsState& state) {
   net::TConnectAddress address;
   if (!server || !net::TcpResolveName(server->Host, address.HostAddress)) {
     Progress("*** Unable to resolve name of news server");
-    if (server) ServerUnreachable(wait);
+    if (server) ServerUnreachable(state, wait);
     return;
   }
   address.RemotePort = server->Port;
@@ -220,7 +220,7 @@ void Connect(TNewsState& state) {
   Progress("--- Attempting to connect to news server...");
   if (!conn.Open(address)) {
     Progress("*** Unable to connect to news server");
-    ServerUnreachable(wait);
+    ServerUnreachable(state, wait);
     return;
   }
   state.Session.ClearTextAgreed = false;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "cache/HeaderCache.h"
 #include "cache/NumberSet.h"
 #include "config/StoredState.h"
 #include "net/server/ServerHooks.h"
@@ -187,6 +188,9 @@ struct TNewsState {
   // What the run's editors share (the question hook, the clipboard, the
   // search texts); every editor the reader makes gets it.
   ui::TEditorShare Editors;
+  // The header cache of the run; null when none is kept (see
+  // news/GroupCache.h).
+  std::unique_ptr<cache::THeaderCache> Cache;
 };
 
 // transitional: the run's news state while its users are being handed a

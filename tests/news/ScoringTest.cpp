@@ -114,7 +114,7 @@ TEST(ScoreRules, BadLinesAreToldOnceAtStart) {
   });
   h.Start();
   h.Run();
-  news::TNewsState& state = news::TheState;  // the application's, until it hands it out
+  news::TNewsState& state = h.State();
   h.Driver.SetStarvedHandler(nullptr);
   EXPECT_NE(boxText.find("Score file RAVLOK.SCO, line 3: the pattern"), std::string::npos) << boxText;
   EXPECT_NE(boxText.find("(and 1 more in the connection log)"), std::string::npos) << boxText;
@@ -147,7 +147,7 @@ TEST(ScoreRules, KilledArticlesLeaveTheListAsIfNeverFetched) {
   testing_support::WriteTestFile(h.Dir.File("RAVLOK.SCO"), "Score: -9999\nFrom: killed@\n");
   h.Start();
   h.Run();
-  news::TNewsState& state = news::TheState;  // the application's, until it hands it out
+  news::TNewsState& state = h.State();
   // Number, subject, From, Message-ID, References.
   const char* const lines[][5] = {
       {"1", "Alpha", "killed@x", "<1@x>", ""},
@@ -208,7 +208,7 @@ TEST(ScoreRules, LongListsScoreAsOneScorerWould) {
   testing_support::WriteTestFile(h.Dir.File("RAVLOK.SCO"), rules);
   h.Start();
   h.Run();
-  news::TNewsState& state = news::TheState;  // the application's, until it hands it out
+  news::TNewsState& state = h.State();
   state.Stored.Params.SortOrder.Set(config::SortOrderNumber);
   const char* const subjects[] = {"plain", "watch this", "=?UTF-8?Q?caf=C3=A9?= au lait", "Re: watchers",
                                   "x"};

@@ -40,13 +40,7 @@ class TSessionApp : public nettest::TLoggedApp {
  public:
   // HOME is an empty directory of the test's own, so no ~/.netrc of the
   // machine's user is read.
-  TSessionApp(const std::string& Server, TOwnState)
-      : OwnStored(std::make_unique<config::TStoredState>()),
-        OwnNews(std::make_unique<news::TNewsState>(*OwnStored)),
-        Stored(*OwnStored),
-        State(*OwnNews) {
-    SetUp(Server);
-  }
+  TSessionApp(const std::string& Server, TOwnState) : Stored(Run.Stored), State(Run.State) { SetUp(Server); }
   explicit TSessionApp(const std::string& Server)  // transitional
       : Stored(config::TheStored), State(news::TheState) {
     SetUp(Server);
@@ -77,8 +71,8 @@ class TSessionApp : public nettest::TLoggedApp {
     return Event.What == ui::evBroadcast && Event.Message.Command == config::cmNewsGroups;
   }
 
-  std::unique_ptr<config::TStoredState> OwnStored;
-  std::unique_ptr<news::TNewsState> OwnNews;
+  // The state the program works on: the logged application's own (Run),
+  // or the run's shared one.
   config::TStoredState& Stored;
   news::TNewsState& State;
   testing_support::TTempDir Home;
