@@ -42,11 +42,11 @@ TEST(ArticleFetch, ListsTheUnreadArticlesWithSubjectsAndAuthors) {
   TPeerReader R("articles", {{PeerList, Read}});
   ASSERT_TRUE(R.App.Connected()) << R.Peer.Log();
   R.App.Open();
-  ASSERT_TRUE(news::Reading.ArticleListOpen);
+  ASSERT_TRUE(R.App.H.State().Reading.ArticleListOpen);
   const std::vector<int32_t> Want = articletest::PeerNumbers(Read);
   ASSERT_EQ(R.App.Numbers(), Want);
-  for (int I = 0; I < news::Reading.Articles->Count(); ++I) {
-    const news::TArticleRec* A = news::Reading.Articles->Article(I);
+  for (int I = 0; I < R.App.H.State().Reading.Articles->Count(); ++I) {
+    const news::TArticleRec* A = R.App.H.State().Reading.Articles->Article(I);
     EXPECT_EQ(A->ListText,
               std::string(" ") + std::to_string(A->Number) + " " + articletest::PeerSubject(A->Number));
     EXPECT_EQ(A->Author, articletest::PeerAuthor(A->Number)) << A->Number;
@@ -60,7 +60,7 @@ TEST(ArticleFetch, ListsTheUnreadArticlesWithSubjectsAndAuthors) {
   EXPECT_EQ(G->FirstArticle, 3001);
   EXPECT_EQ(G->LastArticle, 3040);
   EXPECT_FALSE(config::WaitBox) << "the fetch's wait box is gone";
-  EXPECT_TRUE(news::Reading.Headers.XhdrTried && news::Reading.Headers.XhdrWorks);
+  EXPECT_TRUE(R.App.H.State().Reading.Headers.XhdrTried && R.App.H.State().Reading.Headers.XhdrWorks);
 }
 
 TEST(ArticleFetch, MaxArticlesCutsTheListAndItsLastNumber) {
@@ -78,7 +78,7 @@ TEST(ArticleFetch, MaxArticlesCutsTheListAndItsLastNumber) {
 TEST(ArticleFetch, ANegativeLimitListsNothingAfterOneRequestEach) {
   TPeerReader R("articles", {{PeerList, {}}}, [](config::TNewsParams& P) { P.MaxArticles.Set("-3"); });
   R.App.Open();
-  EXPECT_TRUE(news::Reading.ArticleListOpen) << "outside a scan an empty list still opens";
+  EXPECT_TRUE(R.App.H.State().Reading.ArticleListOpen) << "outside a scan an empty list still opens";
   EXPECT_TRUE(R.App.Numbers().empty());
   EXPECT_EQ(Sent(R.Peer), (std::vector<std::string>{"GROUP ravlok.peer.list", "XHDR SUBJECT 3001-3040",
                                                     "XHDR FROM 3001-3040"}));
@@ -90,8 +90,8 @@ TEST(ArticleFetch, WithoutXhdrTheHeadersAreAskedOneByOneForTheRestOfTheRun) {
   R.App.Open();
   const std::vector<int32_t> Want = articletest::PeerNumbers(Read);
   ASSERT_EQ(R.App.Numbers(), Want);
-  for (int I = 0; I < news::Reading.Articles->Count(); ++I) {
-    const news::TArticleRec* A = news::Reading.Articles->Article(I);
+  for (int I = 0; I < R.App.H.State().Reading.Articles->Count(); ++I) {
+    const news::TArticleRec* A = R.App.H.State().Reading.Articles->Article(I);
     EXPECT_EQ(A->ListText,
               std::string(" ") + std::to_string(A->Number) + " " + articletest::PeerSubject(A->Number));
     EXPECT_EQ(A->Author, articletest::PeerAuthor(A->Number));
@@ -100,8 +100,8 @@ TEST(ArticleFetch, WithoutXhdrTheHeadersAreAskedOneByOneForTheRestOfTheRun) {
                                     "XHDR FROM 3031-3040"};
   for (int32_t N = 3031; N <= 3040; ++N) First.push_back(std::string("HEAD ") + std::to_string(N));
   EXPECT_EQ(Sent(R.Peer), First);
-  EXPECT_TRUE(news::Reading.Headers.XhdrTried);
-  EXPECT_FALSE(news::Reading.Headers.XhdrWorks);
+  EXPECT_TRUE(R.App.H.State().Reading.Headers.XhdrTried);
+  EXPECT_FALSE(R.App.H.State().Reading.Headers.XhdrWorks);
 
   // Closed and opened again: straight to HEAD.
   R.App.Command(config::cmDone);
@@ -149,8 +149,8 @@ TEST(ArticleFetch, AGroupTheServerRefusesOpensNothingAndKeepsTheGroup) {
     R.App.H.RunSteps(Steps);
     for (const std::string& Part : C.Box)
       EXPECT_NE(Screen.find(Part), std::string::npos) << Part << "\n" << Screen;
-    EXPECT_FALSE(news::Reading.ArticleListOpen) << C.Scenario;
-    EXPECT_FALSE(news::Reading.Articles) << C.Scenario;
+    EXPECT_FALSE(R.App.H.State().Reading.ArticleListOpen) << C.Scenario;
+    EXPECT_FALSE(R.App.H.State().Reading.Articles) << C.Scenario;
     EXPECT_FALSE(config::WaitBox) << C.Scenario;
     EXPECT_EQ(G->FirstArticle, 5) << C.Scenario;
     EXPECT_EQ(G->LastArticle, 7) << C.Scenario;
@@ -163,7 +163,7 @@ TEST(ArticleFetch, AGroupTheServerRefusesOpensNothingAndKeepsTheGroup) {
 TEST(ArticleFetch, AnEmptyGroupAsksNothingMoreAndOpensEmpty) {
   TPeerReader R("articles", {{"ravlok.peer.empty", {}}});
   R.App.Open();
-  EXPECT_TRUE(news::Reading.ArticleListOpen);
+  EXPECT_TRUE(R.App.H.State().Reading.ArticleListOpen);
   EXPECT_TRUE(R.App.Numbers().empty());
   EXPECT_EQ(Sent(R.Peer), (std::vector<std::string>{"GROUP ravlok.peer.empty"}));
   EXPECT_EQ(R.App.ListRow(0), "<empty>");
@@ -172,7 +172,7 @@ TEST(ArticleFetch, AnEmptyGroupAsksNothingMoreAndOpensEmpty) {
   EXPECT_TRUE(ui::TView::CommandEnabled(config::cmUnreadAll));
   // Closing it leaves the ranges alone.
   R.App.Command(config::cmDone);
-  EXPECT_FALSE(news::Reading.ArticleListOpen);
+  EXPECT_FALSE(R.App.H.State().Reading.ArticleListOpen);
   EXPECT_TRUE(R.App.StoredRanges("ravlok.peer.empty").empty());
 }
 
@@ -193,7 +193,7 @@ TEST(ArticleFetch, AReplyCutShortEndsTheListWithWhatWasRead) {
   EXPECT_NE(Screen.find("Error trying to read from server."), std::string::npos) << Screen;
   EXPECT_TRUE(WaitBoxBehind) << "the fetch's box stays behind the question";
   EXPECT_EQ(R.App.Numbers(), (std::vector<int32_t>{3001, 3002, 3003}));
-  EXPECT_TRUE(news::Reading.ArticleListOpen);
+  EXPECT_TRUE(R.App.H.State().Reading.ArticleListOpen);
   EXPECT_EQ(R.App.GroupNamed(PeerList)->LastArticle, 3003);
   EXPECT_EQ(Sent(R.Peer), (std::vector<std::string>{"GROUP ravlok.peer.list", "XHDR SUBJECT 3001-3029"}));
 
@@ -221,8 +221,9 @@ TEST(ArticleFetch, LowMemoryEndsTheListWithAMessageAndNoAuthors) {
   const std::vector<int32_t> Listed = R.App.Numbers();
   EXPECT_GT(Listed.size(), 0u);
   EXPECT_LT(Listed.size(), 2000u);
-  for (int I = 0; I < news::Reading.Articles->Count(); ++I)
-    EXPECT_EQ(news::Reading.Articles->Article(I)->Author, "?") << "no author pass after the message";
+  for (int I = 0; I < R.App.H.State().Reading.Articles->Count(); ++I)
+    EXPECT_EQ(R.App.H.State().Reading.Articles->Article(I)->Author, "?")
+        << "no author pass after the message";
   EXPECT_EQ(Sent(R.Peer), (std::vector<std::string>{"GROUP ravlok.peer.many", "XHDR SUBJECT 1-2000"}));
   EXPECT_EQ(R.App.GroupNamed("ravlok.peer.many")->LastArticle, Listed.back()) << "the rest stays unread";
   EXPECT_EQ(sys::LowMemoryThreshold(), sys::LowMemoryReserve) << "the reserve is back";
@@ -230,8 +231,8 @@ TEST(ArticleFetch, LowMemoryEndsTheListWithAMessageAndNoAuthors) {
   const std::string Of = std::to_string(Listed.size()) + " of 2000";
   EXPECT_EQ(articletest::LoggedStarting("--- Listed "),
             "--- Listed " + Of + " unread articles: memory ran short");
-  ASSERT_NE(news::Reading.ArticleListDialog, nullptr);
-  EXPECT_EQ(news::Reading.ArticleListDialog->Title, "ravlok.peer.many (" + Of + " listed)");
+  ASSERT_NE(R.App.H.State().Reading.ArticleListDialog, nullptr);
+  EXPECT_EQ(R.App.H.State().Reading.ArticleListDialog->Title, "ravlok.peer.many (" + Of + " listed)");
 }
 
 TEST(ArticleFetch, TheScanPassesOverMissingAndEmptyGroups) {
@@ -247,19 +248,19 @@ TEST(ArticleFetch, TheScanPassesOverMissingAndEmptyGroups) {
   }});
   EXPECT_NE(Screen.find("Server does not have this group!"), std::string::npos) << Screen;
   EXPECT_FALSE(BoxBehind.empty()) << "the scan's wait box stays up behind the message";
-  ASSERT_TRUE(news::Reading.ArticleListOpen);
-  EXPECT_EQ(news::Reading.ArticleListGroup, R.App.GroupNamed(PeerList));
+  ASSERT_TRUE(R.App.H.State().Reading.ArticleListOpen);
+  EXPECT_EQ(R.App.H.State().Reading.ArticleListGroup, R.App.GroupNamed(PeerList));
   EXPECT_EQ(R.App.Numbers(), (std::vector<int32_t>{3039, 3040}));
   EXPECT_FALSE(config::WaitBox);
-  EXPECT_FALSE(news::Reading.ScanningGroups);
+  EXPECT_FALSE(R.App.H.State().Reading.ScanningGroups);
   EXPECT_NE(R.App.H.Row(2).find(PeerList), std::string::npos) << R.App.H.Row(2);
 }
 
 TEST(ArticleFetch, TheScanFindsNothingWhenEveryGroupIsRead) {
   TPeerReader R("articles", {{"ravlok.peer.empty", {}}, {"ravlok.peer.read", {{10, 12}}}});
   R.App.Command(config::cmScanGroups);
-  EXPECT_FALSE(news::Reading.ArticleListOpen);
-  EXPECT_FALSE(news::Reading.Articles);
+  EXPECT_FALSE(R.App.H.State().Reading.ArticleListOpen);
+  EXPECT_FALSE(R.App.H.State().Reading.Articles);
   EXPECT_FALSE(config::WaitBox);
   EXPECT_EQ(news::NewsGroupsList->Focused, 1) << "the scan stops at the last group";
 }

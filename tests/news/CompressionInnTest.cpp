@@ -48,17 +48,18 @@ TSeen OpenAndRead(const std::string& settings) {
   articletest::TReaderApp a("127.0.0.1", {{Group, {}}}, {}, settings);
   EXPECT_TRUE(a.Connected());
   if (!a.Connected()) return seen;
-  seen.Compressed = net::TcpIsCompressed(news::Session.Conn->Handle());
+  seen.Compressed = net::TcpIsCompressed(a.H.State().Session.Conn->Handle());
   a.Open();
-  for (int i = 0; i < news::Reading.Articles->Count(); ++i) {
-    const news::TArticleRec* r = news::Reading.Articles->Article(i);
+  for (int i = 0; i < a.H.State().Reading.Articles->Count(); ++i) {
+    const news::TArticleRec* r = a.H.State().Reading.Articles->Article(i);
     seen.Rows.push_back(std::to_string(r->Number) + "|" + r->ListText + "|" + r->Author + "|" + r->MessageId);
   }
-  const int32_t first = news::Reading.Articles->Article(0)->Number;
+  const int32_t first = a.H.State().Reading.Articles->Article(0)->Number;
   a.Command(config::cmDone);
-  news::TheState.Editors.Dialog = edit::EditorDialogHandler;
-  EXPECT_TRUE(news::LoadArticle(first, " " + std::to_string(first), edit::Editing));
-  if (news::Reading.CurrentArticleWindow) seen.Article = news::Reading.CurrentArticleWindow->Editor->Text();
+  a.H.State().Editors.Dialog = edit::EditorDialogHandler;
+  EXPECT_TRUE(news::LoadArticle(a.H.State(), first, " " + std::to_string(first), edit::Editing));
+  if (a.H.State().Reading.CurrentArticleWindow)
+    seen.Article = a.H.State().Reading.CurrentArticleWindow->Editor->Text();
   news::DestroyArticleWindow();
   a.Command(config::cmDisconnect);
   seen.BytesLine = articletest::LoggedStarting("--- Compressed connection: ");

@@ -39,11 +39,11 @@ constexpr const char* Big = "ravlok.peer.big";
 const std::string Off = "compression = no\n";
 const std::string CompressionOn = "--- Compression on (DEFLATE)";
 
-std::vector<std::string> Rows() {
+std::vector<std::string> Rows(const news::TNewsState& state) {
   std::vector<std::string> rows;
-  if (!news::Reading.Articles) return rows;
-  for (int i = 0; i < news::Reading.Articles->Count(); ++i) {
-    const news::TArticleRec* a = news::Reading.Articles->Article(i);
+  if (!state.Reading.Articles) return rows;
+  for (int i = 0; i < state.Reading.Articles->Count(); ++i) {
+    const news::TArticleRec* a = state.Reading.Articles->Article(i);
     rows.push_back(std::to_string(a->Number) + "|" + a->ListText + "|" + a->Author + "|" + a->MessageId);
   }
   return rows;
@@ -95,7 +95,7 @@ TEST(CompressionPeer, ListsTheSameArticlesHoweverTheCompressedRepliesAreCut) {
       TCompressedReader r(c.Scenario, c.Group, Off);
       ASSERT_TRUE(r.App.Connected()) << r.Peer.Log();
       r.App.Open();
-      plain = Rows();
+      plain = Rows(r.App.H.State());
       EXPECT_FALSE(Logged(CompressionOn));
       EXPECT_EQ(r.Peer.Log().find("C: COMPRESS"), std::string::npos) << "RAVLOK.INI turned it off";
     }
@@ -103,12 +103,12 @@ TEST(CompressionPeer, ListsTheSameArticlesHoweverTheCompressedRepliesAreCut) {
     TCompressedReader r(c.Scenario, c.Group);
     ASSERT_TRUE(r.App.Connected()) << r.Peer.Log();
     EXPECT_TRUE(Logged(CompressionOn));
-    EXPECT_TRUE(net::TcpIsCompressed(news::Session.Conn->Handle()));
+    EXPECT_TRUE(net::TcpIsCompressed(r.App.H.State().Session.Conn->Handle()));
     r.App.Open();
-    EXPECT_EQ(Rows(), plain);
+    EXPECT_EQ(Rows(r.App.H.State()), plain);
     r.App.Command(config::cmDone);
     r.App.Command(config::cmDisconnect);
-    EXPECT_FALSE(news::Session.Connected);
+    EXPECT_FALSE(r.App.H.State().Session.Connected);
     // The peer took the compressed commands as the plain ones.
     EXPECT_TRUE(r.Peer.WaitForLog("C: QUIT"));
     const std::string log = r.Peer.Log();
@@ -133,13 +133,13 @@ TEST(CompressionPeer, AnArticleIsReadAndAFollowUpPostedOverTheCompressedConnecti
   a.Recorder = nullptr;
   a.Open();
   a.Key(ui::kbEnter);
-  ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr);
-  const int32_t number = news::Reading.Articles->Article(0)->Number;
+  ASSERT_NE(a.H.State().Reading.CurrentArticleWindow, nullptr);
+  const int32_t number = a.H.State().Reading.Articles->Article(0)->Number;
   EXPECT_TRUE(a.H.Shows("Subject: Article " + std::to_string(number)));
   EXPECT_TRUE(a.H.Shows(".A line that began with a dot.")) << a.H.Driver.ScreenText();
 
   a.Key(ui::kbAltF);
-  ASSERT_TRUE(news::Reading.FollowUpPrepared);
+  ASSERT_TRUE(a.H.State().Reading.FollowUpPrepared);
   a.H.Driver.PushText("A reply sent through the compressor.\r.\r");
   // Alt-O, Post in the dialog, and OK to the box that says it went.
   a.H.RunSteps({[&] { a.H.Driver.PushKey(ui::kbAltO); }, [&] { a.H.Driver.PushKey(ui::kbEnter); },
@@ -174,7 +174,7 @@ TEST(CompressionPeer, ADamagedOrCutStreamEndsTheSessionWithABox) {
     EXPECT_NE(screens[0].find("news server was damaged."), std::string::npos) << screens[0];
     EXPECT_EQ(screens[0].find("Retry?"), std::string::npos) << "nothing to retry";
     EXPECT_TRUE(Logged("*** The compressed connection from the news server was damaged"));
-    EXPECT_FALSE(news::Session.Connected) << "the session ended";
+    EXPECT_FALSE(r.App.H.State().Session.Connected) << "the session ended";
     EXPECT_FALSE(LoggedStarting("--- Compressed connection: ").empty());
   }
 }
@@ -193,21 +193,21 @@ TEST(CompressionPeer, ARefusalLeavesTheConnectionUncompressedWithOneVerboseLine)
     SCOPED_TRACE(c.Scenario);
     TCompressedReader r(c.Scenario, List, "");
     ASSERT_TRUE(r.App.Connected());
-    EXPECT_FALSE(net::TcpIsCompressed(news::Session.Conn->Handle()));
+    EXPECT_FALSE(net::TcpIsCompressed(r.App.H.State().Session.Conn->Handle()));
     EXPECT_FALSE(Logged(CompressionOn));
     EXPECT_FALSE(Logged(c.Line)) << "only the verbose log says so";
     r.App.Open();
-    EXPECT_EQ(Rows().size(), 38u);
+    EXPECT_EQ(Rows(r.App.H.State()).size(), 38u);
   }
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Scenario) + " verbose");
     TCompressedReader r(c.Scenario, List, "");
     ASSERT_TRUE(r.App.Connected());
-    news::Session.Hooks.Verbose = true;
+    r.App.H.State().Session.Hooks.Verbose = true;
     r.App.Command(config::cmDisconnect);
     r.App.Command(config::cmConnect);
-    news::Session.Hooks.Verbose = false;
-    ASSERT_TRUE(news::Session.Connected);
+    r.App.H.State().Session.Hooks.Verbose = false;
+    ASSERT_TRUE(r.App.H.State().Session.Connected);
     EXPECT_TRUE(Logged(c.Line));
     EXPECT_TRUE(LoggedStarting("--- Compressed connection").empty());
   }
@@ -219,8 +219,8 @@ TEST(CompressionPeer, RunsInsideTls) {
   nettest::TReadTimeout timeout{10s};
   TCompressedReader r("compresssplit", List, "", nettest::TTestCa::Get().Peer("server", true));
   ASSERT_TRUE(r.App.Connected()) << r.Peer.Log();
-  EXPECT_TRUE(news::Session.Conn->Encrypted());
-  EXPECT_TRUE(net::TcpIsCompressed(news::Session.Conn->Handle()));
+  EXPECT_TRUE(r.App.H.State().Session.Conn->Encrypted());
+  EXPECT_TRUE(net::TcpIsCompressed(r.App.H.State().Session.Conn->Handle()));
   const std::vector<std::string> lines = LogLines();
   size_t tls = lines.size(), compressed = lines.size();
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -230,7 +230,7 @@ TEST(CompressionPeer, RunsInsideTls) {
   EXPECT_LT(tls, compressed);
   ASSERT_LT(compressed, lines.size());
   r.App.Open();
-  EXPECT_EQ(Rows().size(), 38u);
+  EXPECT_EQ(Rows(r.App.H.State()).size(), 38u);
 }
 
 TEST(CompressionPeer, CompressesOnlyOnceNoPasswordCanFollow) {
@@ -252,7 +252,7 @@ TEST(CompressionPeer, CompressesOnlyOnceNoPasswordCanFollow) {
     ASSERT_NE(accepted, std::string::npos) << log;
     EXPECT_LT(accepted, compress) << log;
     a.Open();
-    EXPECT_EQ(Rows().size(), 38u);
+    EXPECT_EQ(Rows(a.H.State()).size(), 38u);
   }
   {
     // Without one, a 480 may yet ask for it: no COMPRESS.

@@ -24,11 +24,11 @@ bool Contains(const std::string& text, const std::string& part) {
 }
 
 // The articles of the open list, by number.
-std::vector<int32_t> Listed() {
+std::vector<int32_t> Listed(const news::TNewsState& state) {
   std::vector<int32_t> numbers;
-  if (!news::Reading.Articles) return numbers;
-  for (int i = 0; i < news::Reading.Articles->Count(); ++i)
-    numbers.push_back(news::Reading.Articles->Article(i)->Number);
+  if (!state.Reading.Articles) return numbers;
+  for (int i = 0; i < state.Reading.Articles->Count(); ++i)
+    numbers.push_back(state.Reading.Articles->Article(i)->Number);
   return numbers;
 }
 
@@ -83,7 +83,7 @@ TEST(ConversationInStep, ALateReplyIsNeverTakenForTheNextCommands) {
       EXPECT_TRUE(Contains(boxes.Shown[0], "Error trying to read from server")) << boxes.Shown[0];
     }
     EXPECT_TRUE(f.Peer.WaitForLog(c.Sent)) << f.Peer.Log();
-    EXPECT_FALSE(news::Session.Conn->InStep());
+    EXPECT_FALSE(f.State().Session.Conn->InStep());
     f.h.Driver.PushCommand(config::cmDone);
     f.h.Run();
 
@@ -94,11 +94,11 @@ TEST(ConversationInStep, ALateReplyIsNeverTakenForTheNextCommands) {
     f.h.Driver.PushCommand(config::cmArticleList);
     f.h.Run();
     EXPECT_TRUE(none.Shown.empty()) << none.Shown.front();
-    EXPECT_EQ(Listed(), (std::vector<int32_t>{10, 11, 12}));
-    ASSERT_TRUE(news::Reading.Articles && news::Reading.Articles->Count() == 3);
-    EXPECT_EQ(news::Reading.Articles->Article(0)->ListText, " 10 Old news 10");
-    EXPECT_TRUE(news::Session.Conn->InStep());
-    EXPECT_TRUE(news::Session.Connected);
+    EXPECT_EQ(Listed(f.State()), (std::vector<int32_t>{10, 11, 12}));
+    ASSERT_TRUE(f.State().Reading.Articles && f.State().Reading.Articles->Count() == 3);
+    EXPECT_EQ(f.State().Reading.Articles->Article(0)->ListText, " 10 Old news 10");
+    EXPECT_TRUE(f.State().Session.Conn->InStep());
+    EXPECT_TRUE(f.State().Session.Connected);
     const std::string log = f.Peer.Log();
     const size_t date = log.find("C: DATE");
     ASSERT_NE(date, std::string::npos) << log;

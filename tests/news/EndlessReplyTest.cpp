@@ -85,8 +85,8 @@ class TEscWhileStreaming {
 // end, so the conversation cannot be brought back in step; a box says so
 // and the session ends.
 void NextCommandEndsTheSession(TConnectedApp& f) {
-  ASSERT_TRUE(news::Session.Connected);
-  EXPECT_FALSE(news::Session.Conn->InStep());
+  ASSERT_TRUE(f.State().Session.Connected);
+  EXPECT_FALSE(f.State().Session.Conn->InStep());
   std::vector<std::string> shown;
   f.h.Driver.SetStarvedHandler([&] {
     if (!shown.empty()) return false;
@@ -94,13 +94,13 @@ void NextCommandEndsTheSession(TConnectedApp& f) {
     f.h.Driver.PushKey(ui::kbEnter);
     return true;
   });
-  const nntp::TReply reply = nntp::Date(*news::Session.Conn);
+  const nntp::TReply reply = nntp::Date(*f.State().Session.Conn);
   f.h.Driver.SetStarvedHandler(nullptr);
   EXPECT_EQ(reply.Outcome, nntp::TOutcome::OutOfStep);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_TRUE(Contains(shown[0], "The news server stopped answering")) << shown[0];
   f.h.Run();
-  EXPECT_FALSE(news::Session.Connected) << "ended as Disconnect ends it";
+  EXPECT_FALSE(f.State().Session.Connected) << "ended as Disconnect ends it";
 }
 
 void ExpectLeftInTime(const TEscWhileStreaming& esc, Clock::time_point returned) {
@@ -141,20 +141,20 @@ TEST(EndlessReply, AnArticleTooLongForTheEditorIsLeftWithEscAfterNoToSaving) {
     Clock::time_point returned;
     {
       TEscWhileStreaming esc(f.h.Driver, {answer});
-      news::LoadArticle(57, " 57 Article 57", edit::Editing);
+      news::LoadArticle(f.State(), 57, " 57 Article 57", edit::Editing);
       returned = Clock::now();
       ASSERT_EQ(esc.Boxes.size(), 1u);
       EXPECT_TRUE(Contains(esc.Boxes[0], "Save to File?")) << esc.Boxes[0];
       ExpectLeftInTime(esc, returned);
     }
     // The window keeps the text that fitted.
-    ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr);
-    const std::string text = news::Reading.CurrentArticleWindow->Editor->Text();
+    ASSERT_NE(f.State().Reading.CurrentArticleWindow, nullptr);
+    const std::string text = f.State().Reading.CurrentArticleWindow->Editor->Text();
     EXPECT_NE(text.find("Subject: Article 57\r\n"), std::string::npos) << text.substr(0, 200);
     EXPECT_NE(text.find("\r\nBody line 000000006 of an article that never ends.\r\n"), std::string::npos);
     EXPECT_GT(text.size(), 60000u);
     NextCommandEndsTheSession(f);
-    EXPECT_EQ(news::Reading.CurrentArticleWindow, nullptr);
+    EXPECT_EQ(f.State().Reading.CurrentArticleWindow, nullptr);
   }
 }
 
@@ -170,13 +170,13 @@ TEST(EndlessReply, AnEndlessArticleSavedStopsAtItsBoundAndLeavesNoFile) {
     script.Set({{"Save to File?", "", {ui::kbAltY}},
                 {"Save to file", name + "\r"},
                 {"The article is longer than 64 MiB", "", {ui::kbEnter}}});
-    news::LoadArticle(57, " 57 Article 57", edit::Editing);
+    news::LoadArticle(f.State(), 57, " 57 Article 57", edit::Editing);
     ASSERT_TRUE(script.Done());
     EXPECT_TRUE(Contains(script.Screens.back(), "ENDLESS.TXT")) << script.Screens.back();
   }
   EXPECT_TRUE(std::filesystem::is_empty(here.Path())) << "neither the file nor a temporary one";
   EXPECT_EQ(config::WaitBox, nullptr);
-  ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr) << "the window keeps what fitted";
+  ASSERT_NE(f.State().Reading.CurrentArticleWindow, nullptr) << "the window keeps what fitted";
   NextCommandEndsTheSession(f);
 }
 
@@ -194,8 +194,8 @@ TEST(EndlessReply, TheOverviewAfterTheArticleLimitIsLeftWithEsc) {
     ExpectLeftInTime(esc, returned);
   }
   // The list holds the articles up to the limit.
-  ASSERT_TRUE(news::Reading.ArticleListOpen);
-  EXPECT_GT(news::Reading.Articles->Count(), 0);
+  ASSERT_TRUE(f.State().Reading.ArticleListOpen);
+  EXPECT_GT(f.State().Reading.Articles->Count(), 0);
   EXPECT_TRUE(f.Peer.WaitForLog("C: OVER 1-8"));
   NextCommandEndsTheSession(f);
 }

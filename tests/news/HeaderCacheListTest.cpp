@@ -47,11 +47,11 @@ std::vector<std::string> SentFromGroup(const nettest::TNntpPeer& peer, int nth) 
 }
 
 // Every listed article as one text, the reply tree's depth and headers too.
-std::string Listed() {
+std::string Listed(const news::TNewsState& state) {
   std::string text;
-  if (!news::Reading.Articles) return text;
-  for (int i = 0; i < news::Reading.Articles->Count(); ++i) {
-    const news::TArticleRec* a = news::Reading.Articles->Article(i);
+  if (!state.Reading.Articles) return text;
+  for (int i = 0; i < state.Reading.Articles->Count(); ++i) {
+    const news::TArticleRec* a = state.Reading.Articles->Article(i);
     text += std::to_string(a->Number) + "|" + a->ListText + "|" + a->Author + "|" + a->BaseSubject + "|" +
             std::to_string(a->Depth) + "|" + a->MessageId + "|" + a->References + "|" + a->Overview + "\n";
   }
@@ -96,7 +96,7 @@ TEST(HeaderCacheList, ACachedOpenListsWhatAnUncachedOpenListsInEveryOrder) {
       TReaderApp app(peer.Server(), {{CacheGroup, c.Read}}, order, NoCache);
       ASSERT_TRUE(app.Connected()) << peer.Log();
       app.Open();
-      uncached = Listed();
+      uncached = Listed(app.H.State());
       app.Command(config::cmDone);
       EXPECT_FALSE(std::filesystem::exists(app.H.Dir.File(cache::CacheFileName)));
     }
@@ -104,13 +104,13 @@ TEST(HeaderCacheList, ACachedOpenListsWhatAnUncachedOpenListsInEveryOrder) {
     TReaderApp app(peer.Server(), {{CacheGroup, c.Read}}, order);
     ASSERT_TRUE(app.Connected());
     app.Open();
-    EXPECT_EQ(Listed(), uncached) << "the first open, which fills the cache";
+    EXPECT_EQ(Listed(app.H.State()), uncached) << "the first open, which fills the cache";
     app.Command(config::cmDone);
     // Nothing read, nothing new: the second open asks the server only
     // which article its newest number is.
     Reconnect(app);
     app.Open();
-    EXPECT_EQ(Listed(), uncached) << "the open from the cache";
+    EXPECT_EQ(Listed(app.H.State()), uncached) << "the open from the cache";
     const std::vector<std::string> sent = SentFromGroup(peer, 3);
     EXPECT_EQ(Joined(sent), "GROUP ravlok.peer.cache\nSTAT " + std::to_string(c.Newest) + "\n");
     app.Command(config::cmDone);
@@ -123,7 +123,7 @@ std::string UncachedSecondList(const char* scenario) {
   TReaderApp app(peer.Server(), {{CacheGroup, {}}}, {}, NoCache);
   Reconnect(app);
   app.Open();
-  return Listed();
+  return Listed(app.H.State());
 }
 
 TEST(HeaderCacheList, OnlyTheNewArticlesAreAskedForAndTheListHasThemAll) {
@@ -135,8 +135,8 @@ TEST(HeaderCacheList, OnlyTheNewArticlesAreAskedForAndTheListHasThemAll) {
   Reconnect(app);
   app.Open();
   EXPECT_EQ(Joined(SentFromGroup(peer, 2)), "GROUP ravlok.peer.cache\nSTAT 3103\nOVER 3104-3153\n");
-  EXPECT_EQ(Listed(), uncached);
-  EXPECT_EQ(news::Reading.Articles->Count(), 3050);
+  EXPECT_EQ(Listed(app.H.State()), uncached);
+  EXPECT_EQ(app.H.State().Reading.Articles->Count(), 3050);
 }
 
 TEST(HeaderCacheList, ARenumberedGroupIsNoticedAndFetchedAnew) {
@@ -151,15 +151,15 @@ TEST(HeaderCacheList, ARenumberedGroupIsNoticedAndFetchedAnew) {
   EXPECT_EQ(
       Joined(SentFromGroup(peer, 2)),
       "GROUP ravlok.peer.cache\nSTAT 3103\nOVER 101-149\nOVER 151-999\nOVER 1001-1999\nOVER 2001-3103\n");
-  EXPECT_EQ(Listed(), uncached);
-  EXPECT_NE(Listed().find("Renumbered 7"), std::string::npos);
+  EXPECT_EQ(Listed(app.H.State()), uncached);
+  EXPECT_NE(Listed(app.H.State()).find("Renumbered 7"), std::string::npos);
   EXPECT_NE(articletest::LoggedStarting("--- cache: article 3103 is another article now"), "");
   app.Command(config::cmDone);
   // Fetched anew, the cache serves the next opening again.
   Reconnect(app);
   app.Open();
   EXPECT_EQ(Joined(SentFromGroup(peer, 3)), "GROUP ravlok.peer.cache\nSTAT 3103\n");
-  EXPECT_EQ(Listed(), uncached);
+  EXPECT_EQ(Listed(app.H.State()), uncached);
 }
 
 // Reads every other article of the first 50 listed: 25 runs of one read
@@ -227,9 +227,9 @@ TEST(HeaderCacheList, WithTheServerGoneTheListOpensOfflineAndAReadArticleShows) 
   auto peer = std::make_unique<nettest::TNntpPeer>("cache");
   TReaderApp app(peer->Server(), {{CacheGroup, {}}});
   // Reading goes through the program's own command, boxes and all.
-  app.Recorder->Hook = [](uint16_t command) {
+  app.Recorder->Hook = [&app](uint16_t command) {
     if (command != config::cmRead) return false;
-    news::ReadArticle(edit::Editing);
+    news::ReadArticle(app.H.State(), edit::Editing);
     return true;
   };
   app.Open();
@@ -238,7 +238,7 @@ TEST(HeaderCacheList, WithTheServerGoneTheListOpensOfflineAndAReadArticleShows) 
   news::DestroyArticleWindow();
   app.Command(config::cmDone);
   app.Open();
-  const std::string online = Listed();
+  const std::string online = Listed(app.H.State());
   app.Command(config::cmDone);
   app.Command(config::cmDisconnect);
   peer.reset();
@@ -246,10 +246,10 @@ TEST(HeaderCacheList, WithTheServerGoneTheListOpensOfflineAndAReadArticleShows) 
   app.Command(config::cmOffline);
   EXPECT_TRUE(app.H.Shows(news::OfflineTitle));
   app.Open();
-  EXPECT_TRUE(news::Reading.OfflineList);
+  EXPECT_TRUE(app.H.State().Reading.OfflineList);
   EXPECT_TRUE(app.H.Shows("ravlok.peer.cache (offline)"));
-  EXPECT_EQ(Listed(), online);
-  ASSERT_TRUE(news::LoadArticle(101, "101 Topic 0", edit::Editing));
+  EXPECT_EQ(Listed(app.H.State()), online);
+  ASSERT_TRUE(news::LoadArticle(app.H.State(), 101, "101 Topic 0", edit::Editing));
   app.H.Run();
   EXPECT_TRUE(app.H.Shows("Body of article 101.")) << app.H.Driver.ScreenText();
   news::DestroyArticleWindow();
@@ -269,7 +269,7 @@ TEST(HeaderCacheList, WithTheServerGoneTheListOpensOfflineAndAReadArticleShows) 
   const int32_t skipped = news::FocusedArticle()->Number;
   app.Command(config::cmSkip);
   app.Command(config::cmDone);
-  EXPECT_FALSE(news::Reading.OfflineList);
+  EXPECT_FALSE(app.H.State().Reading.OfflineList);
   boxSays(config::cmCatchUp, news::NeedsServerText);
   app.Open();
   const std::vector<int32_t> numbers = app.Numbers();
@@ -300,9 +300,9 @@ TEST(HeaderCacheList, WithTheServerUnreachableTheConnectOpensTheCachedGroupsOffl
   constexpr const char* Uncached = "ravlok.peer.never";
   auto peer = std::make_unique<nettest::TNntpPeer>("cache");
   TReaderApp app(peer->Server(), {{CacheGroup, {}}, {Uncached, {}}});
-  app.Recorder->Hook = [](uint16_t command) {
+  app.Recorder->Hook = [&app](uint16_t command) {
     if (command != config::cmRead) return false;
-    news::ReadArticle(edit::Editing);
+    news::ReadArticle(app.H.State(), edit::Editing);
     return true;
   };
   app.Open(0);
@@ -319,7 +319,7 @@ TEST(HeaderCacheList, WithTheServerUnreachableTheConnectOpensTheCachedGroupsOffl
   app.H.Start();
 
   app.Command(config::cmConnect);
-  EXPECT_FALSE(news::Session.Connected);
+  EXPECT_FALSE(app.H.State().Session.Connected);
   EXPECT_TRUE(articletest::Logged("*** Unable to connect to news server"));
   EXPECT_TRUE(app.H.Shows(news::OfflineTitle)) << app.H.Driver.ScreenText();
   EXPECT_EQ(TimesLogged(news::UnreachableOfflineText), 1);
@@ -328,7 +328,7 @@ TEST(HeaderCacheList, WithTheServerUnreachableTheConnectOpensTheCachedGroupsOffl
   EXPECT_EQ(TimesLogged(news::UnreachableOfflineText), 1);
 
   app.Open(0);
-  ASSERT_TRUE(news::Reading.OfflineList);
+  ASSERT_TRUE(app.H.State().Reading.OfflineList);
   EXPECT_TRUE(app.H.Shows("ravlok.peer.cache (offline)"));
   ASSERT_EQ(app.Numbers().size(), 3000u);
   EXPECT_EQ(news::FocusedArticle()->Number, 101);
@@ -336,7 +336,7 @@ TEST(HeaderCacheList, WithTheServerUnreachableTheConnectOpensTheCachedGroupsOffl
   EXPECT_TRUE(app.H.Shows("Body of article 101.")) << app.H.Driver.ScreenText();
   news::DestroyArticleWindow();
   app.H.Run();
-  news::Reading.ArticleListBox->FocusItem(1);
+  app.H.State().Reading.ArticleListBox->FocusItem(1);
   ExpectBox(app, config::cmRead, news::NotKeptText);
   app.Command(config::cmDone);
   ExpectBox(app, config::cmCatchUp, news::NeedsServerText);
@@ -344,7 +344,7 @@ TEST(HeaderCacheList, WithTheServerUnreachableTheConnectOpensTheCachedGroupsOffl
   // A subscribed group the cache never held opens no list.
   news::NewsGroupsList->FocusItem(1);
   ExpectBox(app, config::cmArticleList, news::NotCachedText);
-  EXPECT_FALSE(news::Reading.ArticleListOpen);
+  EXPECT_FALSE(app.H.State().Reading.ArticleListOpen);
   EXPECT_TRUE(app.H.Shows(news::OfflineTitle));
 }
 
@@ -357,7 +357,7 @@ TEST(HeaderCacheList, WithNothingCachedAnUnreachableServerOpensNoWindow) {
     server = gone.Server();
   }
   TReaderApp app(server, {{CacheGroup, {}}});
-  EXPECT_FALSE(news::Session.Connected);
+  EXPECT_FALSE(app.H.State().Session.Connected);
   EXPECT_TRUE(articletest::Logged("*** Unable to connect to news server"));
   EXPECT_EQ(TimesLogged(news::UnreachableOfflineText), 0);
   EXPECT_EQ(news::NewsGroupsWindow, nullptr);
@@ -395,9 +395,9 @@ TEST(HeaderCacheList, ACancelledArticleLeavesTheCacheWhenReadingItFails) {
   nettest::TNntpPeer peer("cachecancel");
   TReaderApp app(peer.Server(), {{CacheGroup, {}}},
                  [](config::TNewsParams& p) { p.SortOrder.Set(config::SortOrderNumber); });
-  app.Recorder->Hook = [](uint16_t command) {
+  app.Recorder->Hook = [&app](uint16_t command) {
     if (command != config::cmRead) return false;
-    news::ReadArticle(edit::Editing);
+    news::ReadArticle(app.H.State(), edit::Editing);
     return true;
   };
   app.Open();
@@ -407,7 +407,7 @@ TEST(HeaderCacheList, ACancelledArticleLeavesTheCacheWhenReadingItFails) {
   std::vector<int32_t> numbers = app.Numbers();
   const auto cancelled = std::find(numbers.begin(), numbers.end(), 500);
   ASSERT_NE(cancelled, numbers.end());
-  news::Reading.ArticleListBox->FocusItem(static_cast<int>(cancelled - numbers.begin()));
+  app.H.State().Reading.ArticleListBox->FocusItem(static_cast<int>(cancelled - numbers.begin()));
   ASSERT_EQ(news::FocusedArticle()->Number, 500);
   ExpectBox(app, config::cmRead, "Error reading article text");
   app.Command(config::cmDone);
@@ -425,7 +425,7 @@ TEST(HeaderCacheList, TheCacheLineShowsTheSizeAndClearsOnlyOnYes) {
   TReaderApp app(peer.Server(), {{CacheGroup, {}}});
   app.Open();
   app.Command(config::cmDone);
-  cache::THeaderCache* c = news::HeaderCache();
+  cache::THeaderCache* c = news::HeaderCache(app.H.State());
   ASSERT_NE(c, nullptr);
   const int64_t id = c->FindGroup(peer.Server(), CacheGroup)->Id;
   ASSERT_EQ(c->RowCount(id), 3000);
@@ -444,7 +444,7 @@ TEST(HeaderCacheList, TheCacheLineShowsTheSizeAndClearsOnlyOnYes) {
   // Cleared, the next opening fetches the group again and lists the same.
   Reconnect(app);
   app.Open();
-  EXPECT_EQ(news::Reading.Articles->Count(), 3000);
+  EXPECT_EQ(app.H.State().Reading.Articles->Count(), 3000);
   EXPECT_EQ(Joined(SentFromGroup(peer, 2)),
             "GROUP ravlok.peer.cache\nOVER 101-149\nOVER 151-999\nOVER 1001-1999\nOVER 2001-3103\n");
 }

@@ -35,7 +35,7 @@ TEST(LoginCommands, Reply480LogsInAndRepeatsTheCommand) {
     testing_support::TScopedEnv HomeEnv("HOME", Home.Path());
     news_test::TConnectedApp f("login", {"ravlok.test"});
     ASSERT_TRUE(f.Ready());
-    EXPECT_FALSE(news::Session.Conn->LoggedIn);
+    EXPECT_FALSE(f.State().Session.Conn->LoggedIn);
     nettest::TReadTimeout Timeout{5s};
     std::vector<std::string> Screens;
     f.h.Driver.SetStarvedHandler([&] {
@@ -54,7 +54,7 @@ TEST(LoginCommands, Reply480LogsInAndRepeatsTheCommand) {
     f.h.Driver.SetStarvedHandler(nullptr);
     ASSERT_GE(Screens.size(), 1u);
     EXPECT_TRUE(Contains(Screens[0], "Server Login")) << Screens[0];
-    EXPECT_TRUE(news::Session.Conn->LoggedIn);
+    EXPECT_TRUE(f.State().Session.Conn->LoggedIn);
     const std::string Shown = Screens.size() > 1 ? Screens[1] : f.h.Driver.ScreenText();
     EXPECT_TRUE(Contains(Shown, C.ThenShows)) << Shown;
     const std::string Log = f.Peer.Log();
@@ -73,7 +73,7 @@ TEST(LoginCommands, ArticleListLogsInWhenXhdrIsAnswered480) {
   testing_support::TScopedEnv HomeEnv("HOME", Home.Path());
   articletest::TPeerReader R("midfetch", {{"ravlok.test", {}}});
   ASSERT_TRUE(R.App.Connected());
-  EXPECT_FALSE(news::Session.Conn->LoggedIn);
+  EXPECT_FALSE(R.App.H.State().Session.Conn->LoggedIn);
   nettest::TReadTimeout Timeout{5s};
   if (news::NewsGroupsList) news::NewsGroupsList->FocusItem(0);
   R.App.H.Driver.PushCommand(config::cmArticleList);
@@ -86,9 +86,9 @@ TEST(LoginCommands, ArticleListLogsInWhenXhdrIsAnswered480) {
     R.App.H.Driver.PushKey(ui::kbEnter);
   }});
   EXPECT_TRUE(Contains(Dialog, "Server Login")) << Dialog;
-  EXPECT_TRUE(news::Session.Conn->LoggedIn);
+  EXPECT_TRUE(R.App.H.State().Session.Conn->LoggedIn);
   EXPECT_EQ(R.App.Numbers(), (std::vector<int32_t>{1, 2, 3}));
-  EXPECT_TRUE(news::Reading.Headers.XhdrWorks);
+  EXPECT_TRUE(R.App.H.State().Reading.Headers.XhdrWorks);
   const std::string Log = R.Peer.Log();
   const size_t Refused = Log.find("C: XHDR SUBJECT 1-3\nS: 480");
   ASSERT_NE(Refused, std::string::npos) << Log;

@@ -67,7 +67,7 @@ class MimeInn : public testing::Test {
   // Reads list line Index through the list's own command, with the screen
   // tall enough for the header and the body.
   void Read(articletest::TReaderApp& App, int Index) {
-    news::Reading.ArticleListBox->FocusItem(Index);
+    App.H.State().Reading.ArticleListBox->FocusItem(Index);
     App.Command(config::cmRead);
   }
 
@@ -82,22 +82,22 @@ TEST_F(MimeInn, TheListAndTheWindowShowEachArticleAsItsAuthorWroteIt) {
   App.H.Driver.Resize(100, 50);
   App.H.Run();
   App.Open();
-  ASSERT_TRUE(news::Reading.Articles);
-  ASSERT_EQ(news::Reading.Articles->Count(), static_cast<int>(Posted.size()));
-  for (int I = 0; I < news::Reading.Articles->Count(); ++I) {
-    const news::TArticleRec* A = news::Reading.Articles->Article(I);
+  ASSERT_TRUE(App.H.State().Reading.Articles);
+  ASSERT_EQ(App.H.State().Reading.Articles->Count(), static_cast<int>(Posted.size()));
+  for (int I = 0; I < App.H.State().Reading.Articles->Count(); ++I) {
+    const news::TArticleRec* A = App.H.State().Reading.Articles->Article(I);
     const TPosted& P = Posted.at(A->Number);
     SCOPED_TRACE(P.Key);
     EXPECT_EQ(A->ListText, " " + std::to_string(A->Number) + " " + P.Subject);
     const std::string Listed = " " + std::to_string(A->Number) + " " + P.Subject + " ";
     EXPECT_NE(App.H.Driver.ScreenText().find(Listed), std::string::npos) << App.H.Driver.ScreenText();
   }
-  for (int I = 0; I < news::Reading.Articles->Count(); ++I) {
-    const int32_t Number = news::Reading.Articles->Article(I)->Number;
+  for (int I = 0; I < App.H.State().Reading.Articles->Count(); ++I) {
+    const int32_t Number = App.H.State().Reading.Articles->Article(I)->Number;
     const TPosted& P = Posted.at(Number);
     SCOPED_TRACE(P.Key);
     Read(App, I);
-    ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr);
+    ASSERT_NE(App.H.State().Reading.CurrentArticleWindow, nullptr);
     const std::string Screen = App.H.Driver.ScreenText();
     EXPECT_NE(Screen.find("Subject: " + P.Subject + " "), std::string::npos) << Screen;
     for (const std::string& Line : P.Body)
@@ -112,7 +112,7 @@ TEST_F(MimeInn, TheListAndTheWindowShowEachArticleAsItsAuthorWroteIt) {
     App.H.Run();
   }
   // The header lines are decoded too.
-  news::Reading.ArticleListBox->FocusItem(0);
+  App.H.State().Reading.ArticleListBox->FocusItem(0);
   Read(App, 0);
   EXPECT_NE(App.H.Driver.ScreenText().find("From: Andr\xC3\xA9 Dupont <andre@example.net> "),
             std::string::npos);
@@ -124,11 +124,12 @@ TEST_F(MimeInn, UnderALocaleThatIsNotUtf8TheArticleShowsItsBytes) {
   App.H.App->Desktop->Destroy(App.Recorder);
   testing_support::TTextModeGuard Mode(false);
   App.Open();
-  ASSERT_TRUE(news::Reading.Articles);
-  EXPECT_EQ(news::Reading.Articles->Article(0)->ListText, " 1 =?ISO-8859-1?Q?Caf=E9_cr=E8me_et_g=E2teau?=");
+  ASSERT_TRUE(App.H.State().Reading.Articles);
+  EXPECT_EQ(App.H.State().Reading.Articles->Article(0)->ListText,
+            " 1 =?ISO-8859-1?Q?Caf=E9_cr=E8me_et_g=E2teau?=");
   Read(App, 0);
-  ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr);
-  const std::string Text = news::Reading.CurrentArticleWindow->Editor->Text();
+  ASSERT_NE(App.H.State().Reading.CurrentArticleWindow, nullptr);
+  const std::string Text = App.H.State().Reading.CurrentArticleWindow->Editor->Text();
   EXPECT_NE(Text.find("\r\nVoil=E0 un caf=E9 cr=E8me, d=E9j=E0 servi.\r\n"), std::string::npos) << Text;
 }
 

@@ -38,11 +38,11 @@ std::vector<std::string> Sent(const nettest::TNntpPeer& peer) {
 
 // Each listed article as one text: number, list text, author, and for the
 // reply trees its depth and thread headers.
-std::vector<std::string> Listed(bool withThreads) {
+std::vector<std::string> Listed(const news::TNewsState& state, bool withThreads) {
   std::vector<std::string> rows;
-  if (!news::Reading.Articles) return rows;
-  for (int i = 0; i < news::Reading.Articles->Count(); ++i) {
-    const news::TArticleRec* a = news::Reading.Articles->Article(i);
+  if (!state.Reading.Articles) return rows;
+  for (int i = 0; i < state.Reading.Articles->Count(); ++i) {
+    const news::TArticleRec* a = state.Reading.Articles->Article(i);
     std::string row = std::to_string(a->Number) + "|" + a->ListText + "|" + a->Author;
     if (withThreads) row += "|" + std::to_string(a->Depth) + "|" + a->MessageId + "|" + a->References;
     rows.push_back(row);
@@ -66,9 +66,12 @@ TFetched Fetch(const char* scenario, const char* group, const std::vector<TReadR
   });
   EXPECT_TRUE(r.App.Connected()) << scenario << r.Peer.Log();
   r.App.Open();
-  TFetched fetched{
-      Listed(order == config::SortOrderReferences), {}, {}, articletest::LoggedStarting("--- Listed ")};
-  if (news::Reading.ArticleListDialog) fetched.Title = news::Reading.ArticleListDialog->Title;
+  TFetched fetched{Listed(r.App.H.State(), order == config::SortOrderReferences),
+                   {},
+                   {},
+                   articletest::LoggedStarting("--- Listed ")};
+  if (r.App.H.State().Reading.ArticleListDialog)
+    fetched.Title = r.App.H.State().Reading.ArticleListDialog->Title;
   r.App.Command(config::cmDone);
   fetched.Sent = Sent(r.Peer);
   return fetched;
@@ -150,10 +153,10 @@ TEST(OverviewFetch, ARefusedOverSendsTheRestOfTheRunToXhdr) {
   TPeerReader r("overrefused", {{PeerList, {}}});
   ASSERT_TRUE(r.App.Connected()) << r.Peer.Log();
   r.App.Open();
-  const std::vector<std::string> first = Listed(false);
+  const std::vector<std::string> first = Listed(r.App.H.State(), false);
   r.App.Command(config::cmDone);
   r.App.Open();
-  EXPECT_EQ(Listed(false), first) << "the second list is the same";
+  EXPECT_EQ(Listed(r.App.H.State(), false), first) << "the second list is the same";
   r.App.Command(config::cmDone);
   EXPECT_EQ(Sent(r.Peer),
             (std::vector<std::string>{"GROUP ravlok.peer.list", "OVER 3001-3040", "XHDR SUBJECT 3001-3040",
@@ -289,7 +292,7 @@ TEST(OverviewFetch, EveryWayShowsTheReplyChainIndented) {
     };
     for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(r.App.ListRow(static_cast<int>(i)), rows[i]);
     // The stored text is the same in every order.
-    EXPECT_EQ(news::Reading.Articles->Article(3)->ListText, " 6 Re: Plans for the weekend");
+    EXPECT_EQ(r.App.H.State().Reading.Articles->Article(3)->ListText, " 6 Re: Plans for the weekend");
   }
 }
 
@@ -298,8 +301,8 @@ void ChooseSortOrder(articletest::TReaderApp& a, uint16_t order) {
   a.H.Driver.PushCommand(config::cmPreferences);
   a.H.Driver.PushKey(ui::kbTab);
   a.H.Driver.PushKey(ui::kbTab);
-  for (uint16_t i = config::Params.SortOrder.Get(); i < order; ++i) a.H.Driver.PushKey(ui::kbDown);
-  for (uint16_t i = config::Params.SortOrder.Get(); i > order; --i) a.H.Driver.PushKey(ui::kbUp);
+  for (uint16_t i = a.H.State().Stored.Params.SortOrder.Get(); i < order; ++i) a.H.Driver.PushKey(ui::kbDown);
+  for (uint16_t i = a.H.State().Stored.Params.SortOrder.Get(); i > order; --i) a.H.Driver.PushKey(ui::kbUp);
   a.H.Driver.PushKey(ui::kbEnter);
   a.H.Run();
 }
@@ -328,7 +331,7 @@ TEST(OverviewFetch, SwitchingAmongTheThreeOrdersStartsFromTheFirstArticle) {
     a.Key(ui::kbDown);
     ASSERT_EQ(a.Focused(), 2);
     ChooseSortOrder(a, step.Order);
-    EXPECT_EQ(config::Params.SortOrder.Get(), step.Order);
+    EXPECT_EQ(r.App.H.Stored().Params.SortOrder.Get(), step.Order);
     EXPECT_EQ(a.Numbers(), step.Numbers);
     EXPECT_EQ(a.Focused(), 0);
     EXPECT_EQ(a.ListRow(1), step.SecondRow);
@@ -344,7 +347,7 @@ TEST(OverviewFetch, ClosingATreeMergesItsMarksInNumberOrder) {
   // 1, 2, 4 and 6 read: the first four lines of the tree.
   for (int i = 0; i < 4; ++i) a.Command(config::cmSkip);
   a.Command(config::cmDone);
-  EXPECT_EQ(config::Params.SortOrder.Get(), config::SortOrderReferences);
+  EXPECT_EQ(r.App.H.Stored().Params.SortOrder.Get(), config::SortOrderReferences);
   EXPECT_EQ(a.StoredRanges(Threads), (std::vector<TReadRange>{{1, 2}, {4, 4}, {6, 6}}));
 }
 

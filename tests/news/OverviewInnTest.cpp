@@ -39,14 +39,14 @@ std::vector<std::string> Fetch(const std::vector<TReadRange>& read, uint16_t ord
   articletest::TReaderApp app("127.0.0.1", {{MainGroup, read}},
                               [&](config::TNewsParams& p) { p.SortOrder.Set(order); });
   EXPECT_TRUE(app.Connected());
-  if (!overview) news::Session.Conn->Capabilities = {};
-  EXPECT_EQ(news::Session.Conn->Capabilities.Has("OVER"), overview);
+  if (!overview) app.H.State().Session.Conn->Capabilities = {};
+  EXPECT_EQ(app.H.State().Session.Conn->Capabilities.Has("OVER"), overview);
   app.Open();
-  EXPECT_FALSE(news::Reading.Headers.OverFailed);
+  EXPECT_FALSE(app.H.State().Reading.Headers.OverFailed);
   std::vector<std::string> rows;
-  if (news::Reading.Articles)
-    for (int i = 0; i < news::Reading.Articles->Count(); ++i) {
-      const news::TArticleRec* a = news::Reading.Articles->Article(i);
+  if (app.H.State().Reading.Articles)
+    for (int i = 0; i < app.H.State().Reading.Articles->Count(); ++i) {
+      const news::TArticleRec* a = app.H.State().Reading.Articles->Article(i);
       std::string row = std::to_string(a->Number) + "|" + a->ListText + "|" + a->Author;
       if (order == config::SortOrderReferences)
         row += "|" + std::to_string(a->Depth) + "|" + a->MessageId + "|" + a->References;
@@ -92,12 +92,12 @@ TEST_F(OverviewInn, TheReplyChainShowsIndentedSortedByReferences) {
                               [](config::TNewsParams& p) { p.SortOrder.Set(config::SortOrderReferences); });
   ASSERT_TRUE(app.Connected());
   app.Open();
-  ASSERT_TRUE(news::Reading.Articles);
-  ASSERT_EQ(news::Reading.Articles->Count(), 7);
+  ASSERT_TRUE(app.H.State().Reading.Articles);
+  ASSERT_EQ(app.H.State().Reading.Articles->Count(), 7);
   // The server's numbers by the set-up script's index in the Message-ID.
   std::vector<std::string> numberOf(8);
   for (int i = 0; i < 7; ++i) {
-    const news::TArticleRec* a = news::Reading.Articles->Article(i);
+    const news::TArticleRec* a = app.H.State().Reading.Articles->Article(i);
     numberOf[std::stoul(a->MessageId.substr(7))] = std::to_string(a->Number);
   }
   const struct {

@@ -98,7 +98,7 @@ TEST_F(ScoringInn, ListShowsWhatTheScoreFileLeavesAndKilledArticlesAreStoredRead
   articletest::TReaderApp& app = *reader;
   ASSERT_TRUE(app.Connected());
   app.Open();
-  ASSERT_TRUE(news::Reading.ArticleListOpen);
+  ASSERT_TRUE(app.H.State().Reading.ArticleListOpen);
   // Killed: both of the spammer's, both accented offers. The expired rule
   // kills nothing.
   EXPECT_EQ(app.Numbers(), Want({"root", "reply1", "expired", "reply2", "plain", "negative"}));
@@ -111,8 +111,8 @@ TEST_F(ScoringInn, ListShowsWhatTheScoreFileLeavesAndKilledArticlesAreStoredRead
   EXPECT_EQ(rows[N["reply2"]], "!" + std::to_string(N["reply2"]) + " Re: Re: Welcome to the group");
   EXPECT_EQ(rows[N["expired"]], " " + std::to_string(N["expired"]) + " Expired rule target");
   EXPECT_EQ(rows[N["negative"]], "*" + std::to_string(N["negative"]) + " Negative topic");
-  EXPECT_EQ(news::Reading.Articles->Article(0)->Score, 100);
-  EXPECT_EQ(news::ArticleWindowTitle(*news::Reading.Articles->Article(0)),
+  EXPECT_EQ(app.H.State().Reading.Articles->Article(0)->Score, 100);
+  EXPECT_EQ(news::ArticleWindowTitle(app.H.State(), *app.H.State().Reading.Articles->Article(0)),
             " " + std::to_string(N["root"]) + " Welcome to the group  [score 100]");
 
   // The merge stores the killed ones read, with the one listed read.
@@ -141,7 +141,7 @@ TEST_F(ScoringInn, KeysWriteRulesThatTheListAndTheNextOpenApply) {
   const std::string expiry = news::ExpiryText(news::TodayNumber() + news::DefaultExpiryDays);
 
   // Kill the author of "Something else" with the expiry offered.
-  news::Reading.ArticleListBox->FocusItem(4);
+  app.H.State().Reading.ArticleListBox->FocusItem(4);
   app.H.Driver.PushKey(ui::kbAltI);
   app.H.RunSteps({[&] {
     EXPECT_TRUE(app.H.Shows("Kill Author"));
@@ -154,13 +154,13 @@ TEST_F(ScoringInn, KeysWriteRulesThatTheListAndTheNextOpenApply) {
   EXPECT_EQ(app.Focused(), 4);
 
   // Watch the author of "Expired rule target", for good (no expiry).
-  news::Reading.ArticleListBox->FocusItem(2);
+  app.H.State().Reading.ArticleListBox->FocusItem(2);
   app.H.Driver.PushKey(ui::kbAltQ);
   app.H.RunSteps({[&] {
     for (int i = 0; i < 10; ++i) app.H.Driver.PushKey(ui::kbBack);
     app.H.Driver.PushKey(ui::kbEnter);
   }});
-  EXPECT_EQ(news::Reading.Articles->Article(2)->Score, 100);
+  EXPECT_EQ(app.H.State().Reading.Articles->Article(2)->Score, 100);
   EXPECT_EQ(app.ListRow(2), "!" + std::to_string(N["expired"]) + " Expired rule target");
 
   const std::string today = news::ExpiryText(news::TodayNumber());
@@ -202,7 +202,7 @@ TEST_F(ScoringInn, KillThreadTakesTheThreadBySubjectAndRoot) {
   app.Open();
   // From the second reply: the thread is its subject without "Re: Re: "
   // and its first reference.
-  news::Reading.ArticleListBox->FocusItem(3);
+  app.H.State().Reading.ArticleListBox->FocusItem(3);
   app.H.Driver.PushKey(ui::kbAltH);
   app.H.RunSteps({[&] { app.H.Driver.PushKey(ui::kbEnter); }});
   EXPECT_EQ(app.Numbers(), Want({"expired", "plain", "negative"}));
@@ -226,12 +226,12 @@ TEST_F(ScoringInn, FileEditedWhileTheListIsOpenAppliesAfterTheShell) {
   app.Open();
   ASSERT_EQ(app.Numbers(), Want({"root", "reply1", "expired", "reply2", "plain", "negative"}));
   // Unchanged, nothing happens.
-  news::RescoreIfScoreFileChanged();
+  news::RescoreIfScoreFileChanged(app.H.State());
   EXPECT_EQ(app.Numbers(), Want({"root", "reply1", "expired", "reply2", "plain", "negative"}));
   testing_support::WriteTestFile(
       app.H.Dir.File("RAVLOK.SCO"),
       std::string(ScoreFile) + "[ravlok.test.score]\nScore: -9999\nSubject: ^Negative\n");
-  news::RescoreIfScoreFileChanged();
+  news::RescoreIfScoreFileChanged(app.H.State());
   EXPECT_EQ(app.Numbers(), Want({"root", "reply1", "expired", "reply2", "plain"}));
   app.H.Run();
   EXPECT_TRUE(app.H.Shows("ravlok.test.score (5 killed)"));
@@ -249,7 +249,7 @@ TEST_F(ScoringInn, KeysWorkFromTheReadingWindow) {
   app.Open();
   ASSERT_EQ(app.Numbers(), Want({"root", "reply1", "expired", "reply2", "plain", "negative"}));
   app.Key(ui::kbEnter);
-  news::TArticleWindow* window = news::Reading.CurrentArticleWindow;
+  news::TArticleWindow* window = app.H.State().Reading.CurrentArticleWindow;
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->GetTitle(80), " " + std::to_string(N["root"]) + " Welcome to the group  [score 100]");
 
@@ -265,16 +265,16 @@ TEST_F(ScoringInn, KeysWorkFromTheReadingWindow) {
     EXPECT_TRUE(app.H.Shows("Kill Thread"));
     app.H.Driver.PushKey(ui::kbEnter);
   }});
-  EXPECT_EQ(news::Reading.CurrentArticleWindow, window);
+  EXPECT_EQ(app.H.State().Reading.CurrentArticleWindow, window);
   EXPECT_EQ(app.Numbers(), Want({"root", "reply1", "expired", "reply2", "plain", "negative"}));
   // The replies are marked read; the rest of the list is as it was.
-  const auto read = [](int i) { return news::Reading.Articles->Article(i)->IsRead(); };
+  const auto read = [&](int i) { return app.H.State().Reading.Articles->Article(i)->IsRead(); };
   EXPECT_TRUE(read(1));
   EXPECT_TRUE(read(3));
   EXPECT_FALSE(read(2));
   EXPECT_FALSE(read(4));
   app.Key(ui::kbF3);
-  EXPECT_EQ(news::Reading.CurrentArticleWindow, nullptr);
+  EXPECT_EQ(app.H.State().Reading.CurrentArticleWindow, nullptr);
 
   // The next open leaves the thread out.
   const std::string written = testing_support::ReadTestFile(app.H.Dir.File("RAVLOK.SCO"));
