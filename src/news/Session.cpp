@@ -314,7 +314,7 @@ void EndLostSession(TNewsState& state) {
   state.Session.ServerClosed = false;
   if (!state.Session.Connected) return;
   Disconnect(state);
-  config::TStoreStatus saved = config::SaveGroupStore();
+  config::TStoreStatus saved = config::SaveGroupStore(state.Stored);
   if (!saved.Ok()) ui::MessageBox(saved.Message, ui::mfError | ui::mfOKButton);
 }
 
