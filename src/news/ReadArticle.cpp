@@ -376,8 +376,8 @@ bool LoadArticle(TNewsState& state, int32_t number, const std::string& title, ed
     // Cancelled since the cache took its line: the next list leaves it out.
     if (reply.Outcome == nntp::TOutcome::Refused &&
         (reply.Code == nntp::reply::NoArticleInRange || reply.Code == nntp::reply::NoSuchArticle) &&
-        Reading.CachedGroupId != 0)
-      if (cache::THeaderCache* c = HeaderCache(state)) c->DropArticle(Reading.CachedGroupId, number);
+        state.Reading.CachedGroupId != 0)
+      if (cache::THeaderCache* c = HeaderCache(state)) c->DropArticle(state.Reading.CachedGroupId, number);
     ErrorBox("Error reading article text");
     return false;
   }
