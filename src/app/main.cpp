@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
   // read state at exit. The screen is not taken yet, so the line that
   // turns a copy away is the last thing on the terminal.
   sys::TDirLock lock;
-  config::TDirLockResult locked = config::LockDirectory(lock);
+  config::TStoreAccess access;
+  config::TDirLockResult locked = config::LockDirectory(lock, access);
   if (locked.TurnedAway()) {
     std::fputs(locked.Message.c_str(), stdout);
     return locked.ExitCode;
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
   {
     app::TRunStart start;
     start.ServerForThisRun = line.Server;
-    start.ReadOnlyDirectory = locked.Outcome == config::TDirLockResult::ReadOnlyDirectory;
+    start.ReadOnlyDirectory = access.ReadOnlyDirectory;
     app::TNewsApp newsApp(*driver, start);
     newsApp.Run();
   }

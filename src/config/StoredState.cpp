@@ -74,7 +74,7 @@ std::string ReadOnlyDirectoryMessage(const std::string& dir) {
          "are lost at exit.";
 }
 
-TDirLockResult LockDirectory(sys::TDirLock& lock, TStoredState& stored) {
+TDirLockResult LockDirectory(sys::TDirLock& lock, TStoreAccess& access) {
   TDirLockResult result;
   sys::TFileStatus status = lock.Acquire(LockFileName);
   if (status.Ok()) return result;
@@ -93,7 +93,7 @@ TDirLockResult LockDirectory(sys::TDirLock& lock, TStoredState& stored) {
   if (readOnly) {
     result.Outcome = TDirLockResult::ReadOnlyDirectory;
     result.Message = ReadOnlyDirectoryMessage(dir);
-    stored.Access.ReadOnlyDirectory = true;
+    access.ReadOnlyDirectory = true;
     return result;
   }
   // Running unlocked would let two copies overwrite each other's read state.

@@ -86,8 +86,13 @@ struct TStoredState {
 
 // Takes the lock on LockFileName in the current directory into lock, to be
 // held for the whole run. Touches no other file. A read-only directory also
-// sets stored.Access.ReadOnlyDirectory.
-TDirLockResult LockDirectory(sys::TDirLock& lock, TStoredState& stored);
+// sets access.ReadOnlyDirectory (the form with the stored state: its
+// Access); the program's start, which has no stored state yet, hands the
+// outcome on.
+TDirLockResult LockDirectory(sys::TDirLock& lock, TStoreAccess& access);
+inline TDirLockResult LockDirectory(sys::TDirLock& lock, TStoredState& stored) {
+  return LockDirectory(lock, stored.Access);
+}
 
 // transitional: the run's stored state while its users are being handed a
 // reference; the names below are views of it and go with it.

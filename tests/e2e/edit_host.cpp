@@ -19,16 +19,18 @@ namespace {
 
 using namespace ui;
 
-// A base, so that the share outlives the windows the program destroys.
+// A base, so that the share and the editing state its question hook
+// answers through outlive the windows the program destroys.
 struct TEditorsOfHost {
   TEditorShare Editors;
+  edit::TEditState Editing;
 };
 
 class TEditHost : private TEditorsOfHost, public TProgram {
  public:
   explicit TEditHost(TScreenDriver& driver) : TProgram(driver) {
     InitScreenViews();
-    Editors.Dialog = edit::EditorDialogHandler;
+    Editors.Dialog = edit::EditorDialogFor(Editing);
     auto clip =
         ValidView(std::make_unique<TEditWindow>(Editors, TRect(5, 5, 75, 20), "", 3, "ClipBoard", true));
     if (clip) {
