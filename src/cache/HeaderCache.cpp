@@ -510,14 +510,19 @@ void THeaderCache::DropGroupData(int64_t id) {
 
 void THeaderCache::SetServerRange(int64_t id, int32_t low, int32_t high) {
   std::optional<TNumberSet> covered;
+  bool same = false;
   {
-    sqlite3_stmt* s = Prepare("SELECT covered FROM grp WHERE id=?1");
+    sqlite3_stmt* s = Prepare("SELECT covered, low, high FROM grp WHERE id=?1");
     if (!s) return;
     TStep step(s);
     sqlite3_bind_int64(s, 1, id);
     if (sqlite3_step(s) != SQLITE_ROW) return;
     covered = TNumberSet::Decode(ColumnView(s, 0)).value_or(TNumberSet());
+    same = sqlite3_column_int64(s, 1) == low && sqlite3_column_int64(s, 2) == high;
   }
+  // The same numbers as at the last opening: what lay below them left
+  // then, and a reopening with nothing new writes nothing.
+  if (same && (covered->Empty() || covered->Items().front().first >= low)) return;
   if (low > 1) covered->Remove(1, low - 1);
   if (!Exec("BEGIN IMMEDIATE")) return;
   if (low > 1) {

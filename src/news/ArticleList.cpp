@@ -346,7 +346,11 @@ TArticleListDialog::~TArticleListDialog() {
   // Written at once, so that a crash costs at most the marks of a list
   // still open.
   if (Merged) SaveStore();
-  if (cache::THeaderCache* Cache = HeaderCache()) Cache->Checkpoint();
+  if (cache::THeaderCache* Cache = HeaderCache()) {
+    Cache->Checkpoint();
+    // Nothing of the cache need stay in memory until the next list.
+    Cache->ReleaseMemory();
+  }
   if (const int Index = GroupIndex(Group);
       NewsGroupsList && Index >= 0 && Index + 1 < config::Groups->Count())
     NewsGroupsList->FocusItem(Index + 1);
