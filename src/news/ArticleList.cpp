@@ -205,10 +205,7 @@ int GroupIndex(const config::TGroupRec* Group) {
 // --- The list box ----------------------------------------------------------
 
 TArticleListBox::TArticleListBox(const ui::TRect& Bounds, int NumCols, ui::TScrollBar* ScrollBar)
-    : ui::TListBox(Bounds, NumCols, ScrollBar) {
-  Threads.Build(Reading.Articles.get(), true, config::Settings.Flag("threads_folded"));
-  SetRange(Threads.Rows());
-}
+    : ui::TListBox(Bounds, NumCols, ScrollBar) {}
 
 namespace {
 

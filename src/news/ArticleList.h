@@ -22,6 +22,7 @@ namespace news {
 // first 20 characters of Author (see ArticleLineText).
 class TArticleListBox : public ui::TListBox {
  public:
+  // Empty until ShowArticles: its rows are built once, there.
   TArticleListBox(const ui::TRect& Bounds, int NumCols, ui::TScrollBar* ScrollBar);
   std::string GetText(int Item, int MaxLen) override;
   // Shows Reading.Articles anew from its first article (after the list was
