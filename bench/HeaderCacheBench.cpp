@@ -15,7 +15,9 @@
 //
 // The counters heap_mb and rss_mb are the heap in use and the resident
 // memory with the list open: the cached list should need no more than the
-// uncached one. sqlite_mb is what SQLite holds of that heap.
+// uncached one. sqlite_mb is what SQLite holds of that heap (its
+// connection is open from the start, list or not); list_mb is what the
+// heap grew by from just before the open to the list drawn.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -138,15 +140,17 @@ void Open(benchmark::State& state, TMode mode) {
   reader.Open();
   reader.Close(readUpTo);
   int listed = 0;
-  double heap = 0, rss = 0, sqlite = 0;
+  double heap = 0, rss = 0, sqlite = 0, listHeap = 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (mode == TMode::FirstWithCache) news::HeaderCache()->Clear();
     if (mode == TMode::ThousandNewCached) ForgetAbove(readUpTo);
+    const double before = HeapMb();
     state.ResumeTiming();
     listed = reader.Open();
     state.PauseTiming();
     heap = HeapMb();
+    listHeap = heap - before;
     rss = RssMb();
     sqlite = static_cast<double>(sqlite3_memory_used()) / (1 << 20);
     reader.Close(readUpTo);
@@ -157,6 +161,7 @@ void Open(benchmark::State& state, TMode mode) {
   state.counters["heap_mb"] = heap;
   state.counters["rss_mb"] = rss;
   state.counters["sqlite_mb"] = sqlite;
+  state.counters["list_mb"] = listHeap;
 }
 
 void BM_NoCache(benchmark::State& state) { Open(state, TMode::NoCache); }
