@@ -3,8 +3,11 @@
 #include <string_view>
 #include <vector>
 
-#include "news/SessionState.h"
 #include "sys/FileStatus.h"
+
+namespace news {
+struct TNewsState;
+}
 
 // Postponed articles: a composition that goes unsent is kept, one plain
 // text file per article in a folder beside the state files, so that
@@ -13,10 +16,6 @@ namespace compose {
 
 // The folder of postponed articles, beside RAVLOK.PRM.
 inline constexpr const char* PostponedFolder = "POSTPONE";
-
-// transitional: whether a keep that fails may say so in a box is the
-// reading state's PostponedBoxes.
-inline bool& PostponedBoxes = news::TheState.Reading.PostponedBoxes;
 
 // A postponed article: what posting it later needs, and its text. The
 // file holds header lines ("Name: value"), an empty line and the body.

@@ -90,7 +90,7 @@ class OwnPostsInn : public testing::Test {
 
   void Load(int number, const std::string& title) {
     ASSERT_TRUE(
-        news::LoadArticle(H.State(), number, " " + std::to_string(number) + " " + title, edit::Editing));
+        news::LoadArticle(H.State(), number, " " + std::to_string(number) + " " + title, H.App->Editing()));
     H.Run();
   }
 

@@ -97,7 +97,7 @@ TEST_F(PostInn, FollowUpTypedAndPostedArrivesWithEveryHeader) {
   ASSERT_EQ(nettest::AskServer(h.State(), std::string("GROUP ") + Group, false)[0].substr(0, 3), "211");
 
   ASSERT_TRUE(news::LoadArticle(h.State(), Parent, " " + std::to_string(Parent) + " Hello from the parent",
-                                edit::Editing));
+                                h.App->Editing()));
   h.Run();
   // The reference headers are out of sight; the follow-up finds them anyway.
   EXPECT_FALSE(h.Shows("Message-ID:"));
@@ -141,8 +141,8 @@ TEST_F(PostInn, FollowUpTypedAndPostedArrivesWithEveryHeader) {
   h.Driver.PushKey(ui::kbF3);
   h.Run();
   ASSERT_EQ(h.State().Reading.CurrentArticleWindow, nullptr);
-  ASSERT_TRUE(news::LoadArticle(h.State(), number,
-                                " " + std::to_string(number) + " Re: Hello from the parent", edit::Editing));
+  ASSERT_TRUE(news::LoadArticle(
+      h.State(), number, " " + std::to_string(number) + " Re: Hello from the parent", h.App->Editing()));
   const std::vector<std::string> lines = EditorLines(h.State().Reading.CurrentArticleWindow->WholeText());
   const auto blank = std::find(lines.begin(), lines.end(), "");
   ASSERT_NE(blank, lines.end());

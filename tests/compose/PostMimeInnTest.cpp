@@ -79,7 +79,7 @@ TEST(PostMimeInn, AFollowUpWithAnAccentGoesAsMimeAndReadsBackIntact) {
 
   const std::string subject = "Caf\xC3\xA9 cr\xC3\xA8me et g\xC3\xA2teau";
   ASSERT_TRUE(
-      news::LoadArticle(h.State(), parent, " " + std::to_string(parent) + " " + subject, edit::Editing));
+      news::LoadArticle(h.State(), parent, " " + std::to_string(parent) + " " + subject, h.App->Editing()));
   h.Run();
   h.Driver.PushKey(ui::kbAltF);
   h.Run();
@@ -141,8 +141,8 @@ TEST(PostMimeInn, AFollowUpWithAnAccentGoesAsMimeAndReadsBackIntact) {
   h.Driver.PushKey(ui::kbF3);
   h.Run();
   ASSERT_EQ(nettest::AskServer(h.State(), std::string("GROUP ") + PostGroup, false)[0].substr(0, 3), "211");
-  ASSERT_TRUE(
-      news::LoadArticle(h.State(), number, " " + std::to_string(number) + " Re: " + subject, edit::Editing));
+  ASSERT_TRUE(news::LoadArticle(h.State(), number, " " + std::to_string(number) + " Re: " + subject,
+                                h.App->Editing()));
   const std::string text = h.State().Reading.CurrentArticleWindow->WholeText();
   EXPECT_NE(text.find("\r\nSubject: Re: " + subject + "\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\r\n> Voil\xC3\xA0 un caf\xC3\xA9 cr\xC3\xA8me, d\xC3\xA9j\xC3\xA0 servi.\r\n"),

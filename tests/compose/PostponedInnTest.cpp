@@ -77,7 +77,7 @@ class PostponedInn : public testing::Test {
     EXPECT_TRUE(h->State().Session.Connected);
     EXPECT_EQ(nettest::AskServer(h->State(), std::string("GROUP ") + Group, false)[0].substr(0, 3), "211");
     EXPECT_TRUE(news::LoadArticle(h->State(), Parent, " " + std::to_string(Parent) + " Hello from the parent",
-                                  edit::Editing));
+                                  h->App->Editing()));
     h->Run();
     h->Driver.PushKey(ui::kbAltF);
     h->Run();
@@ -231,8 +231,8 @@ TEST_F(PostponedInn, AnUnsentSupersedeIsKeptAndPostedLaterReplacesTheArticle) {
   ASSERT_TRUE(Kept(*h).empty());
   const int number = nettest::ArticleNumberIn(h->State(), Group, old);
   ASSERT_NE(number, 0);
-  ASSERT_TRUE(news::LoadArticle(h->State(), number,
-                                " " + std::to_string(number) + " Re: Hello from the parent", edit::Editing));
+  ASSERT_TRUE(news::LoadArticle(
+      h->State(), number, " " + std::to_string(number) + " Re: Hello from the parent", h->App->Editing()));
   h->Run();
   h->Driver.PushCommand(config::cmSupersede);
   h->Run();
