@@ -131,7 +131,7 @@ void TNewsApp::Startup() {
   LoadGroupStoreAtStartup();
   // Opened once for the run; a file that cannot be used costs a box, never
   // the start.
-  if (!stored.Access.ReadOnlyDirectory) news::OpenHeaderCache();
+  if (!stored.Access.ReadOnlyDirectory) news::OpenHeaderCache(State());
   State().Editors.Dialog = edit::EditorDialogFor(Editing());
   news::SetDisconnectCloser(State(), news::TDisconnectStep::ArticleWindow, news::DestroyArticleWindow);
   // The windows the program's end destroys still keep their composition
@@ -142,7 +142,7 @@ void TNewsApp::Startup() {
   DisableCommands(EditorCommands);
   CloseWaitBox();
   MakeLogWindow(settingsProblems);
-  news::ReportCacheNotices();
+  news::ReportCacheNotices(State());
   news::LoadScoreFile(State());
   net::SetTcpWaitHook([this] { return NetworkWaitTick(); });
   if (stored.Params.StartupOptions.Get() == soConnectAtStartup && CommandEnabled(cmConnect))
@@ -211,7 +211,7 @@ TNewsApp::~TNewsApp() {
     }
   }
   Stored().Groups.reset();
-  news::CloseHeaderCache();
+  news::CloseHeaderCache(State());
   net::SetTcpWaitHook(nullptr);
   State().Session.Hooks.OnCancel = nullptr;
   net::CloseConnectionLog();
@@ -264,7 +264,7 @@ bool TNewsApp::NetworkWaitTick() {
 
 bool TNewsApp::RunCommand(uint16_t code) {
   // Reading from the cache leaves these on; each needs the server.
-  if (news::NeedsServerOffline(code)) return true;
+  if (news::NeedsServerOffline(State(), code)) return true;
   static constexpr TRoute kRoutes[] = {
       {cmSetup, &TNewsApp::SessionSetupCommand},
       {cmConnect, &TNewsApp::ConnectCommand},
@@ -388,9 +388,9 @@ void TNewsApp::CalendarWindow() {
   if (w) Desktop->Insert(std::move(w));
 }
 
-void TNewsApp::CacheCommand() { news::CacheCommand(); }
+void TNewsApp::CacheCommand() { news::CacheCommand(State()); }
 
-void TNewsApp::OfflineCommand() { news::OpenOfflineGroups(); }
+void TNewsApp::OfflineCommand() { news::OpenOfflineGroups(State()); }
 
 void TNewsApp::DosShell() {
   SuspendScreen();

@@ -9,6 +9,7 @@
 #include "config/Settings.h"
 #include "config/StoredState.h"
 #include "news/GroupCache.h"
+#include "news/SessionState.h"
 #include "sys/DirLock.h"
 #include "sys/FileOps.h"
 #include "sys/FileRead.h"
@@ -46,9 +47,11 @@ class TExactStore {
  public:
   // Nothing to use without a server (the marks are kept per server), with
   // caching off or in a directory that cannot be written; a missing file is
-  // made only when Make (an import) asks for it.
-  TExactStore(const TCommandLine& line, bool make) {
-    config::LoadSettings(config::Settings);
+  // made only when Make (an import) asks for it. The cache is opened on
+  // state, which must outlive the store.
+  TExactStore(news::TNewsState& state, const TCommandLine& line, bool make) : State(state) {
+    config::TSettings& settings = State.Stored.Settings;
+    config::LoadSettings(settings);
     // A RAVLOK.PRM that cannot be read names no server; the screen's start
     // tells the user about it. The server goes through the field as the
     // reader's own does, so that it is named the same.
@@ -56,15 +59,15 @@ class TExactStore {
     config::LoadParams(params);
     if (!line.Server.empty()) params.NewsServer.Set(line.Server);
     Server = params.NewsServer.Text();
-    std::string path = config::Settings.Text("cache_file");
+    std::string path = settings.Text("cache_file");
     if (path.empty()) path = cache::CacheFileName;
-    if (Server.empty() || config::Settings.Integer("cache_size_mb") <= 0 ||
-        config::StoreAccess.ReadOnlyDirectory || (!make && !sys::NameTaken(path)))
+    if (Server.empty() || settings.Integer("cache_size_mb") <= 0 || State.Stored.Access.ReadOnlyDirectory ||
+        (!make && !sys::NameTaken(path)))
       return;
-    news::OpenHeaderCache();
-    Cache = news::HeaderCache();
+    news::OpenHeaderCache(State);
+    Cache = news::HeaderCache(State);
   }
-  ~TExactStore() { news::CloseHeaderCache(); }
+  ~TExactStore() { news::CloseHeaderCache(State); }
   TExactStore(const TExactStore&) = delete;
   TExactStore& operator=(const TExactStore&) = delete;
 
@@ -102,6 +105,7 @@ class TExactStore {
   std::vector<std::string> Notices() { return Cache ? Cache->TakeNotices() : std::vector<std::string>{}; }
 
  private:
+  news::TNewsState& State;
   std::string Server;
   cache::THeaderCache* Cache = nullptr;
 };
@@ -109,8 +113,11 @@ class TExactStore {
 }  // namespace
 
 int RunNewsrcCommands(const TCommandLine& line, std::FILE* out, std::FILE* err) {
+  // A state of the commands' own: the program's is not made for them.
+  config::TStoredState stored;
+  news::TNewsState state{stored};
   sys::TDirLock lock;
-  config::TDirLockResult locked = config::LockDirectory(lock);
+  config::TDirLockResult locked = config::LockDirectory(lock, stored);
   if (locked.TurnedAway()) {
     std::fputs(locked.Message.c_str(), err);
     return locked.ExitCode;
@@ -123,7 +130,7 @@ int RunNewsrcCommands(const TCommandLine& line, std::FILE* out, std::FILE* err) 
     return NewsrcExitCode;
   }
 
-  TExactStore exact(line, !line.ImportNewsrc.empty());
+  TExactStore exact(state, line, !line.ImportNewsrc.empty());
   config::TExactReadMarks exactOf;
   if (exact.Usable()) exactOf = [&exact](const config::TGroupRec& g) { return exact.Of(g); };
   auto printNotices = [&] {
@@ -131,7 +138,7 @@ int RunNewsrcCommands(const TCommandLine& line, std::FILE* out, std::FILE* err) 
   };
 
   if (!line.ImportNewsrc.empty()) {
-    if (config::StoreAccess.ReadOnlyDirectory) {
+    if (stored.Access.ReadOnlyDirectory) {
       PrintLine(err, "ravlok: nothing was imported: " + locked.Message);
       return NewsrcExitCode;
     }
@@ -158,7 +165,7 @@ int RunNewsrcCommands(const TCommandLine& line, std::FILE* out, std::FILE* err) 
       return NewsrcExitCode;
     }
     if (!exactOf && imported.GroupsCut > 0 && exact.ServerName().empty() &&
-        config::Settings.Integer("cache_size_mb") > 0)
+        stored.Settings.Integer("cache_size_mb") > 0)
       PrintLine(
           out,
           "Name the news server (-s HOST or Session Setup) and import again to keep every read mark in the "
