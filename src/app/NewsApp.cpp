@@ -133,7 +133,8 @@ void TNewsApp::Startup() {
   // the start.
   if (!stored.Access.ReadOnlyDirectory) news::OpenHeaderCache(State());
   State().Editors.Dialog = edit::EditorDialogFor(Editing());
-  news::SetDisconnectCloser(State(), news::TDisconnectStep::ArticleWindow, news::DestroyArticleWindow);
+  news::SetDisconnectCloser(State(), news::TDisconnectStep::ArticleWindow,
+                            [&state = State()] { news::DestroyArticleWindow(state); });
   // The windows the program's end destroys still keep their composition
   // through it: it holds the state, not the program.
   news::KeepComposition = [&state = State()] { return compose::KeepComposition(state); };

@@ -322,8 +322,8 @@ void ComposeNew(news::TNewsState& state) {
   ui::TView::DisableCommands(listCommands);
   ui::TView::EnableCommands(composingCommands);
   news::SetArticleListInput(false);
-  auto made = app->ValidView(std::make_unique<news::TArticleWindow>(state.Editors, app->Desktop->GetExtent(),
-                                                                    "", 2, "New Article", false));
+  auto made = app->ValidView(
+      std::make_unique<news::TArticleWindow>(state, app->Desktop->GetExtent(), "", 2, "New Article", false));
   if (!made) {
     // The out-of-memory box has been shown: the list is as it was.
     ui::TView::DisableCommands(composingCommands);

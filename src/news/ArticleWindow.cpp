@@ -1,7 +1,6 @@
 #include "news/ArticleWindow.h"
 
 #include "config/Commands.h"
-#include "config/Settings.h"
 #include "news/ArticleList.h"
 #include "news/ArticleView.h"
 #include "news/SessionState.h"
@@ -11,38 +10,39 @@
 namespace news {
 
 bool TArticleWindow::Valid(uint16_t command) {
-  if ((command == ui::cmClose || command == ui::cmQuit) && Reading.CurrentArticleWindow == this &&
-      KeepComposition && !KeepComposition())
+  if ((command == ui::cmClose || command == ui::cmQuit) && State.Reading.CurrentArticleWindow == this &&
+      State.KeepComposition && !State.KeepComposition())
     return false;
   return ui::TEditWindow::Valid(command);
 }
 
 TArticleWindow::~TArticleWindow() {
   using namespace config;
+  TArticleState& reading = State.Reading;
   // A window refused before it was opened (low memory) changes nothing.
-  if (Reading.CurrentArticleWindow != this) return;
+  if (reading.CurrentArticleWindow != this) return;
   // Nothing typed goes with the window.
-  if (KeepComposition) KeepComposition();
+  if (State.KeepComposition) State.KeepComposition();
   ui::TView::DisableCommands({cmPasteFile, cmFollowUp, cmPost, cmSaveArticle, cmReadNext, cmPrintArticle,
                               cmEmail, cmToggleHeaders, cmToggleWrap});
   ui::TView::EnableCommands({cmScanGroups, cmCompose});
-  if (ListHoldsArticles()) ui::TView::EnableCommands({cmRead, cmSkip, cmReadAll, cmUnread, cmUnreadAll});
-  SetArticleListInput(true);
+  if (ListHoldsArticles(State)) ui::TView::EnableCommands({cmRead, cmSkip, cmReadAll, cmUnread, cmUnreadAll});
+  SetArticleListInput(State, true);
   // The window itself goes with the base class, right after this.
-  Reading.ArticleWindowOpen = false;
-  Reading.FollowUpPrepared = false;
-  Reading.CurrentArticleWindow = nullptr;
+  reading.ArticleWindowOpen = false;
+  reading.FollowUpPrepared = false;
+  reading.CurrentArticleWindow = nullptr;
   // The composition's posted state goes with its window.
-  Reading.PostedMessageId.clear();
-  Reading.PostedGroups.clear();
-  Reading.SupersedesId.clear();
-  Reading.PostponedFile.clear();
-  Reading.ComposeDistribution.clear();
+  reading.PostedMessageId.clear();
+  reading.PostedGroups.clear();
+  reading.SupersedesId.clear();
+  reading.PostponedFile.clear();
+  reading.ComposeDistribution.clear();
   // Through the one pending slot: Read Next's read request, posted after
   // this, takes its place, so an article is skipped once.
-  if (!Reading.NewArticleWindow && ui::TProgram::Application)
+  if (!reading.NewArticleWindow && ui::TProgram::Application)
     ui::TProgram::Application->PutProgramEvent(ui::TEvent::Broadcast(cmSkip));
-  Reading.NewArticleWindow = false;
+  reading.NewArticleWindow = false;
 }
 
 void TArticleWindow::ShowArticle() {
@@ -75,7 +75,7 @@ void TArticleWindow::ShowArticle() {
 
 void TArticleWindow::ShowView() {
   ui::TFileEditor& editor = *Editor;
-  const std::vector<std::string> names = HeaderNames(config::Settings.Text("headers"));
+  const std::vector<std::string> names = HeaderNames(State.Stored.Settings.Text("headers"));
   std::string shown = ShownHeader(header_, names, allHeaders_);
   headerLines_ = 0;
   for (size_t at = shown.find("\r\n"); at != std::string::npos; at = shown.find("\r\n", at + 2))
@@ -192,18 +192,20 @@ ui::TEditor::TLineColors TArticleWindow::ColorsOf(int line, std::string_view tex
   return colors;
 }
 
-bool ListHoldsArticles() { return Reading.Articles && Reading.Articles->Count() > 0; }
+bool ListHoldsArticles(const TNewsState& state) {
+  return state.Reading.Articles && state.Reading.Articles->Count() > 0;
+}
 
-void SetArticleListInput(bool enabled) {
-  TArticleListDialog* list = Reading.ArticleListDialog;
+void SetArticleListInput(TNewsState& state, bool enabled) {
+  TArticleListDialog* list = state.Reading.ArticleListDialog;
   if (!list) return;
   list->SetState(ui::sfDisabled, !enabled);
   // The list comes back to the front: the window that covered it is gone.
   if (enabled) list->Select();
 }
 
-void DestroyArticleWindow() {
-  TArticleWindow* window = Reading.CurrentArticleWindow;
+void DestroyArticleWindow(TNewsState& state) {
+  TArticleWindow* window = state.Reading.CurrentArticleWindow;
   if (!window || !window->Owner) return;
   window->Owner->Destroy(window);
 }

@@ -4,14 +4,15 @@
 #include <string_view>
 
 #include "news/ArticleView.h"
+#include "news/SessionState.h"
 #include "ui/editor/EditWindow.h"
 
 namespace news {
 
 // The article window: an editor window over the whole desktop that shows
 // an article read from the server (read-only, gray) or holds one being
-// composed. At most one exists; news::Reading.CurrentArticleWindow points
-// at it. It is made with the editor window's own constructor.
+// composed. At most one exists; the state's Reading.CurrentArticleWindow
+// points at it. It is made as an editor window over the run's state.
 //
 // However it goes (its close box, F3, Read Next, a disconnect), its
 // destructor switches the commands back to list handling, gives the
@@ -26,13 +27,18 @@ namespace news {
 // colours of their own. The whole article, as it came, stays with the
 // window: Save, Print and the follow-up take it, never the view.
 //
-// A composition in it that would go unsent is kept first (KeepComposition):
+// A composition in it that would go unsent is kept first (the state's
+// KeepComposition):
 // on F3, the close box and Exit the window stays when that fails (and on
 // Disconnect, which asks first); when it goes without being asked (the
 // session ending) it is kept as it goes.
 class TArticleWindow : public ui::TEditWindow {
  public:
-  using ui::TEditWindow::TEditWindow;
+  // The window's editor shares the state's Editors.
+  TArticleWindow(TNewsState& state, const ui::TRect& bounds, std::string fileName, int number,
+                 std::string title, bool readOnly)
+      : ui::TEditWindow(state.Editors, bounds, std::move(fileName), number, std::move(title), readOnly),
+        State(state) {}
   ~TArticleWindow() override;
   bool Valid(uint16_t command) override;
 
@@ -60,6 +66,7 @@ class TArticleWindow : public ui::TEditWindow {
   void ShowView();
   ui::TEditor::TLineColors ColorsOf(int line, std::string_view text) const;
 
+  TNewsState& State;
   bool viewing_ = false;
   bool allHeaders_ = false;
   // The article as read: its header lines, whether an empty line followed
@@ -76,19 +83,21 @@ class TArticleWindow : public ui::TEditWindow {
   int signatureLine_ = -1;
 };
 
-// Keeps the composition in the article window as a postponed article when
-// it changed since it was last kept, posted or mailed; false when that
-// failed (and was said). Set by the application.
-inline std::function<bool()> KeepComposition;
+// transitional: the keeper of the run's state.
+inline std::function<bool()>& KeepComposition = TheState.KeepComposition;
 
 // The article list window as the article window sees it: whether its list
 // holds an article, and its input switched off while an article window is
 // open and on again when it goes (the window stays where it is).
-bool ListHoldsArticles();
-void SetArticleListInput(bool enabled);
+bool ListHoldsArticles(const TNewsState& state);
+void SetArticleListInput(TNewsState& state, bool enabled);
 
 // Destroys the article window if one is open (the first step of a
 // disconnect).
-void DestroyArticleWindow();
+void DestroyArticleWindow(TNewsState& state);
+
+inline bool ListHoldsArticles() { return ListHoldsArticles(TheState); }                    // transitional
+inline void SetArticleListInput(bool enabled) { SetArticleListInput(TheState, enabled); }  // transitional
+inline void DestroyArticleWindow() { DestroyArticleWindow(TheState); }                     // transitional
 
 }  // namespace news

@@ -339,8 +339,8 @@ bool LoadKeptArticle(TNewsState& state, int32_t number, const std::string& title
   ui::TView::DisableCommands(kListCommands);
   ui::TView::EnableCommands(kReadingCommands);
   SetArticleListInput(false);
-  auto made = app->ValidView(
-      std::make_unique<TArticleWindow>(state.Editors, app->Desktop->GetExtent(), "", 2, title, true));
+  auto made =
+      app->ValidView(std::make_unique<TArticleWindow>(state, app->Desktop->GetExtent(), "", 2, title, true));
   if (!made) {
     before.Restore();
     SetArticleListInput(true);
@@ -390,8 +390,8 @@ bool LoadArticle(TNewsState& state, int32_t number, const std::string& title, ed
   SetArticleListInput(false);
   TIdleStep idle;
   TTextReader reader(conn);
-  auto made = app->ValidView(
-      std::make_unique<TArticleWindow>(state.Editors, app->Desktop->GetExtent(), "", 2, title, true));
+  auto made =
+      app->ValidView(std::make_unique<TArticleWindow>(state, app->Desktop->GetExtent(), "", 2, title, true));
   if (!made) {
     // The out-of-memory box has been shown; everything goes back as it
     // was, and the text is read off the connection.

@@ -191,6 +191,11 @@ struct TNewsState {
   // The header cache of the run; null when none is kept (see
   // news/GroupCache.h).
   std::unique_ptr<cache::THeaderCache> Cache;
+  // Keeps the composition in the article window as a postponed article
+  // when it changed since it was last kept, posted or mailed; false when
+  // that failed (and was said). Set by the application; the article
+  // window calls it before it goes.
+  std::function<bool()> KeepComposition;
 };
 
 // transitional: the run's news state while its users are being handed a

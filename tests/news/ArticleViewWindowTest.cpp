@@ -208,14 +208,15 @@ TEST_F(ArticleViewWindow, LongLinesWrapAndWTurnsItOff) {
 // On a terminal without colours the palette has plain, bright and reverse
 // only: every line of the view stays readable, header names stand out.
 TEST(ArticleViewMonochrome, EveryLineStaysReadable) {
-  ui::TEditorShare Editors;
+  config::TStoredState stored;
+  news::TNewsState state{stored};
   ui::TMemoryDriver Driver(80, 25);
   Driver.SetColor(false);
   ui::TProgram App(Driver);
   App.InitScreenViews();
   ASSERT_TRUE(App.MonoChrome());
   auto* W = App.Desktop->Insert(
-      std::make_unique<news::TArticleWindow>(Editors, ui::TRect(0, 0, 80, 23), "", 2, "Mono", true));
+      std::make_unique<news::TArticleWindow>(state, ui::TRect(0, 0, 80, 23), "", 2, "Mono", true));
   W->Editor->SetText(Header +
                      "\r\n"
                      "> depth one\r\n"

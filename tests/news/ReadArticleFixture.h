@@ -22,10 +22,11 @@ class TReadingApp : public TSessionApp {
   explicit TReadingApp(const std::string& Server) : TSessionApp(Server) {
     State.Editors.Dialog = edit::EditorDialogHandler;
     edit::Editing = {};
-    news::SetDisconnectCloser(State, news::TDisconnectStep::ArticleWindow, news::DestroyArticleWindow);
+    news::SetDisconnectCloser(State, news::TDisconnectStep::ArticleWindow,
+                              [this] { news::DestroyArticleWindow(State); });
   }
   ~TReadingApp() {
-    news::DestroyArticleWindow();
+    news::DestroyArticleWindow(State);
     State.Editors.Dialog = SavedHook;
     edit::Editing = {};
   }
