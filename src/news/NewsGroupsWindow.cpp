@@ -53,7 +53,7 @@ void TNewsGroupsWindow::HandleEvent(ui::TEvent& Event) {
 void OpenNewsGroupsWindow(TNewsState& state) {
   ui::TProgram* App = ui::TProgram::Application;
   if (!App || !App->Desktop) return;
-  SetDisconnectCloser(TDisconnectStep::NewsGroups, [&state] { DestroyNewsGroupsWindow(state); });
+  SetDisconnectCloser(state, TDisconnectStep::NewsGroups, [&state] { DestroyNewsGroupsWindow(state); });
   if (TNewsGroupsWindow* Open = state.NewsGroupsWindow) {
     // Opened offline, it lists the server's groups once connected.
     if (state.Session.Connected && Open->Title == OfflineTitle) {

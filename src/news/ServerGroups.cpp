@@ -382,7 +382,7 @@ void ListAllGroups(TNewsState& state) {
   state.ServerGroupsWindow = app->Desktop->Insert(std::move(window));
   state.ServerListBox = box;
   state.Session.ServerListOpen = true;
-  SetDisconnectCloser(TDisconnectStep::ServerList, [&state] { CloseServerGroupsWindow(state); });
+  SetDisconnectCloser(state, TDisconnectStep::ServerList, [&state] { CloseServerGroupsWindow(state); });
 }
 
 std::string GroupListFileText(const config::TGroupCollection& subscribed, const TServerGroupList& list) {

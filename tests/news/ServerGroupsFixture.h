@@ -44,7 +44,7 @@ struct TConnectedApp {
   }
 
   // The application's state.
-  news::TNewsState& State() const { return news::TheState; }
+  news::TNewsState& State() const { return h.App->State(); }
   bool Ready() const { return Peer.Started && State().Session.Connected && State().NewsGroupsWindow; }
   // Ctrl-PgDn, as a user asks for the list.
   void ListAll() {
