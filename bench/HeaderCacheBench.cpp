@@ -113,9 +113,10 @@ void BM_PlainOver(benchmark::State& state) {
 }
 
 // Forgets what the cache holds above Last, as if those articles were new.
-void ForgetAbove(int32_t last) {
+void ForgetAbove(TReader& reader, int32_t last) {
   cache::THeaderCache* c = news::HeaderCache();
-  const std::optional<cache::TGroupInfo> group = c->FindGroup(news::CacheServerName(), BigGroup);
+  const std::optional<cache::TGroupInfo> group =
+      c->FindGroup(news::CacheServerName(reader.App().State()), BigGroup);
   if (!group) return;
   c->RemoveRows(group->Id, last + 1, INT32_MAX);
   sqlite3* db = nullptr;
@@ -141,18 +142,25 @@ void Open(benchmark::State& state, TMode mode) {
   reader.Close(readUpTo);
   int listed = 0;
   double heap = 0, rss = 0, sqlite = 0, listHeap = 0;
+  bool measured = false;
   for (auto _ : state) {
     state.PauseTiming();
     if (mode == TMode::FirstWithCache) news::HeaderCache()->Clear();
-    if (mode == TMode::ThousandNewCached) ForgetAbove(readUpTo);
+    if (mode == TMode::ThousandNewCached) ForgetAbove(reader, readUpTo);
     const double before = HeapMb();
     state.ResumeTiming();
     listed = reader.Open();
     state.PauseTiming();
-    heap = HeapMb();
-    listHeap = heap - before;
-    rss = RssMb();
-    sqlite = static_cast<double>(sqlite3_memory_used()) / (1 << 20);
+    // Taken at the second open of every mode: the connection log grows
+    // with each open until its bound, and a mode of quick opens runs many
+    // more of them.
+    if (!measured) {
+      heap = HeapMb();
+      listHeap = heap - before;
+      rss = RssMb();
+      sqlite = static_cast<double>(sqlite3_memory_used()) / (1 << 20);
+      measured = true;
+    }
     reader.Close(readUpTo);
     state.ResumeTiming();
   }
