@@ -216,6 +216,4 @@ void CancelArticle(news::TNewsState& state) {
   ui::MessageBox("The cancel of your article was sent.", ui::mfInformation | ui::mfOKButton);
 }
 
-void CancelArticle() { CancelArticle(news::TheState); }  // transitional
-
 }  // namespace compose

@@ -52,6 +52,5 @@ std::string CancelQuestion(std::string_view messageId);
 // list (its header read with HEAD). Asks first; posts "Control: cancel"
 // with the Cancel-Key to the article's groups; logs it.
 void CancelArticle(news::TNewsState& state);
-void CancelArticle();  // transitional
 
 }  // namespace compose

@@ -340,8 +340,4 @@ void ComposeNew(news::TNewsState& state) {
   reading.NewArticleWindow = true;
 }
 
-void FollowUp() { FollowUp(news::TheState); }                  // transitional
-void SupersedeArticle() { SupersedeArticle(news::TheState); }  // transitional
-void ComposeNew() { ComposeNew(news::TheState); }              // transitional
-
 }  // namespace compose

@@ -67,8 +67,4 @@ void SupersedeArticle(news::TNewsState& state);
 // away while it is open. Does nothing while an article window is open.
 void ComposeNew(news::TNewsState& state);
 
-void FollowUp();          // transitional
-void SupersedeArticle();  // transitional
-void ComposeNew();        // transitional
-
 }  // namespace compose

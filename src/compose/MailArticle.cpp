@@ -230,6 +230,4 @@ void MailArticle(news::TNewsState& state, const ui::TEditor* editor) {
     CompositionSent(state);
 }
 
-void MailArticle(const ui::TEditor* editor) { MailArticle(news::TheState, editor); }  // transitional
-
 }  // namespace compose

@@ -116,6 +116,5 @@ TMailResult SendMail(news::TNewsState& state, std::string_view user, std::string
 // composition fields or the enabled commands changes, so mailing may be
 // repeated. Does nothing without an editor.
 void MailArticle(news::TNewsState& state, const ui::TEditor* editor);
-void MailArticle(const ui::TEditor* editor);  // transitional
 
 }  // namespace compose

@@ -271,6 +271,4 @@ void PostArticle(news::TNewsState& state, const ui::TEditor* editor) {
   ui::MessageBox("The article was posted to " + groups + ".", ui::mfInformation | ui::mfOKButton);
 }
 
-void PostArticle(const ui::TEditor* editor) { PostArticle(news::TheState, editor); }  // transitional
-
 }  // namespace compose

@@ -110,6 +110,5 @@ bool PostsAsMime(const config::TStoredState& stored, const TPostDialogRec& field
 // whatever happens; every failure is shown in a box. Does nothing without
 // an editor.
 void PostArticle(news::TNewsState& state, const ui::TEditor* editor);
-void PostArticle(const ui::TEditor* editor);  // transitional
 
 }  // namespace compose

@@ -335,7 +335,4 @@ void PostponedArticles(news::TNewsState& state) {
   }
 }
 
-bool KeepComposition() { return KeepComposition(news::TheState); }  // transitional
-void PostponedArticles() { PostponedArticles(news::TheState); }     // transitional
-
 }  // namespace compose

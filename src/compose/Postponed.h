@@ -79,7 +79,4 @@ void PostponedArticles(news::TNewsState& state);
 // stays tied to its file. False when an article window is open already.
 bool OpenPostponed(news::TNewsState& state, const TPostponed& p);
 
-bool KeepComposition();    // transitional
-void PostponedArticles();  // transitional
-
 }  // namespace compose

@@ -137,7 +137,4 @@ uint16_t Preferences(TStoredState& stored, const TSetupHooks& hooks) {
   return ui::cmOK;
 }
 
-uint16_t SessionSetup(const TSetupHooks& hooks) { return SessionSetup(TheStored, hooks); }  // transitional
-uint16_t Preferences(const TSetupHooks& hooks) { return Preferences(TheStored, hooks); }    // transitional
-
 }  // namespace config

@@ -59,7 +59,4 @@ uint16_t SessionSetup(TStoredState& stored, const TSetupHooks& hooks = {});
 // Returns cmOK or cmCancel.
 uint16_t Preferences(TStoredState& stored, const TSetupHooks& hooks = {});
 
-uint16_t SessionSetup(const TSetupHooks& hooks = {});  // transitional
-uint16_t Preferences(const TSetupHooks& hooks = {});   // transitional
-
 }  // namespace config

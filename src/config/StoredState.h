@@ -137,12 +137,6 @@ TStoreStatus LoadSignature(TStoredState& stored);
 inline TDirLockResult LockDirectory(sys::TDirLock& lock) {
   return LockDirectory(lock, TheStored);
 }  // transitional
-inline TLoadParamsResult LoadParams() { return LoadParams(TheStored); }     // transitional
-inline TStoreStatus SaveParams() { return SaveParams(TheStored); }          // transitional
-inline void UseServerForThisRun() { UseServerForThisRun(TheStored); }       // transitional
-inline void KeepServerForThisRun() { KeepServerForThisRun(TheStored); }     // transitional
-inline TStoreStatus LoadGroups() { return LoadGroups(TheStored); }          // transitional
 inline TStoreStatus SaveGroupStore() { return SaveGroupStore(TheStored); }  // transitional
-inline TStoreStatus LoadSignature() { return LoadSignature(TheStored); }    // transitional
 
 }  // namespace config

@@ -53,8 +53,6 @@ void PasteFile(TEditState& editing, ui::TEditor* target) {
   if (!target->InsertFrom(clip)) NoRoom();
 }
 
-void PasteFile(ui::TEditor* target) { PasteFile(Editing, target); }  // transitional
-
 void Rot13Clipboard(ui::TEditorShare& editors) {
   if (!editors.Clipboard) return;
   editors.Clipboard->MapText(Rot13);

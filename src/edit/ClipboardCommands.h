@@ -21,7 +21,6 @@ namespace edit {
 // Does nothing without a target. The file's loading reports through the
 // editor dialog hook installed on editing.
 void PasteFile(TEditState& editing, ui::TEditor* target);
-void PasteFile(ui::TEditor* target);  // transitional
 
 // Command cmRot13: replaces each letter of the clipboard's text by the one
 // 13 places further on in the alphabet, so that doing it twice gives the

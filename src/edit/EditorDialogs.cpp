@@ -191,6 +191,4 @@ void PrintArticle(TEditState& editing, ui::TEditWindow* window) {
   editing.PrintRequested = false;
 }
 
-void PrintArticle(ui::TEditWindow* window) { PrintArticle(Editing, window); }  // transitional
-
 }  // namespace edit

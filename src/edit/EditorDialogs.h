@@ -57,6 +57,5 @@ void SaveArticle(ui::TEditWindow* window);
 // Asks for a printer and prints the window's text there, as held (CR LF
 // lines). Does nothing for a null window.
 void PrintArticle(TEditState& editing, ui::TEditWindow* window);
-void PrintArticle(ui::TEditWindow* window);  // transitional
 
 }  // namespace edit

@@ -102,7 +102,7 @@ TEST_F(Composing, FollowUpTurnsTheReadingWindowIntoAQuotedComposition) {
   // Post in the dialog, then OK in the box that says it went.
   App.H.Driver.PushKey(ui::kbEnter);
   App.H.Driver.PushKey(ui::kbEnter);
-  compose::PostArticle(window->Editor);
+  compose::PostArticle(App.State, window->Editor);
   ASSERT_TRUE(Peer.WaitForLog("S: 240"));
   const auto sent = ClientLines(Peer);
   EXPECT_TRUE(Has(sent, "Newsgroups: ravlok.test.read.peer"));
@@ -170,7 +170,7 @@ TEST_F(Composing, ComposeOpensANewArticleForTheFocusedGroup) {
   // Post in the dialog, then OK in the box that says it went.
   App.H.Driver.PushKey(ui::kbEnter);
   App.H.Driver.PushKey(ui::kbEnter);
-  compose::PostArticle(window->Editor);
+  compose::PostArticle(App.State, window->Editor);
   ASSERT_TRUE(Peer.WaitForLog("S: 240"));
   const auto sent = ClientLines(Peer);
   EXPECT_TRUE(Has(sent, "Newsgroups: ravlok.test"));
