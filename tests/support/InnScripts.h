@@ -46,9 +46,6 @@ inline std::vector<std::string> AskServer(news::TNewsState& State, const std::st
   for (std::string& Line : testing_support::NewsBlock(State)) Lines.push_back(std::move(Line));
   return Lines;
 }
-inline std::vector<std::string> AskServer(const std::string& Command, bool MultiLine) {  // transitional
-  return AskServer(news::TheState, Command, MultiLine);
-}
 
 // The number of the article with Message-ID Id in Group, asked over the
 // program's news connection again and again until it shows: one just
@@ -68,10 +65,6 @@ inline int ArticleNumberIn(news::TNewsState& State, const std::string& Group, co
     if (std::chrono::steady_clock::now() > Deadline) return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-}
-inline int ArticleNumberIn(const std::string& Group, const std::string& Id,
-                           int Seconds = 20) {  // transitional
-  return ArticleNumberIn(news::TheState, Group, Id, Seconds);
 }
 
 // Cancels, at the end of its scope, the article a test posted, so that a

@@ -37,11 +37,4 @@ inline std::vector<std::string> NewsBlock(news::TNewsState& State) {
   return Lines;
 }
 
-inline nntp::TNntpConnection& NewsConn() { return NewsConn(news::TheState); }  // transitional
-inline std::string NewsCommand(std::string_view Line) {
-  return NewsCommand(news::TheState, Line);
-}  // transitional
-inline std::string NewsLine() { return NewsLine(news::TheState); }                 // transitional
-inline std::vector<std::string> NewsBlock() { return NewsBlock(news::TheState); }  // transitional
-
 }  // namespace testing_support

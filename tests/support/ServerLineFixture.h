@@ -39,7 +39,6 @@ class TLoggedApp {
     sys::SetHaltHandler(nullptr);
     net::CloseConnectionLog();
     Run.State.Session.Hooks = {};
-    news::TheState.Session.Hooks = {};  // transitional
   }
 
   // The log's lines after the ready line.
