@@ -262,7 +262,7 @@ TEST(ArticleFetch, TheScanFindsNothingWhenEveryGroupIsRead) {
   EXPECT_FALSE(R.App.H.State().Reading.ArticleListOpen);
   EXPECT_FALSE(R.App.H.State().Reading.Articles);
   EXPECT_FALSE(config::WaitBox);
-  EXPECT_EQ(news::NewsGroupsList->Focused, 1) << "the scan stops at the last group";
+  EXPECT_EQ(R.App.H.State().NewsGroupsList->Focused, 1) << "the scan stops at the last group";
 }
 
 }  // namespace

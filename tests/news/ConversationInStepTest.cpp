@@ -58,7 +58,7 @@ TEST(ConversationInStep, ALateReplyIsNeverTakenForTheNextCommands) {
     const char* Sent;                            // what it sent
   };
   const auto openList = [](TConnectedApp& f) {
-    news::NewsGroupsList->FocusItem(0);
+    f.State().NewsGroupsList->FocusItem(0);
     f.h.Driver.PushCommand(config::cmArticleList);
     f.h.Run();
   };
@@ -90,7 +90,7 @@ TEST(ConversationInStep, ALateReplyIsNeverTakenForTheNextCommands) {
     // The next group's list is its own: its three articles, their
     // subjects, and no box.
     TBoxes none(f.h.Driver);
-    news::NewsGroupsList->FocusItem(1);
+    f.State().NewsGroupsList->FocusItem(1);
     f.h.Driver.PushCommand(config::cmArticleList);
     f.h.Run();
     EXPECT_TRUE(none.Shown.empty()) << none.Shown.front();

@@ -126,7 +126,7 @@ TEST(EndlessReply, TheGroupListAfterTheOutOfMemoryBoxIsLeftWithEsc) {
     ExpectLeftInTime(esc, returned);
   }
   // The window holds what fitted.
-  ASSERT_NE(news::ServerGroupsWindow, nullptr);
+  ASSERT_NE(f.State().ServerGroupsWindow, nullptr);
   EXPECT_GT(f.Items().size(), 0u);
   EXPECT_EQ(f.Items().front(), " endless.g000000000");
   NextCommandEndsTheSession(f);
@@ -186,7 +186,7 @@ TEST(EndlessReply, TheOverviewAfterTheArticleLimitIsLeftWithEsc) {
   Clock::time_point returned;
   {
     TEscWhileStreaming esc(f.h.Driver, {});
-    news::NewsGroupsList->FocusItem(0);
+    f.State().NewsGroupsList->FocusItem(0);
     f.h.Driver.PushCommand(config::cmArticleList);
     f.h.Run();
     returned = Clock::now();

@@ -342,7 +342,7 @@ TEST(HeaderCacheList, WithTheServerUnreachableTheConnectOpensTheCachedGroupsOffl
   ExpectBox(app, config::cmCatchUp, news::NeedsServerText);
 
   // A subscribed group the cache never held opens no list.
-  news::NewsGroupsList->FocusItem(1);
+  app.H.State().NewsGroupsList->FocusItem(1);
   ExpectBox(app, config::cmArticleList, news::NotCachedText);
   EXPECT_FALSE(app.H.State().Reading.ArticleListOpen);
   EXPECT_TRUE(app.H.Shows(news::OfflineTitle));
@@ -360,7 +360,7 @@ TEST(HeaderCacheList, WithNothingCachedAnUnreachableServerOpensNoWindow) {
   EXPECT_FALSE(app.H.State().Session.Connected);
   EXPECT_TRUE(articletest::Logged("*** Unable to connect to news server"));
   EXPECT_EQ(TimesLogged(news::UnreachableOfflineText), 0);
-  EXPECT_EQ(news::NewsGroupsWindow, nullptr);
+  EXPECT_EQ(app.H.State().NewsGroupsWindow, nullptr);
   EXPECT_FALSE(app.H.Shows("News Groups"));
 }
 
@@ -369,8 +369,8 @@ TEST(HeaderCacheList, ANameThatDoesNotResolveAlsoTurnsToTheCache) {
   constexpr const char* Nowhere = "ravlok-nowhere.invalid";
   TReaderApp app(Nowhere, {{CacheGroup, {}}});
   ASSERT_TRUE(articletest::Logged("*** Unable to resolve name of news server"));
-  EXPECT_EQ(news::NewsGroupsWindow, nullptr) << "nothing cached yet";
-  cache::THeaderCache* c = news::HeaderCache();
+  EXPECT_EQ(app.H.State().NewsGroupsWindow, nullptr) << "nothing cached yet";
+  cache::THeaderCache* c = news::HeaderCache(app.H.State());
   ASSERT_NE(c, nullptr);
   const int64_t id = c->OpenGroup(Nowhere, CacheGroup)->Id;
   {

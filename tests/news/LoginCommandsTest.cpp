@@ -75,7 +75,7 @@ TEST(LoginCommands, ArticleListLogsInWhenXhdrIsAnswered480) {
   ASSERT_TRUE(R.App.Connected());
   EXPECT_FALSE(R.App.H.State().Session.Conn->LoggedIn);
   nettest::TReadTimeout Timeout{5s};
-  if (news::NewsGroupsList) news::NewsGroupsList->FocusItem(0);
+  if (R.App.H.State().NewsGroupsList) R.App.H.State().NewsGroupsList->FocusItem(0);
   R.App.H.Driver.PushCommand(config::cmArticleList);
   std::string Dialog;
   R.App.H.RunSteps({[&] {
