@@ -34,10 +34,6 @@ constexpr size_t StyledSubjectWidth = 45;
 constexpr size_t StyledGap = 5;
 constexpr size_t StyledAuthorWidth = 20;
 
-// Unread All is fetching the list anew: what the list holds is not yet a
-// whole list and must not be merged.
-bool Refilling = false;
-
 const ui::TCommandSet ArticleCommands = [] {
   ui::TCommandSet set{config::cmRead,       config::cmSkip,       config::cmReadAll,    config::cmUnread,
                       config::cmFoldThread, config::cmFoldAll,    config::cmNextThread, config::cmPrevThread,
@@ -49,10 +45,12 @@ const ui::TCommandSet ListWindowCommands{config::cmCompose, config::cmUnreadAll}
 const ui::TCommandSet GroupWindowCommands{config::cmSubscribe, config::cmUnsubscribe, config::cmListAll,
                                           config::cmCatchUp, config::cmArticleList};
 
-bool HasArticles() { return Reading.Articles && Reading.Articles->Count() > 0; }
+bool HasArticles(const TNewsState& state) {
+  return state.Reading.Articles && state.Reading.Articles->Count() > 0;
+}
 
-void EnableArticleCommands() {
-  if (HasArticles())
+void EnableArticleCommands(const TNewsState& state) {
+  if (HasArticles(state))
     ui::TView::EnableCommands(ArticleCommands);
   else
     ui::TView::DisableCommands(ArticleCommands);
@@ -86,20 +84,20 @@ int32_t ToNumber(int64_t V) {
 // The merge over the listed articles in ascending number order.
 // The exact read marks beside the ranges just written, when the list
 // came with them: nothing read is forgotten for want of a 21st range.
-void SaveExactReadMarks(const config::TGroupRec& Group, int64_t First, int64_t Last,
+void SaveExactReadMarks(TNewsState& state, const config::TGroupRec& Group, int64_t First, int64_t Last,
                         const std::vector<const TArticleRec*>& List) {
-  cache::THeaderCache* Cache = HeaderCache();
-  if (!Cache || Reading.CachedGroupId == 0 || &Group != Reading.CachedGroup) return;
+  cache::THeaderCache* Cache = HeaderCache(state);
+  if (!Cache || state.Reading.CachedGroupId == 0 || &Group != state.Reading.CachedGroup) return;
   std::vector<int32_t> Unread;
   for (const TArticleRec* Article : List)
     if (!Article->IsRead()) Unread.push_back(Article->Number);
   if (First > 0 && First <= Last)
-    Reading.ReadMarks = MergedReadMarks(Reading.ReadMarks, static_cast<int32_t>(First),
-                                        static_cast<int32_t>(Last), std::move(Unread));
-  Cache->SetReadState(Reading.CachedGroupId, Reading.ReadMarks, RangesText(Group.Ranges));
+    state.Reading.ReadMarks = MergedReadMarks(state.Reading.ReadMarks, static_cast<int32_t>(First),
+                                              static_cast<int32_t>(Last), std::move(Unread));
+  Cache->SetReadState(state.Reading.CachedGroupId, state.Reading.ReadMarks, RangesText(Group.Ranges));
 }
 
-void Merge(config::TGroupRec& Group, const std::vector<const TArticleRec*>& List) {
+void Merge(TNewsState& state, config::TGroupRec& Group, const std::vector<const TArticleRec*>& List) {
   const auto Old = Group.Ranges;
   const int64_t FirstArticle = Group.FirstArticle;
   const int64_t LastArticle = Group.LastArticle;
@@ -168,7 +166,7 @@ void Merge(config::TGroupRec& Group, const std::vector<const TArticleRec*>& List
   TRangeTable Table;
   for (const TSpan& Span : Read) AddRange(Table, ToNumber(Span.First), ToNumber(Span.Last));
   Group.Ranges = Table.Ranges;
-  SaveExactReadMarks(Group, FirstArticle, LastArticle, List);
+  SaveExactReadMarks(state, Group, FirstArticle, LastArticle, List);
 }
 
 // The listed articles in ascending number order, whatever the list's order.
@@ -182,30 +180,31 @@ std::vector<const TArticleRec*> ByNumber(const TArticleCollection& Articles) {
 }
 
 // The window's title tells how many articles the score file killed.
-void ShowTitle() {
-  if (!Reading.ArticleListDialog || !Reading.ArticleListGroup) return;
-  Reading.ArticleListDialog->Title = ArticleListTitle(Reading.ArticleListGroup->Name);
-  Reading.ArticleListDialog->DrawView();
+void ShowTitle(TNewsState& state) {
+  if (!state.Reading.ArticleListDialog || !state.Reading.ArticleListGroup) return;
+  state.Reading.ArticleListDialog->Title = ArticleListTitle(state, state.Reading.ArticleListGroup->Name);
+  state.Reading.ArticleListDialog->DrawView();
 }
 
-void SaveStore() {
-  const config::TStoreStatus Saved = config::SaveGroupStore();
+void SaveStore(TNewsState& state) {
+  const config::TStoreStatus Saved = config::SaveGroupStore(state.Stored);
   if (!Saved.Ok()) ui::MessageBox(Saved.Message, ui::mfError | ui::mfOKButton);
 }
 
 }  // namespace
 
-int GroupIndex(const config::TGroupRec* Group) {
-  if (!config::Groups || !Group) return -1;
-  for (int I = 0; I < config::Groups->Count(); ++I)
-    if (config::Groups->At(I) == Group) return I;
+int GroupIndex(const TNewsState& state, const config::TGroupRec* Group) {
+  if (!state.Stored.Groups || !Group) return -1;
+  for (int I = 0; I < state.Stored.Groups->Count(); ++I)
+    if (state.Stored.Groups->At(I) == Group) return I;
   return -1;
 }
 
 // --- The list box ----------------------------------------------------------
 
-TArticleListBox::TArticleListBox(const ui::TRect& Bounds, int NumCols, ui::TScrollBar* ScrollBar)
-    : ui::TListBox(Bounds, NumCols, ScrollBar) {}
+TArticleListBox::TArticleListBox(TNewsState& state, const ui::TRect& Bounds, int NumCols,
+                                 ui::TScrollBar* ScrollBar)
+    : ui::TListBox(Bounds, NumCols, ScrollBar), State(state) {}
 
 namespace {
 
@@ -227,11 +226,12 @@ std::string Styled(std::string Text, const TArticleRec& Article, uint16_t ListSt
 
 }  // namespace
 
-std::string ArticleLineText(const TArticleRec& Article, uint16_t ListStyle, std::string_view Tree) {
+std::string ArticleLineText(const TNewsState& state, const TArticleRec& Article, uint16_t ListStyle,
+                            std::string_view Tree) {
   std::string Text = Article.ListText;
-  if (!Text.empty() && !Article.IsRead() && Article.Score != 0 && Article.Score >= ScoreLimits().High)
+  if (!Text.empty() && !Article.IsRead() && Article.Score != 0 && Article.Score >= ScoreLimits(state).High)
     Text[0] = HighMark;
-  if (SortByReferences() && Article.Depth > 0) {
+  if (SortByReferences(state.Stored.Params) && Article.Depth > 0) {
     // A reply's subject stands two columns further in per level; the
     // stored text keeps its read mark and number first.
     const int Levels = std::min(Article.Depth, MaxIndentDepth);
@@ -252,27 +252,28 @@ std::string FoldedLineText(const TArticleRec& First, int Articles, int Unread, u
 }
 
 std::string TArticleListBox::GetText(int Item, int MaxLen) {
-  if (!Reading.Articles || Item < 0 || Item >= Threads.Rows()) return {};
+  const TNewsState& state = State;
+  if (!state.Reading.Articles || Item < 0 || Item >= Threads.Rows()) return {};
   const int Index = Threads.ArticleAt(Item);
-  if (Index >= Reading.Articles->Count()) return {};
-  const TArticleRec& Article = *Reading.Articles->Article(Index);
-  const uint16_t Style = config::Params.ListStyle.Get();
+  if (Index >= state.Reading.Articles->Count()) return {};
+  const TArticleRec& Article = *state.Reading.Articles->Article(Index);
+  const uint16_t Style = state.Stored.Params.ListStyle.Get();
   std::string Text;
   if (Threads.RowFolded(Item)) {
     const int Thread = Threads.ThreadOf(Index);
     int Unread = 0;
     for (int I = Threads.First(Thread); I < Threads.End(Thread); ++I)
-      Unread += !Reading.Articles->Article(I)->IsRead();
+      Unread += !state.Reading.Articles->Article(I)->IsRead();
     Text = FoldedLineText(Article, Threads.End(Thread) - Threads.First(Thread), Unread, Style);
   } else {
-    Text = ArticleLineText(Article, Style, Threads.TreePrefix(Index, ui::Utf8Text));
+    Text = ArticleLineText(state, Article, Style, Threads.TreePrefix(Index, ui::Utf8Text));
   }
   if (MaxLen >= 0) Text = CutToChars(Text, static_cast<size_t>(MaxLen));
   return Text;
 }
 
 void TArticleListBox::ShowArticles() {
-  Threads.Build(Reading.Articles.get(), true, config::Settings.Flag("threads_folded"));
+  Threads.Build(State.Reading.Articles.get(), true, State.Stored.Settings.Flag("threads_folded"));
   Focused = 0;
   TopItem = 0;
   SetRange(Threads.Rows());
@@ -286,71 +287,74 @@ void TArticleListBox::ShowRows(int Article) {
   DrawView();
 }
 
-int FocusedArticleIndex() {
-  TArticleListBox* Box = Reading.ArticleListBox;
-  if (!Box || !Reading.Articles || Box->Threads.Rows() != Box->Range) return -1;
+int FocusedArticleIndex(const TNewsState& state) {
+  TArticleListBox* Box = state.Reading.ArticleListBox;
+  if (!Box || !state.Reading.Articles || Box->Threads.Rows() != Box->Range) return -1;
   if (Box->Focused < 0 || Box->Focused >= Box->Range) return -1;
   const int Index = Box->Threads.ArticleAt(Box->Focused);
-  if (Index >= Reading.Articles->Count()) return -1;
+  if (Index >= state.Reading.Articles->Count()) return -1;
   if (!Box->Threads.RowFolded(Box->Focused)) return Index;
   const int Thread = Box->Threads.ThreadOf(Index);
   for (int I = Index; I < Box->Threads.End(Thread); ++I)
-    if (!Reading.Articles->Article(I)->IsRead()) return I;
+    if (!state.Reading.Articles->Article(I)->IsRead()) return I;
   return Index;
 }
 
-TArticleRec* FocusedArticle() {
-  const int Index = FocusedArticleIndex();
-  return Index < 0 ? nullptr : Reading.Articles->Article(Index);
+TArticleRec* FocusedArticle(const TNewsState& state) {
+  const int Index = FocusedArticleIndex(state);
+  return Index < 0 ? nullptr : state.Reading.Articles->Article(Index);
 }
 
 // --- The window ------------------------------------------------------------
 
-TArticleListDialog::TArticleListDialog(const ui::TRect& Bounds, std::string Title)
-    : ui::TDialog(Bounds, std::move(Title)) {}
+TArticleListDialog::TArticleListDialog(TNewsState& state, const ui::TRect& Bounds, std::string Title)
+    : ui::TDialog(Bounds, std::move(Title)), State(state) {}
 
 TArticleListDialog::~TArticleListDialog() {
-  if (Reading.ArticleListDialog != this) return;
+  TNewsState& state = State;
+  if (state.Reading.ArticleListDialog != this) return;
   // At the very end of the program the store may be gone before the window.
-  config::TGroupRec* Group = GroupIndex(Reading.ArticleListGroup) >= 0 ? Reading.ArticleListGroup : nullptr;
+  config::TGroupRec* Group =
+      GroupIndex(state, state.Reading.ArticleListGroup) >= 0 ? state.Reading.ArticleListGroup : nullptr;
   bool Merged = false;
   // A list the score file emptied still has its killed articles to store.
-  if ((HasArticles() || (Reading.Articles && Reading.KilledArticles > 0)) && Group && !Refilling) {
-    if (!SortByNumber()) {
+  if ((HasArticles(state) || (state.Reading.Articles && state.Reading.KilledArticles > 0)) && Group &&
+      !state.ArticleListRefilling) {
+    if (!SortByNumber(state.Stored.Params)) {
       // The merge walks the list by number; the preference is the user's
       // and comes back unchanged.
-      const uint16_t Order = config::Params.SortOrder.Get();
-      config::Params.SortOrder.Set(0);
-      Reading.Articles = ReorderArticles(*Reading.Articles, Reading.Articles->Count());
-      config::Params.SortOrder.Set(Order);
+      const uint16_t Order = state.Stored.Params.SortOrder.Get();
+      state.Stored.Params.SortOrder.Set(0);
+      state.Reading.Articles = ReorderArticles(*state.Reading.Articles, state.Reading.Articles->Count());
+      state.Stored.Params.SortOrder.Set(Order);
     }
-    MergeReadRanges(*Group, *Reading.Articles);
+    MergeReadRanges(state, *Group, *state.Reading.Articles);
     Merged = true;
   }
-  Reading.Articles.reset();
-  Reading.ArticleListDialog = nullptr;
-  Reading.ArticleListBox = nullptr;
-  Reading.ArticleListGroup = nullptr;
-  Reading.ArticleListOpen = false;
-  Reading.OfflineList = false;
+  state.Reading.Articles.reset();
+  state.Reading.ArticleListDialog = nullptr;
+  state.Reading.ArticleListBox = nullptr;
+  state.Reading.ArticleListGroup = nullptr;
+  state.Reading.ArticleListOpen = false;
+  state.Reading.OfflineList = false;
   ui::TView::DisableCommands(ArticleCommands);
   ui::TView::DisableCommands(ListWindowCommands);
   ui::TView::EnableCommands(GroupWindowCommands);
-  if (NewsGroupsWindow) {
-    NewsGroupsWindow->SetState(ui::sfDisabled, false);
-    NewsGroupsWindow->Select();
+  if (state.NewsGroupsWindow) {
+    state.NewsGroupsWindow->SetState(ui::sfDisabled, false);
+    state.NewsGroupsWindow->Select();
   }
   // Written at once, so that a crash costs at most the marks of a list
   // still open.
-  if (Merged) SaveStore();
-  if (cache::THeaderCache* Cache = HeaderCache()) {
+  if (Merged) SaveStore(state);
+  if (cache::THeaderCache* Cache = HeaderCache(state)) {
     Cache->Checkpoint();
     // Nothing of the cache need stay in memory until the next list.
     Cache->ReleaseMemory();
   }
-  if (const int Index = GroupIndex(Group);
-      NewsGroupsList && Index >= 0 && Index + 1 < config::Groups->Count())
-    NewsGroupsList->FocusItem(Index + 1);
+  if (const int Index = GroupIndex(state, Group);
+      state.NewsGroupsList && Index >= 0 && Index + 1 < state.Stored.Groups->Count())
+    state.NewsGroupsList->FocusItem(Index + 1);
 }
 
 void TArticleListDialog::HandleEvent(ui::TEvent& Event) {
@@ -361,43 +365,44 @@ void TArticleListDialog::HandleEvent(ui::TEvent& Event) {
   }
 }
 
-void OpenArticleList() {
+void OpenArticleList(TNewsState& state) {
   ui::TProgram* App = ui::TProgram::Application;
   if (!App || !App->Desktop) return;
-  if (Reading.ArticleListOpen) {
-    if (Reading.ArticleListDialog) Reading.ArticleListDialog->Select();
+  if (state.Reading.ArticleListOpen) {
+    if (state.Reading.ArticleListDialog) state.Reading.ArticleListDialog->Select();
     return;
   }
-  config::TGroupRec* Group = FocusedGroup();
+  config::TGroupRec* Group = FocusedGroup(state);
   if (!Group) return;
 
-  Reading.Articles = std::make_unique<TArticleCollection>(50, 25);
-  Reading.KilledArticles = 0;
-  PrepareScoring(Group->Name);
-  const bool Ok = FetchArticleList();
+  state.Reading.Articles = std::make_unique<TArticleCollection>(state.Stored.Params, 50, 25);
+  state.Reading.KilledArticles = 0;
+  PrepareScoring(state, Group->Name);
+  const bool Ok = FetchArticleList(state);
   // The session may have ended while the server was waited for.
-  if ((!Session.Connected && !Reading.OfflineList) || !NewsGroupsList) {
-    Reading.Articles.reset();
+  if ((!state.Session.Connected && !state.Reading.OfflineList) || !state.NewsGroupsList) {
+    state.Reading.Articles.reset();
     return;
   }
-  if (Ok) ScoreArticles(Group->Name);
-  if (!HasArticles()) {
+  if (Ok) ScoreArticles(state, Group->Name);
+  if (!HasArticles(state)) {
     // Every article was killed: they are stored read now, as the window's
     // merge would (a scan opens no window).
-    if (Reading.KilledArticles > 0) {
-      MergeReadRanges(*Group, *Reading.Articles);
-      SaveStore();
+    if (state.Reading.KilledArticles > 0) {
+      MergeReadRanges(state, *Group, *state.Reading.Articles);
+      SaveStore(state);
     }
-    Reading.Articles.reset();
-    if (Reading.ScanningGroups || !Ok) return;
+    state.Reading.Articles.reset();
+    if (state.Reading.ScanningGroups || !Ok) return;
   }
-  EnableArticleCommands();
+  EnableArticleCommands(state);
   ui::TView::DisableCommands(GroupWindowCommands);
-  if (NewsGroupsWindow) NewsGroupsWindow->SetState(ui::sfDisabled, true);
-  Reading.ArticleListOpen = true;
-  Reading.ArticleListGroup = Group;
+  if (state.NewsGroupsWindow) state.NewsGroupsWindow->SetState(ui::sfDisabled, true);
+  state.Reading.ArticleListOpen = true;
+  state.Reading.ArticleListGroup = Group;
 
-  auto Window = std::make_unique<TArticleListDialog>(ui::TRect(1, 1, 77, 21), ArticleListTitle(Group->Name));
+  auto Window = std::make_unique<TArticleListDialog>(state, ui::TRect(1, 1, 77, 21),
+                                                     ArticleListTitle(state, Group->Name));
   Window->HelpCtx = config::hcArticleList;
   Window->Insert(
       std::make_unique<ui::TButton>(ui::TRect(10, 17, 20, 19), "~R~ead", config::cmRead, ui::bfDefault));
@@ -408,25 +413,26 @@ void OpenArticleList() {
   Window->Insert(
       std::make_unique<ui::TButton>(ui::TRect(55, 17, 65, 19), "~D~one", config::cmDone, ui::bfNormal));
   auto* Bar = Window->Insert(std::make_unique<ui::TScrollBar>(ui::TRect(73, 1, 74, 16)));
-  TArticleListBox* Box = Window->Insert(std::make_unique<TArticleListBox>(ui::TRect(2, 1, 73, 16), 1, Bar));
+  TArticleListBox* Box =
+      Window->Insert(std::make_unique<TArticleListBox>(state, ui::TRect(2, 1, 73, 16), 1, Bar));
   Box->ShowArticles();
 
-  Reading.ArticleListBox = Box;
-  Reading.ArticleListDialog = App->Desktop->Insert(std::move(Window));
-  SetDisconnectCloser(TDisconnectStep::ArticleList, DestroyArticleListWindow);
+  state.Reading.ArticleListBox = Box;
+  state.Reading.ArticleListDialog = App->Desktop->Insert(std::move(Window));
+  SetDisconnectCloser(state, TDisconnectStep::ArticleList, [&state] { DestroyArticleListWindow(state); });
 }
 
-void DestroyArticleListWindow() {
-  TArticleListDialog* Window = Reading.ArticleListDialog;
+void DestroyArticleListWindow(TNewsState& state) {
+  TArticleListDialog* Window = state.Reading.ArticleListDialog;
   if (!Window || !Window->Owner) return;
   Window->Owner->Destroy(Window);
 }
 
 // --- The commands ----------------------------------------------------------
 
-void SkipArticle() {
-  TArticleListBox* Box = Reading.ArticleListBox;
-  TArticleRec* Article = FocusedArticle();
+void SkipArticle(TNewsState& state) {
+  TArticleListBox* Box = state.Reading.ArticleListBox;
+  TArticleRec* Article = FocusedArticle(state);
   if (!Article) return;
   Article->SetRead(true);
   if (Box->Focused + 1 < Box->Range)
@@ -436,9 +442,9 @@ void SkipArticle() {
   Box->Select();
 }
 
-void MarkUnread() {
-  TArticleListBox* Box = Reading.ArticleListBox;
-  TArticleRec* Article = FocusedArticle();
+void MarkUnread(TNewsState& state) {
+  TArticleListBox* Box = state.Reading.ArticleListBox;
+  TArticleRec* Article = FocusedArticle(state);
   if (!Article) return;
   Article->SetRead(false);
   if (Box->Focused + 1 < Box->Range) Box->FocusItem(Box->Focused + 1);
@@ -446,10 +452,10 @@ void MarkUnread() {
   Box->DrawView();
 }
 
-void MarkAllRead() {
-  if (!Reading.Articles) return;
-  for (int I = 0; I < Reading.Articles->Count(); ++I) Reading.Articles->Article(I)->SetRead(true);
-  if (Reading.ArticleListBox) Reading.ArticleListBox->DrawView();
+void MarkAllRead(TNewsState& state) {
+  if (!state.Reading.Articles) return;
+  for (int I = 0; I < state.Reading.Articles->Count(); ++I) state.Reading.Articles->Article(I)->SetRead(true);
+  if (state.Reading.ArticleListBox) state.Reading.ArticleListBox->DrawView();
 }
 
 std::string UnreadAllQuestion(const config::TGroupRec& Group) {
@@ -459,106 +465,110 @@ std::string UnreadAllQuestion(const config::TGroupRec& Group) {
   return "Mark all " + std::to_string(Count) + " articles of " + Group.Name + " unread?";
 }
 
-void UnreadAll() {
-  config::TGroupRec* Group = Reading.ArticleListGroup;
-  if (!Reading.ArticleListOpen || !Group) return;
+void UnreadAll(TNewsState& state) {
+  config::TGroupRec* Group = state.Reading.ArticleListGroup;
+  if (!state.Reading.ArticleListOpen || !Group) return;
   // Its key is the letter of the Done button: one press by mistake would
   // wipe the group's read state.
   if (ui::MessageBox(UnreadAllQuestion(*Group),
                      ui::mfConfirmation | ui::mfYesButton | ui::mfNoButton | ui::mfDefaultNo) != ui::cmYes)
     return;
   // The list may have gone while the box was up.
-  if (!Reading.ArticleListOpen || Reading.ArticleListGroup != Group) return;
+  if (!state.Reading.ArticleListOpen || state.Reading.ArticleListGroup != Group) return;
   Group->Ranges.fill(config::EmptyRange);
-  Reading.Articles = std::make_unique<TArticleCollection>(50, 25);
-  Reading.KilledArticles = 0;
-  if (Reading.ArticleListBox) Reading.ArticleListBox->ShowArticles();
-  Reading.ArticleListOpen = true;
-  Refilling = true;
-  PrepareScoring(Group->Name);
-  const bool Ok = FetchArticleList();
-  Refilling = false;
+  state.Reading.Articles = std::make_unique<TArticleCollection>(state.Stored.Params, 50, 25);
+  state.Reading.KilledArticles = 0;
+  if (state.Reading.ArticleListBox) state.Reading.ArticleListBox->ShowArticles();
+  state.Reading.ArticleListOpen = true;
+  state.ArticleListRefilling = true;
+  PrepareScoring(state, Group->Name);
+  const bool Ok = FetchArticleList(state);
+  state.ArticleListRefilling = false;
   // The window may have gone while the server was waited for.
-  if (!Reading.ArticleListBox) return;
-  if (Ok) ScoreArticles(Group->Name);
-  ShowTitle();
-  Reading.ArticleListBox->ShowArticles();
-  EnableArticleCommands();
+  if (!state.Reading.ArticleListBox) return;
+  if (Ok) ScoreArticles(state, Group->Name);
+  ShowTitle(state);
+  state.Reading.ArticleListBox->ShowArticles();
+  EnableArticleCommands(state);
 }
 
-void ScanForUnread() {
-  if (Reading.ArticleListOpen) DestroyArticleListWindow();
-  if (!NewsGroupsList || !config::Groups || config::Groups->Count() == 0) return;
-  Reading.ScanningGroups = true;
+void ScanForUnread(TNewsState& state) {
+  if (state.Reading.ArticleListOpen) DestroyArticleListWindow(state);
+  if (!state.NewsGroupsList || !state.Stored.Groups || state.Stored.Groups->Count() == 0) return;
+  state.Reading.ScanningGroups = true;
   config::ShowWaitBox(ScanWaitText);
   for (;;) {
-    OpenArticleList();
-    if (HasArticles() || !NewsGroupsList) break;
-    const int Next = NewsGroupsList->Focused + 1;
-    if (Next >= config::Groups->Count()) break;
-    NewsGroupsList->FocusItem(Next);
+    OpenArticleList(state);
+    if (HasArticles(state) || !state.NewsGroupsList) break;
+    const int Next = state.NewsGroupsList->Focused + 1;
+    if (Next >= state.Stored.Groups->Count()) break;
+    state.NewsGroupsList->FocusItem(Next);
   }
   config::CloseWaitBox();
-  Reading.ScanningGroups = false;
+  state.Reading.ScanningGroups = false;
 }
 
-void ReadNextArticle(ui::TView* ReadingWindow) {
-  if (!Reading.ArticleWindowOpen || !ReadingWindow) return;
-  const int Focused = FocusedArticleIndex();
-  const int Row = Reading.ArticleListBox ? Reading.ArticleListBox->Focused : -1;
+void ReadNextArticle(TNewsState& state, ui::TView* ReadingWindow) {
+  if (!state.Reading.ArticleWindowOpen || !ReadingWindow) return;
+  const int Focused = FocusedArticleIndex(state);
+  const int Row = state.Reading.ArticleListBox ? state.Reading.ArticleListBox->Focused : -1;
   // The window enables the list again and posts the skip broadcast for
   // the article it showed.
   ui::Message(ReadingWindow, ui::evCommand, ui::cmClose, ReadingWindow);
-  TArticleListBox* Box = Reading.ArticleListBox;
-  if (!Box || Focused < 0 || Focused != FocusedArticleIndex() || Row + 1 >= Box->Range) return;
-  SkipArticle();
+  TArticleListBox* Box = state.Reading.ArticleListBox;
+  if (!Box || Focused < 0 || Focused != FocusedArticleIndex(state) || Row + 1 >= Box->Range) return;
+  SkipArticle(state);
   // The list box tells the window, which posts the read command into the
   // pending slot in place of the skip: the article is marked once.
   Box->SelectItem(Row + 1);
 }
 
-void ResortArticles(int Capacity) {
-  if (!Reading.Articles) return;
+void ResortArticles(TNewsState& state, int Capacity) {
+  if (!state.Reading.Articles) return;
   // A list that came without the thread headers gets them now, so that
   // its trees are the ones a fetch in this order would give.
-  if (SortByReferences()) FetchThreadHeaders();
+  if (SortByReferences(state.Stored.Params)) FetchThreadHeaders(state);
   // The session may have ended while the server was waited for.
-  if (!Reading.Articles) return;
-  Reading.Articles = ReorderArticles(*Reading.Articles, Capacity);
-  if (Reading.ArticleListBox) Reading.ArticleListBox->ShowArticles();
+  if (!state.Reading.Articles) return;
+  state.Reading.Articles = ReorderArticles(*state.Reading.Articles, Capacity);
+  if (state.Reading.ArticleListBox) state.Reading.ArticleListBox->ShowArticles();
 }
 
-void RedrawArticleList() {
-  if (Reading.ArticleListBox) Reading.ArticleListBox->DrawView();
+void RedrawArticleList(TNewsState& state) {
+  if (state.Reading.ArticleListBox) state.Reading.ArticleListBox->DrawView();
 }
 
-void RescoreArticleList() {
-  TArticleListBox* Box = Reading.ArticleListBox;
-  if (!Reading.ArticleListOpen || !Box || !Reading.ArticleListGroup || Refilling) return;
-  if (!Reading.Articles) Reading.Articles = std::make_unique<TArticleCollection>(50, 25);
+void RescoreArticleList(TNewsState& state) {
+  TArticleListBox* Box = state.Reading.ArticleListBox;
+  if (!state.Reading.ArticleListOpen || !Box || !state.Reading.ArticleListGroup || state.ArticleListRefilling)
+    return;
+  if (!state.Reading.Articles)
+    state.Reading.Articles = std::make_unique<TArticleCollection>(state.Stored.Params, 50, 25);
   // The focus stays on its article, or goes to the one that took its place.
-  const TArticleRec* Focused = FocusedArticle();
-  const int Index = std::max(0, FocusedArticleIndex());
+  const TArticleRec* Focused = FocusedArticle(state);
+  const int Index = std::max(0, FocusedArticleIndex(state));
   // An article being read stays listed until the list opens again.
-  ScoreArticles(Reading.ArticleListGroup->Name, true, Reading.ArticleWindowOpen);
-  const TArticleCollection& List = *Reading.Articles;
+  ScoreArticles(state, state.Reading.ArticleListGroup->Name, true, state.Reading.ArticleWindowOpen);
+  const TArticleCollection& List = *state.Reading.Articles;
   int Focus = std::min(Index, List.Count() - 1);
   for (int I = 0; I < List.Count(); ++I)
     if (List.Article(I) == Focused) Focus = I;
   // The threads are taken anew from what is left.
-  Box->Threads.Build(Reading.Articles.get(), true, config::Settings.Flag("threads_folded"));
+  Box->Threads.Build(state.Reading.Articles.get(), true, state.Stored.Settings.Flag("threads_folded"));
   if (Focus >= 0)
     Box->ShowRows(Focus);
   else
     Box->ShowRows(0);
-  ShowTitle();
-  if (!Reading.ArticleWindowOpen) EnableArticleCommands();
+  ShowTitle(state);
+  if (!state.Reading.ArticleWindowOpen) EnableArticleCommands(state);
 }
 
-bool MergeOpenArticleList() {
-  if (!Reading.ArticleListOpen || Refilling || GroupIndex(Reading.ArticleListGroup) < 0) return false;
-  if (!HasArticles() && !(Reading.Articles && Reading.KilledArticles > 0)) return false;
-  Merge(*Reading.ArticleListGroup, ByNumber(*Reading.Articles));
+bool MergeOpenArticleList(TNewsState& state) {
+  if (!state.Reading.ArticleListOpen || state.ArticleListRefilling ||
+      GroupIndex(state, state.Reading.ArticleListGroup) < 0)
+    return false;
+  if (!HasArticles(state) && !(state.Reading.Articles && state.Reading.KilledArticles > 0)) return false;
+  Merge(state, *state.Reading.ArticleListGroup, ByNumber(*state.Reading.Articles));
   return true;
 }
 
@@ -581,8 +591,26 @@ bool AddRange(TRangeTable& Table, int32_t S, int32_t E) {
   return true;
 }
 
-void MergeReadRanges(config::TGroupRec& Group, const TArticleCollection& Articles) {
-  Merge(Group, ByNumber(Articles));
+void MergeReadRanges(TNewsState& state, config::TGroupRec& Group, const TArticleCollection& Articles) {
+  Merge(state, Group, ByNumber(Articles));
+}
+
+TArticleRec* FocusedArticle() { return FocusedArticle(TheState); }                            // transitional
+int FocusedArticleIndex() { return FocusedArticleIndex(TheState); }                           // transitional
+void OpenArticleList() { OpenArticleList(TheState); }                                         // transitional
+void DestroyArticleListWindow() { DestroyArticleListWindow(TheState); }                       // transitional
+void SkipArticle() { SkipArticle(TheState); }                                                 // transitional
+void MarkUnread() { MarkUnread(TheState); }                                                   // transitional
+void MarkAllRead() { MarkAllRead(TheState); }                                                 // transitional
+void UnreadAll() { UnreadAll(TheState); }                                                     // transitional
+void ScanForUnread() { ScanForUnread(TheState); }                                             // transitional
+void ReadNextArticle(ui::TView* ReadingWindow) { ReadNextArticle(TheState, ReadingWindow); }  // transitional
+void ResortArticles(int Capacity) { ResortArticles(TheState, Capacity); }                     // transitional
+void RedrawArticleList() { RedrawArticleList(TheState); }                                     // transitional
+void RescoreArticleList() { RescoreArticleList(TheState); }                                   // transitional
+bool MergeOpenArticleList() { return MergeOpenArticleList(TheState); }                        // transitional
+void MergeReadRanges(config::TGroupRec& Group, const TArticleCollection& Articles) {          // transitional
+  MergeReadRanges(TheState, Group, Articles);
 }
 
 }  // namespace news

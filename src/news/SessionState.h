@@ -196,6 +196,9 @@ struct TNewsState {
   // that failed (and was said). Set by the application; the article
   // window calls it before it goes.
   std::function<bool()> KeepComposition;
+  // Unread All is fetching the open list anew: what the list holds is not
+  // yet a whole list and must not be merged.
+  bool ArticleListRefilling = false;
 };
 
 // transitional: the run's news state while its users are being handed a

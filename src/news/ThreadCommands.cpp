@@ -11,9 +11,11 @@
 namespace news {
 namespace {
 
-TArticleListBox* OpenList() {
-  TArticleListBox* Box = Reading.ArticleListBox;
-  if (!Reading.ArticleListOpen || !Box || !Reading.Articles || Reading.Articles->Count() == 0) return nullptr;
+TArticleListBox* OpenList(TNewsState& state) {
+  TArticleListBox* Box = state.Reading.ArticleListBox;
+  if (!state.Reading.ArticleListOpen || !Box || !state.Reading.Articles ||
+      state.Reading.Articles->Count() == 0)
+    return nullptr;
   if (Box->Focused < 0 || Box->Focused >= Box->Range) return nullptr;
   return Box;
 }
@@ -23,11 +25,11 @@ int FocusedThread(TArticleListBox& Box) { return Box.Threads.ThreadOf(Box.Thread
 
 // The first unread article from Start on, going round to the top after
 // the last; -1 when every article is read.
-int FindUnread(int Start) {
-  const int Count = Reading.Articles->Count();
+int FindUnread(const TNewsState& state, int Start) {
+  const int Count = state.Reading.Articles->Count();
   for (int K = 0; K < Count; ++K) {
     const int I = (Start + K) % Count;
-    if (!Reading.Articles->Article(I)->IsRead()) return I;
+    if (!state.Reading.Articles->Article(I)->IsRead()) return I;
   }
   return -1;
 }
@@ -49,11 +51,11 @@ int UnreadSearchStart(TArticleListBox& Box) {
 
 // No unread article is left in the list: the scan may go on from the group
 // after this one, when there is one and the user wants it.
-void OfferNextGroup() {
-  const config::TGroupRec* Group = Reading.ArticleListGroup;
+void OfferNextGroup(TNewsState& state) {
+  const config::TGroupRec* Group = state.Reading.ArticleListGroup;
   if (!Group) return;
-  const int Index = GroupIndex(Group);
-  if (Index < 0 || Index + 1 >= config::Groups->Count()) {
+  const int Index = GroupIndex(state, Group);
+  if (Index < 0 || Index + 1 >= state.Stored.Groups->Count()) {
     ui::MessageBox("No unread articles are left in " + Group->Name + ", the last group.",
                    ui::mfInformation | ui::mfOKButton);
     return;
@@ -64,12 +66,12 @@ void OfferNextGroup() {
     return;
   // Closing the list merges its marks and focuses the group after it,
   // where the scan begins.
-  ScanForUnread();
+  ScanForUnread(state);
 }
 
-void FocusRowAfter(TArticleListBox& Box, int Article) {
+void FocusRowAfter(const TNewsState& state, TArticleListBox& Box, int Article) {
   const int Next = Article + 1;
-  if (Next < Reading.Articles->Count())
+  if (Next < state.Reading.Articles->Count())
     Box.ShowRows(Next);
   else
     Box.DrawView();
@@ -77,16 +79,16 @@ void FocusRowAfter(TArticleListBox& Box, int Article) {
 
 }  // namespace
 
-void ToggleThread() {
-  TArticleListBox* Box = OpenList();
+void ToggleThread(TNewsState& state) {
+  TArticleListBox* Box = OpenList(state);
   if (!Box || !Box->Threads.Foldable()) return;
   const int Thread = FocusedThread(*Box);
   Box->Threads.SetFolded(Thread, !Box->Threads.Folded(Thread));
   Box->ShowRows(Box->Threads.First(Thread));
 }
 
-void ToggleAllThreads() {
-  TArticleListBox* Box = OpenList();
+void ToggleAllThreads(TNewsState& state) {
+  TArticleListBox* Box = OpenList(state);
   if (!Box || !Box->Threads.Foldable()) return;
   const int Article = Box->Threads.ArticleAt(Box->Focused);
   const bool Fold = Box->Threads.AnyUnfolded();
@@ -94,15 +96,15 @@ void ToggleAllThreads() {
   Box->ShowRows(Article);
 }
 
-void NextThread() {
-  TArticleListBox* Box = OpenList();
+void NextThread(TNewsState& state) {
+  TArticleListBox* Box = OpenList(state);
   if (!Box) return;
   const int Thread = FocusedThread(*Box);
   if (Thread + 1 < Box->Threads.Threads()) Box->ShowRows(Box->Threads.First(Thread + 1));
 }
 
-void PreviousThread() {
-  TArticleListBox* Box = OpenList();
+void PreviousThread(TNewsState& state) {
+  TArticleListBox* Box = OpenList(state);
   if (!Box) return;
   const int Thread = FocusedThread(*Box);
   // Within a thread the first step goes to its top.
@@ -113,37 +115,37 @@ void PreviousThread() {
     Box->ShowRows(Box->Threads.First(Thread - 1));
 }
 
-void NextUnread() {
-  TArticleListBox* Box = OpenList();
+void NextUnread(TNewsState& state) {
+  TArticleListBox* Box = OpenList(state);
   if (!Box) return;
-  const int Found = FindUnread(UnreadSearchStart(*Box));
+  const int Found = FindUnread(state, UnreadSearchStart(*Box));
   if (Found < 0) {
-    OfferNextGroup();
+    OfferNextGroup(state);
     return;
   }
   FocusArticle(*Box, Found);
 }
 
-void ReadNextUnread() {
-  ui::TView* Window = Reading.CurrentArticleWindow;
-  if (!Reading.ArticleWindowOpen || !Window) return;
-  const int Shown = FocusedArticleIndex();
+void ReadNextUnread(TNewsState& state) {
+  ui::TView* Window = state.Reading.CurrentArticleWindow;
+  if (!state.Reading.ArticleWindowOpen || !Window) return;
+  const int Shown = FocusedArticleIndex(state);
   // The window gives the list back and posts the skip of the article it
   // showed; that is done here instead.
   ui::Message(Window, ui::evCommand, ui::cmClose, Window);
-  TArticleListBox* Box = OpenList();
-  if (!Box || Shown < 0 || Shown != FocusedArticleIndex()) return;
-  Reading.Articles->Article(Shown)->SetRead(true);
+  TArticleListBox* Box = OpenList(state);
+  if (!Box || Shown < 0 || Shown != FocusedArticleIndex(state)) return;
+  state.Reading.Articles->Article(Shown)->SetRead(true);
   if (ui::TProgram* App = ui::TProgram::Application; App && App->HasPendingEvent()) {
     ui::TEvent Pending;
     App->GetProgramEvent(Pending);
     if (!(Pending.What == ui::evBroadcast && Pending.Message.Command == config::cmSkip))
       App->PutProgramEvent(Pending);
   }
-  const int Found = FindUnread(Shown + 1);
+  const int Found = FindUnread(state, Shown + 1);
   if (Found < 0) {
     Box->DrawView();
-    OfferNextGroup();
+    OfferNextGroup(state);
     return;
   }
   FocusArticle(*Box, Found);
@@ -151,23 +153,32 @@ void ReadNextUnread() {
   Box->SelectItem(Box->Focused);
 }
 
-void MarkThreadRead() {
-  TArticleListBox* Box = OpenList();
+void MarkThreadRead(TNewsState& state) {
+  TArticleListBox* Box = OpenList(state);
   if (!Box) return;
   const int Thread = FocusedThread(*Box);
   for (int I = Box->Threads.First(Thread); I < Box->Threads.End(Thread); ++I)
-    Reading.Articles->Article(I)->SetRead(true);
-  FocusRowAfter(*Box, Box->Threads.End(Thread) - 1);
+    state.Reading.Articles->Article(I)->SetRead(true);
+  FocusRowAfter(state, *Box, Box->Threads.End(Thread) - 1);
 }
 
-void MarkReadToHere() {
-  TArticleListBox* Box = OpenList();
+void MarkReadToHere(TNewsState& state) {
+  TArticleListBox* Box = OpenList(state);
   if (!Box) return;
   const int Thread = FocusedThread(*Box);
   const int Last = Box->Threads.RowFolded(Box->Focused) ? Box->Threads.End(Thread) - 1
                                                         : Box->Threads.ArticleAt(Box->Focused);
-  for (int I = 0; I <= Last; ++I) Reading.Articles->Article(I)->SetRead(true);
-  FocusRowAfter(*Box, Last);
+  for (int I = 0; I <= Last; ++I) state.Reading.Articles->Article(I)->SetRead(true);
+  FocusRowAfter(state, *Box, Last);
 }
+
+void ToggleThread() { ToggleThread(TheState); }          // transitional
+void ToggleAllThreads() { ToggleAllThreads(TheState); }  // transitional
+void NextThread() { NextThread(TheState); }              // transitional
+void PreviousThread() { PreviousThread(TheState); }      // transitional
+void NextUnread() { NextUnread(TheState); }              // transitional
+void ReadNextUnread() { ReadNextUnread(TheState); }      // transitional
+void MarkThreadRead() { MarkThreadRead(TheState); }      // transitional
+void MarkReadToHere() { MarkReadToHere(TheState); }      // transitional
 
 }  // namespace news

@@ -37,7 +37,7 @@ struct TSubscribedGroup {
 // Hook (when set) for each command it sees.
 class TCommandRecorder : public ui::TView {
  public:
-  TCommandRecorder() : ui::TView(ui::TRect(0, 0, 0, 0)) {
+  explicit TCommandRecorder(const news::TNewsState& state) : ui::TView(ui::TRect(0, 0, 0, 0)), State(state) {
     Options |= ui::ofPostProcess;
     EventMask = ui::evCommand;
   }
@@ -49,13 +49,16 @@ class TCommandRecorder : public ui::TView {
       return;
     }
     if (Command == config::cmRead) {
-      Reads.push_back(news::FocusedArticleIndex());
+      Reads.push_back(news::FocusedArticleIndex(State));
       ClearEvent(Event);
     }
   }
   // The focused index at each read command.
   std::vector<int> Reads;
   std::function<bool(uint16_t)> Hook;
+
+ private:
+  const news::TNewsState& State;
 };
 
 // The lines of the running program's connection log.
@@ -102,15 +105,17 @@ class TReaderApp {
     testing_support::WriteTestFile(H.Dir.File("RAVLOK.GRP"), GroupFileBytes(Groups));
     if (!Settings.empty()) testing_support::WriteTestFile(H.Dir.File("RAVLOK.INI"), Settings);
     H.Start();
-    Recorder = H.App->Desktop->Insert(std::make_unique<TCommandRecorder>());
+    Recorder = H.App->Desktop->Insert(std::make_unique<TCommandRecorder>(State()));
     H.Driver.PushCommand(config::cmConnect);
     H.Run();
   }
 
-  bool Connected() const { return news::Session.Connected && news::NewsGroupsList != nullptr; }
+  // The program's state.
+  news::TNewsState& State() const { return H.App->State(); }
+  bool Connected() const { return State().Session.Connected && State().NewsGroupsList != nullptr; }
   // Focuses group Index in the news-groups window and opens its list.
   void Open(int Index = 0) {
-    if (news::NewsGroupsList) news::NewsGroupsList->FocusItem(Index);
+    if (State().NewsGroupsList) State().NewsGroupsList->FocusItem(Index);
     Command(config::cmArticleList);
   }
   void Command(uint16_t Code) {
@@ -124,12 +129,12 @@ class TReaderApp {
   // The numbers listed, in list order.
   std::vector<int32_t> Numbers() const {
     std::vector<int32_t> N;
-    if (!news::Reading.Articles) return N;
-    for (int I = 0; I < news::Reading.Articles->Count(); ++I)
-      N.push_back(news::Reading.Articles->Article(I)->Number);
+    const auto& Articles = State().Reading.Articles;
+    if (!Articles) return N;
+    for (int I = 0; I < Articles->Count(); ++I) N.push_back(Articles->Article(I)->Number);
     return N;
   }
-  int Focused() const { return news::FocusedArticleIndex(); }
+  int Focused() const { return news::FocusedArticleIndex(State()); }
   // The text of list line Line (from the list's top), blanks on the right
   // removed, the reply tree's lines as "|", "+", "`" and "-". The list
   // box's text starts in column 4 of screen row 3.
@@ -170,7 +175,8 @@ class TReaderApp {
     return Ranges;
   }
   config::TGroupRec* GroupNamed(const std::string& Name) const {
-    return config::Groups ? config::Groups->Find(Name) : nullptr;
+    const auto& Groups = State().Stored.Groups;
+    return Groups ? Groups->Find(Name) : nullptr;
   }
 
   testing_support::TAppHarness H;

@@ -63,14 +63,14 @@ TEST_F(ArticleListInn, ListsExactlyTheUnreadArticlesWithTheirSubjectsAndAuthors)
   articletest::TReaderApp App("127.0.0.1", {{MainGroup, Read}});
   ASSERT_TRUE(App.Connected());
   App.Open();
-  ASSERT_TRUE(news::Reading.ArticleListOpen);
+  ASSERT_TRUE(App.State().Reading.ArticleListOpen);
 
   std::vector<int32_t> Want;
   for (const auto& [Number, Article] : Posted)
     if (!news::IsArticleRead(App.GroupNamed(MainGroup)->Ranges, Number)) Want.push_back(Number);
   ASSERT_EQ(App.Numbers(), Want);
-  for (int I = 0; I < news::Reading.Articles->Count(); ++I) {
-    const news::TArticleRec* A = news::Reading.Articles->Article(I);
+  for (int I = 0; I < App.State().Reading.Articles->Count(); ++I) {
+    const news::TArticleRec* A = App.State().Reading.Articles->Article(I);
     const TPosted& P = Posted.at(A->Number);
     EXPECT_EQ(A->ListText, (std::string(" ") + std::to_string(A->Number) + " " + P.Subject).substr(0, 75))
         << A->Number;
@@ -96,12 +96,12 @@ TEST_F(ArticleListInn, ThreadOrderKeepsEachThreadTogetherInNumberOrder) {
   articletest::TReaderApp App("127.0.0.1", {{MainGroup, {{1, 2000}}}},
                               [](config::TNewsParams& P) { P.SortOrder.Set(1); });
   App.Open();
-  ASSERT_TRUE(news::Reading.ArticleListOpen);
+  ASSERT_TRUE(App.State().Reading.ArticleListOpen);
   std::map<std::string, int32_t> LastOf;
   std::string Previous;
   std::set<std::string> Closed;
-  for (int I = 0; I < news::Reading.Articles->Count(); ++I) {
-    const news::TArticleRec* A = news::Reading.Articles->Article(I);
+  for (int I = 0; I < App.State().Reading.Articles->Count(); ++I) {
+    const news::TArticleRec* A = App.State().Reading.Articles->Article(I);
     if (A->BaseSubject != Previous) {
       EXPECT_EQ(Closed.count(A->BaseSubject), 0u)
           << "thread " << A->BaseSubject << " comes back at " << A->Number;

@@ -100,11 +100,11 @@ const Row* RowOf(int32_t n) {
   return nullptr;
 }
 
-void ExpectDecoded(const char* how, int count) {
-  ASSERT_TRUE(news::Reading.Articles) << how;
-  ASSERT_EQ(news::Reading.Articles->Count(), count) << how;
-  for (int i = 0; i < news::Reading.Articles->Count(); ++i) {
-    const news::TArticleRec* a = news::Reading.Articles->Article(i);
+void ExpectDecoded(const articletest::TReaderApp& A, const char* how, int count) {
+  ASSERT_TRUE(A.State().Reading.Articles) << how;
+  ASSERT_EQ(A.State().Reading.Articles->Count(), count) << how;
+  for (int i = 0; i < A.State().Reading.Articles->Count(); ++i) {
+    const news::TArticleRec* a = A.State().Reading.Articles->Article(i);
     const Row* r = RowOf(a->Number);
     ASSERT_NE(r, nullptr) << how;
     EXPECT_EQ(a->ListText, " " + std::to_string(a->Number) + " " + r->Subject) << how << ": " << r->What;
@@ -117,7 +117,7 @@ TEST(ArticleListMime, SubjectsAndNamesAreDecodedAndCutByCharacters) {
   TPeerReader R("articles", {{MimeGroup, {}}});
   ASSERT_TRUE(R.App.Connected()) << R.Peer.Log();
   R.App.Open();
-  ExpectDecoded("XHDR", 12);
+  ExpectDecoded(R.App, "XHDR", 12);
   // On the screen, in number order: the list box starts in column 4 of row 3.
   const std::string screen = R.App.H.Driver.ScreenText();
   EXPECT_NE(screen.find(" 1 Caf\xC3\xA9 cr\xC3\xA8me "), std::string::npos) << screen;
@@ -131,7 +131,7 @@ TEST(ArticleListMime, SubjectsAndNamesAreDecodedAndCutByCharacters) {
 TEST(ArticleListMime, WithoutXhdrTheFoldedHeadersAreReadWhole) {
   TPeerReader R("noxhdr", {{MimeGroup, {}}});
   R.App.Open();
-  ExpectDecoded("HEAD", 12);
+  ExpectDecoded(R.App, "HEAD", 12);
 }
 
 TEST(ArticleListMime, ThreadOrderGoesByTheDecodedSubject) {
@@ -148,7 +148,7 @@ TEST(ArticleListMime, TheAuthorColumnKeepsItsPlaceWhateverTheCharacters) {
   // The author column begins 50 columns into the line for every article.
   for (int line : {0, 5}) {
     const std::string row = R.App.H.Driver.RowText(3 + line);
-    const int32_t n = news::Reading.Articles->Article(line)->Number;
+    const int32_t n = R.App.State().Reading.Articles->Article(line)->Number;
     std::string cells;
     for (int x = 4 + 50; x < 4 + 50 + 4; ++x) cells += ui::Utf8Of(R.App.H.Driver.CellAt(x, 3 + line).Ch);
     EXPECT_EQ(cells, RowOf(n)->Author.substr(0, 4)) << row;
@@ -159,9 +159,9 @@ TEST(ArticleListMime, UnderALocaleThatIsNotUtf8TheBytesAreListedAsTheyCame) {
   TPeerReader R("articles", {{MimeGroup, {}}});
   TTextModeGuard mode(false);
   R.App.Open();
-  ASSERT_TRUE(news::Reading.Articles);
-  EXPECT_EQ(news::Reading.Articles->Article(0)->ListText, " 1 =?ISO-8859-1?Q?Caf=E9_cr=E8me?=");
-  EXPECT_EQ(news::Reading.Articles->Article(4)->ListText, " 5 Caf\xE9 au lait");
+  ASSERT_TRUE(R.App.State().Reading.Articles);
+  EXPECT_EQ(R.App.State().Reading.Articles->Article(0)->ListText, " 1 =?ISO-8859-1?Q?Caf=E9_cr=E8me?=");
+  EXPECT_EQ(R.App.State().Reading.Articles->Article(4)->ListText, " 5 Caf\xE9 au lait");
 }
 
 }  // namespace

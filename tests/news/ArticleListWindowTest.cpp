@@ -6,6 +6,7 @@
 #include "news/ArticleFetch.h"
 #include "news/Session.h"
 #include "support/NewsConn.h"
+#include "support/StateFixture.h"
 #include "ui/core/Window.h"
 
 // The article list window in the whole application on the in-memory
@@ -19,10 +20,10 @@ using config::TReadRange;
 
 bool Enabled(uint16_t C) { return ui::TView::CommandEnabled(C); }
 
-std::string Marks() {
+std::string Marks(const articletest::TReaderApp& A) {
   std::string S;
-  for (int I = 0; I < news::Reading.Articles->Count(); ++I)
-    S += news::Reading.Articles->Article(I)->ListText[0];
+  for (int I = 0; I < A.State().Reading.Articles->Count(); ++I)
+    S += A.State().Reading.Articles->Article(I)->ListText[0];
   return S;
 }
 
@@ -36,7 +37,7 @@ TEST(ArticleListWindow, ShowsTheGroupsArticlesAndOwnsTheCommands) {
   TPeerReader R("articles", {{PeerList, {{3001, 3030}}}, {"ravlok.peer.read", {}}});
   auto& A = R.App;
   A.Open();
-  ASSERT_TRUE(news::Reading.ArticleListOpen);
+  ASSERT_TRUE(A.State().Reading.ArticleListOpen);
   EXPECT_NE(A.H.Row(2).find(" ravlok.peer.list "), std::string::npos) << A.H.Row(2);
   EXPECT_EQ(A.ListRow(0), " 3031 RE: Topic 2");
   EXPECT_EQ(A.ListRow(9), " 3040 RE: Topic 4");
@@ -51,9 +52,9 @@ TEST(ArticleListWindow, ShowsTheGroupsArticlesAndOwnsTheCommands) {
   for (uint16_t C : {config::cmSubscribe, config::cmUnsubscribe, config::cmListAll, config::cmCatchUp,
                      config::cmArticleList})
     EXPECT_FALSE(Enabled(C)) << C;
-  EXPECT_TRUE(news::NewsGroupsWindow->GetState(ui::sfDisabled));
-  ASSERT_NE(news::FocusedArticle(), nullptr);
-  EXPECT_EQ(news::FocusedArticle()->Number, 3031);
+  EXPECT_TRUE(A.State().NewsGroupsWindow->GetState(ui::sfDisabled));
+  ASSERT_NE(news::FocusedArticle(A.State()), nullptr);
+  EXPECT_EQ(news::FocusedArticle(A.State())->Number, 3031);
 
   // Select again only brings the window forward.
   A.Command(config::cmArticleList);
@@ -73,7 +74,7 @@ TEST(ArticleListWindow, SpaceEnterDoubleClickAndTheReadButtonReadTheFocusedArtic
   A.H.Driver.PushClick(ReadButton);
   A.H.Run();
   EXPECT_EQ(A.Recorder->Reads, (std::vector<int>{0, 1, 4, 5}));
-  EXPECT_EQ(Marks().find('*'), std::string::npos) << "reading alone marks nothing";
+  EXPECT_EQ(Marks(A).find('*'), std::string::npos) << "reading alone marks nothing";
 }
 
 TEST(ArticleListWindow, SkipUnreadAndReadAllSetTheMarks) {
@@ -82,26 +83,26 @@ TEST(ArticleListWindow, SkipUnreadAndReadAllSetTheMarks) {
   A.Open();
   ASSERT_EQ(A.Numbers(), (std::vector<int32_t>{3036, 3037, 3038, 3039, 3040}));
   A.Command(config::cmSkip);
-  EXPECT_EQ(Marks(), "*    ");
+  EXPECT_EQ(Marks(A), "*    ");
   EXPECT_EQ(A.Focused(), 1);
   EXPECT_EQ(A.ListRow(0), "*3036 Re: Topic 0");
   A.H.Driver.PushClick(SkipButton);  // the button sends the same command
   A.H.Run();
-  EXPECT_EQ(Marks(), "**   ");
+  EXPECT_EQ(Marks(A), "**   ");
   A.Key(ui::kbCtrlPgDn);
   A.Command(config::cmSkip);
-  EXPECT_EQ(Marks(), "**  *");
+  EXPECT_EQ(Marks(A), "**  *");
   EXPECT_EQ(A.Focused(), 4) << "Skip on the last article stays there";
   A.Command(config::cmUnread);
-  EXPECT_EQ(Marks(), "**   ");
+  EXPECT_EQ(Marks(A), "**   ");
   EXPECT_EQ(A.Focused(), 4) << "UnRead on the last article stays there";
   A.Key(ui::kbCtrlPgUp);
   A.H.Driver.PushClick(UnreadButton);
   A.H.Run();
-  EXPECT_EQ(Marks(), " *   ");
+  EXPECT_EQ(Marks(A), " *   ");
   EXPECT_EQ(A.Focused(), 1);
   A.Command(config::cmReadAll);
-  EXPECT_EQ(Marks(), "*****");
+  EXPECT_EQ(Marks(A), "*****");
   EXPECT_EQ(A.ListRow(4), "*3040 RE: Topic 4");
 }
 
@@ -124,15 +125,15 @@ TEST(ArticleListWindow, DoneAndTheCloseBoxMergeTheMarksIntoTheStore) {
     A.Key(ui::kbDown);
     A.Command(config::cmSkip);  // 3014
     C.Close(A);
-    EXPECT_FALSE(news::Reading.ArticleListOpen) << C.How;
-    EXPECT_EQ(news::Reading.ArticleListDialog, nullptr) << C.How;
-    EXPECT_FALSE(news::Reading.Articles) << C.How;
+    EXPECT_FALSE(A.State().Reading.ArticleListOpen) << C.How;
+    EXPECT_EQ(A.State().Reading.ArticleListDialog, nullptr) << C.How;
+    EXPECT_FALSE(A.State().Reading.Articles) << C.How;
     // Written at once, not only at exit.
     // 3017 is not on the server: inside the list's span it counts as read.
     EXPECT_EQ(A.StoredRanges(PeerList), (std::vector<TReadRange>{{3001, 3012}, {3014, 3014}, {3017, 3017}}))
         << C.How;
-    EXPECT_EQ(news::NewsGroupsList->Focused, 1) << C.How << ": the next group is focused";
-    EXPECT_FALSE(news::NewsGroupsWindow->GetState(ui::sfDisabled)) << C.How;
+    EXPECT_EQ(A.State().NewsGroupsList->Focused, 1) << C.How << ": the next group is focused";
+    EXPECT_FALSE(A.State().NewsGroupsWindow->GetState(ui::sfDisabled)) << C.How;
     for (uint16_t Cmd : {config::cmRead, config::cmSkip, config::cmReadAll, config::cmUnread,
                          config::cmCompose, config::cmUnreadAll})
       EXPECT_FALSE(Enabled(Cmd)) << C.How << " " << Cmd;
@@ -176,7 +177,7 @@ TEST(ArticleListWindow, UnreadAllAsksFirstAndOnlyYesForgetsTheReadRanges) {
   A.H.Driver.PushCommand(config::cmUnreadAll);
   A.H.RunSteps({[&] { A.H.Driver.PushKey(ui::kbAltY); }});
   EXPECT_EQ(A.Numbers(), articletest::PeerNumbers({}));
-  EXPECT_EQ(Marks(), std::string(38, ' ')) << "the old marks went with the old list";
+  EXPECT_EQ(Marks(A), std::string(38, ' ')) << "the old marks went with the old list";
   EXPECT_EQ(A.Focused(), 0);
   for (const TReadRange& Range : A.GroupNamed(PeerList)->Ranges) EXPECT_TRUE(Range.Empty());
   // Nothing read: only the numbers the server lacks count as read.
@@ -193,13 +194,14 @@ TEST(ArticleListWindow, BothListStylesShowTheirLines) {
 
   // Cut at 45 characters, and the author at 20.
   news::TArticleRec Long(1, " 1 " + std::string(60, 's'), "An author with a long name", "s");
-  EXPECT_EQ(news::ArticleLineText(Long, 1), " 1 " + std::string(42, 's') + "     An author with a lon");
-  EXPECT_EQ(news::ArticleLineText(Long, 0), Long.ListText);
-  EXPECT_EQ(news::ArticleLineText(Long, 2), Long.ListText) << "any other style: the subject only";
+  EXPECT_EQ(news::ArticleLineText(A.State(), Long, 1),
+            " 1 " + std::string(42, 's') + "     An author with a lon");
+  EXPECT_EQ(news::ArticleLineText(A.State(), Long, 0), Long.ListText);
+  EXPECT_EQ(news::ArticleLineText(A.State(), Long, 2), Long.ListText) << "any other style: the subject only";
 }
 
 TEST(ArticleListLine, SortedByReferencesARepliesSubjectIsIndentedUpToTenLevels) {
-  const uint16_t Saved = config::Params.SortOrder.Get();
+  testing_support::TStateFixture F;
   struct TCase {
     uint16_t Order;
     int Depth;
@@ -217,13 +219,13 @@ TEST(ArticleListLine, SortedByReferencesARepliesSubjectIsIndentedUpToTenLevels) 
       {config::SortOrderThread, 3, 0, " 12 Re: x"},           // the depth of an earlier tree is not shown
   };
   for (const TCase& C : Cases) {
-    config::Params.SortOrder.Set(C.Order);
+    F.Stored.Params.SortOrder.Set(C.Order);
     news::TArticleRec Rec(12, " 12 Re: x", "Ann", "x");
     Rec.Depth = C.Depth;
-    EXPECT_EQ(news::ArticleLineText(Rec, C.Style), C.Expected) << "order " << C.Order << " depth " << C.Depth;
+    EXPECT_EQ(news::ArticleLineText(F.State, Rec, C.Style), C.Expected)
+        << "order " << C.Order << " depth " << C.Depth;
     EXPECT_EQ(Rec.ListText, " 12 Re: x");
   }
-  config::Params.SortOrder.Set(Saved);
 }
 
 // Preferences: the keys start from the check box; Tab Down changes the list
@@ -245,7 +247,7 @@ TEST(ArticleListWindow, PreferencesResortsOrRedrawsTheOpenList) {
   const std::vector<int32_t> ByNumber = A.Numbers();
 
   Preferences(A, {ui::kbTab, ui::kbTab, ui::kbDown});
-  EXPECT_EQ(config::Params.SortOrder.Get(), 1);
+  EXPECT_EQ(A.State().Stored.Params.SortOrder.Get(), 1);
   EXPECT_EQ(A.Focused(), 0) << "a new order starts from its first article";
   std::vector<int32_t> Threads = A.Numbers();
   EXPECT_EQ(Threads.size(), ByNumber.size());
@@ -253,23 +255,23 @@ TEST(ArticleListWindow, PreferencesResortsOrRedrawsTheOpenList) {
             (std::vector<int32_t>{3008, 3015, 3022, 3029, 3036, 3009}))
       << "Topic 0, then Topic 1";
   EXPECT_EQ(A.ListRow(1), " 3015 Re: Topic 0");
-  EXPECT_EQ(news::Reading.Articles->Article(3)->ListText[0], ' ');
+  EXPECT_EQ(A.State().Reading.Articles->Article(3)->ListText[0], ' ');
   int Marked = 0;
-  for (int I = 0; I < news::Reading.Articles->Count(); ++I)
-    Marked += news::Reading.Articles->Article(I)->IsRead();
+  for (int I = 0; I < A.State().Reading.Articles->Count(); ++I)
+    Marked += A.State().Reading.Articles->Article(I)->IsRead();
   EXPECT_EQ(Marked, 1) << "the marks travel with their articles";
 
   A.Key(ui::kbDown);
   A.Key(ui::kbDown);
   Preferences(A, {ui::kbTab, ui::kbDown});
-  EXPECT_EQ(config::Params.ListStyle.Get(), 1);
+  EXPECT_EQ(A.State().Stored.Params.ListStyle.Get(), 1);
   EXPECT_EQ(A.Focused(), 2) << "a new style keeps the focus";
   EXPECT_EQ(A.Numbers(), Threads);
   EXPECT_NE(A.ListRow(0).find("     carol@example.net"), std::string::npos) << A.ListRow(0);
 
   // Closing merges by number and leaves the preference as it was.
   A.Command(config::cmDone);
-  EXPECT_EQ(config::Params.SortOrder.Get(), 1);
+  EXPECT_EQ(A.State().Stored.Params.SortOrder.Get(), 1);
   EXPECT_EQ(A.StoredRanges(PeerList), (std::vector<TReadRange>{{3001, 3007}, {3012, 3012}, {3017, 3017}}));
 }
 
@@ -278,15 +280,19 @@ TEST(ArticleListWindow, PreferencesResortsOrRedrawsTheOpenList) {
 // reading window does.
 class TStandInReader : public ui::TWindow {
  public:
-  TStandInReader() : ui::TWindow(ui::TRect(10, 5, 60, 15), "reading", ui::wnNoNumber) {
-    news::Reading.ArticleWindowOpen = true;
-    if (news::Reading.ArticleListDialog) news::Reading.ArticleListDialog->SetState(ui::sfDisabled, true);
+  explicit TStandInReader(news::TArticleState& reading)
+      : ui::TWindow(ui::TRect(10, 5, 60, 15), "reading", ui::wnNoNumber), Reading(reading) {
+    Reading.ArticleWindowOpen = true;
+    if (Reading.ArticleListDialog) Reading.ArticleListDialog->SetState(ui::sfDisabled, true);
   }
   ~TStandInReader() override {
-    news::Reading.ArticleWindowOpen = false;
-    if (news::Reading.ArticleListDialog) news::Reading.ArticleListDialog->SetState(ui::sfDisabled, false);
+    Reading.ArticleWindowOpen = false;
+    if (Reading.ArticleListDialog) Reading.ArticleListDialog->SetState(ui::sfDisabled, false);
     PutEvent(ui::TEvent::Broadcast(config::cmSkip));
   }
+
+ private:
+  news::TArticleState& Reading;
 };
 
 TEST(ArticleListWindow, ReadNextMarksTheArticleOnceAndReadsTheNext) {
@@ -295,10 +301,12 @@ TEST(ArticleListWindow, ReadNextMarksTheArticleOnceAndReadsTheNext) {
   A.Open();
   ASSERT_EQ(A.Numbers().size(), 6u);
   TStandInReader* Reader = nullptr;
-  auto OpenReader = [&] { Reader = A.H.App->Desktop->Insert(std::make_unique<TStandInReader>()); };
+  auto OpenReader = [&] {
+    Reader = A.H.App->Desktop->Insert(std::make_unique<TStandInReader>(A.State().Reading));
+  };
   A.Recorder->Hook = [&](uint16_t C) {
     if (C != config::cmReadNext) return false;
-    news::ReadNextArticle(Reader);
+    news::ReadNextArticle(A.State(), Reader);
     return true;
   };
   ui::TView::EnableCommand(config::cmReadNext);
@@ -307,20 +315,20 @@ TEST(ArticleListWindow, ReadNextMarksTheArticleOnceAndReadsTheNext) {
   OpenReader();
   A.H.Run();
   A.Command(config::cmReadNext);
-  EXPECT_EQ(Marks(), " *    ") << "the article read is marked, the next one is not skipped";
+  EXPECT_EQ(Marks(A), " *    ") << "the article read is marked, the next one is not skipped";
   EXPECT_EQ(A.Focused(), 2);
   EXPECT_EQ(A.Recorder->Reads, (std::vector<int>{2}));
   EXPECT_FALSE(A.H.App->HasPendingEvent());
 
   // On the last article the reading window's broadcast marks it.
-  news::Reading.ArticleListBox->FocusItem(5);
+  A.State().Reading.ArticleListBox->FocusItem(5);
   OpenReader();
   A.H.Run();
   A.Command(config::cmReadNext);
-  EXPECT_EQ(Marks(), " *   *");
+  EXPECT_EQ(Marks(A), " *   *");
   EXPECT_EQ(A.Focused(), 5);
   EXPECT_EQ(A.Recorder->Reads, (std::vector<int>{2}));
-  EXPECT_FALSE(news::Reading.ArticleWindowOpen);
+  EXPECT_FALSE(A.State().Reading.ArticleWindowOpen);
 }
 
 TEST(ArticleListWindow, DisconnectMergesBeforeTheGroupsWindowGoes) {
@@ -338,13 +346,13 @@ TEST(ArticleListWindow, DisconnectMergesBeforeTheGroupsWindowGoes) {
         return;
       }
   });
-  A.H.App->Desktop->Insert(std::make_unique<TStandInReader>());
+  A.H.App->Desktop->Insert(std::make_unique<TStandInReader>(A.State().Reading));
   A.H.Run();
   A.Command(config::cmDisconnect);
   news::SetDisconnectCloser(news::TDisconnectStep::ArticleWindow, nullptr);
-  EXPECT_FALSE(news::Session.Connected);
-  EXPECT_FALSE(news::Reading.ArticleListOpen);
-  EXPECT_EQ(news::NewsGroupsWindow, nullptr);
+  EXPECT_FALSE(A.State().Session.Connected);
+  EXPECT_FALSE(A.State().Reading.ArticleListOpen);
+  EXPECT_EQ(A.State().NewsGroupsWindow, nullptr);
   EXPECT_EQ(A.StoredRanges(PeerList), (std::vector<TReadRange>{{3001, 3032}}));
   EXPECT_EQ(A.GroupNamed(PeerList)->Ranges[0], (TReadRange{3001, 3032}));
   EXPECT_TRUE(A.GroupNamed(PeerList)->Ranges[1].Empty()) << "the third article stays unread";
@@ -361,7 +369,7 @@ TEST(ArticleListWindow, TheReadErrorBoxsCancelKeepsTheOpenListsMarks) {
   nettest::TSocketPair Silent;
   nettest::TReadTimeout Timeout{std::chrono::milliseconds(200)};
   nntp::TNntpConnection SilentConn;
-  SilentConn.SetHooks(&news::Session.Hooks);
+  SilentConn.SetHooks(&A.State().Session.Hooks);
   SilentConn.Adopt(Silent.Handle);
   Silent.Handle = 0;  // SilentConn closes it
   // Esc during the wait itself would only give up the line.

@@ -26,25 +26,25 @@ struct ReadFromList : testing::Test {
     A.H.App->Desktop->Destroy(A.Recorder);
     A.Recorder = nullptr;
     A.Open();
-    ASSERT_TRUE(news::Reading.ArticleListOpen);
+    ASSERT_TRUE(A.State().Reading.ArticleListOpen);
     ASSERT_GT(A.Numbers().size(), 3u);
   }
-  news::TArticleWindow* Window() const { return news::Reading.CurrentArticleWindow; }
-  bool Marked(int Index) const { return news::Reading.Articles->Article(Index)->IsRead(); }
-  int Count() const { return news::Reading.Articles->Count(); }
+  news::TArticleWindow* Window() const { return A.State().Reading.CurrentArticleWindow; }
+  bool Marked(int Index) const { return A.State().Reading.Articles->Article(Index)->IsRead(); }
+  int Count() const { return A.State().Reading.Articles->Count(); }
 };
 
 TEST_F(ReadFromList, EnterReadsTheFocusedArticleAndClosingMarksItAndMovesOn) {
   using namespace config;
   A.Key(ui::kbDown);
   ASSERT_EQ(A.Focused(), 1);
-  const news::TArticleRec* Article = news::Reading.Articles->Article(1);
+  const news::TArticleRec* Article = A.State().Reading.Articles->Article(1);
   A.Key(ui::kbEnter);
   ASSERT_NE(Window(), nullptr);
   EXPECT_TRUE(R.Peer.WaitForLog("C: ARTICLE " + std::to_string(Article->Number)));
   EXPECT_EQ(Window()->GetTitle(80), Article->ListText);
   EXPECT_TRUE(A.H.Shows("Subject: Article " + std::to_string(Article->Number)));
-  EXPECT_TRUE(news::Reading.ArticleListDialog->GetState(ui::sfDisabled));
+  EXPECT_TRUE(A.State().Reading.ArticleListDialog->GetState(ui::sfDisabled));
   for (uint16_t Off : {cmRead, cmSkip, cmReadAll, cmUnread, cmUnreadAll, cmCompose, cmScanGroups})
     EXPECT_FALSE(ui::TView::CommandEnabled(Off)) << Off;
 
@@ -60,8 +60,8 @@ TEST_F(ReadFromList, EnterReadsTheFocusedArticleAndClosingMarksItAndMovesOn) {
   EXPECT_FALSE(Marked(2));
   EXPECT_EQ(A.Focused(), 2) << "the next article is highlighted";
   EXPECT_EQ(A.ListRow(1).substr(0, 1), "*");
-  EXPECT_FALSE(news::Reading.ArticleListDialog->GetState(ui::sfDisabled));
-  EXPECT_EQ(A.H.App->Desktop->Current, news::Reading.ArticleListDialog);
+  EXPECT_FALSE(A.State().Reading.ArticleListDialog->GetState(ui::sfDisabled));
+  EXPECT_EQ(A.H.App->Desktop->Current, A.State().Reading.ArticleListDialog);
   for (uint16_t On : {cmRead, cmSkip, cmReadAll, cmUnread, cmUnreadAll, cmCompose, cmScanGroups})
     EXPECT_TRUE(ui::TView::CommandEnabled(On)) << On;
 }
@@ -71,8 +71,8 @@ TEST_F(ReadFromList, ReadNextMarksOnceAndStopsAtTheLastArticle) {
   ASSERT_NE(Window(), nullptr);
   A.Key(ui::kbAltN);
   ASSERT_NE(Window(), nullptr);
-  const int32_t Second = news::Reading.Articles->Article(1)->Number;
-  EXPECT_EQ(Window()->GetTitle(80), news::Reading.Articles->Article(1)->ListText);
+  const int32_t Second = A.State().Reading.Articles->Article(1)->Number;
+  EXPECT_EQ(Window()->GetTitle(80), A.State().Reading.Articles->Article(1)->ListText);
   EXPECT_TRUE(R.Peer.WaitForLog("C: ARTICLE " + std::to_string(Second)));
   EXPECT_TRUE(Marked(0));
   EXPECT_FALSE(Marked(1)) << "the article being read is not skipped";
@@ -81,7 +81,7 @@ TEST_F(ReadFromList, ReadNextMarksOnceAndStopsAtTheLastArticle) {
   // The last article: Read Next closes the window and marks it; the
   // highlight stays.
   A.Key(ui::kbF3);
-  news::Reading.ArticleListBox->FocusItem(Count() - 1);
+  A.State().Reading.ArticleListBox->FocusItem(Count() - 1);
   A.Key(ui::kbEnter);
   ASSERT_NE(Window(), nullptr);
   A.Key(ui::kbAltN);
@@ -93,7 +93,7 @@ TEST_F(ReadFromList, ReadNextMarksOnceAndStopsAtTheLastArticle) {
 TEST_F(ReadFromList, ANewArticlesWindowClosesWithoutMarkingAnything) {
   A.Key(ui::kbEnter);
   ASSERT_NE(Window(), nullptr);
-  news::Reading.NewArticleWindow = true;
+  A.State().Reading.NewArticleWindow = true;
   A.Key(ui::kbF3);
   EXPECT_EQ(Window(), nullptr);
   for (int I = 0; I < Count(); ++I) EXPECT_FALSE(Marked(I)) << I;
@@ -104,9 +104,9 @@ TEST_F(ReadFromList, ADisconnectWhileReadingLeavesTheArticleUnread) {
   A.Key(ui::kbEnter);
   ASSERT_NE(Window(), nullptr);
   A.Key(ui::kbCtrlEnd);
-  EXPECT_FALSE(news::Session.Connected);
+  EXPECT_FALSE(A.State().Session.Connected);
   EXPECT_EQ(Window(), nullptr);
-  EXPECT_FALSE(news::Reading.ArticleListOpen);
+  EXPECT_FALSE(A.State().Reading.ArticleListOpen);
   // The merge ran before the late skip, which then found no list.
   EXPECT_TRUE(A.StoredRanges(PeerList).empty() || A.StoredRanges(PeerList)[0].First > 3001)
       << "article 3001 is not read";

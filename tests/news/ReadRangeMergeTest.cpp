@@ -10,6 +10,7 @@
 #include "config/StoredState.h"
 #include "news/ArticleFetch.h"
 #include "news/ArticleList.h"
+#include "support/StateFixture.h"
 
 // Folding the read marks of a closed list back into the group's twenty
 // read ranges.
@@ -32,17 +33,20 @@ config::TGroupRec Group(std::vector<TRead> Read, int32_t FirstArticle, int32_t L
   return G;
 }
 
+// A run's state whose parameter record keeps lists in number order.
+struct TMergeState : testing_support::TStateFixture {
+  TMergeState() { Stored.Params.SortOrder.Set(0); }
+};
+
 // The listed numbers in number order, the ones in Read marked read.
-std::unique_ptr<TArticleCollection> List(const std::vector<int32_t>& Numbers, const std::set<int32_t>& Read) {
-  const uint16_t Saved = config::Params.SortOrder.Get();
-  config::Params.SortOrder.Set(0);
-  auto L = std::make_unique<TArticleCollection>();
+std::unique_ptr<TArticleCollection> List(const TMergeState& F, const std::vector<int32_t>& Numbers,
+                                         const std::set<int32_t>& Read) {
+  auto L = std::make_unique<TArticleCollection>(F.Stored.Params);
   for (int32_t N : Numbers) {
     auto A = std::make_unique<TArticleRec>(N, std::string(" ") + std::to_string(N) + " s", "?", "s");
     A->SetRead(Read.count(N) > 0);
     L->Insert(std::move(A));
   }
-  config::Params.SortOrder.Set(Saved);
   return L;
 }
 
@@ -73,6 +77,7 @@ std::string Show(const config::TGroupRec& G) {
 }
 
 TEST(ReadRangeMerge, RebuildsTheRangesFromTheMarks) {
+  TMergeState F;
   struct TCase {
     const char* What;
     std::vector<TRead> Before;
@@ -141,18 +146,19 @@ TEST(ReadRangeMerge, RebuildsTheRangesFromTheMarks) {
   };
   for (const TCase& C : Cases) {
     config::TGroupRec G = Group(C.Before, C.FirstArticle, C.LastArticle);
-    news::MergeReadRanges(G, *List(C.Listed, C.Marked));
+    news::MergeReadRanges(F.State, G, *List(F, C.Listed, C.Marked));
     EXPECT_EQ(Show(G), C.After) << C.What;
   }
 }
 
 TEST(ReadRangeMerge, TooManyRunsNeverMakeAnUnreadArticleRead) {
+  TMergeState F;
   // 25 unread runs alternating with read ones: 101 unread, 102 read, ...
   std::vector<int32_t> Listed = Span(101, 150);
   std::set<int32_t> Marked;
   for (int32_t N = 102; N <= 150; N += 2) Marked.insert(N);
   config::TGroupRec G = Group({{1, 100}}, 1, 150);
-  news::MergeReadRanges(G, *List(Listed, Marked));
+  news::MergeReadRanges(F.State, G, *List(F, Listed, Marked));
   int InUse = 0;
   for (const TReadRange& R : G.Ranges) InUse += !R.Empty();
   EXPECT_LE(InUse, 20) << Show(G);
@@ -186,6 +192,7 @@ TEST(ReadRangeMerge, AddRangeExtendsAnEntryOrAppendsWhileThereIsRoom) {
 using TState = std::map<int32_t, bool>;
 
 TEST(ReadRangeMerge, RandomListsKeepEveryUnreadArticleUnread) {
+  TMergeState F;
   std::mt19937 Random(71);
   int Exact = 0, Squeezed = 0;
   for (int Round = 0; Round < 800; ++Round) {
@@ -234,7 +241,7 @@ TEST(ReadRangeMerge, RandomListsKeepEveryUnreadArticleUnread) {
     }
 
     const std::string Before = Show(G);
-    news::MergeReadRanges(G, *List(Listed, Marked));
+    news::MergeReadRanges(F.State, G, *List(F, Listed, Marked));
     const std::string Trace = Before + std::string(" first ") + std::to_string(FirstArticle) + " last " +
                               std::to_string(G.LastArticle) + " -> " + Show(G);
     EXPECT_EQ(Trace.find("[in use after"), std::string::npos) << Trace;

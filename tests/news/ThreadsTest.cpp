@@ -30,7 +30,9 @@ std::vector<std::string> Rows(const articletest::TReaderApp& a, int n) {
   return rows;
 }
 
-bool Read(int index) { return news::Reading.Articles->Article(index)->IsRead(); }
+bool Read(const articletest::TReaderApp& a, int index) {
+  return a.State().Reading.Articles->Article(index)->IsRead();
+}
 
 // The reply tree 1 <- 2 <- 4 <- 6, 1 <- 5 and 3 <- 7, 3 ~ 8 (by subject).
 const std::vector<std::string> Tree = {
@@ -91,7 +93,7 @@ TEST(Threads, FoldingOneAndAllShowsTheCountsAndKeepsEveryReadMark) {
   EXPECT_EQ(Rows(a, 8).size(), 8u);
   EXPECT_EQ(a.ListRow(5), "*3 Lost keys");
   std::vector<bool> marks;
-  for (int i = 0; i < 8; ++i) marks.push_back(Read(i));
+  for (int i = 0; i < 8; ++i) marks.push_back(Read(a, i));
   EXPECT_EQ(marks, (std::vector<bool>{true, false, false, false, false, true, true, true}));
 }
 
@@ -112,22 +114,23 @@ TEST(Threads, NextAndPreviousThreadAndNextUnreadAcrossThreads) {
   // 2, 4, 6 and 5 read: the next unread after 1 is 3, in the next thread.
   for (int i = 0; i < 5; ++i) a.Key(ui::kbDown);
   a.Key(ui::kbUp);
-  for (int i = 1; i <= 4; ++i) news::Reading.Articles->Article(i)->SetRead(true);
+  for (int i = 1; i <= 4; ++i) a.State().Reading.Articles->Article(i)->SetRead(true);
   a.Key(ui::kbHome);
   a.Key(ui::kbF6);
   EXPECT_EQ(a.Focused(), 5);
   // A folded thread opens where its next unread article is.
   a.Key(ui::kbF2);
   a.Key(ui::kbHome);
-  ASSERT_TRUE(news::Reading.ArticleListBox->Threads.RowFolded(1));
+  ASSERT_TRUE(a.State().Reading.ArticleListBox->Threads.RowFolded(1));
   a.Key(ui::kbAltK);  // 1 read
   a.Key(ui::kbUp);
   a.Key(ui::kbF6);
   EXPECT_EQ(a.Focused(), 5);
-  EXPECT_FALSE(news::Reading.ArticleListBox->Threads.RowFolded(news::Reading.ArticleListBox->Focused));
+  EXPECT_FALSE(
+      a.State().Reading.ArticleListBox->Threads.RowFolded(a.State().Reading.ArticleListBox->Focused));
   EXPECT_EQ(a.ListRow(2), " 7 +-Re: Lost keys");
   // From the last unread the search goes round to the top.
-  news::Reading.Articles->Article(1)->SetRead(false);
+  a.State().Reading.Articles->Article(1)->SetRead(false);
   a.Key(ui::kbEnd);
   a.Key(ui::kbF6);
   EXPECT_EQ(a.Focused(), 1);
@@ -173,9 +176,10 @@ TEST(Threads, ThreadsStartFoldedWhenTheSettingsSaySo) {
   // RAVLOK.INI is read at start-up; the reader of this test started
   // without one, so the setting is given as the file would give it.
   struct TReset {
-    ~TReset() { config::Settings.Reset(); }
-  } reset;
-  ASSERT_TRUE(config::Settings.Parse("threads_folded = yes\n").empty());
+    config::TSettings& Settings;
+    ~TReset() { Settings.Reset(); }
+  } reset{a.State().Stored.Settings};
+  ASSERT_TRUE(a.State().Stored.Settings.Parse("threads_folded = yes\n").empty());
   a.Open();
   EXPECT_EQ(Rows(a, 3), (std::vector<std::string>{" 1 (5 of 5 unread) Plans for the weekend",
                                                   " 3 (3 of 3 unread) Lost keys", ""}));
@@ -193,13 +197,13 @@ TEST(Threads, NextUnreadAtTheEndOffersTheNextGroupWithUnreadArticles) {
   EXPECT_TRUE(boxes.Done());
   // The gap group's marks were merged, and the scan opened the next one.
   EXPECT_EQ(a.StoredRanges(Gap), (std::vector<TReadRange>{{1, 105}}));
-  ASSERT_TRUE(news::Reading.ArticleListOpen);
+  ASSERT_TRUE(a.State().Reading.ArticleListOpen);
   EXPECT_NE(a.H.Row(2).find(Threads), std::string::npos) << a.H.Row(2);
   // In the last group the box only says so.
   a.Command(config::cmReadAll);
   boxes.Set({{"ravlok.peer.threads, the last", "", {ui::kbEnter}}});
   a.Key(ui::kbF6);
-  EXPECT_TRUE(news::Reading.ArticleListOpen);
+  EXPECT_TRUE(a.State().Reading.ArticleListOpen);
 }
 
 TEST(Threads, NextUnreadFromTheReadingWindowReadsTheNextUnreadArticle) {
@@ -208,20 +212,20 @@ TEST(Threads, NextUnreadFromTheReadingWindowReadsTheNextUnreadArticle) {
   a.H.App->Desktop->Destroy(a.Recorder);
   a.Recorder = nullptr;
   a.Open();
-  news::Reading.Articles->Article(1)->SetRead(true);  // 2
+  a.State().Reading.Articles->Article(1)->SetRead(true);  // 2
   a.Key(ui::kbEnter);
-  ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr);
+  ASSERT_NE(a.State().Reading.CurrentArticleWindow, nullptr);
   EXPECT_TRUE(a.H.Shows(" 1 Plans for the weekend"));
   a.Key(ui::kbF6);
   // 1 is marked once, 2 is passed over, 4 is open.
-  ASSERT_NE(news::Reading.CurrentArticleWindow, nullptr);
+  ASSERT_NE(a.State().Reading.CurrentArticleWindow, nullptr);
   EXPECT_TRUE(a.H.Shows(" 4 Re: Plans for the weekend")) << a.H.Driver.ScreenText();
-  EXPECT_TRUE(Read(0));
-  EXPECT_FALSE(Read(2));
+  EXPECT_TRUE(Read(a, 0));
+  EXPECT_FALSE(Read(a, 2));
   EXPECT_EQ(a.Focused(), 2);
   a.Key(ui::kbF3);
-  EXPECT_TRUE(Read(2));
-  EXPECT_FALSE(Read(3)) << "the skip of the closed window marked only the article it showed";
+  EXPECT_TRUE(Read(a, 2));
+  EXPECT_FALSE(Read(a, 3)) << "the skip of the closed window marked only the article it showed";
 }
 
 }  // namespace
