@@ -321,16 +321,16 @@ void ComposeNew(news::TNewsState& state) {
   const ui::TCommandSet composingCommands{cmPasteFile, cmPost, cmSaveArticle, cmPrintArticle, cmEmail};
   ui::TView::DisableCommands(listCommands);
   ui::TView::EnableCommands(composingCommands);
-  news::SetArticleListInput(false);
+  news::SetArticleListInput(state, false);
   auto made = app->ValidView(
       std::make_unique<news::TArticleWindow>(state, app->Desktop->GetExtent(), "", 2, "New Article", false));
   if (!made) {
     // The out-of-memory box has been shown: the list is as it was.
     ui::TView::DisableCommands(composingCommands);
     ui::TView::EnableCommands({cmScanGroups, cmCompose});
-    if (news::ListHoldsArticles())
+    if (news::ListHoldsArticles(state))
       ui::TView::EnableCommands({cmRead, cmSkip, cmReadAll, cmUnread, cmUnreadAll});
-    news::SetArticleListInput(true);
+    news::SetArticleListInput(state, true);
     return;
   }
   made->HelpCtx = hcComposing;

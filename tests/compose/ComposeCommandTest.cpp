@@ -113,7 +113,7 @@ TEST_F(Composing, FollowUpTurnsTheReadingWindowIntoAQuotedComposition) {
   EXPECT_TRUE(Has(sent, "Lines: 7"));
 
   // Closing the follow-up skips the article that was read.
-  news::DestroyArticleWindow();
+  news::DestroyArticleWindow(App.State);
   EXPECT_FALSE(App.State.Reading.FollowUpPrepared);
   ASSERT_TRUE(App.H.App->HasPendingEvent());
   ui::TEvent event;
@@ -178,7 +178,7 @@ TEST_F(Composing, ComposeOpensANewArticleForTheFocusedGroup) {
   EXPECT_TRUE(Has(sent, "Fresh text."));
   for (const auto& l : sent) EXPECT_NE(l.rfind("References:", 0), 0u) << l;
 
-  news::DestroyArticleWindow();
+  news::DestroyArticleWindow(App.State);
   EXPECT_FALSE(App.State.Reading.ArticleWindowOpen);
   EXPECT_FALSE(App.State.Reading.NewArticleWindow);
   EXPECT_FALSE(App.H.App->HasPendingEvent()) << "no skip after a new article";
