@@ -74,7 +74,7 @@ void BM_PaintArticle(benchmark::State& State) {
     Session.App.NeedsRedraw = true;
     Session.App.UpdateScreen();
   }
-  news::DestroyArticleWindow();
+  news::DestroyArticleWindow(Session.State);
 }
 
 BENCHMARK(BM_PaintArticle)->Unit(benchmark::kMicrosecond);

@@ -58,12 +58,12 @@ class TReaderSession {
 
   bool Connected() const { return State.Session.Conn->IsOpen(); }
 
-  // transitional: the program-wide state until what reads an article is
-  // handed one.
-  news::TNewsState& State = news::TheState;
+  // Ahead of the program, so that they outlive the windows it destroys.
+  config::TStoredState Stored;
+  news::TNewsState State{Stored};
+  edit::TEditState Editing;
   ui::TMemoryDriver Driver{80, 25};
   ui::TProgram App{Driver};
-  edit::TEditState& Editing = edit::Editing;
 };
 
 // The timed loop: article Number loaded whole into the window and drawn
@@ -76,14 +76,14 @@ inline void LoadRepeatedly(benchmark::State& State, TReaderSession& Session, int
   size_t Bytes = 0;
   for (auto _ : State) {
     if (!news::LoadArticle(Session.State, Number, " 1 A body of 60,000 bytes", Session.Editing) ||
-        edit::Editing.BufferOverflow) {
+        Session.Editing.BufferOverflow) {
       State.SkipWithError("the article did not load whole");
       break;
     }
     Session.App.UpdateScreen();
     Bytes = Session.State.Reading.CurrentArticleWindow->Editor->TextLength();
     State.PauseTiming();
-    news::DestroyArticleWindow();
+    news::DestroyArticleWindow(Session.State);
     ui::TEvent Skip;
     if (Session.App.HasPendingEvent()) Session.App.GetProgramEvent(Skip);
     State.ResumeTiming();

@@ -137,7 +137,7 @@ void TNewsApp::Startup() {
                             [&state = State()] { news::DestroyArticleWindow(state); });
   // The windows the program's end destroys still keep their composition
   // through it: it holds the state, not the program.
-  news::KeepComposition = [&state = State()] { return compose::KeepComposition(state); };
+  State().KeepComposition = [&state = State()] { return compose::KeepComposition(state); };
   State().Reading.PostponedBoxes = true;
   MakeClipWindow();
   DisableCommands(EditorCommands);
