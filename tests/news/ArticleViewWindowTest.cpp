@@ -41,16 +41,16 @@ struct ArticleViewWindow : testing::Test {
   nettest::TSocketPair Pair;
   void SetUp() override {
     ASSERT_NE(Pair.Handle, 0);
-    news::Session.Conn->SetHooks(&news::Session.Hooks);
-    news::Session.Conn->Adopt(Pair.Handle);
+    App.State.Session.Conn->SetHooks(&App.State.Session.Hooks);
+    App.State.Session.Conn->Adopt(Pair.Handle);
     Pair.Handle = 0;  // the session's connection closes it
-    config::Settings.Reset();
+    App.Stored.Settings.Reset();
   }
-  void TearDown() override { config::Settings.Reset(); }
-  news::TArticleWindow* Window() const { return news::Reading.CurrentArticleWindow; }
+  void TearDown() override { App.Stored.Settings.Reset(); }
+  news::TArticleWindow* Window() const { return App.State.Reading.CurrentArticleWindow; }
   void Read(const std::string& article) {
     ASSERT_TRUE(Pair.Send(Reply57 + article + ".\r\n"));
-    ASSERT_TRUE(news::LoadArticle(57, " 57 Colours", App.Editing()));
+    ASSERT_TRUE(news::LoadArticle(App.State, 57, " 57 Colours", App.Editing()));
     App.H.Run();
     ASSERT_NE(Window(), nullptr);
   }
@@ -123,7 +123,7 @@ TEST_F(ArticleViewWindow, HKeepsTheBodyLineBeingReadInPlace) {
 }
 
 TEST_F(ArticleViewWindow, TheHeaderListComesFromTheSettings) {
-  ASSERT_EQ(config::Settings.Parse("headers = subject, Message-ID\n"), std::vector<std::string>{});
+  ASSERT_EQ(App.Stored.Settings.Parse("headers = subject, Message-ID\n"), std::vector<std::string>{});
   Read(Header + "\r\nBody.\r\n");
   EXPECT_TRUE(App.H.Shows("Subject: Colours"));
   EXPECT_TRUE(App.H.Shows("Message-ID: <57@example.net>"));

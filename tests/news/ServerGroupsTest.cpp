@@ -259,7 +259,7 @@ TEST(ServerGroups, ListsTheServersGroupsSortedAndMarked) {
   EXPECT_TRUE(f.State().NewsGroupsWindow->GetState(ui::sfDisabled));
   EXPECT_EQ(before, "120+ 121+ 122+ 123+ 125+ 126+ 128+ ");
   EXPECT_EQ(CommandState(), "120- 121+ 122- 123+ 125- 126- 128+ ");
-  EXPECT_EQ(config::WaitBox, nullptr);
+  EXPECT_EQ(config::ShownWaitBox(), nullptr);
   EXPECT_EQ(sys::LowMemoryThreshold(), sys::LowMemoryReserve);
 }
 
@@ -448,11 +448,11 @@ TEST(ServerGroups, TheCountRunsInTheWaitBoxWhileTheListArrives) {
   };
   std::vector<TSeen> seen;
   f.h.Driver.SetFlushHandler([&] {
-    if (!config::WaitBox) return;
+    if (!config::ShownWaitBox()) return;
     TSeen s;
     for (int x = 15 + 5; x < 15 + 5 + 36; ++x) s.row += static_cast<char>(f.h.Driver.CellAt(x, 1 + 7 + 3).Ch);
     s.countAttr = f.h.Driver.CellAt(15 + 40, 1 + 7 + 3).Attr;
-    s.boxAttr = config::WaitBox->MapColor(1);
+    s.boxAttr = config::ShownWaitBox()->MapColor(1);
     if (seen.empty() || seen.back().row != s.row) seen.push_back(s);
   });
   f.ListAll();
@@ -498,7 +498,7 @@ TEST(ServerGroups, NoInTheReadBoxEndsTheListWithWhatCame) {
   ASSERT_NE(f.State().ServerGroupsWindow, nullptr);
   EXPECT_EQ(f.Items().size(), 2000u);
   EXPECT_EQ(f.Items().front(), " stall.g0000");
-  EXPECT_EQ(config::WaitBox, nullptr);
+  EXPECT_EQ(config::ShownWaitBox(), nullptr);
 }
 
 TEST(ServerGroups, ARefusedListOpensNoWindow) {
@@ -555,7 +555,7 @@ TEST(ServerGroups, AServerThatHangsUpOpensNoWindowAndEndsTheSession) {
     EXPECT_FALSE(f.State().Session.ServerListOpen) << c.what;
     EXPECT_FALSE(f.State().Session.Connected) << c.what;
     EXPECT_EQ(f.State().NewsGroupsWindow, nullptr) << c.what;
-    EXPECT_EQ(config::WaitBox, nullptr) << c.what;
+    EXPECT_EQ(config::ShownWaitBox(), nullptr) << c.what;
     EXPECT_EQ(CommandState(), "120+ 121- 122- 123- 125- 126- 128- ") << c.what;
   }
 }
