@@ -19,7 +19,7 @@ namespace newstest {
 
 class TReadingApp : public TSessionApp {
  public:
-  explicit TReadingApp(const std::string& Server) : TSessionApp(Server) {
+  explicit TReadingApp(const std::string& Server) : TSessionApp(Server, OwnState) {
     State.Editors.Dialog = edit::EditorDialogHandler;
     edit::Editing = {};
     news::SetDisconnectCloser(State, news::TDisconnectStep::ArticleWindow,

@@ -82,7 +82,7 @@ class ReadArticleInn : public testing::Test {
     return news::LoadArticle(App.State, Numbers[MessageId], " " + MessageId, App.Editing());
   }
   void CloseWindow() {
-    news::DestroyArticleWindow();
+    news::DestroyArticleWindow(App.State);
     ui::TEvent Pending;
     if (App.H.App->HasPendingEvent()) App.H.App->GetProgramEvent(Pending);
   }

@@ -116,7 +116,7 @@ TEST(ReadArticlePeer, AnArticleGivenUpIsNeverTakenForTheNext) {
   App.H.Driver.SetStarvedHandler(nullptr);
   EXPECT_EQ(App.ArticleLines(), Half);
   EXPECT_FALSE(App.State.Session.Conn->InStep());
-  news::DestroyArticleWindow();
+  news::DestroyArticleWindow(App.State);
 
   nettest::TReadTimeout Longer(3s);
   ASSERT_TRUE(news::LoadArticle(App.State, 58, " 58 Article 58", App.Editing()));

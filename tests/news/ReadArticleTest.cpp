@@ -45,7 +45,7 @@ struct ReadArticle : testing::Test {
   }
   // Closes the window and takes the skip it posts.
   void CloseWindow() {
-    news::DestroyArticleWindow();
+    news::DestroyArticleWindow(App.State);
     ui::TEvent Pending;
     if (App.H.App->HasPendingEvent()) App.H.App->GetProgramEvent(Pending);
   }
@@ -195,7 +195,7 @@ TEST_F(ReadArticle, ADisconnectClosesTheWindowFirst) {
   std::vector<std::string> Order;
   news::SetDisconnectCloser(App.State, news::TDisconnectStep::ArticleWindow, [&] {
     Order.push_back(App.Window() ? "article window open" : "no article window");
-    news::DestroyArticleWindow();
+    news::DestroyArticleWindow(App.State);
   });
   news::SetDisconnectCloser(App.State, news::TDisconnectStep::ArticleList, [&] {
     Order.push_back(App.Window() ? "article window open" : "no article window");

@@ -30,9 +30,8 @@
 
 namespace newstest {
 
-// A session test's program works on state of its own (TOwnState) when
-// everything it reaches is handed that state; the other form works on the
-// run's shared state, for tests of code that still reaches it.
+// A session test's program works on the logged application's own state
+// (Run); OwnState names that in the constructor.
 struct TOwnState {};
 inline constexpr TOwnState OwnState{};
 
@@ -40,11 +39,7 @@ class TSessionApp : public nettest::TLoggedApp {
  public:
   // HOME is an empty directory of the test's own, so no ~/.netrc of the
   // machine's user is read.
-  TSessionApp(const std::string& Server, TOwnState) : Stored(Run.Stored), State(Run.State) { SetUp(Server); }
-  explicit TSessionApp(const std::string& Server)  // transitional
-      : Stored(config::TheStored), State(news::TheState) {
-    SetUp(Server);
-  }
+  TSessionApp(const std::string& Server, TOwnState) { SetUp(Server); }
   ~TSessionApp() {
     // The test's closers may refer to what it has already destroyed.
     for (auto Step : {news::TDisconnectStep::ArticleWindow, news::TDisconnectStep::ServerList,
@@ -71,10 +66,9 @@ class TSessionApp : public nettest::TLoggedApp {
     return Event.What == ui::evBroadcast && Event.Message.Command == config::cmNewsGroups;
   }
 
-  // The state the program works on: the logged application's own (Run),
-  // or the run's shared one.
-  config::TStoredState& Stored;
-  news::TNewsState& State;
+  // What the state the program works on (State, the logged application's
+  // own) stands on.
+  config::TStoredState& Stored = Run.Stored;
   testing_support::TTempDir Home;
   testing_support::TScopedEnv HomeEnv{"HOME", Home.Path()};
 

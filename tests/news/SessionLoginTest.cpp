@@ -140,7 +140,7 @@ TEST_F(LoginTest, LoginIn480MiddleOfAFetchRepeatsOnlyTheRefusedCommand) {
 TEST_F(LoginTest, ArticleAnswered480IsReadAfterTheLogin) {
   TNntpPeer Peer("articlelogin");
   ASSERT_TRUE(Peer.Started);
-  TSessionApp App(Peer.Server());
+  TSessionApp App(Peer.Server(), newstest::OwnState);
   news::Connect(App.State);
   ASSERT_TRUE(App.State.Session.Connected);
   App.WriteNetrc(GoodNetrc);
