@@ -88,7 +88,7 @@ bool ChooseTarget(news::TNewsState& state, TArticleHead& head) {
     ErrorBox("This article has not been posted: there is nothing to cancel.");
     return false;
   }
-  const news::TArticleRec* article = news::FocusedArticle();
+  const news::TArticleRec* article = news::FocusedArticle(state);
   if (!article) {
     ErrorBox("Read or highlight the article to cancel first.");
     return false;

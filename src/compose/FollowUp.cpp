@@ -227,7 +227,7 @@ void FollowUp(news::TNewsState& state) {
   if (!window || !window->Editor) return;
   // The list line of the article being read; the window's title is the
   // same line, should the list have gone.
-  const news::TArticleRec* article = news::FocusedArticle();
+  const news::TArticleRec* article = news::FocusedArticle(state);
   const std::string listLine = article ? article->ListText : window->Title;
 
   ui::TView::DisableCommands({cmScanGroups, cmFollowUp, cmReadNext, cmToggleHeaders, cmToggleWrap});

@@ -59,7 +59,7 @@ TEST(ComposeApp, NewArticleWithAPastedFileIsPostedToTheListedGroup) {
   h.Run();
   ASSERT_TRUE(h.State().Reading.ArticleListOpen);
   ASSERT_NE(h.State().Reading.ArticleListDialog, nullptr);
-  const int focused = news::FocusedArticleIndex();
+  const int focused = news::FocusedArticleIndex(h.State());
 
   h.Driver.PushKey(ui::kbAltC);
   h.Run();
@@ -112,8 +112,8 @@ TEST(ComposeApp, NewArticleWithAPastedFileIsPostedToTheListedGroup) {
   h.Run();
   EXPECT_EQ(h.State().Reading.CurrentArticleWindow, nullptr);
   EXPECT_FALSE(h.State().Reading.ArticleListDialog->GetState(ui::sfDisabled));
-  EXPECT_EQ(news::FocusedArticleIndex(), focused);
-  EXPECT_FALSE(news::FocusedArticle()->IsRead());
+  EXPECT_EQ(news::FocusedArticleIndex(h.State()), focused);
+  EXPECT_FALSE(news::FocusedArticle(h.State())->IsRead());
   EXPECT_FALSE(ui::TView::CommandEnabled(cmPost));
   EXPECT_FALSE(ui::TView::CommandEnabled(cmPasteFile));
 }

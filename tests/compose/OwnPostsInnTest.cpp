@@ -298,8 +298,8 @@ TEST_F(OwnPostsInn, CancelFromTheListTakesTheHighlightedArticle) {
   ASSERT_TRUE(H.State().Reading.ArticleListOpen);
 
   const size_t posts = PostsInLog();
-  ASSERT_NE(news::FocusedArticle(), nullptr);
-  ASSERT_NE(news::FocusedArticle()->Number, number);
+  ASSERT_NE(news::FocusedArticle(H.State()), nullptr);
+  ASSERT_NE(news::FocusedArticle(H.State())->Number, number);
   std::vector<std::string> screens = CancelWith({ui::kbEnter});
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_NE(screens[0].find("not from you"), std::string::npos) << screens[0];
@@ -309,11 +309,12 @@ TEST_F(OwnPostsInn, CancelFromTheListTakesTheHighlightedArticle) {
   // is near the end of the list, not always the last.
   H.Driver.PushKey(ui::kbCtrlPgDn);
   H.Run();
-  for (int i = 0; i < H.State().Reading.Articles->Count() && news::FocusedArticle()->Number != number; ++i) {
+  for (int i = 0;
+       i < H.State().Reading.Articles->Count() && news::FocusedArticle(H.State())->Number != number; ++i) {
     H.Driver.PushKey(ui::kbUp);
     H.Run();
   }
-  ASSERT_EQ(news::FocusedArticle()->Number, number) << "the follow-up is in the list";
+  ASSERT_EQ(news::FocusedArticle(H.State())->Number, number) << "the follow-up is in the list";
   screens = CancelWith({Yes, ui::kbEnter});
   ASSERT_EQ(screens.size(), 2u);
   EXPECT_NE(screens[0].find("Cancel your article"), std::string::npos) << screens[0];
