@@ -171,15 +171,15 @@ void TNewsApp::MakeClipWindow() {
 
 void TNewsApp::MakeLogWindow(const std::vector<std::string>& startupLines) {
   ui::TTerminal* terminal = nullptr;
-  auto log = net::MakeConnectionLogWindow(terminal);
+  auto log = net::MakeConnectionLogWindow(State().Log, terminal);
   if (!log) return;
   LogWindow = Desktop->Insert(std::move(log));
   LogTerminal = terminal;
-  net::AttachConnectionLog(LogTerminal);
-  for (const std::string& line : startupLines) net::WriteLogLine(line);
+  State().Log.Attach(LogTerminal);
+  for (const std::string& line : startupLines) State().Log.WriteLine(line);
   if (const std::string postponed = compose::PostponedAtStartLine(); !postponed.empty())
-    net::WriteLogLine(postponed);
-  net::WriteLogLine(net::ReadyLogLine);
+    State().Log.WriteLine(postponed);
+  State().Log.WriteLine(net::ReadyLogLine);
   // The read time-out's Cancel ends the program; what was read so far is
   // kept first, and a store that cannot be written is not lost in silence.
   State().Session.Hooks.OnCancel = [this] {
@@ -215,7 +215,7 @@ TNewsApp::~TNewsApp() {
   news::CloseHeaderCache(State());
   net::SetTcpWaitHook(nullptr);
   State().Session.Hooks.OnCancel = nullptr;
-  net::CloseConnectionLog();
+  State().Log.Close();
   if (LogWindow) {
     Desktop->Destroy(LogWindow);
     LogWindow = nullptr;

@@ -212,7 +212,7 @@ void CancelArticle(news::TNewsState& state) {
       ErrorBox(news::UnknownPostText(sent.Reason));
       return;
   }
-  net::WriteLogLine("--- Cancelled " + head.MessageId + " with " + identity.MessageId);
+  state.Log.WriteLine("--- Cancelled " + head.MessageId + " with " + identity.MessageId);
   ui::MessageBox("The cancel of your article was sent.", ui::mfInformation | ui::mfOKButton);
 }
 

@@ -27,9 +27,9 @@ constexpr uint32_t ControlFlush = 0xF000;
 
 // The dialogue blocks without returning to the event loop, so each log
 // line is put on the screen at once.
-void Progress(const news::TNewsState& state, std::string_view text) {
+void Progress(news::TNewsState& state, std::string_view text) {
   if (!state.Session.Hooks.Verbose) return;
-  net::WriteLogLine(text);
+  state.Log.WriteLine(text);
   if (ui::TProgram::Application) ui::TProgram::Application->UpdateScreen();
 }
 
@@ -61,6 +61,7 @@ class TMailConnection : public nntp::TLineConnection {
   TMailConnection(const news::TSessionState& session, uint16_t handle) {
     Hooks_.Verbose = session.Hooks.Verbose;
     Hooks_.OnCancel = session.Hooks.OnCancel;
+    Hooks_.LogTo = session.Hooks.LogTo;
     SetHooks(&Hooks_);
     Adopt(handle);
     net::TcpControl(handle, ControlNormal);

@@ -96,7 +96,7 @@ TSent SendArticleText(news::TNewsState& state, const std::vector<std::string>& h
   if (reply.Outcome == nntp::TOutcome::GivenUp) {
     switch (news::FindPostedArticle(conn, messageId)) {
       case news::TPostFound::Posted:
-        net::WriteLogLine("--- The server has " + HeaderValue(messageId) + ", whose answer was given up");
+        state.Log.WriteLine("--- The server has " + HeaderValue(messageId) + ", whose answer was given up");
         return {TSendResult::Posted, {}};
       case news::TPostFound::NotPosted:
         return {TSendResult::NotPosted, {}};
@@ -159,7 +159,7 @@ void RecordPosted(news::TNewsState& state, std::string_view messageId, std::stri
   news::TArticleState& reading = state.Reading;
   reading.PostedMessageId = std::string(messageId);
   reading.PostedGroups = std::string(groups);
-  net::WriteLogLine(PostedLogLine(messageId, groups));
+  state.Log.WriteLine(PostedLogLine(messageId, groups));
   CompositionSent(state);
   news::TArticleWindow* window = reading.CurrentArticleWindow;
   if (window == nullptr) return;
@@ -267,7 +267,7 @@ void PostArticle(news::TNewsState& state, const ui::TEditor* editor) {
   }
   RecordPosted(state, identity.MessageId, groups);
   if (!identity.Supersedes.empty())
-    net::WriteLogLine("--- Superseded " + identity.Supersedes + " with " + identity.MessageId);
+    state.Log.WriteLine("--- Superseded " + identity.Supersedes + " with " + identity.MessageId);
   ui::MessageBox("The article was posted to " + groups + ".", ui::mfInformation | ui::mfOKButton);
 }
 

@@ -232,7 +232,7 @@ bool KeepComposition(news::TNewsState& state) {
   state.Reading.PostponedFile = p.File;
   editor->SetModified(false);
   const int n = CountPostponed();
-  net::WriteLogLine("--- Composition kept as a postponed article (" + std::to_string(n) + " postponed)");
+  state.Log.WriteLine("--- Composition kept as a postponed article (" + std::to_string(n) + " postponed)");
   return true;
 }
 

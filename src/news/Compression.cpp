@@ -23,7 +23,7 @@ std::string Grouped(uint64_t number) {
 }
 
 void Verbose(TNewsState& state, const std::string& text) {
-  if (state.Session.Hooks.Verbose) net::WriteLogLine(text);
+  if (state.Session.Hooks.Verbose) state.Log.WriteLine(text);
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ bool StartCompression(TNewsState& state) {
   request.LoginOn480 = false;
   const nntp::TReply reply = conn.Command(request);
   if (reply.Outcome != nntp::TOutcome::Done && reply.Outcome != nntp::TOutcome::Refused) {
-    net::WriteLogLine("*** No answer to COMPRESS; the connection is closed");
+    state.Log.WriteLine("*** No answer to COMPRESS; the connection is closed");
     return false;
   }
   if (!reply.Done()) {
@@ -53,10 +53,10 @@ bool StartCompression(TNewsState& state) {
     return true;
   }
   if (!conn.StartCompression()) {
-    net::WriteLogLine("*** Compression could not be started; the connection is closed");
+    state.Log.WriteLine("*** Compression could not be started; the connection is closed");
     return false;
   }
-  net::WriteLogLine("--- Compression on (DEFLATE)");
+  state.Log.WriteLine("--- Compression on (DEFLATE)");
   return true;
 }
 
@@ -64,8 +64,8 @@ void LogCompressedBytes(TNewsState& state) {
   const uint16_t handle = state.Session.Conn->Handle();
   const net::TCompressionCounts counts = net::TcpCompressionCounts(handle);
   if (!net::TcpIsCompressed(handle)) return;
-  net::WriteLogLine("--- Compressed connection: " + Grouped(counts.WireReceived) + " bytes received, " +
-                    Grouped(counts.Inflated) + " after inflating");
+  state.Log.WriteLine("--- Compressed connection: " + Grouped(counts.WireReceived) + " bytes received, " +
+                      Grouped(counts.Inflated) + " after inflating");
 }
 
 bool StartCompression() { return StartCompression(TheState); }  // transitional

@@ -45,7 +45,7 @@ std::string CacheServerName(const TNewsState& state) { return state.Stored.Param
 
 void ReportCacheNotices(TNewsState& state) {
   if (!state.Cache) return;
-  for (const std::string& line : state.Cache->TakeLog()) net::WriteLogLine("--- " + line);
+  for (const std::string& line : state.Cache->TakeLog()) state.Log.WriteLine("--- " + line);
   for (const std::string& notice : state.Cache->TakeNotices())
     ui::MessageBox(notice, ui::mfWarning | ui::mfOKButton);
 }
@@ -73,7 +73,7 @@ void CacheCommand(TNewsState& state) {
                      ui::mfConfirmation | ui::mfYesButton | ui::mfNoButton | ui::mfDefaultNo) != ui::cmYes)
     return;
   c->Clear();
-  net::WriteLogLine("--- cache: cleared, " + CacheSizeText(c->FileSize()) + " now");
+  state.Log.WriteLine("--- cache: cleared, " + CacheSizeText(c->FileSize()) + " now");
   ReportCacheNotices(state);
 }
 
@@ -118,7 +118,7 @@ bool CacheHoldsSubscribedGroup(const TNewsState& state) {
 void ReadOfflineWithoutServer(TNewsState& state) {
   // Already reading offline, the user has heard it.
   if (state.Session.Connected || state.NewsGroupsWindow || !CacheHoldsSubscribedGroup(state)) return;
-  net::WriteLogLine(UnreachableOfflineText);
+  state.Log.WriteLine(UnreachableOfflineText);
   ShowOfflineGroups(state);
 }
 

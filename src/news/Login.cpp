@@ -31,8 +31,8 @@ std::string ServerHost(TNewsState& state) {
   return server ? server->Host : std::string();
 }
 
-void Progress(std::string_view text) {
-  net::WriteLogLine(text);
+void Progress(TNewsState& state, std::string_view text) {
+  state.Log.WriteLine(text);
   if (ui::TProgram::Application) ui::TProgram::Application->UpdateScreen();
 }
 
@@ -50,7 +50,7 @@ TNetrcLookup NetrcLogin(TNewsState& state) {
   TNetrcLookup lookup = LookupNetrc(NetrcPath(), ServerHost(state));
   if (lookup.Outcome == TNetrcOutcome::Unsafe && !state.Session.NetrcWarned) {
     state.Session.NetrcWarned = true;
-    Progress("*** ~/.netrc can be read by other users; its passwords are not used");
+    Progress(state, "*** ~/.netrc can be read by other users; its passwords are not used");
     Ask(state, NetrcUnsafeText, ui::mfError | ui::mfOKButton);
   }
   return lookup;
@@ -100,18 +100,18 @@ std::optional<nntp::TLogin> TWindowLogins::Login(nntp::TNntpConnection& conn, co
   // RFC 8054 7: a secret sent through the compressor can leak by the size
   // of what follows it.
   if (net::TcpIsCompressed(conn.Handle())) {
-    Progress("*** No password sent over a compressed connection; not logged in");
+    Progress(State, "*** No password sent over a compressed connection; not logged in");
     return Declined(State);
   }
   if (!MaySendInTheClear(State)) {
-    Progress("*** No password sent in the clear; not logged in");
+    Progress(State, "*** No password sent in the clear; not logged in");
     return Declined(State);
   }
   std::string user;
   sys::TSecret password;
   bool ask = true;
   if (refusal) {
-    Progress("*** Login to news server refused: " + refusal->Status);
+    Progress(State, "*** Login to news server refused: " + refusal->Status);
     Ask(State, "The news server refused the login (" + Quoted(refusal->Status) + ").",
         ui::mfError | ui::mfOKButton);
     user = LastUser;
@@ -130,7 +130,7 @@ std::optional<nntp::TLogin> TWindowLogins::Login(nntp::TNntpConnection& conn, co
     if (ask) {
       if (!State.Session.Connected) config::CloseWaitBox();
       if (RunServerLogin(host, user, password) != ui::cmOK) {
-        Progress("*** Login to news server cancelled");
+        Progress(State, "*** Login to news server cancelled");
         return Declined(State);
       }
       // No user, no login: the dialog again.
@@ -151,16 +151,16 @@ std::optional<nntp::TLogin> TWindowLogins::Login(nntp::TNntpConnection& conn, co
 }
 
 void TWindowLogins::LoggedIn(nntp::TNntpConnection&, const std::string& user) {
-  Progress("--- Logged in as " + user);
+  Progress(State, "--- Logged in as " + user);
 }
 
 void TWindowLogins::LoginFailed(nntp::TNntpConnection&, const nntp::TReply& reply) {
   if (reply.Outcome == nntp::TOutcome::Refused) {
-    Progress("*** Login to news server failed: " + reply.Status);
+    Progress(State, "*** Login to news server failed: " + reply.Status);
     Ask(State, "Login to the news server failed (" + Quoted(reply.Status) + ").",
         ui::mfError | ui::mfOKButton);
   } else {
-    Progress("*** Login to news server given up");
+    Progress(State, "*** Login to news server given up");
   }
   Declined(State);
 }

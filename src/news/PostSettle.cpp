@@ -33,8 +33,8 @@ std::string UnknownPostText(std::string_view why) {
 
 void NoteUnsettledPost(TNewsState& state, std::string_view messageId, std::string_view groups) {
   state.Session.UnsettledPost = {state.Session.ServerHost, std::string(messageId), std::string(groups)};
-  net::WriteLogLine("*** No answer to the article " + std::string(messageId) +
-                    "; whether it was posted is asked at the next connection");
+  state.Log.WriteLine("*** No answer to the article " + std::string(messageId) +
+                      "; whether it was posted is asked at the next connection");
 }
 
 void SettleUnsettledPost(TNewsState& state) {
@@ -42,16 +42,16 @@ void SettleUnsettledPost(TNewsState& state) {
   if (!post.Pending() || post.Host != state.Session.ServerHost || !state.Session.Conn->IsOpen()) return;
   const TPostFound found = FindPostedArticle(*state.Session.Conn, post.MessageId);
   if (found == TPostFound::Unknown) {
-    net::WriteLogLine("*** Whether the article " + post.MessageId + " was posted is still not known");
+    state.Log.WriteLine("*** Whether the article " + post.MessageId + " was posted is still not known");
     return;
   }
   const TUnsettledPost settled = std::move(post);
   post = {};
   if (found == TPostFound::Posted) {
-    net::WriteLogLine("--- Posted " + settled.MessageId + " to " + settled.Groups);
+    state.Log.WriteLine("--- Posted " + settled.MessageId + " to " + settled.Groups);
     ui::MessageBox(PostedAfterAllText(settled.MessageId, settled.Groups), ui::mfInformation | ui::mfOKButton);
   } else {
-    net::WriteLogLine("*** Not posted: " + settled.MessageId);
+    state.Log.WriteLine("*** Not posted: " + settled.MessageId);
     ui::MessageBox(NotPostedText(settled.MessageId), ui::mfError | ui::mfOKButton);
   }
 }

@@ -108,10 +108,10 @@ constexpr TKindNames KindNames[] = {
 const char* KindText(TRuleKind kind) { return KindNames[static_cast<int>(kind)].Text; }
 const char* KindTitle(TRuleKind kind) { return KindNames[static_cast<int>(kind)].Title; }
 
-void ReportErrors(const score::TScoreFile& file) {
+void ReportErrors(net::TConnectionLog& log, const score::TScoreFile& file) {
   if (file.Errors.empty()) return;
   for (const score::TScoreError& error : file.Errors)
-    net::WriteLogLine("*** Score file " + score::ErrorText(error));
+    log.WriteLine("*** Score file " + score::ErrorText(error));
   std::string text = "Score file " + score::ErrorText(file.Errors.front());
   if (file.Errors.size() > 1)
     text += "\n(and " + std::to_string(file.Errors.size() - 1) + " more in the connection log)";
@@ -141,9 +141,9 @@ void RefreshScoreFile(TNewsState& state) {
   state.Scores.Path = path;
   state.Scores.Read = true;
   if (!state.Scores.File->Rules.empty())
-    net::WriteLogLine("--- Score file " + path + ": " + std::to_string(state.Scores.File->Rules.size()) +
-                      " rules");
-  ReportErrors(*state.Scores.File);
+    state.Log.WriteLine("--- Score file " + path + ": " + std::to_string(state.Scores.File->Rules.size()) +
+                        " rules");
+  ReportErrors(state.Log, *state.Scores.File);
 }
 
 void RescoreIfScoreFileChanged(TNewsState& state) {
@@ -432,7 +432,7 @@ void AddScoreRule(TNewsState& state, TRuleKind kind) {
                    ui::mfError | ui::mfOKButton);
     return;
   }
-  net::WriteLogLine("--- Score file " + path + ": added a rule to " + KindText(kind));
+  state.Log.WriteLine("--- Score file " + path + ": added a rule to " + KindText(kind));
   RescoreArticleList();
 }
 

@@ -32,8 +32,8 @@ constexpr size_t QuotedReplyLength = 60;
 
 // A connect blocks without returning to the event loop, so each step's log
 // line is put on the screen at once.
-void Progress(std::string_view text) {
-  net::WriteLogLine(text);
+void Progress(TNewsState& state, std::string_view text) {
+  state.Log.WriteLine(text);
   if (ui::TProgram::Application) ui::TProgram::Application->UpdateScreen();
 }
 
@@ -127,7 +127,7 @@ std::string TlsFailureText(const net::TTlsResult& result, const std::string& hos
 // Ends a connect that must not go on in the clear, with the reason in the
 // log and in a box.
 void RefuseConnect(TNewsState& state, TConnectWait& wait, const std::string& text) {
-  Progress("*** " + text);
+  Progress(state, "*** " + text);
   AbandonConnection(state);
   wait.Close();
   ui::MessageBox(text + " The connection was closed.", ui::mfError | ui::mfOKButton);
@@ -138,7 +138,7 @@ bool StartTls(TNewsState& state, TConnectWait& wait, const std::string& host) {
   const net::TTlsResult result = state.Session.Conn->StartTls(host);
   if (result.Failure == net::TTlsFailure::Abandoned) {
     // Esc, or the program is ending: no box, as for any wait given up.
-    Progress("*** TLS with news server given up");
+    Progress(state, "*** TLS with news server given up");
     AbandonConnection(state);
     return false;
   }
@@ -146,7 +146,7 @@ bool StartTls(TNewsState& state, TConnectWait& wait, const std::string& host) {
     RefuseConnect(state, wait, TlsFailureText(result, host));
     return false;
   }
-  Progress("--- Connected with " + net::TcpTlsDescription(state.Session.Conn->Handle()));
+  Progress(state, "--- Connected with " + net::TcpTlsDescription(state.Session.Conn->Handle()));
   return true;
 }
 
@@ -164,7 +164,7 @@ bool UpgradeToTls(TNewsState& state, TConnectWait& wait, const std::string& host
   if (answered && reply.Code == nntp::reply::ContinueWithTls) {
     if (tls.Failure == net::TTlsFailure::Abandoned) {
       // Esc, or the program is ending: no box, as for any wait given up.
-      Progress("*** TLS with news server given up");
+      Progress(state, "*** TLS with news server given up");
       AbandonConnection(state);
     } else {
       RefuseConnect(state, wait, TlsFailureText(tls, host));
@@ -204,12 +204,12 @@ void Connect(TNewsState& state) {
   state.Session.Hooks.OnLostStep = [&state] { OnLostStep(state); };
   conn.SetHooks(&state.Session.Hooks);
   conn.SetLoginProvider(&state.Logins);
-  Progress("--- Attempting to resolve host name for news server...");
+  Progress(state, "--- Attempting to resolve host name for news server...");
   // Setup refuses a bad port; a file edited by hand may still hold one.
   const auto server = config::ParseServerAddress(state.Stored.Params.NewsServer.Text());
   net::TConnectAddress address;
   if (!server || !net::TcpResolveName(server->Host, address.HostAddress)) {
-    Progress("*** Unable to resolve name of news server");
+    Progress(state, "*** Unable to resolve name of news server");
     if (server) ServerUnreachable(state, wait);
     return;
   }
@@ -217,9 +217,9 @@ void Connect(TNewsState& state) {
   address.SecondPort = 0;
   address.Protocol = 6;
 
-  Progress("--- Attempting to connect to news server...");
+  Progress(state, "--- Attempting to connect to news server...");
   if (!conn.Open(address)) {
-    Progress("*** Unable to connect to news server");
+    Progress(state, "*** Unable to connect to news server");
     ServerUnreachable(state, wait);
     return;
   }
@@ -230,13 +230,13 @@ void Connect(TNewsState& state) {
 
   net::TTcpAddress local = 0;
   const bool haveLocal = net::TcpGetLocalAddress(conn.Handle(), local);
-  Progress("");
+  Progress(state, "");
   if (!haveLocal || !net::TcpAddressToName(local, state.Session.LocalHostName))
     state.Session.LocalHostName = state.Stored.Params.MailHost.Text();
 
   const nntp::TReply greeting = nntp::ReadGreeting(conn);
   if (greeting.Outcome != nntp::TOutcome::Done && greeting.Outcome != nntp::TOutcome::Refused)
-    Progress("*** The news server sent no greeting");
+    Progress(state, "*** The news server sent no greeting");
   if (greeting.Code == 0 || greeting.Status.size() <= 3 || greeting.Status[0] != '2') {
     // Refused: the connection is of no further use.
     AbandonConnection(state);
@@ -294,7 +294,7 @@ void Connect(TNewsState& state) {
 }
 
 void Disconnect(TNewsState& state) {
-  Progress("--- Terminating session with news server...");
+  Progress(state, "--- Terminating session with news server...");
   nntp::TNntpConnection& conn = *state.Session.Conn;
   net::TcpControl(conn.Handle(), ControlClosing);
   nntp::Quit(conn);

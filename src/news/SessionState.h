@@ -9,6 +9,7 @@
 #include "cache/HeaderCache.h"
 #include "cache/NumberSet.h"
 #include "config/StoredState.h"
+#include "net/server/LogWindow.h"
 #include "net/server/ServerHooks.h"
 #include "news/ArticleRec.h"
 #include "news/HeaderPasses.h"
@@ -161,7 +162,9 @@ struct TArticleState {
 // server session and the reading. The application owns the one of a run
 // and hands it down by reference.
 struct TNewsState {
-  explicit TNewsState(config::TStoredState& stored) : Stored(stored) {}
+  explicit TNewsState(config::TStoredState& stored) : Stored(stored) { Session.Hooks.LogTo = &Log; }
+  // What the members leave behind as they go writes to no log.
+  ~TNewsState() { Session.Hooks.LogTo = nullptr; }
   TNewsState(const TNewsState&) = delete;
   TNewsState& operator=(const TNewsState&) = delete;
   config::TStoredState& Stored;
@@ -199,6 +202,9 @@ struct TNewsState {
   // Unread All is fetching the open list anew: what the list holds is not
   // yet a whole list and must not be merged.
   bool ArticleListRefilling = false;
+  // The connection log of the run: the conversations (through
+  // Session.Hooks), the stores, scoring and the cache write to it.
+  net::TConnectionLog Log;
 };
 
 // transitional: the run's news state while its users are being handed a
@@ -210,6 +216,7 @@ inline TArticleState& Reading = TheState.Reading;
 // Resets every news value (start-up does this).
 inline void ClearSessionState(TNewsState& state) {
   state.Session = {};
+  state.Session.Hooks.LogTo = &state.Log;
   state.Reading = {};
   state.Logins.Forget();
 }

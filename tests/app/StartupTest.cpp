@@ -214,10 +214,13 @@ TEST(Shutdown, AnEmptyStoreLeavesNoGroupFileAndTheLogIsClosed) {
   TAppHarness h;
   h.WriteCompleteParams();
   h.Start();
+  // The run's state outlives the program while the program does not own it.
+  const net::TConnectionLog& log = h.State().Log;
+  EXPECT_NE(log.Terminal(), nullptr);
   EXPECT_TRUE(testing_support::TestFileExists(h.Dir.File("RAVLOK.GRP")));
   h.Stop();
   EXPECT_FALSE(testing_support::TestFileExists(h.Dir.File("RAVLOK.GRP")));
-  EXPECT_EQ(net::ConnectionLogTerminal(), nullptr);
+  EXPECT_EQ(log.Terminal(), nullptr);
 }
 
 }  // namespace

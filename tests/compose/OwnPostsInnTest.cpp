@@ -4,6 +4,7 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -70,6 +71,7 @@ class OwnPostsInn : public testing::Test {
     p.MailUser.Set(Clock.User);
     testing_support::WriteTestFile(H.Dir.File("RAVLOK.PRM"), testing_support::ParamBytes(p));
     H.Start();
+    Log.emplace(H.State().Log);
     H.Driver.PushCommand(config::cmConnect);
     H.Run();
     ASSERT_TRUE(H.State().Session.Connected);
@@ -133,14 +135,15 @@ class OwnPostsInn : public testing::Test {
 
   // POST commands sent since the test began, counted in the whole log
   // rather than in the window's bounded text.
-  size_t PostsInLog() const { return Log.Count("S:\"POST\""); }
+  size_t PostsInLog() const { return Log->Count("S:\"POST\""); }
 
   int Parent = 0;
   std::map<std::string, int> Parents;
   nettest::TReadTimeout Timeout{10s};
   const nettest::TPostingClock Clock{"cancel"};
-  testing_support::TLogTap Log;
   TAppHarness H{100, 40};
+  // On the program's log from its start; goes before the program does.
+  std::optional<testing_support::TLogTap> Log;
 };
 
 // The clock stands still: both posts are in the same second, and the
@@ -223,7 +226,7 @@ TEST_F(OwnPostsInn, OwnArticleIsCancelledWithItsKeyAndGone) {
   ASSERT_EQ(screens.size(), 2u);
   EXPECT_NE(screens[1].find("The cancel of your article"), std::string::npos) << screens[1];
   EXPECT_EQ(PostsInLog(), posts + 1);
-  EXPECT_NE(Log.Text().find("--- Cancelled " + id), std::string::npos);
+  EXPECT_NE(Log->Text().find("--- Cancelled " + id), std::string::npos);
   EXPECT_EQ(StatUntil(id, "430"), "430") << "the article is gone";
 }
 
@@ -415,7 +418,7 @@ TEST_F(OwnPostsInn, SupersedeReplacesTheArticle) {
   std::string all;
   for (const auto& l : body) all += l + "\n";
   EXPECT_NE(all.find("The first version.\nA correction.\n"), std::string::npos) << all;
-  EXPECT_NE(Log.Text().find("--- Superseded " + old), std::string::npos);
+  EXPECT_NE(Log->Text().find("--- Superseded " + old), std::string::npos);
 }
 
 }  // namespace

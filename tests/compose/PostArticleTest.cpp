@@ -324,7 +324,7 @@ TEST(PostArticle, ASecretOthersCanReadIsRefusedAndThePostGoesWithoutALock) {
 TEST(PostArticle, APostedCompositionAsksBeforeItGoesAgain) {
   Posting p("post", "Hi there\r\n");
   ASSERT_TRUE(p.Started && p.Connected);
-  const testing_support::TLogTap log;
+  const testing_support::TLogTap log(p.State.Log);
   p.Post({ui::kbEnter, ui::kbEnter});
   ASSERT_TRUE(p.Peer.WaitForLog("S: 240"));
   const std::string first = p.State.Reading.PostedMessageId;

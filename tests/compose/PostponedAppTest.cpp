@@ -70,7 +70,7 @@ TEST(PostponedApp, TheSessionEndingUnderTheWindowKeepsTheArticle) {
   EXPECT_EQ(h.State().Reading.CurrentArticleWindow, nullptr);
   const std::vector<std::string> files = Kept(h);
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_TRUE(Logged("--- Composition kept as a postponed article (1 postponed)"));
+  EXPECT_TRUE(Logged(h, "--- Composition kept as a postponed article (1 postponed)"));
   const compose::TPostponed p = compose::ParsePostponed(testing_support::ReadTestFile(files[0]));
   EXPECT_EQ(p.Groups, "ravlok.peer.list");
   EXPECT_EQ(p.Body, std::string(Typed) + "\r\n");
@@ -109,7 +109,7 @@ TEST(PostponedApp, AServerThatHangsUpMidPostLeavesTheArticleKeptWithTheDialogsFi
 
   std::vector<std::string> files = Kept(h);
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_TRUE(Logged("--- Composition kept as a postponed article (1 postponed)"));
+  EXPECT_TRUE(Logged(h, "--- Composition kept as a postponed article (1 postponed)"));
   const std::string kept = testing_support::ReadTestFile(files[0]);
   const compose::TPostponed p = compose::ParsePostponed(kept);
   EXPECT_EQ(p.Groups, "ravlok.peer.list");

@@ -27,8 +27,8 @@ inline std::vector<std::string> Kept(const testing_support::TAppHarness& h, bool
   return names;
 }
 
-inline bool Logged(const std::string& line) {
-  if (ui::TTerminal* t = net::ConnectionLogTerminal())
+inline bool Logged(const testing_support::TAppHarness& h, const std::string& line) {
+  if (ui::TTerminal* t = h.State().Log.Terminal())
     for (int i = 0; i < t->LineCount(); ++i)
       if (t->Line(i) == line) return true;
   return false;

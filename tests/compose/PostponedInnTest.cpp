@@ -125,7 +125,7 @@ TEST_F(PostponedInn, EachWayAChangedFollowUpClosesKeepsItWithItsFields) {
     EXPECT_EQ(h->State().Reading.CurrentArticleWindow, nullptr);
     const std::vector<std::string> files = Kept(*h);
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_TRUE(Logged("--- Composition kept as a postponed article (1 postponed)"));
+    EXPECT_TRUE(Logged(*h, "--- Composition kept as a postponed article (1 postponed)"));
     const std::string text = testing_support::ReadTestFile(files[0]);
     const compose::TPostponed p = compose::ParsePostponed(text);
     EXPECT_EQ(p.Groups, Group);
@@ -184,7 +184,7 @@ TEST_F(PostponedInn, OpenedAgainItPostsWithTheSameGroupsAndReferencesAndLeavesTh
       << changed.Body;
   EXPECT_EQ(changed.References, References);
   EXPECT_EQ(changed.Groups, Group);
-  EXPECT_TRUE(Logged("--- Composition kept as a postponed article (1 postponed)"));
+  EXPECT_TRUE(Logged(*h, "--- Composition kept as a postponed article (1 postponed)"));
   h->Driver.PushCommand(config::cmPostponed);
   h->RunSteps({[&] { h->Driver.PushKey(ui::kbEnter); }});
   ASSERT_NE(h->State().Reading.CurrentArticleWindow, nullptr);
@@ -263,7 +263,7 @@ TEST_F(PostponedInn, AnUnsentSupersedeIsKeptAndPostedLaterReplacesTheArticle) {
   const nettest::TCancelAtEnd cancelReplacement(replacement);
   EXPECT_NE(replacement, old);
   EXPECT_TRUE(Kept(*h).empty());
-  EXPECT_TRUE(Logged("--- Superseded " + old + " with " + replacement));
+  EXPECT_TRUE(Logged(*h, "--- Superseded " + old + " with " + replacement));
   const std::vector<std::string> head = nettest::AskServer(h->State(), "HEAD " + replacement, true);
   ASSERT_EQ(head[0].substr(0, 3), "221") << head[0];
   EXPECT_NE(std::find(head.begin(), head.end(), "Supersedes: " + old), head.end());

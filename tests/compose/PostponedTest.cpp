@@ -62,7 +62,7 @@ TEST(PostponedArticles, TheLogCountsThemAtStartAndDeleteAsksFirst) {
       "Date: 2027-01-02 10:00\nNewsgroups: ravlok.talk\nSubject: Second kept\n\nTwo.\n");
   h.Start();
   h.Run();
-  EXPECT_TRUE(Logged("--- 2 postponed articles"));
+  EXPECT_TRUE(Logged(h, "--- 2 postponed articles"));
 
   // Delete, No: both stay; Delete, Yes: the first goes; Cancel ends.
   std::vector<std::string> screens;

@@ -61,10 +61,17 @@ class TCommandRecorder : public ui::TView {
   const news::TNewsState& State;
 };
 
+// The running program's connection log; null while none runs.
+inline net::TConnectionLog* RunningLog() {
+  auto* App = dynamic_cast<app::TNewsApp*>(ui::TProgram::Application);
+  return App != nullptr ? &App->State().Log : nullptr;
+}
+
 // The lines of the running program's connection log.
 inline std::vector<std::string> LogLines() {
   std::vector<std::string> Lines;
-  if (ui::TTerminal* T = net::ConnectionLogTerminal())
+  net::TConnectionLog* Log = RunningLog();
+  if (ui::TTerminal* T = Log != nullptr ? Log->Terminal() : nullptr)
     for (int I = 0; I < T->LineCount(); ++I) Lines.push_back(T->Line(I));
   return Lines;
 }

@@ -119,7 +119,7 @@ TEST(ScoreRules, BadLinesAreToldOnceAtStart) {
   EXPECT_NE(boxText.find("Score file RAVLOK.SCO, line 3: the pattern"), std::string::npos) << boxText;
   EXPECT_NE(boxText.find("(and 1 more in the connection log)"), std::string::npos) << boxText;
   std::vector<std::string> logged;
-  if (ui::TTerminal* t = net::ConnectionLogTerminal())
+  if (ui::TTerminal* t = state.Log.Terminal())
     for (int i = 0; i < t->LineCount(); ++i)
       if (t->Line(i).rfind("*** Score file", 0) == 0 || t->Line(i).rfind("--- Score file", 0) == 0)
         logged.push_back(t->Line(i));

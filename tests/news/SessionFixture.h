@@ -47,6 +47,7 @@ class TSessionApp : public nettest::TLoggedApp {
       news::SetDisconnectCloser(State, Step, nullptr);
     if (State.Session.Connected) news::Disconnect(State);
     news::ClearSessionState(State);
+    State.Log.Close();
     Stored.Groups.reset();
     Stored.Params = config::NewParams();
   }
@@ -79,6 +80,7 @@ class TSessionApp : public nettest::TLoggedApp {
     Stored.Params.MailHost.Set("mail.example.net");
     Stored.Groups = std::make_unique<config::TGroupCollection>();
     news::ClearSessionState(State);
+    ShowLog(State.Log);
     // As the application leaves them once set up, with no groups.
     ui::TView::DisableCommands(config::StartupDisabled);
     ui::TView::EnableCommands(config::ConnectCommands);

@@ -8,15 +8,16 @@
 
 namespace testing_support {
 
-// Everything written to the connection log while the tap lives, in full.
+// Everything written to a connection log while the tap lives, in full.
 // The log window keeps only its last few kilobytes, so a line written
 // before a long exchange (a verbose article list, say) scrolls out of it;
 // a test that counts what was sent reads the tap instead. The log window
 // still receives every byte.
 class TLogTap : public std::streambuf {
  public:
-  TLogTap() : Next(net::ConnectionLog.rdbuf(this)) {}
-  ~TLogTap() override { net::ConnectionLog.rdbuf(Next); }
+  // Log must outlive the tap.
+  explicit TLogTap(net::TConnectionLog& Log) : Log(Log), Next(Log.Stream().rdbuf(this)) {}
+  ~TLogTap() override { Log.Stream().rdbuf(Next); }
   TLogTap(const TLogTap&) = delete;
   TLogTap& operator=(const TLogTap&) = delete;
 
@@ -45,6 +46,7 @@ class TLogTap : public std::streambuf {
   int sync() override { return Next != nullptr ? Next->pubsync() : 0; }
 
  private:
+  net::TConnectionLog& Log;
   std::streambuf* Next;
   std::string Seen;
 };

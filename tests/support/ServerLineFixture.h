@@ -28,17 +28,24 @@ struct THalted {
 class TLoggedApp {
  public:
   TLoggedApp() {
-    auto Window = net::MakeConnectionLogWindow(Terminal);
+    auto Window = net::MakeConnectionLogWindow(State.Log, Terminal);
     LogWindow = H.App->Desktop->Insert(std::move(Window));
-    net::OpenConnectionLog(Terminal);
+    State.Log.Open(Terminal);
     sys::SetHaltHandler([](int Code, std::string_view Message) {
       throw THalted{Code, std::string(Message)};
     });
   }
   ~TLoggedApp() {
     sys::SetHaltHandler(nullptr);
-    net::CloseConnectionLog();
+    State.Log.Close();
     Run.State.Session.Hooks = {};
+  }
+
+  // The log window shows Log instead of State's (a program working on
+  // state of the test's own); Log must be unbound before it goes.
+  void ShowLog(net::TConnectionLog& Log) {
+    State.Log.Close();
+    Log.Attach(Terminal);
   }
 
   // The log's lines after the ready line.
@@ -53,10 +60,11 @@ class TLoggedApp {
     return false;
   }
 
-  testing_support::TUiHarness H;
   // The run's state for what the test hands it to; State is Run.State.
+  // It outlives the windows, whose log window unbinds its log as it goes.
   testing_support::TStateFixture Run;
   news::TNewsState& State = Run.State;
+  testing_support::TUiHarness H;
   ui::TTerminal* Terminal = nullptr;
   net::TLogWindow* LogWindow = nullptr;
 };

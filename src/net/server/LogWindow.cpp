@@ -1,29 +1,19 @@
 #include "net/server/LogWindow.h"
 
-#include "ui/widgets/ScrollBar.h"
 #include "ui/editor/Terminal.h"
+#include "ui/widgets/ScrollBar.h"
 
 namespace net {
-namespace {
 
-// The device behind ConnectionLog (see the header for why it is one for
-// the program): the terminal it is bound to and the buffer that feeds it.
-ui::TTerminal* BoundTerminal = nullptr;
-ui::TTerminalBuf LogBuffer;
-
-}  // namespace
-
-std::ostream ConnectionLog(&LogBuffer);
-
-TLogWindow::TLogWindow(const ui::TRect& Bounds, std::string Title, int Number, ui::TTerminal*& Terminal,
-                       size_t BufferSize)
-    : ui::TWindow(Bounds, std::move(Title), Number) {
+TLogWindow::TLogWindow(const ui::TRect& Bounds, std::string Title, int Number, TConnectionLog& Log,
+                       ui::TTerminal*& Terminal, size_t BufferSize)
+    : ui::TWindow(Bounds, std::move(Title), Number), Log(Log) {
   Terminal = MakeTerminal(BufferSize);
   Flags &= static_cast<uint8_t>(~(ui::wfClose | ui::wfZoom));
 }
 
 TLogWindow::~TLogWindow() {
-  if (Term != nullptr && BoundTerminal == Term) CloseConnectionLog();
+  if (Term != nullptr && Log.Terminal() == Term) Log.Close();
 }
 
 ui::TTerminal* TLogWindow::MakeTerminal(size_t BufferSize) {
@@ -35,29 +25,27 @@ ui::TTerminal* TLogWindow::MakeTerminal(size_t BufferSize) {
   return Term;
 }
 
-std::unique_ptr<TLogWindow> MakeConnectionLogWindow(ui::TTerminal*& Terminal) {
-  return std::make_unique<TLogWindow>(ui::TRect(2, 1, 76, 10), "Connection Log", 1, Terminal,
+std::unique_ptr<TLogWindow> MakeConnectionLogWindow(TConnectionLog& Log, ui::TTerminal*& Terminal) {
+  return std::make_unique<TLogWindow>(ui::TRect(2, 1, 76, 10), "Connection Log", 1, Log, Terminal,
                                       ui::TTerminal::DefaultBufSize);
 }
 
-void AttachConnectionLog(ui::TTerminal* Terminal) {
+void TConnectionLog::Attach(ui::TTerminal* Terminal) {
   BoundTerminal = Terminal;
-  LogBuffer.Attach(Terminal);
-  ConnectionLog.clear();
+  Buffer.Attach(Terminal);
+  Out.clear();
 }
 
-void OpenConnectionLog(ui::TTerminal* Terminal) {
-  AttachConnectionLog(Terminal);
-  WriteLogLine(ReadyLogLine);
+void TConnectionLog::Open(ui::TTerminal* Terminal) {
+  Attach(Terminal);
+  WriteLine(ReadyLogLine);
 }
 
-void CloseConnectionLog() {
+void TConnectionLog::Close() {
   BoundTerminal = nullptr;
-  LogBuffer.Close();
+  Buffer.Close();
 }
 
-ui::TTerminal* ConnectionLogTerminal() { return BoundTerminal; }
-
-void WriteLogLine(std::string_view Text) { ConnectionLog << Text << '\n'; }
+void TConnectionLog::WriteLine(std::string_view Text) { Out << Text << '\n'; }
 
 }  // namespace net

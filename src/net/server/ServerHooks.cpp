@@ -10,7 +10,9 @@
 
 namespace net {
 
-void TServerHooks::Log(std::string_view line) { WriteLogLine(line); }
+void TServerHooks::Log(std::string_view line) {
+  if (LogTo != nullptr) LogTo->WriteLine(line);
+}
 
 nntp::TNoLineAnswer TServerHooks::NoLine(uint16_t) {
   const std::string text =

@@ -10,11 +10,13 @@
 // retry box, and the owner hears of a server that closed the connection.
 namespace net {
 
+class TConnectionLog;
+
 inline constexpr const char* HaltedLine = "*** Halted due to read timeout...\n";
 
 class TServerHooks : public nntp::TConnectionHooks {
  public:
-  // Appends the line to the connection log.
+  // Appends the line to LogTo.
   void Log(std::string_view Line) override;
   // Asks whether to retry (again and again), give up, or stop the program
   // (OnCancel runs, then the program halts with code 0). A box cancelled
@@ -22,6 +24,9 @@ class TServerHooks : public nntp::TConnectionHooks {
   nntp::TNoLineAnswer NoLine(uint16_t Status) override;
   void Closed() override;
   void LostStep() override;
+
+  // The connection log the conversation writes to; null drops its lines.
+  TConnectionLog* LogTo = nullptr;
 
   // What runs when the user stops the program from the retry box, before
   // the screen is given back: the application saves its group store

@@ -4,8 +4,8 @@
 #include "support/UiHarness.h"
 #include "ui/core/Desktop.h"
 #include "ui/core/Keys.h"
-#include "ui/widgets/ScrollBar.h"
 #include "ui/editor/Terminal.h"
+#include "ui/widgets/ScrollBar.h"
 
 // The connection log window and the text device bound to its terminal.
 namespace {
@@ -13,9 +13,10 @@ namespace {
 using testing_support::TUiHarness;
 
 TEST(LogWindow, HoldsATerminalInsideTheFrameWithBothScrollBarsAndNoCloseOrZoom) {
+  net::TConnectionLog Log;
   TUiHarness H;
   ui::TTerminal* Terminal = nullptr;
-  net::TLogWindow* Window = H.App->Desktop->Insert(net::MakeConnectionLogWindow(Terminal));
+  net::TLogWindow* Window = H.App->Desktop->Insert(net::MakeConnectionLogWindow(Log, Terminal));
   ASSERT_NE(Terminal, nullptr);
   EXPECT_EQ(Window->Terminal(), Terminal);
   EXPECT_EQ(Window->Origin, ui::TPoint(2, 1));
@@ -41,40 +42,43 @@ TEST(LogWindow, HoldsATerminalInsideTheFrameWithBothScrollBarsAndNoCloseOrZoom) 
 }
 
 TEST(LogWindow, DeviceAppendsLinesWhileBoundAndDropsThemOtherwise) {
+  net::TConnectionLog Log;
   TUiHarness H;
   // Nothing bound: writing is harmless.
-  net::CloseConnectionLog();
-  net::ConnectionLog << "lost line\n";
-  net::WriteLogLine("lost too");
-  EXPECT_TRUE(net::ConnectionLog.good());
+  Log.Close();
+  Log.Stream() << "lost line\n";
+  Log.WriteLine("lost too");
+  EXPECT_TRUE(Log.Stream().good());
+  EXPECT_EQ(Log.Terminal(), nullptr);
 
   ui::TTerminal* Terminal = nullptr;
-  net::TLogWindow* Window = H.App->Desktop->Insert(net::MakeConnectionLogWindow(Terminal));
-  net::OpenConnectionLog(Terminal);
-  EXPECT_EQ(net::ConnectionLogTerminal(), Terminal);
-  net::ConnectionLog << "--- first" << '\n';
-  net::WriteLogLine("*** second");
+  net::TLogWindow* Window = H.App->Desktop->Insert(net::MakeConnectionLogWindow(Log, Terminal));
+  Log.Open(Terminal);
+  EXPECT_EQ(Log.Terminal(), Terminal);
+  Log.Stream() << "--- first" << '\n';
+  Log.WriteLine("*** second");
   EXPECT_EQ(Terminal->Text(), "--- Ready to Connect to news server.\n--- first\n*** second\n");
   H.Run();
   EXPECT_TRUE(H.Shows("--- Ready to Connect to news server."));
   EXPECT_TRUE(H.Shows("*** second"));
 
-  net::CloseConnectionLog();
-  net::WriteLogLine("after close");
+  Log.Close();
+  Log.WriteLine("after close");
   EXPECT_EQ(Terminal->LineCount(), 3);
 
   // A window destroyed while still bound unbinds the log on its way out.
-  net::AttachConnectionLog(Terminal);
+  Log.Attach(Terminal);
   H.App->Desktop->Destroy(Window);
-  EXPECT_EQ(net::ConnectionLogTerminal(), nullptr);
-  net::WriteLogLine("after the window is gone");
-  EXPECT_TRUE(net::ConnectionLog.good());
+  EXPECT_EQ(Log.Terminal(), nullptr);
+  Log.WriteLine("after the window is gone");
+  EXPECT_TRUE(Log.Stream().good());
 }
 
 TEST(LogWindow, AltOneBringsItToTheFront) {
+  net::TConnectionLog Device;
   TUiHarness H;
   ui::TTerminal* Terminal = nullptr;
-  net::TLogWindow* Log = H.App->Desktop->Insert(net::MakeConnectionLogWindow(Terminal));
+  net::TLogWindow* Log = H.App->Desktop->Insert(net::MakeConnectionLogWindow(Device, Terminal));
   auto Other = std::make_unique<ui::TWindow>(ui::TRect(0, 0, 60, 15), "Other", 2);
   ui::TWindow* Front = H.App->Desktop->Insert(std::move(Other));
   H.Run();

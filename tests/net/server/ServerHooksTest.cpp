@@ -20,6 +20,7 @@ using nettest::TRetryBoxScript;
 class ServerLine : public testing::Test, public TLoggedApp {
  protected:
   void SetUp() override {
+    Hooks.LogTo = &State.Log;
     Conn.SetHooks(&Hooks);
     Use(Pair.Handle);
     Pair.Handle = 0;  // the connection closes it
