@@ -134,9 +134,4 @@ TStoreStatus SaveGroupStore(TStoredState& stored);
 // is not a regular file: Message is for the error box.
 TStoreStatus LoadSignature(TStoredState& stored);
 
-inline TDirLockResult LockDirectory(sys::TDirLock& lock) {
-  return LockDirectory(lock, TheStored);
-}  // transitional
-inline TStoreStatus SaveGroupStore() { return SaveGroupStore(TheStored); }  // transitional
-
 }  // namespace config
