@@ -169,7 +169,10 @@ std::unique_ptr<news::TArticleCollection> ThreadList(config::TNewsParams& Params
 
 void BM_MergeAfterResort(benchmark::State& state) {
   config::TGroupRec Group(BigGroup);
-  config::TNewsParams Params = config::NewParams();
+  config::TStoredState Stored;
+  news::TNewsState State{Stored};
+  config::TNewsParams& Params = Stored.Params;
+  Params = config::NewParams();
   for (auto _ : state) {
     state.PauseTiming();
     auto List = ThreadList(Params);
@@ -182,7 +185,7 @@ void BM_MergeAfterResort(benchmark::State& state) {
     Params.SortOrder.Set(0);
     List = news::ReorderArticles(*List, List->Count());
     Params.SortOrder.Set(1);
-    news::MergeReadRanges(Group, *List);
+    news::MergeReadRanges(State, Group, *List);
     benchmark::DoNotOptimize(Group.Ranges);
   }
 }
@@ -193,7 +196,7 @@ void Keypress(benchmark::State& state, uint16_t Key) {
   TReader R;
   if (!R.Ready()) return state.SkipWithError("could not connect to INN");
   R.State().Stored.Params.SortOrder.Set(1);
-  news::OpenArticleList();
+  news::OpenArticleList(R.State());
   R.App->ProcessPending();
   if (!R.State().Reading.ArticleListBox || R.State().Reading.Articles->Count() < BigCount)
     return state.SkipWithError("the list did not open");
@@ -223,7 +226,7 @@ BENCHMARK(BM_KeyEnd)->Unit(benchmark::kMicrosecond);
 // The list of the big group in thread order, open on the screen.
 news::TArticleListBox* OpenThreadList(TReader& R) {
   R.State().Stored.Params.SortOrder.Set(1);
-  news::OpenArticleList();
+  news::OpenArticleList(R.State());
   R.App->ProcessPending();
   if (!R.State().Reading.ArticleListBox || R.State().Reading.Articles->Count() < BigCount) return nullptr;
   return R.State().Reading.ArticleListBox;

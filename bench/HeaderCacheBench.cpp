@@ -81,14 +81,14 @@ class TReader : public bench::TWholeReader {
       : TWholeReader("cache", BigGroup, {{"RAVLOK.INI", cached ? "" : "cache_size_mb = 0\n"}}) {}
   // Opens the list and draws it.
   int Open() {
-    news::OpenArticleList();
+    news::OpenArticleList(State());
     App().UpdateScreen();
     return State().Reading.Articles ? State().Reading.Articles->Count() : 0;
   }
   // Closes it; then the group's read marks are Read (a range or none).
   void Close(int32_t readUpTo) {
     config::TGroupRec* group = State().Reading.ArticleListGroup;
-    news::DestroyArticleListWindow();
+    news::DestroyArticleListWindow(State());
     if (!group) group = State().Stored.Groups ? State().Stored.Groups->Find(BigGroup) : nullptr;
     if (!group) return;
     group->Ranges.fill(config::EmptyRange);
@@ -114,7 +114,7 @@ void BM_PlainOver(benchmark::State& state) {
 
 // Forgets what the cache holds above Last, as if those articles were new.
 void ForgetAbove(TReader& reader, int32_t last) {
-  cache::THeaderCache* c = news::HeaderCache();
+  cache::THeaderCache* c = news::HeaderCache(reader.State());
   const std::optional<cache::TGroupInfo> group =
       c->FindGroup(news::CacheServerName(reader.App().State()), BigGroup);
   if (!group) return;
@@ -136,7 +136,8 @@ void Open(benchmark::State& state, TMode mode) {
   const int32_t readUpTo = fewNew ? BigCount - NewCount : 0;
   TReader reader(cached);
   if (!reader.Ready()) return state.SkipWithError("could not connect to INN");
-  if (cached != (news::HeaderCache() != nullptr)) return state.SkipWithError("the cache is not as asked");
+  if (cached != (news::HeaderCache(reader.State()) != nullptr))
+    return state.SkipWithError("the cache is not as asked");
   // Filled once for the modes that start from a full cache.
   reader.Open();
   reader.Close(readUpTo);
@@ -145,7 +146,7 @@ void Open(benchmark::State& state, TMode mode) {
   bool measured = false;
   for (auto _ : state) {
     state.PauseTiming();
-    if (mode == TMode::FirstWithCache) news::HeaderCache()->Clear();
+    if (mode == TMode::FirstWithCache) news::HeaderCache(reader.State())->Clear();
     if (mode == TMode::ThousandNewCached) ForgetAbove(reader, readUpTo);
     const double before = HeapMb();
     state.ResumeTiming();

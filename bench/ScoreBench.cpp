@@ -102,13 +102,13 @@ void Open(benchmark::State& state, const std::string& scores, bool cache = true)
   if (!reader.Ready()) return state.SkipWithError("could not connect to INN");
   int listed = 0, killed = 0;
   for (auto _ : state) {
-    news::OpenArticleList();
+    news::OpenArticleList(reader.State());
     state.PauseTiming();
     listed = reader.State().Reading.Articles ? reader.State().Reading.Articles->Count() : 0;
     killed = reader.State().Reading.KilledArticles;
     // Closed without storing anything read, so the next open lists the same.
     if (config::TGroupRec* group = reader.State().Reading.ArticleListGroup) {
-      news::DestroyArticleListWindow();
+      news::DestroyArticleListWindow(reader.State());
       group->Ranges.fill(config::EmptyRange);
     }
     state.ResumeTiming();
@@ -147,7 +147,7 @@ void BM_ScoreListInMemory(benchmark::State& state) {
   TReader reader(ScoreFile());
   if (!reader.Ready()) return state.SkipWithError("could not connect to INN");
   // With nothing killed, so that each pass scores them all.
-  news::OpenArticleList();
+  news::OpenArticleList(reader.State());
   if (!reader.State().Reading.Articles) return state.SkipWithError("the list did not open");
   for (auto _ : state) news::ScoreArticles(reader.State(), BigGroup, true, true);
   state.counters["articles"] = reader.State().Reading.Articles->Count();

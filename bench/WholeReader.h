@@ -51,7 +51,7 @@ class TWholeReader {
     app_->ProcessPending();
   }
   ~TWholeReader() {
-    news::DestroyArticleListWindow();
+    news::DestroyArticleListWindow(State());
     app_.reset();
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(dir_);

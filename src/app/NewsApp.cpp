@@ -78,18 +78,10 @@ struct TRoute {
 }  // namespace
 
 TNewsApp::TNewsApp(ui::TScreenDriver& driver, const TRunStart& start) : TProgram(driver) {
-  // transitional: each program starts from an empty record, as it will
-  // once it holds the state itself.
-  Stored().Params = ZeroParams();
   Stored().ServerForThisRun = start.ServerForThisRun;
   Stored().Access.ReadOnlyDirectory = start.ReadOnlyDirectory;
   Startup();
 }
-
-// transitional: the run's state until the program holds it itself.
-news::TNewsState& TNewsApp::State() { return news::TheState; }
-config::TStoredState& TNewsApp::Stored() { return config::TheStored; }
-edit::TEditState& TNewsApp::Editing() { return edit::Editing; }
 
 void TNewsApp::Startup() {
   // The editors' reserve is taken before anything else.
@@ -183,7 +175,7 @@ void TNewsApp::MakeLogWindow(const std::vector<std::string>& startupLines) {
   // The read time-out's Cancel ends the program; what was read so far is
   // kept first, and a store that cannot be written is not lost in silence.
   State().Session.Hooks.OnCancel = [this] {
-    news::MergeOpenArticleList();
+    news::MergeOpenArticleList(State());
     TStoreStatus saved = config::SaveGroupStore(Stored());
     if (!saved.Ok()) ui::MessageBox(saved.Message, ui::mfError | ui::mfOKButton);
   };
@@ -370,7 +362,7 @@ void TNewsApp::CloseListWindow() {
   if (State().Session.ServerListOpen)
     news::CloseServerGroupsWindow(State());
   else if (State().Reading.ArticleListOpen)
-    news::DestroyArticleListWindow();
+    news::DestroyArticleListWindow(State());
 }
 
 void TNewsApp::AboutBox() {
@@ -419,8 +411,8 @@ void TNewsApp::PreferencesCommand() {
   hooks.IsConnected = [this] { return State().Session.Connected; };
   hooks.ToggleScreenMode = [this] { ToggleScreenMode(); };
   hooks.ArticleListOpen = [this] { return State().Reading.ArticleListOpen; };
-  hooks.ResortArticles = [](int capacity) { news::ResortArticles(capacity); };
-  hooks.RedrawArticleList = [] { news::RedrawArticleList(); };
+  hooks.ResortArticles = [this](int capacity) { news::ResortArticles(State(), capacity); };
+  hooks.RedrawArticleList = [this] { news::RedrawArticleList(State()); };
   config::Preferences(Stored(), hooks);
 }
 
@@ -452,12 +444,12 @@ void TNewsApp::DisconnectCommand() {
   if (!State().Session.Conn->LoginDeclined && !compose::KeepComposition(State())) return;
   news::Disconnect(State());
 }
-void TNewsApp::ArticleListCommand() { news::OpenArticleList(); }
-void TNewsApp::ScanGroupsCommand() { news::ScanForUnread(); }
-void TNewsApp::SkipCommand() { news::SkipArticle(); }
-void TNewsApp::ReadAllCommand() { news::MarkAllRead(); }
-void TNewsApp::UnreadCommand() { news::MarkUnread(); }
-void TNewsApp::UnreadAllCommand() { news::UnreadAll(); }
+void TNewsApp::ArticleListCommand() { news::OpenArticleList(State()); }
+void TNewsApp::ScanGroupsCommand() { news::ScanForUnread(State()); }
+void TNewsApp::SkipCommand() { news::SkipArticle(State()); }
+void TNewsApp::ReadAllCommand() { news::MarkAllRead(State()); }
+void TNewsApp::UnreadCommand() { news::MarkUnread(State()); }
+void TNewsApp::UnreadAllCommand() { news::UnreadAll(State()); }
 
 void TNewsApp::ReadCommand() { news::ReadArticle(State(), Editing()); }
 void TNewsApp::ToggleHeadersCommand() {
@@ -470,21 +462,21 @@ void TNewsApp::ToggleWrapCommand() {
 
 void TNewsApp::SaveArticleCommand() { edit::SaveArticle(State().Reading.CurrentArticleWindow); }
 void TNewsApp::PrintArticleCommand() { edit::PrintArticle(Editing(), State().Reading.CurrentArticleWindow); }
-void TNewsApp::ReadNextCommand() { news::ReadNextArticle(State().Reading.CurrentArticleWindow); }
-void TNewsApp::FoldThreadCommand() { news::ToggleThread(); }
-void TNewsApp::FoldAllCommand() { news::ToggleAllThreads(); }
-void TNewsApp::NextThreadCommand() { news::NextThread(); }
-void TNewsApp::PrevThreadCommand() { news::PreviousThread(); }
-void TNewsApp::ThreadReadCommand() { news::MarkThreadRead(); }
-void TNewsApp::ReadToHereCommand() { news::MarkReadToHere(); }
+void TNewsApp::ReadNextCommand() { news::ReadNextArticle(State(), State().Reading.CurrentArticleWindow); }
+void TNewsApp::FoldThreadCommand() { news::ToggleThread(State()); }
+void TNewsApp::FoldAllCommand() { news::ToggleAllThreads(State()); }
+void TNewsApp::NextThreadCommand() { news::NextThread(State()); }
+void TNewsApp::PrevThreadCommand() { news::PreviousThread(State()); }
+void TNewsApp::ThreadReadCommand() { news::MarkThreadRead(State()); }
+void TNewsApp::ReadToHereCommand() { news::MarkReadToHere(State()); }
 
 void TNewsApp::NextUnreadCommand() {
   const news::TArticleState& reading = State().Reading;
   if (!reading.ArticleWindowOpen)
-    news::NextUnread();
+    news::NextUnread(State());
   else if (!reading.FollowUpPrepared && !reading.NewArticleWindow)
     // A composition is never closed by it; a reading window is.
-    news::ReadNextUnread();
+    news::ReadNextUnread(State());
 }
 
 }  // namespace app

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "config/SetupDefaults.h"
+#include "config/StoredState.h"
+#include "edit/EditorDialogs.h"
+#include "news/SessionState.h"
 #include "ui/core/Program.h"
 
 namespace ui {
@@ -18,18 +21,6 @@ namespace net {
 class TLogWindow;
 }
 
-namespace config {
-struct TStoredState;
-}
-
-namespace news {
-struct TNewsState;
-}
-
-namespace edit {
-struct TEditState;
-}
-
 namespace app {
 
 // What was settled before the program took the screen: the command line's
@@ -40,10 +31,20 @@ struct TRunStart {
   bool ReadOnlyDirectory = false;
 };
 
+// The state of one run: what the state files hold, the server session and
+// reading over it, and what the editors share. A base of the program
+// object, ahead of the framework's, so that it is made before any window
+// and goes after the last: windows keep references into it.
+struct TRunState {
+  config::TStoredState StoredState;
+  news::TNewsState NewsState{StoredState};
+  edit::TEditState EditState;
+};
+
 // The reader's application object: start-up and shut-down, the command
 // table that maps every program command (100..199) to its routine, and the
 // idle pass that keeps clock and free-memory figure current.
-class TNewsApp : public ui::TProgram {
+class TNewsApp : private TRunState, public ui::TProgram {
  public:
   explicit TNewsApp(ui::TScreenDriver& driver, const TRunStart& start = {});
   ~TNewsApp() override;
@@ -67,11 +68,11 @@ class TNewsApp : public ui::TProgram {
   // The run's state, alive as long as the program: what the state files
   // hold, and the server session and reading over it. Everything the
   // program calls is handed these.
-  news::TNewsState& State();
-  config::TStoredState& Stored();
+  news::TNewsState& State() { return NewsState; }
+  config::TStoredState& Stored() { return StoredState; }
   // What the editors of the run share through the dialog hook (the last
   // directory of a save, a print under way, an overflow).
-  edit::TEditState& Editing();
+  edit::TEditState& Editing() { return EditState; }
 
   net::TLogWindow* LogWindow = nullptr;
   ui::TTerminal* LogTerminal = nullptr;

@@ -94,18 +94,6 @@ inline TDirLockResult LockDirectory(sys::TDirLock& lock, TStoredState& stored) {
   return LockDirectory(lock, stored.Access);
 }
 
-// transitional: the run's stored state while its users are being handed a
-// reference; the names below are views of it and go with it.
-inline TStoredState TheStored;
-inline TNewsParams& Params = TheStored.Params;
-inline bool& SetupComplete = TheStored.SetupComplete;
-inline std::unique_ptr<TGroupCollection>& Groups = TheStored.Groups;
-inline std::array<std::string, MaxSignatureLines>& SignatureLines = TheStored.SignatureLines;
-inline int& SignatureCount = TheStored.SignatureCount;
-inline TStoreAccess& StoreAccess = TheStored.Access;
-inline std::string& ServerForThisRun = TheStored.ServerForThisRun;
-inline TSettings& Settings = TheStored.Settings;
-
 // Fills stored.Params and recomputes SetupComplete.
 TLoadParamsResult LoadParams(TStoredState& stored);
 // Writes stored.Params to RAVLOK.PRM; while a server of this run is in

@@ -16,14 +16,6 @@ namespace config {
 // The box that is up, or null.
 ui::TDialog* ShownWaitBox();
 
-// transitional: reads as the pointer to the box that is up did; callers
-// move to ShownWaitBox().
-struct TShownWaitBox {
-  operator ui::TDialog*() const { return ShownWaitBox(); }
-  ui::TDialog* operator->() const { return ShownWaitBox(); }
-};
-inline constexpr TShownWaitBox WaitBox{};  // transitional
-
 // Puts the box up on the desktop and paints it at once; returns without
 // waiting. When it cannot be made nothing is shown.
 void ShowWaitBox(std::string_view message);

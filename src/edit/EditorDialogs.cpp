@@ -172,10 +172,6 @@ std::function<uint16_t(uint16_t, void*)> EditorDialogFor(TEditState& editing) {
   return [&editing](uint16_t kind, void* info) { return AnswerEditorDialog(editing, kind, info); };
 }
 
-uint16_t EditorDialogHandler(uint16_t kind, void* info) {
-  return AnswerEditorDialog(Editing, kind, info);
-}  // transitional
-
 void SaveArticle(ui::TEditWindow* window) {
   if (!window) return;
   ui::Message(window, ui::evCommand, ui::cmSaveAs, nullptr);

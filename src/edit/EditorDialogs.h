@@ -33,9 +33,6 @@ struct TEditState {
   // PrintArticle's save-as request is on its way.
   ui::TFileEditor* PrintSource = nullptr;
 };
-// transitional: the run's editing state while its users are being handed
-// a reference.
-inline TEditState Editing;
 // The printers of the print dialog's radio buttons, in their order.
 extern const std::array<std::string, 4> PrinterDevices;
 
@@ -45,7 +42,6 @@ uint16_t AnswerEditorDialog(TEditState& editing, uint16_t kind, void* info);
 // The hook on editing, to install as the Dialog of the editors' share;
 // editing must outlive it.
 std::function<uint16_t(uint16_t kind, void* info)> EditorDialogFor(TEditState& editing);
-uint16_t EditorDialogHandler(uint16_t kind, void* info);  // transitional
 
 // The "Find" dialog, not yet run. Its record is the input line's (a
 // length byte and 80 characters) followed by the option word.

@@ -38,7 +38,7 @@ class TWindowFetch : public TFetchEvents {
   }
   void Refused(const std::string& text) override {
     ErrorBox(text);
-    if (config::WaitBox && ownWaitBox_) config::CloseWaitBox();
+    if (config::ShownWaitBox() && ownWaitBox_) config::CloseWaitBox();
   }
   void Added(int32_t count) override { config::ShowWaitCount(count); }
   bool MemoryLow() override { return ui::TProgram::LowMemory(); }
@@ -111,10 +111,5 @@ bool FetchArticleList(TNewsState& state) {
   ReportCacheNotices(state);
   return listed;
 }
-
-config::TGroupRec* FocusedGroup() { return FocusedGroup(TheState); }        // transitional
-bool FetchArticleList() { return FetchArticleList(TheState); }              // transitional
-bool ListLacksThreadHeaders() { return ListLacksThreadHeaders(TheState); }  // transitional
-void FetchThreadHeaders() { FetchThreadHeaders(TheState); }                 // transitional
 
 }  // namespace news

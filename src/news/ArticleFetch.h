@@ -12,7 +12,6 @@ struct TNewsState;
 
 // The group the fetch works on: the one focused in the news-groups window.
 config::TGroupRec* FocusedGroup(TNewsState& state);
-config::TGroupRec* FocusedGroup();  // transitional
 
 // Not connected, the list comes from the header cache (the reading
 // state's OfflineList is set): the cached articles outside the read marks, nothing asked; false
@@ -25,19 +24,16 @@ config::TGroupRec* FocusedGroup();  // transitional
 // as it was and the list empty. Shows its own wait box unless a group scan
 // runs.
 bool FetchArticleList(TNewsState& state);
-bool FetchArticleList();  // transitional
 
 // True when the open list has articles and none of them knows its
 // Message-ID: it was fetched by XHDR in another order than by References.
 bool ListLacksThreadHeaders(const TNewsState& state);
-bool ListLacksThreadHeaders();  // transitional
 // For such a list, asks the server for the Message-IDs and References of
 // its articles (XHDR MESSAGE-ID and REFERENCES over spans of the listed
 // numbers, after GROUP), so that the reply trees can be built; with the
 // wait box. Does nothing when the list knows them, when not connected, or
 // when the server has no XHDR.
 void FetchThreadHeaders(TNewsState& state);
-void FetchThreadHeaders();  // transitional
 
 // The wait box's text while a list is fetched.
 inline constexpr const char* FetchWaitText = "Checking server for articles...";

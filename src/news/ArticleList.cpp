@@ -595,22 +595,4 @@ void MergeReadRanges(TNewsState& state, config::TGroupRec& Group, const TArticle
   Merge(state, Group, ByNumber(Articles));
 }
 
-TArticleRec* FocusedArticle() { return FocusedArticle(TheState); }                            // transitional
-int FocusedArticleIndex() { return FocusedArticleIndex(TheState); }                           // transitional
-void OpenArticleList() { OpenArticleList(TheState); }                                         // transitional
-void DestroyArticleListWindow() { DestroyArticleListWindow(TheState); }                       // transitional
-void SkipArticle() { SkipArticle(TheState); }                                                 // transitional
-void MarkUnread() { MarkUnread(TheState); }                                                   // transitional
-void MarkAllRead() { MarkAllRead(TheState); }                                                 // transitional
-void UnreadAll() { UnreadAll(TheState); }                                                     // transitional
-void ScanForUnread() { ScanForUnread(TheState); }                                             // transitional
-void ReadNextArticle(ui::TView* ReadingWindow) { ReadNextArticle(TheState, ReadingWindow); }  // transitional
-void ResortArticles(int Capacity) { ResortArticles(TheState, Capacity); }                     // transitional
-void RedrawArticleList() { RedrawArticleList(TheState); }                                     // transitional
-void RescoreArticleList() { RescoreArticleList(TheState); }                                   // transitional
-bool MergeOpenArticleList() { return MergeOpenArticleList(TheState); }                        // transitional
-void MergeReadRanges(config::TGroupRec& Group, const TArticleCollection& Articles) {          // transitional
-  MergeReadRanges(TheState, Group, Articles);
-}
-
 }  // namespace news

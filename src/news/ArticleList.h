@@ -126,21 +126,6 @@ void RescoreArticleList(TNewsState& state);
 // fetched. True when it merged.
 bool MergeOpenArticleList(TNewsState& state);
 
-TArticleRec* FocusedArticle();                   // transitional
-int FocusedArticleIndex();                       // transitional
-void OpenArticleList();                          // transitional
-void DestroyArticleListWindow();                 // transitional
-void SkipArticle();                              // transitional
-void MarkUnread();                               // transitional
-void MarkAllRead();                              // transitional
-void UnreadAll();                                // transitional
-void ScanForUnread();                            // transitional
-void ReadNextArticle(ui::TView* ReadingWindow);  // transitional
-void ResortArticles(int Capacity);               // transitional
-void RedrawArticleList();                        // transitional
-void RescoreArticleList();                       // transitional
-bool MergeOpenArticleList();                     // transitional
-
 // The group's read ranges and how many of them are in use.
 struct TRangeTable {
   std::array<config::TReadRange, config::ReadRangeCount> Ranges{};
@@ -160,6 +145,5 @@ bool AddRange(TRangeTable& Table, int32_t S, int32_t E);
 // needed, the smallest read ranges are left out (their articles are listed
 // again), so that no unread article ever counts as read.
 void MergeReadRanges(TNewsState& state, config::TGroupRec& Group, const TArticleCollection& Articles);
-void MergeReadRanges(config::TGroupRec& Group, const TArticleCollection& Articles);  // transitional
 
 }  // namespace news

@@ -65,14 +65,9 @@ bool SortByReferences(const config::TNewsParams& Params) {
 bool SortByThread(const config::TNewsParams& Params) {
   return !SortByNumber(Params) && !SortByReferences(Params);
 }
-bool SortByNumber() { return SortByNumber(config::Params); }          // transitional
-bool SortByReferences() { return SortByReferences(config::Params); }  // transitional
-bool SortByThread() { return SortByThread(config::Params); }          // transitional
 
 TArticleCollection::TArticleCollection(const config::TNewsParams& Params, int Limit, int Delta)
     : ui::TSortedCollection(Limit, Delta), Params_(Params) {}
-TArticleCollection::TArticleCollection(int Limit, int Delta)  // transitional
-    : TArticleCollection(config::Params, Limit, Delta) {}
 
 int TArticleCollection::Insert(std::unique_ptr<ui::TObject> Item) {
   if (!SortByReferences(Params_)) return ui::TSortedCollection::Insert(std::move(Item));

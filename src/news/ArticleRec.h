@@ -82,7 +82,6 @@ class TArticleRec : public ui::TObject {
 class TArticleCollection : public ui::TSortedCollection {
  public:
   explicit TArticleCollection(const config::TNewsParams& Params, int Limit = 50, int Delta = 25);
-  explicit TArticleCollection(int Limit = 50, int Delta = 25);  // transitional
 
   // The parameter record whose SortOrder orders the list.
   const config::TNewsParams& Params() const { return Params_; }
@@ -115,9 +114,6 @@ bool SortByThread(const config::TNewsParams& Params);
 bool SortByReferences(const config::TNewsParams& Params);
 // True when the list is in number order (SortOrder 0).
 bool SortByNumber(const config::TNewsParams& Params);
-bool SortByThread();      // transitional
-bool SortByReferences();  // transitional
-bool SortByNumber();      // transitional
 
 // A new collection of the given initial capacity (growth 25) holding the
 // records of List, ordered by the SortOrder now in force in List's record. List is left

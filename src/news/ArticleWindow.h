@@ -83,9 +83,6 @@ class TArticleWindow : public ui::TEditWindow {
   int signatureLine_ = -1;
 };
 
-// transitional: the keeper of the run's state.
-inline std::function<bool()>& KeepComposition = TheState.KeepComposition;
-
 // The article list window as the article window sees it: whether its list
 // holds an article, and its input switched off while an article window is
 // open and on again when it goes (the window stays where it is).
@@ -95,9 +92,5 @@ void SetArticleListInput(TNewsState& state, bool enabled);
 // Destroys the article window if one is open (the first step of a
 // disconnect).
 void DestroyArticleWindow(TNewsState& state);
-
-inline bool ListHoldsArticles() { return ListHoldsArticles(TheState); }                    // transitional
-inline void SetArticleListInput(bool enabled) { SetArticleListInput(TheState, enabled); }  // transitional
-inline void DestroyArticleWindow() { DestroyArticleWindow(TheState); }                     // transitional
 
 }  // namespace news

@@ -99,6 +99,4 @@ void CatchUpGroup(TNewsState& state) {
   if (!saved.Ok()) ui::MessageBox(saved.Message, ui::mfError | ui::mfOKButton);
 }
 
-void CatchUpGroup() { CatchUpGroup(TheState); }  // transitional
-
 }  // namespace news

@@ -29,6 +29,5 @@ void CatchUpRanges(config::TGroupRec& group, int32_t first, int32_t last, int32_
 // does not have, a refused GROUP, Cancel, and no group selected change
 // nothing.
 void CatchUpGroup(TNewsState& state);
-void CatchUpGroup();  // transitional
 
 }  // namespace news

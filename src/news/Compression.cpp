@@ -68,7 +68,4 @@ void LogCompressedBytes(TNewsState& state) {
                       Grouped(counts.Inflated) + " after inflating");
 }
 
-bool StartCompression() { return StartCompression(TheState); }  // transitional
-void LogCompressedBytes() { LogCompressedBytes(TheState); }     // transitional
-
 }  // namespace news

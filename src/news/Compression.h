@@ -16,12 +16,10 @@ struct TNewsState;
 // answer (the server may yet start compressing), or the streams could not
 // be set up after 206; the log says so.
 bool StartCompression(TNewsState& state);
-bool StartCompression();  // transitional
 
 // The terse log line of a compressed connection about to close: the bytes
 // received on the wire and after inflating. Nothing for a connection that
 // was not compressed.
 void LogCompressedBytes(TNewsState& state);
-void LogCompressedBytes();  // transitional
 
 }  // namespace news

@@ -289,13 +289,4 @@ cache::TNumberSet MergedReadMarks(const cache::TNumberSet& before, int32_t first
   return marks;
 }
 
-// transitional: the forms without the state, for callers not yet handed it.
-cache::THeaderCache* HeaderCache() { return HeaderCache(TheState); }
-void OpenHeaderCache() { OpenHeaderCache(TheState); }
-void CloseHeaderCache() { CloseHeaderCache(TheState); }
-void ReportCacheNotices() { ReportCacheNotices(TheState); }
-void CacheCommand() { CacheCommand(TheState); }
-void OpenOfflineGroups() { OpenOfflineGroups(TheState); }
-bool NeedsServerOffline(uint16_t command) { return NeedsServerOffline(TheState, command); }
-
 }  // namespace news

@@ -21,28 +21,22 @@ struct TNewsState;
 // The cache of the run the state is of; null when there is none
 // (cache_size_mb = 0, or before start-up opened it).
 cache::THeaderCache* HeaderCache(const TNewsState& state);
-cache::THeaderCache* HeaderCache();  // transitional
 // Opens the file the settings name in the current directory (replacing an
 // open one); Close forgets it.
 void OpenHeaderCache(TNewsState& state);
 void CloseHeaderCache(TNewsState& state);
-void OpenHeaderCache();   // transitional
-void CloseHeaderCache();  // transitional
 // The server a group is cached for: as Setup names it ("host:port").
 std::string CacheServerName(const TNewsState& state);
 // Boxes for what the cache has to say (a file set aside, the disk full),
 // and its log lines into the connection log.
 void ReportCacheNotices(TNewsState& state);
-void ReportCacheNotices();  // transitional
 
 // Command cmCache: the file's size, and on Yes (default No) clearing it.
 void CacheCommand(TNewsState& state);
-void CacheCommand();  // transitional
 // Command cmOffline: without a server, the news-groups window over the
 // subscribed groups, whose lists open from the cache ("offline" in the
 // titles). Connected, it only brings the window forward.
 void OpenOfflineGroups(TNewsState& state);
-void OpenOfflineGroups();  // transitional
 // True when the cache holds articles of a subscribed group of the server
 // Setup names.
 bool CacheHoldsSubscribedGroup(const TNewsState& state);
@@ -56,7 +50,6 @@ inline constexpr const char* UnreachableOfflineText =
 // True (after a box saying so) when Command needs the server and there is
 // none while the groups are read offline.
 bool NeedsServerOffline(const TNewsState& state, uint16_t command);
-bool NeedsServerOffline(uint16_t command);  // transitional
 inline constexpr const char* OfflineTitle = "News Groups (offline)";
 inline constexpr const char* NeedsServerText = "Not connected: this needs the news server.";
 // "12.3 MB".

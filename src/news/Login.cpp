@@ -165,8 +165,4 @@ void TWindowLogins::LoginFailed(nntp::TNntpConnection&, const nntp::TReply& repl
   Declined(State);
 }
 
-bool LogIn() { return LogIn(TheState); }                          // transitional
-bool LoginKnown() { return LoginKnown(TheState); }                // transitional
-bool NewsServerIsLocal() { return NewsServerIsLocal(TheState); }  // transitional
-
 }  // namespace news

@@ -40,19 +40,16 @@ class TWindowLogins : public nntp::TLoginProvider {
 // answered otherwise (the connection then counts as declined and the
 // session cannot go on).
 bool LogIn(TNewsState& state);
-bool LogIn();  // transitional
 
 // A login is at hand without asking: this session's, or ~/.netrc's for the
 // server (a ~/.netrc that others can read is refused with a message, once
 // a run).
 bool LoginKnown(TNewsState& state);
-bool LoginKnown();  // transitional
 
 // The news server runs on this machine (its address is a loopback one):
 // nobody else sees the connection, so a password may go in the clear
 // without asking, and a server that offers STARTTLS but cannot start it
 // may be used unencrypted.
 bool NewsServerIsLocal(TNewsState& state);
-bool NewsServerIsLocal();  // transitional
 
 }  // namespace news

@@ -34,10 +34,6 @@ class TNewsGroupsWindow : public ui::TDialog {
   TNewsState& State;
 };
 
-// transitional: the window and its list of the run's state.
-inline TNewsGroupsWindow*& NewsGroupsWindow = TheState.NewsGroupsWindow;
-inline TGroupListBox*& NewsGroupsList = TheState.NewsGroupsList;
-
 // Command cmNewsGroups (posted by a successful connect): makes the window
 // over the stored groups and puts it on the desktop, the list focused, as
 // state.NewsGroupsWindow and NewsGroupsList. Also registers
@@ -46,7 +42,5 @@ inline TGroupListBox*& NewsGroupsList = TheState.NewsGroupsList;
 void OpenNewsGroupsWindow(TNewsState& state);
 // Removes the window from the desktop if it is open.
 void DestroyNewsGroupsWindow(TNewsState& state);
-inline void OpenNewsGroupsWindow() { OpenNewsGroupsWindow(TheState); }        // transitional
-inline void DestroyNewsGroupsWindow() { DestroyNewsGroupsWindow(TheState); }  // transitional
 
 }  // namespace news

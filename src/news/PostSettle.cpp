@@ -56,9 +56,4 @@ void SettleUnsettledPost(TNewsState& state) {
   }
 }
 
-void NoteUnsettledPost(std::string_view messageId, std::string_view groups) {  // transitional
-  NoteUnsettledPost(TheState, messageId, groups);
-}
-void SettleUnsettledPost() { SettleUnsettledPost(TheState); }  // transitional
-
 }  // namespace news

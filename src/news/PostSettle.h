@@ -25,13 +25,11 @@ TPostFound FindPostedArticle(nntp::TNntpConnection& Conn, std::string_view Messa
 // Notes the article (the session's UnsettledPost) for the next connection
 // to the session's server.
 void NoteUnsettledPost(TNewsState& state, std::string_view messageId, std::string_view groups);
-void NoteUnsettledPost(std::string_view messageId, std::string_view groups);  // transitional
 
 // Run once a session is open: a noted article sent to this server is
 // asked for, and a box says whether it was posted (the log too); without
 // an answer it stays noted.
 void SettleUnsettledPost(TNewsState& state);
-void SettleUnsettledPost();  // transitional
 
 // The box texts: the article was found, was not, or it is not known
 // (Why: what became of the answer).

@@ -296,7 +296,7 @@ std::string EditorText(std::string_view piece, bool cut) {
 }
 
 void ReadArticle(TNewsState& state, edit::TEditState& editing) {
-  const TArticleRec* article = FocusedArticle();
+  const TArticleRec* article = FocusedArticle(state);
   if (!article) return;
   // Copies: loading may reach the list (a session that ends drops it).
   const int32_t number = article->Number;
@@ -338,12 +338,12 @@ bool LoadKeptArticle(TNewsState& state, int32_t number, const std::string& title
   const TCommandStates before(switched);
   ui::TView::DisableCommands(kListCommands);
   ui::TView::EnableCommands(kReadingCommands);
-  SetArticleListInput(false);
+  SetArticleListInput(state, false);
   auto made =
       app->ValidView(std::make_unique<TArticleWindow>(state, app->Desktop->GetExtent(), "", 2, title, true));
   if (!made) {
     before.Restore();
-    SetArticleListInput(true);
+    SetArticleListInput(state, true);
     return false;
   }
   made->HelpCtx = hcReading;
@@ -387,7 +387,7 @@ bool LoadArticle(TNewsState& state, int32_t number, const std::string& title, ed
   const TCommandStates before(switched);
   ui::TView::DisableCommands(kListCommands);
   ui::TView::EnableCommands(kReadingCommands);
-  SetArticleListInput(false);
+  SetArticleListInput(state, false);
   TIdleStep idle;
   TTextReader reader(conn);
   auto made =
@@ -396,7 +396,7 @@ bool LoadArticle(TNewsState& state, int32_t number, const std::string& title, ed
     // The out-of-memory box has been shown; everything goes back as it
     // was, and the text is read off the connection.
     before.Restore();
-    SetArticleListInput(true);
+    SetArticleListInput(state, true);
     reader.Drain(idle);
     return false;
   }
@@ -459,11 +459,6 @@ bool LoadArticle(TNewsState& state, int32_t number, const std::string& title, ed
   }
   ShowLoadedArticle(state, window, !editing.BufferOverflow);
   return true;
-}
-
-void ReadArticle(edit::TEditState& editing) { ReadArticle(TheState, editing); }          // transitional
-bool LoadArticle(int32_t number, const std::string& title, edit::TEditState& editing) {  // transitional
-  return LoadArticle(TheState, number, title, editing);
 }
 
 }  // namespace news

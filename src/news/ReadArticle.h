@@ -19,7 +19,6 @@ struct TNewsState;
 // state: its overflow flag, set by the editor's dialog hook, and the save
 // dialog's last directory, which a save of an overflowing text uses.
 void ReadArticle(TNewsState& state, edit::TEditState& editing);
-void ReadArticle(edit::TEditState& editing);  // transitional
 
 // Reads article `number` of the current group into a new article window
 // titled `title` (the article's list line), as cmRead does for the focused
@@ -29,7 +28,6 @@ void ReadArticle(edit::TEditState& editing);  // transitional
 // From a list opened offline, the text comes from the header cache, which keeps every
 // article read whole (within cache_bodies_mb); NotKeptText when it has not.
 bool LoadArticle(TNewsState& state, int32_t number, const std::string& title, edit::TEditState& editing);
-bool LoadArticle(int32_t number, const std::string& title, edit::TEditState& editing);  // transitional
 inline constexpr const char* NotKeptText = "Not connected, and this article is not kept offline.";
 
 // --- The rules of the text, for tests -----------------------------------------

@@ -149,7 +149,7 @@ void RefreshScoreFile(TNewsState& state) {
 void RescoreIfScoreFileChanged(TNewsState& state) {
   const int before = state.Scores.Generation;
   RefreshScoreFile(state);
-  if (state.Scores.Generation != before) RescoreArticleList();
+  if (state.Scores.Generation != before) RescoreArticleList(state);
 }
 
 void LoadScoreFile(TNewsState& state) {
@@ -391,7 +391,7 @@ std::string RuleText(const TNewsState& state, TRuleKind kind, const TArticleRec&
 }
 
 void AddScoreRule(TNewsState& state, TRuleKind kind) {
-  const TArticleRec* article = FocusedArticle();
+  const TArticleRec* article = FocusedArticle(state);
   if (!article || !state.Reading.ArticleListGroup) return;
   const std::string group = state.Reading.ArticleListGroup->Name;
   const int32_t today = TodayNumber();
@@ -407,7 +407,7 @@ void AddScoreRule(TNewsState& state, TRuleKind kind) {
                    ui::mfError | ui::mfOKButton);
   }
   // Taken again: a box may have let the list change.
-  article = FocusedArticle();
+  article = FocusedArticle(state);
   if (!article) return;
   const std::string rule = RuleText(state, kind, *article, group, today, expires ? &*expires : nullptr);
 
@@ -433,11 +433,11 @@ void AddScoreRule(TNewsState& state, TRuleKind kind) {
     return;
   }
   state.Log.WriteLine("--- Score file " + path + ": added a rule to " + KindText(kind));
-  RescoreArticleList();
+  RescoreArticleList(state);
 }
 
 void ExplainScore(TNewsState& state) {
-  const TArticleRec* article = FocusedArticle();
+  const TArticleRec* article = FocusedArticle(state);
   if (!article || !state.Reading.ArticleListGroup) return;
   RefreshScoreFile(state);
   std::string subject, from;
@@ -458,18 +458,5 @@ void ExplainScore(TNewsState& state) {
   const int height = std::min(lines + 6, 22);
   ui::MessageBoxRect(ui::TRect(2, 1, 78, 1 + height), text, ui::mfInformation | ui::mfOKButton);
 }
-
-// transitional: the forms without the state, for callers not yet handed it.
-TScoreLimits ScoreLimits() { return ScoreLimits(TheState); }
-void RescoreIfScoreFileChanged() { RescoreIfScoreFileChanged(TheState); }
-void LoadScoreFile() { LoadScoreFile(TheState); }
-void PrepareScoring(const std::string& group) { PrepareScoring(TheState, group); }
-void ScoreArticles(const std::string& group, bool again, bool keepKilled) {
-  ScoreArticles(TheState, group, again, keepKilled);
-}
-std::string ArticleListTitle(const std::string& group) { return ArticleListTitle(TheState, group); }
-std::string ArticleWindowTitle(const TArticleRec& article) { return ArticleWindowTitle(TheState, article); }
-void AddScoreRule(TRuleKind kind) { AddScoreRule(TheState, kind); }
-void ExplainScore() { ExplainScore(TheState); }
 
 }  // namespace news

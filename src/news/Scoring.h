@@ -42,7 +42,6 @@ struct TScoreLimits {
   int64_t High = 1;
 };
 TScoreLimits ScoreLimits(const TNewsState& state);
-TScoreLimits ScoreLimits();  // transitional
 // The score file's path (RAVLOK.INI score_file; relative to the state
 // directory).
 std::string ScoreFilePath(const TNewsState& state);
@@ -55,10 +54,8 @@ void RefreshScoreFile(TNewsState& state);
 // Reads it again when it changed, and then scores the open list again (after
 // a shell, where the user may have edited it).
 void RescoreIfScoreFileChanged(TNewsState& state);
-void RescoreIfScoreFileChanged();  // transitional
 // Reads it whether or not it changed (at start).
 void LoadScoreFile(TNewsState& state);
-void LoadScoreFile();  // transitional
 // The file as last read.
 const score::TScoreFile& CurrentScoreFile(const TNewsState& state);
 
@@ -70,7 +67,6 @@ score::TArticleFields ScoreFieldsOf(const TArticleRec& Article, std::string& Sub
 // in (reading the score file again when it changed, so that its box comes
 // before the wait).
 void PrepareScoring(TNewsState& state, const std::string& group);
-void PrepareScoring(const std::string& group);  // transitional
 
 // Scores the articles of the reading state's Articles as articles of Group, from the
 // overview fields their records keep, whatever brought them in (a fetch
@@ -82,16 +78,13 @@ void PrepareScoring(const std::string& group);  // transitional
 // the reading state's KilledArticles) unless KeepKilled, which marks it read instead;
 // one below the read score is marked read. No read mark is taken away.
 void ScoreArticles(TNewsState& state, const std::string& group, bool again = false, bool keepKilled = false);
-void ScoreArticles(const std::string& group, bool again = false, bool keepKilled = false);  // transitional
 
 // The list window's title for Group: its name, and how many articles the
 // score file killed.
 std::string ArticleListTitle(const TNewsState& state, const std::string& group);
-std::string ArticleListTitle(const std::string& group);  // transitional
 // The reading window's title for Article: its list line, and its score
 // when it is high.
 std::string ArticleWindowTitle(const TNewsState& state, const TArticleRec& article);
-std::string ArticleWindowTitle(const TArticleRec& article);  // transitional
 // The mark a list line shows in the read mark's place for a high article
 // that is still unread.
 inline constexpr char HighMark = '!';
@@ -117,10 +110,8 @@ int32_t TodayNumber();
 // The commands: ask for the expiry of a rule for the focused article,
 // append it to the score file, and score the open list again.
 void AddScoreRule(TNewsState& state, TRuleKind kind);
-void AddScoreRule(TRuleKind kind);  // transitional
 // Lists the rules that gave the focused article its score, with their
 // file and line.
 void ExplainScore(TNewsState& state);
-void ExplainScore();  // transitional
 
 }  // namespace news

@@ -74,8 +74,8 @@ class TLineCount : public ui::TView {
 class TListProgress {
  public:
   TListProgress() {
-    if (config::WaitBox)
-      View = config::WaitBox->Insert(std::make_unique<TLineCount>(TRect(36, 3, 44, 4), &View));
+    if (config::ShownWaitBox())
+      View = config::ShownWaitBox()->Insert(std::make_unique<TLineCount>(TRect(36, 3, 44, 4), &View));
   }
   ~TListProgress() {
     if (View && View->Owner) View->Owner->Destroy(View);
@@ -419,9 +419,5 @@ void CloseServerGroupsWindow(TNewsState& state) {
 }
 
 void SetNoticePause(TNewsState& state, TNoticePause pause) { state.NoticePause = pause; }
-
-void ListAllGroups() { ListAllGroups(TheState); }                      // transitional
-void SaveGroupList() { SaveGroupList(TheState); }                      // transitional
-void CloseServerGroupsWindow() { CloseServerGroupsWindow(TheState); }  // transitional
 
 }  // namespace news

@@ -81,10 +81,6 @@ class TServerGroupsDialog : public ui::TDialog {
   bool Restored = false;
 };
 
-// transitional: the window and its list box of the run's state.
-inline TServerGroupsDialog*& ServerGroupsWindow = TheState.ServerGroupsWindow;
-inline TServerListBox*& ServerListBox = TheState.ServerListBox;
-
 // Command cmListAll: sends LIST and reads the reply into a new
 // TServerGroupList, with the running count of groups in the wait box, then
 // opens the window on the desktop as state.ServerGroupsWindow (its list
@@ -105,10 +101,6 @@ std::string GroupListFileText(const config::TGroupCollection& subscribed, const 
 
 // Destroys the window if it is open (command cmDone, the disconnect).
 void CloseServerGroupsWindow(TNewsState& state);
-
-void ListAllGroups();            // transitional
-void SaveGroupList();            // transitional
-void CloseServerGroupsWindow();  // transitional
 
 // Test seam: the pause that keeps the status-line notice of SaveGroupList
 // on the screen. Null restores the real wait.

@@ -41,9 +41,9 @@ void Progress(TNewsState& state, std::string_view text) {
 class TConnectWait {
  public:
   TConnectWait() {
-    if (config::WaitBox != nullptr) return;
+    if (config::ShownWaitBox() != nullptr) return;
     config::ShowWaitBox("Connecting to news server...");
-    shown_ = config::WaitBox != nullptr;
+    shown_ = config::ShownWaitBox() != nullptr;
   }
   ~TConnectWait() { Close(); }
   void Close() {
@@ -316,13 +316,6 @@ void EndLostSession(TNewsState& state) {
   Disconnect(state);
   config::TStoreStatus saved = config::SaveGroupStore(state.Stored);
   if (!saved.Ok()) ui::MessageBox(saved.Message, ui::mfError | ui::mfOKButton);
-}
-
-void Connect() { Connect(TheState); }                                           // transitional
-void Disconnect() { Disconnect(TheState); }                                     // transitional
-void EndLostSession() { EndLostSession(TheState); }                             // transitional
-void SetDisconnectCloser(TDisconnectStep step, std::function<void()> closer) {  // transitional
-  SetDisconnectCloser(TheState, step, std::move(closer));
 }
 
 }  // namespace news

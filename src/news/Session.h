@@ -25,14 +25,12 @@ struct TNewsState;
 // route or times out) leaves the subscribed groups the cache holds to be
 // read offline (see ReadOfflineWithoutServer).
 void Connect(TNewsState& state);
-void Connect();  // transitional
 
 // Sends QUIT without waiting for the answer, closes the connection, forgets
 // the session's capabilities and login (the password wiped), destroys the
 // session's windows (see below), switches the command sets back and clears
 // Connected.
 void Disconnect(TNewsState& state);
-void Disconnect();  // transitional
 
 // Ends a session whose server closed the connection, or whose conversation
 // could not be brought back in step after a reply given up (the user was
@@ -42,7 +40,6 @@ void Disconnect();  // transitional
 // happened. The application calls it between events, where no command
 // still uses the session's windows.
 void EndLostSession(TNewsState& state);
-void EndLostSession();  // transitional
 inline constexpr const char* StoppedAnsweringText =
     "The news server stopped answering in order.  The session with it ends.";
 
@@ -54,6 +51,5 @@ inline constexpr size_t DisconnectSteps = 4;
 // Each window's owner registers a routine that destroys its window if it
 // is open (and does nothing otherwise). An empty routine clears the slot.
 void SetDisconnectCloser(TNewsState& state, TDisconnectStep step, std::function<void()> closer);
-void SetDisconnectCloser(TDisconnectStep step, std::function<void()> closer);  // transitional
 
 }  // namespace news

@@ -207,12 +207,6 @@ struct TNewsState {
   net::TConnectionLog Log;
 };
 
-// transitional: the run's news state while its users are being handed a
-// reference; the names below are views of it and go with it.
-inline TNewsState TheState{config::TheStored};
-inline TSessionState& Session = TheState.Session;
-inline TArticleState& Reading = TheState.Reading;
-
 // Resets every news value (start-up does this).
 inline void ClearSessionState(TNewsState& state) {
   state.Session = {};
@@ -220,6 +214,5 @@ inline void ClearSessionState(TNewsState& state) {
   state.Reading = {};
   state.Logins.Forget();
 }
-inline void ClearSessionState() { ClearSessionState(TheState); }  // transitional
 
 }  // namespace news

@@ -108,8 +108,4 @@ void SubscribeFromList(TNewsState& state, ui::TListBox* ServerList) {
   ServerList->Select();
 }
 
-void SubscribeByName() { SubscribeByName(TheState); }                                          // transitional
-void Unsubscribe() { Unsubscribe(TheState); }                                                  // transitional
-void SubscribeFromList(ui::TListBox* ServerList) { SubscribeFromList(TheState, ServerList); }  // transitional
-
 }  // namespace news

@@ -35,8 +35,4 @@ void Unsubscribe(TNewsState& state);
 // box does nothing.
 void SubscribeFromList(TNewsState& state, ui::TListBox* ServerList);
 
-void SubscribeByName();                            // transitional
-void Unsubscribe();                                // transitional
-void SubscribeFromList(ui::TListBox* ServerList);  // transitional
-
 }  // namespace news

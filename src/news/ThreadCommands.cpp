@@ -172,13 +172,4 @@ void MarkReadToHere(TNewsState& state) {
   FocusRowAfter(state, *Box, Last);
 }
 
-void ToggleThread() { ToggleThread(TheState); }          // transitional
-void ToggleAllThreads() { ToggleAllThreads(TheState); }  // transitional
-void NextThread() { NextThread(TheState); }              // transitional
-void PreviousThread() { PreviousThread(TheState); }      // transitional
-void NextUnread() { NextUnread(TheState); }              // transitional
-void ReadNextUnread() { ReadNextUnread(TheState); }      // transitional
-void MarkThreadRead() { MarkThreadRead(TheState); }      // transitional
-void MarkReadToHere() { MarkReadToHere(TheState); }      // transitional
-
 }  // namespace news

@@ -27,13 +27,4 @@ void MarkThreadRead(TNewsState& state);
 // one (a folded thread: all of it).
 void MarkReadToHere(TNewsState& state);
 
-void ToggleThread();      // transitional
-void ToggleAllThreads();  // transitional
-void NextThread();        // transitional
-void PreviousThread();    // transitional
-void NextUnread();        // transitional
-void ReadNextUnread();    // transitional
-void MarkThreadRead();    // transitional
-void MarkReadToHere();    // transitional
-
 }  // namespace news

@@ -8,8 +8,9 @@ namespace news {
 
 void TThreadRows::Build(const TArticleCollection* Articles, bool Foldable, bool StartFolded) {
   const int Count = Articles ? Articles->Count() : 0;
-  const bool Trees = SortByReferences();
-  CanFold = Foldable && !SortByNumber();
+  // The list orders itself by its own record; no list has nothing to fold.
+  const bool Trees = Articles && SortByReferences(Articles->Params());
+  CanFold = Foldable && Articles && !SortByNumber(Articles->Params());
   ThreadStart.clear();
   ArticleThread.assign(static_cast<size_t>(Count), 0);
   Depth.assign(Trees ? static_cast<size_t>(Count) : 0, 0);

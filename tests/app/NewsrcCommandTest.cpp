@@ -152,10 +152,6 @@ TEST(NewsrcCommand, ThirtyScatteredRangesGoThroughImportAndExportExactlyWithTheH
     EXPECT_EQ(again.Out, "0 groups subscribed, 0 with more read marks, 2 unchanged.\n");
     EXPECT_EQ(ExactReadState(Server, "scattered.group"), RunsText(scattered));
   }
-  // The commands leave the program's own state alone: no server for a run
-  // to come in the same process.
-  EXPECT_EQ(config::ServerForThisRun, "");
-  EXPECT_TRUE(config::Params.NewsServer.Empty());
 }
 
 TEST(NewsrcCommand, WithoutAHeaderCacheTheStoreKeepsTheTwentyLargestAndSaysWhatIsLost) {

@@ -59,7 +59,7 @@ TEST(ArticleFetch, ListsTheUnreadArticlesWithSubjectsAndAuthors) {
   const config::TGroupRec* G = R.App.GroupNamed(PeerList);
   EXPECT_EQ(G->FirstArticle, 3001);
   EXPECT_EQ(G->LastArticle, 3040);
-  EXPECT_FALSE(config::WaitBox) << "the fetch's wait box is gone";
+  EXPECT_FALSE(config::ShownWaitBox()) << "the fetch's wait box is gone";
   EXPECT_TRUE(R.App.H.State().Reading.Headers.XhdrTried && R.App.H.State().Reading.Headers.XhdrWorks);
 }
 
@@ -151,7 +151,7 @@ TEST(ArticleFetch, AGroupTheServerRefusesOpensNothingAndKeepsTheGroup) {
       EXPECT_NE(Screen.find(Part), std::string::npos) << Part << "\n" << Screen;
     EXPECT_FALSE(R.App.H.State().Reading.ArticleListOpen) << C.Scenario;
     EXPECT_FALSE(R.App.H.State().Reading.Articles) << C.Scenario;
-    EXPECT_FALSE(config::WaitBox) << C.Scenario;
+    EXPECT_FALSE(config::ShownWaitBox()) << C.Scenario;
     EXPECT_EQ(G->FirstArticle, 5) << C.Scenario;
     EXPECT_EQ(G->LastArticle, 7) << C.Scenario;
     EXPECT_EQ(G->Ranges[0], (TReadRange{1, 10})) << C.Scenario;
@@ -185,7 +185,7 @@ TEST(ArticleFetch, AReplyCutShortEndsTheListWithWhatWasRead) {
   R.App.H.Driver.PushCommand(config::cmArticleList);
   R.App.H.RunSteps({[&] {
     Screen = R.App.H.Driver.ScreenText();
-    WaitBoxBehind = config::WaitBox != nullptr;
+    WaitBoxBehind = config::ShownWaitBox() != nullptr;
     ++Boxes;
     R.App.H.Driver.PushKey(ui::KeyCodeForChar('n'));
   }});
@@ -243,7 +243,7 @@ TEST(ArticleFetch, TheScanPassesOverMissingAndEmptyGroups) {
   R.App.H.Driver.PushCommand(config::cmScanGroups);
   R.App.H.RunSteps({[&] {
     Screen = R.App.H.Driver.ScreenText();
-    if (config::WaitBox) BoxBehind = R.App.H.Driver.RowText(11);
+    if (config::ShownWaitBox()) BoxBehind = R.App.H.Driver.RowText(11);
     R.App.H.Driver.PushKey(ui::kbEnter);
   }});
   EXPECT_NE(Screen.find("Server does not have this group!"), std::string::npos) << Screen;
@@ -251,7 +251,7 @@ TEST(ArticleFetch, TheScanPassesOverMissingAndEmptyGroups) {
   ASSERT_TRUE(R.App.H.State().Reading.ArticleListOpen);
   EXPECT_EQ(R.App.H.State().Reading.ArticleListGroup, R.App.GroupNamed(PeerList));
   EXPECT_EQ(R.App.Numbers(), (std::vector<int32_t>{3039, 3040}));
-  EXPECT_FALSE(config::WaitBox);
+  EXPECT_FALSE(config::ShownWaitBox());
   EXPECT_FALSE(R.App.H.State().Reading.ScanningGroups);
   EXPECT_NE(R.App.H.Row(2).find(PeerList), std::string::npos) << R.App.H.Row(2);
 }
@@ -261,7 +261,7 @@ TEST(ArticleFetch, TheScanFindsNothingWhenEveryGroupIsRead) {
   R.App.Command(config::cmScanGroups);
   EXPECT_FALSE(R.App.H.State().Reading.ArticleListOpen);
   EXPECT_FALSE(R.App.H.State().Reading.Articles);
-  EXPECT_FALSE(config::WaitBox);
+  EXPECT_FALSE(config::ShownWaitBox());
   EXPECT_EQ(R.App.H.State().NewsGroupsList->Focused, 1) << "the scan stops at the last group";
 }
 

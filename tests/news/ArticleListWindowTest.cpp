@@ -339,7 +339,7 @@ TEST(ArticleListWindow, DisconnectMergesBeforeTheGroupsWindowGoes) {
   A.Command(config::cmSkip);  // 3032
   // An article is being read when the session ends: its window goes
   // first, and its late skip finds no list.
-  news::SetDisconnectCloser(news::TDisconnectStep::ArticleWindow, [&] {
+  news::SetDisconnectCloser(A.H.State(), news::TDisconnectStep::ArticleWindow, [&] {
     for (ui::TView* V = A.H.App->Desktop->First(); V; V = V->NextView())
       if (auto* Reader = dynamic_cast<TStandInReader*>(V)) {
         A.H.App->Desktop->Destroy(Reader);
@@ -349,7 +349,7 @@ TEST(ArticleListWindow, DisconnectMergesBeforeTheGroupsWindowGoes) {
   A.H.App->Desktop->Insert(std::make_unique<TStandInReader>(A.State().Reading));
   A.H.Run();
   A.Command(config::cmDisconnect);
-  news::SetDisconnectCloser(news::TDisconnectStep::ArticleWindow, nullptr);
+  news::SetDisconnectCloser(A.H.State(), news::TDisconnectStep::ArticleWindow, nullptr);
   EXPECT_FALSE(A.State().Session.Connected);
   EXPECT_FALSE(A.State().Reading.ArticleListOpen);
   EXPECT_EQ(A.State().NewsGroupsWindow, nullptr);

@@ -46,7 +46,7 @@ std::vector<std::string> BidiCells(const ui::TMemoryDriver& driver) {
 TEST(BidiControls, ServerTextShowsThemAsMarksWhereverItIsShown) {
   TConnectedApp f("bidi", {"ravlok.peer.bidi"});
   ASSERT_TRUE(f.Ready());
-  news::Session.Hooks.Verbose = true;
+  f.State().Session.Hooks.Verbose = true;
   struct TStep {
     const char* What;
     std::vector<uint16_t> Keys;  // pressed, then the screen is looked at

@@ -56,11 +56,11 @@ TSeen OpenAndRead(const std::string& settings) {
   }
   const int32_t first = a.H.State().Reading.Articles->Article(0)->Number;
   a.Command(config::cmDone);
-  a.H.State().Editors.Dialog = edit::EditorDialogHandler;
-  EXPECT_TRUE(news::LoadArticle(a.H.State(), first, " " + std::to_string(first), edit::Editing));
+  a.H.State().Editors.Dialog = edit::EditorDialogFor(a.H.App->Editing());
+  EXPECT_TRUE(news::LoadArticle(a.H.State(), first, " " + std::to_string(first), a.H.App->Editing()));
   if (a.H.State().Reading.CurrentArticleWindow)
     seen.Article = a.H.State().Reading.CurrentArticleWindow->Editor->Text();
-  news::DestroyArticleWindow();
+  news::DestroyArticleWindow(a.H.State());
   a.Command(config::cmDisconnect);
   seen.BytesLine = articletest::LoggedStarting("--- Compressed connection: ");
   return seen;

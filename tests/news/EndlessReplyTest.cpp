@@ -141,7 +141,7 @@ TEST(EndlessReply, AnArticleTooLongForTheEditorIsLeftWithEscAfterNoToSaving) {
     Clock::time_point returned;
     {
       TEscWhileStreaming esc(f.h.Driver, {answer});
-      news::LoadArticle(f.State(), 57, " 57 Article 57", edit::Editing);
+      news::LoadArticle(f.State(), 57, " 57 Article 57", f.h.App->Editing());
       returned = Clock::now();
       ASSERT_EQ(esc.Boxes.size(), 1u);
       EXPECT_TRUE(Contains(esc.Boxes[0], "Save to File?")) << esc.Boxes[0];
@@ -170,12 +170,12 @@ TEST(EndlessReply, AnEndlessArticleSavedStopsAtItsBoundAndLeavesNoFile) {
     script.Set({{"Save to File?", "", {ui::kbAltY}},
                 {"Save to file", name + "\r"},
                 {"The article is longer than 64 MiB", "", {ui::kbEnter}}});
-    news::LoadArticle(f.State(), 57, " 57 Article 57", edit::Editing);
+    news::LoadArticle(f.State(), 57, " 57 Article 57", f.h.App->Editing());
     ASSERT_TRUE(script.Done());
     EXPECT_TRUE(Contains(script.Screens.back(), "ENDLESS.TXT")) << script.Screens.back();
   }
   EXPECT_TRUE(std::filesystem::is_empty(here.Path())) << "neither the file nor a temporary one";
-  EXPECT_EQ(config::WaitBox, nullptr);
+  EXPECT_EQ(config::ShownWaitBox(), nullptr);
   ASSERT_NE(f.State().Reading.CurrentArticleWindow, nullptr) << "the window keeps what fitted";
   NextCommandEndsTheSession(f);
 }

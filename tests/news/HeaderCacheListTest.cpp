@@ -167,7 +167,7 @@ TEST(HeaderCacheList, ARenumberedGroupIsNoticedAndFetchedAnew) {
 std::vector<int32_t> ReadAlternately(TReaderApp& app) {
   std::vector<int32_t> read;
   for (int i = 0; i < 25; ++i) {
-    read.push_back(news::FocusedArticle()->Number);
+    read.push_back(news::FocusedArticle(app.H.State())->Number);
     app.Command(config::cmSkip);
     app.Key(ui::kbDown);
   }
@@ -229,13 +229,13 @@ TEST(HeaderCacheList, WithTheServerGoneTheListOpensOfflineAndAReadArticleShows) 
   // Reading goes through the program's own command, boxes and all.
   app.Recorder->Hook = [&app](uint16_t command) {
     if (command != config::cmRead) return false;
-    news::ReadArticle(app.H.State(), edit::Editing);
+    news::ReadArticle(app.H.State(), app.H.App->Editing());
     return true;
   };
   app.Open();
   app.Command(config::cmRead);
   EXPECT_TRUE(app.H.Shows("Body of article 101.")) << app.H.Driver.ScreenText();
-  news::DestroyArticleWindow();
+  news::DestroyArticleWindow(app.H.State());
   app.Command(config::cmDone);
   app.Open();
   const std::string online = Listed(app.H.State());
@@ -249,10 +249,10 @@ TEST(HeaderCacheList, WithTheServerGoneTheListOpensOfflineAndAReadArticleShows) 
   EXPECT_TRUE(app.H.State().Reading.OfflineList);
   EXPECT_TRUE(app.H.Shows("ravlok.peer.cache (offline)"));
   EXPECT_EQ(Listed(app.H.State()), online);
-  ASSERT_TRUE(news::LoadArticle(app.H.State(), 101, "101 Topic 0", edit::Editing));
+  ASSERT_TRUE(news::LoadArticle(app.H.State(), 101, "101 Topic 0", app.H.App->Editing()));
   app.H.Run();
   EXPECT_TRUE(app.H.Shows("Body of article 101.")) << app.H.Driver.ScreenText();
-  news::DestroyArticleWindow();
+  news::DestroyArticleWindow(app.H.State());
 
   // What was never read says so; so does what needs the server, once the
   // list is closed (marks made offline are kept like any others).
@@ -266,7 +266,7 @@ TEST(HeaderCacheList, WithTheServerGoneTheListOpensOfflineAndAReadArticleShows) 
     EXPECT_NE(screen.find(says.substr(0, 30)), std::string::npos) << screen;
   };
   boxSays(config::cmRead, news::NotKeptText);
-  const int32_t skipped = news::FocusedArticle()->Number;
+  const int32_t skipped = news::FocusedArticle(app.H.State())->Number;
   app.Command(config::cmSkip);
   app.Command(config::cmDone);
   EXPECT_FALSE(app.H.State().Reading.OfflineList);
@@ -302,13 +302,13 @@ TEST(HeaderCacheList, WithTheServerUnreachableTheConnectOpensTheCachedGroupsOffl
   TReaderApp app(peer->Server(), {{CacheGroup, {}}, {Uncached, {}}});
   app.Recorder->Hook = [&app](uint16_t command) {
     if (command != config::cmRead) return false;
-    news::ReadArticle(app.H.State(), edit::Editing);
+    news::ReadArticle(app.H.State(), app.H.App->Editing());
     return true;
   };
   app.Open(0);
   app.Command(config::cmRead);
   ASSERT_TRUE(app.H.Shows("Body of article 101.")) << app.H.Driver.ScreenText();
-  news::DestroyArticleWindow();
+  news::DestroyArticleWindow(app.H.State());
   app.Command(config::cmDone);
   app.H.Stop();
   peer.reset();
@@ -331,10 +331,10 @@ TEST(HeaderCacheList, WithTheServerUnreachableTheConnectOpensTheCachedGroupsOffl
   ASSERT_TRUE(app.H.State().Reading.OfflineList);
   EXPECT_TRUE(app.H.Shows("ravlok.peer.cache (offline)"));
   ASSERT_EQ(app.Numbers().size(), 3000u);
-  EXPECT_EQ(news::FocusedArticle()->Number, 101);
+  EXPECT_EQ(news::FocusedArticle(app.H.State())->Number, 101);
   app.Command(config::cmRead);
   EXPECT_TRUE(app.H.Shows("Body of article 101.")) << app.H.Driver.ScreenText();
-  news::DestroyArticleWindow();
+  news::DestroyArticleWindow(app.H.State());
   app.H.Run();
   app.H.State().Reading.ArticleListBox->FocusItem(1);
   ExpectBox(app, config::cmRead, news::NotKeptText);
@@ -397,7 +397,7 @@ TEST(HeaderCacheList, ACancelledArticleLeavesTheCacheWhenReadingItFails) {
                  [](config::TNewsParams& p) { p.SortOrder.Set(config::SortOrderNumber); });
   app.Recorder->Hook = [&app](uint16_t command) {
     if (command != config::cmRead) return false;
-    news::ReadArticle(app.H.State(), edit::Editing);
+    news::ReadArticle(app.H.State(), app.H.App->Editing());
     return true;
   };
   app.Open();
@@ -408,7 +408,7 @@ TEST(HeaderCacheList, ACancelledArticleLeavesTheCacheWhenReadingItFails) {
   const auto cancelled = std::find(numbers.begin(), numbers.end(), 500);
   ASSERT_NE(cancelled, numbers.end());
   app.H.State().Reading.ArticleListBox->FocusItem(static_cast<int>(cancelled - numbers.begin()));
-  ASSERT_EQ(news::FocusedArticle()->Number, 500);
+  ASSERT_EQ(news::FocusedArticle(app.H.State())->Number, 500);
   ExpectBox(app, config::cmRead, "Error reading article text");
   app.Command(config::cmDone);
 

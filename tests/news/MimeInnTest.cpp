@@ -108,7 +108,7 @@ TEST_F(MimeInn, TheListAndTheWindowShowEachArticleAsItsAuthorWroteIt) {
         const char32_t C = App.H.Driver.CellAt(X, Y).Ch;
         ASSERT_FALSE(C < 0x20 || (C >= 0x7F && C <= 0x9F)) << "cell " << X << "," << Y;
       }
-    news::DestroyArticleWindow();
+    news::DestroyArticleWindow(App.State());
     App.H.Run();
   }
   // The header lines are decoded too.

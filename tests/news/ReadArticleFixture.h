@@ -20,18 +20,16 @@ namespace newstest {
 class TReadingApp : public TSessionApp {
  public:
   explicit TReadingApp(const std::string& Server) : TSessionApp(Server, OwnState) {
-    State.Editors.Dialog = edit::EditorDialogHandler;
-    edit::Editing = {};
+    State.Editors.Dialog = edit::EditorDialogFor(OwnEditing);
     news::SetDisconnectCloser(State, news::TDisconnectStep::ArticleWindow,
                               [this] { news::DestroyArticleWindow(State); });
   }
   ~TReadingApp() {
     news::DestroyArticleWindow(State);
     State.Editors.Dialog = SavedHook;
-    edit::Editing = {};
   }
 
-  edit::TEditState& Editing() { return edit::Editing; }
+  edit::TEditState& Editing() { return OwnEditing; }
   news::TArticleWindow* Window() const { return State.Reading.CurrentArticleWindow; }
 
   // The article the window holds (all of it, not the view) as lines:
@@ -60,6 +58,7 @@ class TReadingApp : public TSessionApp {
 
  private:
   ui::TEditorDialog SavedHook = State.Editors.Dialog;
+  edit::TEditState OwnEditing;
 };
 
 using TScreenScript = testing_support::TScreenScript;

@@ -290,7 +290,7 @@ TEST_F(ReadArticleInn, AnOverflowGoesWholeToAFileOrIsReadOff) {
   // Yes, and a file in another directory: the whole article as CR LF lines.
   Dialogs.Set({{newstest::OverflowQuestion, "", {ui::kbAltY}}, {"Save to file", Other + "/BIG.TXT\r"}});
   ASSERT_TRUE(Load("<big.1@read.ravlok.example.net>"));
-  EXPECT_TRUE(edit::Editing.BufferOverflow);
+  EXPECT_TRUE(App.Editing().BufferOverflow);
   const std::string File = ReadTestFile(Other + "/BIG.TXT");
   const size_t Separator = File.find("\r\n\r\n");
   ASSERT_NE(Separator, std::string::npos);

@@ -289,7 +289,7 @@ TEST_F(ReadArticleOverflow, NoKeepsWhatFitAndReadsTheRestOff) {
   SendBig();
   Script({{Question, "", {ui::kbAltN}}});
   ASSERT_TRUE(Load());
-  EXPECT_TRUE(edit::Editing.BufferOverflow);
+  EXPECT_TRUE(App.Editing().BufferOverflow);
   const std::string Shown = App.Window()->Editor->Text();
   const std::string Whole = CrLfText(BigArticle());
   EXPECT_GT(Shown.size(), 60000u);
@@ -309,8 +309,8 @@ TEST_F(ReadArticleOverflow, YesWritesTheWholeArticleAndComesBackToTheDirectory) 
   ASSERT_TRUE(Load());
   EXPECT_TRUE(ReadTestFile(Other + "/BIG.TXT") == CrLfText(BigArticle()));
   EXPECT_EQ(sys::CurrentDirectory(), Here.Path());
-  EXPECT_EQ(edit::Editing.LastFileDir, Other);
-  EXPECT_EQ(config::WaitBox, nullptr);
+  EXPECT_EQ(App.Editing().LastFileDir, Other);
+  EXPECT_EQ(config::ShownWaitBox(), nullptr);
   EXPECT_EQ(NextLine(), "223 the next reply");
   // The next overflow's dialog starts where this file went.
   CloseWindow();
@@ -376,7 +376,7 @@ TEST_F(ReadArticleOverflow, AFileThatCannotBeMadeOrWrittenIsReportedAndLeavesNot
   EXPECT_NE(Screens.back().find("Error writing file"), std::string::npos);
   EXPECT_NE(Screens.back().find("No space left on device."), std::string::npos) << Screens.back();
   EXPECT_TRUE(std::filesystem::is_empty(Here.Path())) << "neither the file nor a temporary one";
-  EXPECT_EQ(config::WaitBox, nullptr);
+  EXPECT_EQ(config::ShownWaitBox(), nullptr);
   EXPECT_EQ(NextLine(), "223 the next reply");
 }
 
