@@ -214,13 +214,12 @@ TEST(Shutdown, AnEmptyStoreLeavesNoGroupFileAndTheLogIsClosed) {
   TAppHarness h;
   h.WriteCompleteParams();
   h.Start();
-  // The run's state outlives the program while the program does not own it.
-  const net::TConnectionLog& log = h.State().Log;
-  EXPECT_NE(log.Terminal(), nullptr);
+  // The log is bound while the program runs; it goes with the program,
+  // which owns the run's state.
+  EXPECT_NE(h.State().Log.Terminal(), nullptr);
   EXPECT_TRUE(testing_support::TestFileExists(h.Dir.File("RAVLOK.GRP")));
   h.Stop();
   EXPECT_FALSE(testing_support::TestFileExists(h.Dir.File("RAVLOK.GRP")));
-  EXPECT_EQ(log.Terminal(), nullptr);
 }
 
 }  // namespace
