@@ -76,16 +76,19 @@ std::string DateSuffix() {
 }
 
 // Resets the statement when it leaves scope, so a cached one is never
-// left holding a read lock.
+// left holding a read lock. A fault met meanwhile may have set the file
+// aside and finalized S (the cache's generation moved on): then S is not
+// touched again.
 struct TStep {
   sqlite3_stmt* S;
-  explicit TStep(sqlite3_stmt* s) : S(s) {}
+  const uint64_t& Generation;
+  uint64_t Taken;
+  TStep(sqlite3_stmt* s, const uint64_t& generation) : S(s), Generation(generation), Taken(generation) {}
   ~TStep() { Release(); }
   TStep(const TStep&) = delete;
   TStep& operator=(const TStep&) = delete;
-  // Before a fault is handled: setting the file aside finalizes S.
   void Release() {
-    if (S) {
+    if (S && Generation == Taken) {
       sqlite3_reset(S);
       sqlite3_clear_bindings(S);
     }
@@ -262,6 +265,7 @@ THeaderCache::THeaderCache(TCacheOptions options) : Options(std::move(options)) 
 THeaderCache::~THeaderCache() { Close(); }
 
 void THeaderCache::Close() {
+  ++Generation;
   for (auto& [sql, stmt] : Statements) sqlite3_finalize(stmt);
   Statements.clear();
   if (Db) sqlite3_close_v2(Db);
@@ -470,7 +474,7 @@ std::optional<TGroupInfo> GroupFrom(sqlite3_stmt* s) {
 std::optional<TGroupInfo> THeaderCache::FindGroup(std::string_view server, std::string_view group) {
   sqlite3_stmt* s = Prepare("SELECT id, low, high, covered FROM grp WHERE server=?1 AND name=?2");
   if (!s) return std::nullopt;
-  TStep step(s);
+  TStep step(s, Generation);
   BindView(s, 1, server);
   BindView(s, 2, group);
   const int rc = sqlite3_step(s);
@@ -486,7 +490,7 @@ std::optional<TGroupInfo> THeaderCache::OpenGroup(std::string_view server, std::
         "INSERT INTO grp(server, name, used) VALUES(?1, ?2, (SELECT COALESCE(MAX(used), 0) + 1 FROM grp)) "
         "ON CONFLICT(server, name) DO UPDATE SET used=(SELECT MAX(used) + 1 FROM grp)");
     if (!s) return std::nullopt;
-    TStep step(s);
+    TStep step(s, Generation);
     BindView(s, 1, server);
     BindView(s, 2, group);
     if (!Check(sqlite3_step(s), "open group")) return std::nullopt;
@@ -501,7 +505,7 @@ void THeaderCache::DropGroupData(int64_t id) {
         "DELETE FROM body WHERE grp=?1", "UPDATE grp SET covered='', low=0, high=0 WHERE id=?1"}) {
     sqlite3_stmt* s = Prepare(sql);
     if (!s) return;
-    TStep step(s);
+    TStep step(s, Generation);
     sqlite3_bind_int64(s, 1, id);
     if (!Check(sqlite3_step(s), "drop group")) return;
   }
@@ -514,7 +518,7 @@ void THeaderCache::SetServerRange(int64_t id, int32_t low, int32_t high) {
   {
     sqlite3_stmt* s = Prepare("SELECT covered, low, high FROM grp WHERE id=?1");
     if (!s) return;
-    TStep step(s);
+    TStep step(s, Generation);
     sqlite3_bind_int64(s, 1, id);
     if (sqlite3_step(s) != SQLITE_ROW) return;
     covered = TNumberSet::Decode(ColumnView(s, 0)).value_or(TNumberSet());
@@ -533,7 +537,7 @@ void THeaderCache::SetServerRange(int64_t id, int32_t low, int32_t high) {
                           "UPDATE grp SET low=?2, high=?3, covered=?4 WHERE id=?1"}) {
     sqlite3_stmt* s = Prepare(sql);
     if (!s) return;
-    TStep step(s);
+    TStep step(s, Generation);
     sqlite3_bind_int64(s, 1, id);
     sqlite3_bind_int64(s, 2, low);
     if (sqlite3_bind_parameter_count(s) >= 3) {
@@ -590,7 +594,7 @@ std::optional<std::pair<int32_t, std::string>> THeaderCache::NewestRow(int64_t i
       "SELECT rows FROM over WHERE key BETWEEN ?1 << 32 AND (?1 << 32) + 4294967295 "
       "ORDER BY key DESC LIMIT 1");
   if (!s) return std::nullopt;
-  TStep step(s);
+  TStep step(s, Generation);
   sqlite3_bind_int64(s, 1, id);
   int rc = sqlite3_step(s);
   if (rc == SQLITE_ROW) {
@@ -613,7 +617,7 @@ void THeaderCache::ForEachRow(int64_t id, int32_t first, int32_t last,
       "SELECT first, rows FROM over "
       "WHERE key BETWEEN (?1 << 32) + ?2 AND (?1 << 32) + 4294967295 ORDER BY key");
   if (!s) return;
-  TStep step(s);
+  TStep step(s, Generation);
   sqlite3_bind_int64(s, 1, id);
   sqlite3_bind_int64(s, 2, first);
   int rc;
@@ -639,7 +643,7 @@ int64_t THeaderCache::RowCount(int64_t id) {
   sqlite3_stmt* s = Prepare(
       "SELECT COALESCE(SUM(count), 0) FROM over WHERE key BETWEEN ?1 << 32 AND (?1 << 32) + 4294967295");
   if (!s) return 0;
-  TStep step(s);
+  TStep step(s, Generation);
   sqlite3_bind_int64(s, 1, id);
   return sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
 }
@@ -656,7 +660,7 @@ THeaderCache::TWriter::TWriter(THeaderCache& cache, int64_t id) : Cache(cache), 
   {
     sqlite3_stmt* s = Cache.Prepare("SELECT covered FROM grp WHERE id=?1");
     if (!s) return;
-    TStep step(s);
+    TStep step(s, Cache.Generation);
     sqlite3_bind_int64(s, 1, id);
     if (sqlite3_step(s) == SQLITE_ROW) Covered = TNumberSet::Decode(ColumnView(s, 0)).value_or(TNumberSet());
   }
@@ -786,7 +790,7 @@ bool THeaderCache::TWriter::Commit() {
       Open = false;
       return false;
     }
-    TStep step(s);
+    TStep step(s, Cache.Generation);
     sqlite3_bind_int64(s, 1, Id);
     const std::string text = Covered.Encode();
     sqlite3_bind_text(s, 2, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -804,7 +808,7 @@ bool THeaderCache::TWriter::Commit() {
 std::optional<TReadState> THeaderCache::ReadState(int64_t id) {
   sqlite3_stmt* s = Prepare("SELECT read_set, read_store FROM grp WHERE id=?1 AND read_set IS NOT NULL");
   if (!s) return std::nullopt;
-  TStep step(s);
+  TStep step(s, Generation);
   sqlite3_bind_int64(s, 1, id);
   if (sqlite3_step(s) != SQLITE_ROW) return std::nullopt;
   std::optional<TNumberSet> read = TNumberSet::Decode(ColumnView(s, 0));
@@ -815,7 +819,7 @@ std::optional<TReadState> THeaderCache::ReadState(int64_t id) {
 void THeaderCache::SetReadState(int64_t id, const TNumberSet& read, std::string_view storeRanges) {
   sqlite3_stmt* s = Prepare("UPDATE grp SET read_set=?2, read_store=?3 WHERE id=?1");
   if (!s) return;
-  TStep step(s);
+  TStep step(s, Generation);
   sqlite3_bind_int64(s, 1, id);
   const std::string text = read.Encode();
   sqlite3_bind_text(s, 2, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -829,7 +833,7 @@ void THeaderCache::PutBody(int64_t id, int32_t number, std::string_view messageI
     sqlite3_stmt* s =
         Prepare("INSERT OR REPLACE INTO body(grp, number, message_id, text) VALUES(?1, ?2, ?3, ?4)");
     if (!s) return;
-    TStep step(s);
+    TStep step(s, Generation);
     sqlite3_bind_int64(s, 1, id);
     sqlite3_bind_int64(s, 2, number);
     BindView(s, 3, messageId);
@@ -843,7 +847,7 @@ void THeaderCache::PutBody(int64_t id, int32_t number, std::string_view messageI
 std::optional<std::string> THeaderCache::Body(int64_t id, int32_t number) {
   sqlite3_stmt* s = Prepare("SELECT text FROM body WHERE grp=?1 AND number=?2");
   if (!s) return std::nullopt;
-  TStep step(s);
+  TStep step(s, Generation);
   sqlite3_bind_int64(s, 1, id);
   sqlite3_bind_int64(s, 2, number);
   if (sqlite3_step(s) != SQLITE_ROW) return std::nullopt;
@@ -858,7 +862,7 @@ void THeaderCache::DropArticle(int64_t id, int32_t number) {
   sqlite3_stmt* s = Prepare("DELETE FROM body WHERE grp=?1 AND number=?2");
   if (!s) return;
   {
-    TStep step(s);
+    TStep step(s, Generation);
     sqlite3_bind_int64(s, 1, id);
     sqlite3_bind_int64(s, 2, number);
     if (!Check(sqlite3_step(s), "drop article")) return;
@@ -869,7 +873,7 @@ void THeaderCache::DropArticle(int64_t id, int32_t number) {
 int64_t THeaderCache::BodiesSize() {
   sqlite3_stmt* s = Prepare("SELECT COALESCE(SUM(LENGTH(text)), 0) FROM body");
   if (!s) return 0;
-  TStep step(s);
+  TStep step(s, Generation);
   return sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
 }
 
@@ -880,14 +884,14 @@ void THeaderCache::TrimBodies() {
     if (!s) return;
     int64_t oldest = 0, size = 0;
     {
-      TStep step(s);
+      TStep step(s, Generation);
       if (sqlite3_step(s) != SQLITE_ROW) return;
       oldest = sqlite3_column_int64(s, 0);
       size = sqlite3_column_int64(s, 1);
     }
     sqlite3_stmt* d = Prepare("DELETE FROM body WHERE id=?1");
     if (!d) return;
-    TStep step(d);
+    TStep step(d, Generation);
     sqlite3_bind_int64(d, 1, oldest);
     if (!Check(sqlite3_step(d), "trim bodies")) return;
     total -= size;
@@ -900,7 +904,7 @@ int64_t THeaderCache::UsedBytes() {
       "pragma_freelist_count()), "
       "(SELECT page_size FROM pragma_page_size())");
   if (!s) return 0;
-  TStep step(s);
+  TStep step(s, Generation);
   if (sqlite3_step(s) != SQLITE_ROW) return 0;
   return sqlite3_column_int64(s, 0) * sqlite3_column_int64(s, 1);
 }
@@ -916,7 +920,7 @@ void THeaderCache::TrimToBound(int64_t keepId) {
     if (!s) return;
     int64_t oldest = 0;
     {
-      TStep step(s);
+      TStep step(s, Generation);
       sqlite3_bind_int64(s, 1, keepId);
       if (sqlite3_step(s) != SQLITE_ROW) break;
       oldest = sqlite3_column_int64(s, 0);

@@ -220,6 +220,8 @@ class THeaderCache {
   sqlite3* Db = nullptr;
   bool Stopped = false;
   bool InCheck = false;
+  // Moves on each time the file is closed: its statements are gone.
+  uint64_t Generation = 0;
   std::string SetAside;
   std::vector<std::string> Notices;
   std::vector<std::string> Log;

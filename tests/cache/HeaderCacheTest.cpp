@@ -538,3 +538,64 @@ TEST(HeaderCacheTest, KilledWhileWritingTheFileOpensWithWhatWasCommitted) {
 }
 
 }  // namespace
+
+// The file is damaged under a cache already open: each operation that meets
+// it sets the file aside while its own statement is still in hand, and must
+// not touch that statement again (the address sanitizer shows it if it does).
+TEST(HeaderCacheTest, AFileDamagedWhileOpenIsSetAsideByWhateverMeetsIt) {
+  const std::vector<std::pair<const char*, std::function<void(THeaderCache&, int64_t)>>> ops = {
+      {"find group", [](THeaderCache& c, int64_t) { c.FindGroup("s", "g"); }},
+      {"open group", [](THeaderCache& c, int64_t) { c.OpenGroup("s", "g2"); }},
+      {"server range", [](THeaderCache& c, int64_t id) { c.SetServerRange(id, 1, 30000); }},
+      {"rows", [](THeaderCache& c, int64_t id) { c.ForEachRow(id, 1, 30000, [](const TRowView&) {}); }},
+      {"newest row", [](THeaderCache& c, int64_t id) { c.NewestRow(id); }},
+      {"row count", [](THeaderCache& c, int64_t id) { c.RowCount(id); }},
+      {"read state",
+       [](THeaderCache& c, int64_t id) {
+         TNumberSet read;
+         read.Add(1, 5000);
+         c.SetReadState(id, read, "1-5000");
+         c.ReadState(id);
+       }},
+      {"body",
+       [](THeaderCache& c, int64_t id) {
+         c.PutBody(id, 7, "<7@x>", std::string(20000, 'b'));
+         c.Body(id, 7);
+       }},
+      {"drop article", [](THeaderCache& c, int64_t id) { c.DropArticle(id, 9); }},
+      {"drop group", [](THeaderCache& c, int64_t id) { c.DropGroupData(id); }},
+  };
+  for (const auto& [name, op] : ops) {
+    SCOPED_TRACE(name);
+    TTempDir dir;
+    int64_t id = 0, spare = 0;
+    {
+      THeaderCache c(TCacheOptions{});
+      id = c.OpenGroup("s", "g")->Id;
+      WriteRows(c, id, 1, 30000);
+      spare = c.OpenGroup("s", "spare")->Id;
+      WriteRows(c, spare, 1, 10);
+    }
+    THeaderCache cache(TCacheOptions{});
+    ASSERT_TRUE(cache.Enabled());
+    // Every statement made once, so none is made again from a damaged schema.
+    for (const auto& [other, each] : ops) each(cache, spare);
+    // Another connection's change makes the open one read its pages anew;
+    // all of them are in the file itself when it is spoilt.
+    RunSql(cache::CacheFileName, "CREATE TABLE spoil(x); PRAGMA wal_checkpoint(TRUNCATE)");
+    const auto size = static_cast<long>(std::filesystem::file_size(cache::CacheFileName));
+    // Every page's header but the first page's (the schema) spoilt.
+    for (long at = 16384; at < size; at += 16384)
+      Overwrite(cache::CacheFileName, at, std::string(32, '\x5a'));
+    // This one first, then the rest (not every one reads a spoilt page).
+    op(cache, id);
+    for (const auto& [other, each] : ops) each(cache, id);
+    EXPECT_FALSE(cache.SetAsidePath().empty());
+    // The new file goes on working.
+    ASSERT_TRUE(cache.Enabled());
+    const int64_t fresh = cache.OpenGroup("s", "g")->Id;
+    WriteRows(cache, fresh, 1, 10);
+    for (const auto& [other, each] : ops) each(cache, fresh);
+    EXPECT_TRUE(cache.Enabled());
+  }
+}
