@@ -81,8 +81,10 @@ TEST(Body, BodiesBecomeUtf8Text) {
            "--b1\nContent-Type: image/png; name=\"=?UTF-8?Q?ph=C3=B4to?=.png\"\nContent-Transfer-Encoding: "
            "base64\n\n" +
            kPngBase64),
-       "Plain \xC3\xA9.\n\n[part 1.2: text/html, 11 bytes]\n[part 2: image/png, ph\xC3\xB4to.png, 70 "
-       "bytes]\n"},
+       // The HTML half is numbered by its path: second inside the first.
+       "Plain \xC3\xA9.\n\n"
+       "[part "
+       "1.2: text/html, 11 bytes]\n[part 2: image/png, ph\xC3\xB4to.png, 70 bytes]\n"},
       {"HTML only is shown as text",
        {"text/html; charset=utf-8", "quoted-printable"},
        "<p>caf=C3=A9</p>\n",
