@@ -1,6 +1,9 @@
 #include "news/ArticleRec.h"
 
 #include <algorithm>
+#include <array>
+#include <new>
+#include <span>
 #include <unordered_map>
 
 #include "config/StoredState.h"
@@ -17,14 +20,56 @@ std::string_view Cut(std::string_view Text, size_t Limit) {
   return Text.substr(0, BytesOfChars(Text, Limit));
 }
 
+std::string_view CutAuthor(std::string_view Author) {
+  return Author.empty() ? std::string_view("?") : Cut(Author, MaxAuthor);
+}
+
+std::string_view LastReferences(std::string_view Refs) {
+  if (Refs.size() <= MaxReferences) return Refs;
+  // The closest ancestors stand last; a Message-ID cut in two is dropped.
+  Refs = Refs.substr(Refs.size() - MaxReferences);
+  const size_t Blank = Refs.find_first_of(" \t");
+  return Blank == std::string_view::npos ? std::string_view() : Refs.substr(Blank + 1);
+}
+
+// The overview fields, a TAB between two, as SetOverview joins them.
+std::array<std::string_view, 11> OverviewPieces(const TOverviewLine& Line) {
+  return {Line.Subject, "\t", Line.From,  "\t", Line.Date, "\t",
+          Line.Bytes,   "\t", Line.Lines, "\t", Line.Extra};
+}
+
 }  // namespace
 
 TArticleRec::TArticleRec(int32_t Number, std::string_view ListText, std::string_view Author,
                          std::string_view BaseSubject)
     : Number(Number),
       ListText(Cut(ListText, MaxListText)),
-      Author(Author.empty() ? std::string_view("?") : Cut(Author, MaxAuthor)),
+      Author(CutAuthor(Author)),
       BaseSubject(Cut(BaseSubject, MaxBaseSubject)) {}
+
+std::unique_ptr<TArticleRec> TArticleRec::Make(int32_t Number, const TArticleTexts& Texts) {
+  const std::string_view Own[] = {Cut(Texts.ListText, MaxListText), CutAuthor(Texts.Author),
+                                  Cut(Texts.BaseSubject, MaxBaseSubject), Cut(Texts.MessageId, MaxMessageId),
+                                  LastReferences(Texts.References)};
+  if (!Texts.Overview) return Lay(Number, Own, {});
+  const std::array<std::string_view, 11> Fields = OverviewPieces(*Texts.Overview);
+  return Lay(Number, Own, Fields);
+}
+
+std::unique_ptr<TArticleRec> TArticleRec::Lay(int32_t Number, std::span<const std::string_view, 5> Own,
+                                              std::span<const std::string_view> Fields) {
+  size_t Room = TPackedText::LodgingFor(Fields);
+  for (const std::string_view& Text : Own) Room += TPackedText::LodgingFor({&Text, 1});
+  static_assert(alignof(TArticleRec) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ && sizeof(TArticleRec) % 2 == 0);
+  char* const Block = static_cast<char*>(::operator new(sizeof(TArticleRec) + Room));
+  std::unique_ptr<TArticleRec> Rec(new (Block) TArticleRec(Number));
+  TPackedText* const Texts[] = {&Rec->ListText, &Rec->Author, &Rec->BaseSubject, &Rec->MessageId,
+                                &Rec->References};
+  char* At = Block + sizeof(TArticleRec);
+  for (size_t I = 0; I < Own.size(); ++I) At = Texts[I]->LodgeAt(At, Own.subspan(I, 1));
+  Rec->Overview.LodgeAt(At, Fields);
+  return Rec;
+}
 
 void TArticleRec::SetRead(bool Read) {
   if (ListText.empty()) ListText = std::string_view(&UnreadMark, 1);
@@ -33,20 +78,9 @@ void TArticleRec::SetRead(bool Read) {
 
 void TArticleRec::SetMessageId(std::string_view Id) { MessageId = Cut(Id, MaxMessageId); }
 
-void TArticleRec::SetReferences(std::string_view Refs) {
-  if (Refs.size() > MaxReferences) {
-    // The closest ancestors stand last; a Message-ID cut in two is dropped.
-    Refs = Refs.substr(Refs.size() - MaxReferences);
-    const size_t Blank = Refs.find_first_of(" \t");
-    Refs = Blank == std::string_view::npos ? std::string_view() : Refs.substr(Blank + 1);
-  }
-  References = Refs;
-}
+void TArticleRec::SetReferences(std::string_view Refs) { References = LastReferences(Refs); }
 
-void TArticleRec::SetOverview(const TOverviewLine& Line) {
-  Overview.AssignJoined(
-      {Line.Subject, "\t", Line.From, "\t", Line.Date, "\t", Line.Bytes, "\t", Line.Lines, "\t", Line.Extra});
-}
+void TArticleRec::SetOverview(const TOverviewLine& Line) { Overview.AssignJoined(OverviewPieces(Line)); }
 
 bool TArticleRec::HasReplySubject() const {
   // ListText: the read mark, the number, a blank, the subject.

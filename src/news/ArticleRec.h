@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,14 @@ inline constexpr int MaxIndentDepth = 10;
 inline constexpr char UnreadMark = ' ';
 inline constexpr char ReadMark = '*';
 
+// The texts a listed article is made with at once (TArticleRec::Make).
+struct TArticleTexts {
+  std::string_view ListText = {}, Author = {}, BaseSubject = {}, MessageId = {}, References = {};
+  // Its overview fields (see TArticleRec::SetOverview); none when it came
+  // without an overview.
+  const TOverviewLine* Overview = nullptr;
+};
+
 // One listed article. The strings are as the list shows them: under a
 // UTF-8 locale decoded to UTF-8 (news/HeaderText.h), else bytes as the
 // server sent them; the limits count characters.
@@ -37,6 +46,14 @@ class TArticleRec : public ui::TObject {
   // Each string is cut to its limit; an empty Author becomes "?".
   TArticleRec(int32_t Number, std::string_view ListText, std::string_view Author,
               std::string_view BaseSubject);
+  // A record with all its texts, cut as the constructor and the setters
+  // cut them, in a single allocation: a list of many thousands is made
+  // and freed at the allocator's cost of one block per article. A text set
+  // again later takes a block of its own.
+  static std::unique_ptr<TArticleRec> Make(int32_t Number, const TArticleTexts& Texts);
+  // A record from Make is larger than the type; the block is given back
+  // whole, whatever its size.
+  static void operator delete(void* Block) { ::operator delete(Block); }
 
   int32_t Number;
   // Its depth in its reply tree while the list is sorted by References.
@@ -70,6 +87,12 @@ class TArticleRec : public ui::TObject {
 
   bool IsRead() const { return !ListText.empty() && ListText[0] == ReadMark; }
   void SetRead(bool Read);
+
+ private:
+  explicit TArticleRec(int32_t Number) noexcept : Number(Number) {}
+  // Make's block: the five texts of Own, then the pieces of the overview.
+  static std::unique_ptr<TArticleRec> Lay(int32_t Number, std::span<const std::string_view, 5> Own,
+                                          std::span<const std::string_view> Fields);
 };
 
 // The article list. It orders itself by the SortOrder of the parameter

@@ -214,14 +214,15 @@ bool THeaderPasses::SelectGroup() {
 }
 
 void THeaderPasses::AddArticle(int32_t N, int32_t J, std::string_view NumberText, std::string_view Subject,
-                               std::string_view Author, std::string_view BaseSubject) {
+                               TArticleTexts Texts) {
   // One buffer serves every article's list line; the record copies its
-  // texts, cut to their limits, straight into its own.
+  // texts, cut to their limits, straight into its own single block.
   ListLine.assign(1, UnreadMark);
   ListLine += NumberText;
   ListLine += ' ';
   ListLine += Subject;
-  Fresh.push_back(std::make_unique<TArticleRec>(N, ListLine, Author, BaseSubject));
+  Texts.ListText = ListLine;
+  Fresh.push_back(TArticleRec::Make(N, Texts));
   ++Added;
   ++Listed;
   HighestAdded = AnyAdded ? std::max(HighestAdded, J) : J;
@@ -263,7 +264,7 @@ void THeaderPasses::SubjectLine(std::string_view Line) {
         Subject = Decoded;
       }
       Subject = Subject.substr(0, BytesOfChars(Subject, MaxSubject));
-      AddArticle(J, J, NumberText, Subject, "?", StripReply(Subject));
+      AddArticle(J, J, NumberText, Subject, {.Author = "?", .BaseSubject = BaseSubjectOf(Subject)});
     }
   }
   CheckMemory(true);
@@ -292,11 +293,12 @@ void THeaderPasses::OverviewRecord(const std::optional<TOverviewLine>& over) {
       subject = decoded;
     }
     subject = subject.substr(0, BytesOfChars(subject, MaxSubject));
-    AddArticle(over->Number, over->Number, over->NumberText, subject, AuthorOf(FromHeaderLine(over->From)),
-               BaseSubjectOf(subject));
-    Fresh.back()->SetMessageId(over->MessageId);
-    Fresh.back()->SetReferences(over->References);
-    Fresh.back()->SetOverview(*over);
+    AddArticle(over->Number, over->Number, over->NumberText, subject,
+               {.Author = AuthorOf(FromHeaderLine(over->From)),
+                .BaseSubject = BaseSubjectOf(subject),
+                .MessageId = over->MessageId,
+                .References = over->References,
+                .Overview = &*over});
   }
   CheckMemory(true);
 }
@@ -533,9 +535,9 @@ void THeaderPasses::HeadFallback(int32_t From) {
       }
       // A header cut short is no article either.
       if (Ok && !GivenUp) {
-        AddArticle(N, Number, NumberText, Subject, Author, BaseSubject);
-        Fresh.back()->SetMessageId(MessageId);
-        Fresh.back()->SetReferences(References);
+        AddArticle(
+            N, Number, NumberText, Subject,
+            {.Author = Author, .BaseSubject = BaseSubject, .MessageId = MessageId, .References = References});
       }
     }
   }

@@ -106,8 +106,10 @@ class THeaderPasses {
   const std::string& FromHeaderLine(std::string_view Value);
   void ThreadHeaderPass(const std::vector<TRequestRange>& Requests);
   void HeadFallback(int32_t From);
+  // Lists article N (J as the server numbered it when asked): its list
+  // line made of NumberText and Subject, the rest of its texts from Texts.
   void AddArticle(int32_t N, int32_t J, std::string_view NumberText, std::string_view Subject,
-                  std::string_view Author, std::string_view BaseSubject);
+                  TArticleTexts Texts);
   void Publish();
   void CheckMemory(bool Tell);
   // Sets Cut_, and logs it when the list came out short.

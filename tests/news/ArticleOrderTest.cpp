@@ -210,4 +210,67 @@ TEST(ArticleRecord, ReferencesKeepTheirLastWholeMessageIds) {
   EXPECT_EQ(Rec.References, "<a> <b>");
 }
 
+TEST(ArticleRecord, MadeInOneBlockItHoldsWhatTheSettersHoldAndTextsSetLaterOwnTheirBytes) {
+  std::string Refs;
+  for (int I = 0; I < 200; ++I) Refs += (I ? " <" : "<") + std::to_string(1000 + I) + "@example.net>";
+  std::string Umlauts;
+  for (int I = 0; I < 100; ++I) Umlauts += "\xc3\xa4";
+  news::TOverviewLine Over;
+  Over.Subject = "Subject";
+  Over.From = "a@example.net";
+  Over.Date = "1 Jan 2027";
+  Over.Bytes = "1200";
+  Over.Lines = "30";
+  const std::string Xref = "Xref: " + std::string(400, 'x'), OneLongReference(3000, 'r');
+  Over.Extra = Xref;
+  struct TCase {
+    const char* What;
+    news::TArticleTexts Texts;
+  };
+  const TCase Cases[] = {
+      {"short texts", {" 1 Subject", "Ann", "Subject", "<1@x>", "<0@x>", &Over}},
+      {"no author is ?, no overview", {" 1 Subject", "", "Subject", "<1@x>", "", nullptr}},
+      {"each cut to its limit in characters", {Umlauts, Umlauts, Umlauts, Umlauts, Refs, &Over}},
+      {"a Message-ID of 300", {" 1 x", "a", "x", std::string_view(Refs).substr(0, 300), "", &Over}},
+      {"one reference too long for the limit", {" 1 x", "a", "x", "<1@x>", OneLongReference, nullptr}},
+      {"nothing at all", {}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TArticleRec Set(7, C.Texts.ListText, C.Texts.Author, C.Texts.BaseSubject);
+    Set.SetMessageId(C.Texts.MessageId);
+    Set.SetReferences(C.Texts.References);
+    if (C.Texts.Overview) Set.SetOverview(*C.Texts.Overview);
+    std::unique_ptr<TArticleRec> Made = TArticleRec::Make(7, C.Texts);
+    EXPECT_EQ(Made->Number, 7);
+    EXPECT_EQ(Made->ListText, Set.ListText);
+    EXPECT_EQ(Made->Author, Set.Author);
+    EXPECT_EQ(Made->BaseSubject, Set.BaseSubject);
+    EXPECT_EQ(Made->MessageId, Set.MessageId);
+    EXPECT_EQ(Made->References, Set.References);
+    EXPECT_EQ(Made->Overview, Set.Overview);
+
+    // Marked, set again and copied, then the record goes: what was taken
+    // from it, and what it was given, stays readable.
+    Made->SetRead(true);
+    EXPECT_TRUE(Made->IsRead());
+    EXPECT_EQ(Made->ListText.substr(1), Set.ListText.empty() ? "" : Set.ListText.substr(1));
+    const news::TPackedText Subject = Made->BaseSubject;
+    Made->SetMessageId("<later@x>");
+    Made->SetReferences("<a> <b>");
+    Made->Author = std::string("Someone later");
+    Made->SetOverview(Over);
+    EXPECT_EQ(Made->MessageId, "<later@x>");
+    EXPECT_EQ(Made->References, "<a> <b>");
+    EXPECT_EQ(Made->Author, "Someone later");
+    EXPECT_EQ(Made->Overview, Set.Overview.empty() ? TArticleRec::Make(1, {.Overview = &Over})->Overview.str()
+                                                   : Set.Overview.str());
+    Made->SetRead(false);
+    EXPECT_FALSE(Made->IsRead());
+    std::unique_ptr<ui::TObject> Owned = std::move(Made);
+    Owned.reset();
+    EXPECT_EQ(Subject, Set.BaseSubject);
+  }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -66,6 +67,43 @@ TEST(PackedText, PiecesJoinIntoOneText) {
   EXPECT_EQ(t, longer + "|Subject\t\tFrom") << "a piece of itself, across the long form";
   t.AssignJoined({"", ""});
   EXPECT_TRUE(t.empty());
+}
+
+TEST(PackedText, ALodgedTextReadsItsOwnersBytesAndAnyCopyOrNewValueHasItsOwn) {
+  // Either side of the one-byte length, and an odd length that needs a
+  // byte of padding before the next text.
+  for (size_t n : {size_t{0}, size_t{1}, size_t{2}, size_t{254}, size_t{255}, size_t{300}}) {
+    SCOPED_TRACE(n);
+    const std::string text = Pattern(n), behind = Pattern(7);
+    const size_t room = TPackedText::LodgingFor({text});
+    EXPECT_EQ(room % 2, 0u);
+    EXPECT_GE(room, n);
+    auto storage = std::make_unique<char[]>(room + TPackedText::LodgingFor({behind}));
+    TPackedText first, second;
+    char* next = first.LodgeAt(storage.get(), {text});
+    EXPECT_EQ(next, storage.get() + room);
+    second.LodgeAt(next, {behind});
+    EXPECT_EQ(first, text) << "the text behind it did not write over it";
+    EXPECT_EQ(second, behind);
+    EXPECT_EQ(first.empty(), n == 0);
+
+    TPackedText copied = first;
+    TPackedText moved = std::move(second);
+    TPackedText setAgain;
+    setAgain.LodgeAt(next, {behind});
+    setAgain = "again";
+    if (n) {
+      first.SetAt(0, '*');
+      EXPECT_NE(std::string_view(storage.get(), room).find('*'), std::string_view::npos)
+          << "a mark is set in the owner's bytes";
+    }
+    storage.reset();
+    // Read after the owner's bytes are gone: each has a block of its own.
+    EXPECT_EQ(copied, text);
+    EXPECT_EQ(moved, behind);
+    EXPECT_TRUE(second.empty());  // NOLINT: a moved-from text is empty
+    EXPECT_EQ(setAgain, "again");
+  }
 }
 
 TEST(PackedText, ReadsAndJoinsLikeAString) {
