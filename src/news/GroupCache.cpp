@@ -168,39 +168,53 @@ TGroupCache::~TGroupCache() = default;
 
 bool TGroupCache::Active() const { return Cache && Cache->Enabled(); }
 
-void TGroupCache::Begin(int32_t low, int32_t high,
-                        const std::function<std::optional<std::string>(int32_t)>& messageIdOf,
-                        const std::function<void(const std::string&)>& log) {
+void TGroupCache::Begin(int32_t low, int32_t high, const std::function<void(const std::string&)>& log) {
   if (!Active()) return;
-  bool renumbered = false;
+  Low = low;
+  High = high;
+  ToConfirm.reset();
   std::string why;
-  if (LastHigh > high || (LastLow > 0 && low < LastLow && low <= high)) {
-    renumbered = true;
+  if (LastHigh > high || (LastLow > 0 && low < LastLow && low <= high))
     why = "the server's numbers went back from " + std::to_string(LastLow) + "-" + std::to_string(LastHigh) +
           " to " + std::to_string(low) + "-" + std::to_string(high);
-  }
-  if (!renumbered) {
+  if (why.empty()) {
     if (std::optional<std::pair<int32_t, std::string>> newest = Cache->NewestRow(Id)) {
-      if (newest->first > high) {
-        renumbered = true;
+      if (newest->first > high)
         why = "article " + std::to_string(newest->first) + " lies above the server's last number";
-      } else if (newest->first >= low) {
-        const std::optional<std::string> id = messageIdOf(newest->first);
-        if (id && *id != newest->second) {
-          renumbered = true;
-          why = "article " + std::to_string(newest->first) + " is another article now";
-        }
-      }
+      else if (newest->first >= low)
+        // Asked of the server by the one who lists: with the overview of
+        // the new articles when it can, so that it costs no request.
+        ToConfirm = std::move(newest);
     }
   }
-  if (renumbered) {
-    log("--- cache: " + why + ": the group was renumbered, its cache is fetched anew");
-    Cache->DropGroupData(Id);
-    CoveredSet.Clear();
-  }
+  if (!why.empty()) DropData(why, log);
   Cache->SetServerRange(Id, low, high);
   if (low > 1) CoveredSet.Remove(1, low - 1);
   if (!Active()) CoveredSet.Clear();
+}
+
+std::optional<int32_t> TGroupCache::Unconfirmed() const {
+  if (!Active() || !ToConfirm) return std::nullopt;
+  return ToConfirm->first;
+}
+
+bool TGroupCache::Confirm(std::optional<std::string_view> serverId,
+                          const std::function<void(const std::string&)>& log) {
+  if (!Active() || !ToConfirm) return false;
+  const std::pair<int32_t, std::string> newest = std::move(*ToConfirm);
+  ToConfirm.reset();
+  if (!serverId || *serverId == newest.second) return false;
+  // Rows kept meanwhile came with rows of the old numbering: none stays.
+  Writer.reset();
+  DropData("article " + std::to_string(newest.first) + " is another article now", log);
+  Cache->SetServerRange(Id, Low, High);
+  return true;
+}
+
+void TGroupCache::DropData(const std::string& why, const std::function<void(const std::string&)>& log) {
+  log("--- cache: " + why + ": the group was renumbered, its cache is fetched anew");
+  Cache->DropGroupData(Id);
+  CoveredSet.Clear();
 }
 
 std::vector<TGroupCache::TPiece> TGroupCache::Split(int32_t first, int32_t last) const {

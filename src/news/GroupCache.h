@@ -80,11 +80,19 @@ class TGroupCache {
 
   // The server answered GROUP with Low..High. What the cache holds is
   // checked against it: numbers below Low leave; when the numbers went
-  // backwards, or the newest cached article has another Message-ID on the
-  // server now (MessageIdOf asks it; nothing when it cannot tell), the
-  // group was renumbered and its cache is dropped (Log hears of it).
-  void Begin(int32_t Low, int32_t High, const std::function<std::optional<std::string>(int32_t)>& MessageIdOf,
-             const std::function<void(const std::string&)>& Log);
+  // backwards the group was renumbered and its cache is dropped (Log hears
+  // of it, here and at Confirm).
+  void Begin(int32_t Low, int32_t High, const std::function<void(const std::string&)>& Log);
+  // The newest cached article, while the server has still to tell which
+  // article that number is now; nothing once told, or when there is nothing
+  // to ask (no rows, or the number lies below the server's first).
+  std::optional<int32_t> Unconfirmed() const;
+  // What the server tells of Unconfirmed(): its Message-ID, or nothing
+  // when it cannot tell. Another Message-ID than the cached one means the
+  // group was renumbered: its cache is dropped, the log hears of it, and
+  // true is returned; whatever was taken from the cache since Begin is of
+  // other articles, and everything is asked of the server anew.
+  bool Confirm(std::optional<std::string_view> ServerId, const std::function<void(const std::string&)>& Log);
 
   // A request split into what the cache holds (FromCache) and what the
   // server is asked for, in number order.
@@ -114,11 +122,19 @@ class TGroupCache {
   int64_t GroupId() const { return Id; }
 
  private:
+  // The group was renumbered (Why says how): its cache goes.
+  void DropData(const std::string& Why, const std::function<void(const std::string&)>& Log);
+
   cache::THeaderCache* Cache;
   int64_t Id = 0;
   // The server's numbers at the group's last opening.
   int32_t LastLow = 0;
   int32_t LastHigh = 0;
+  // The server's numbers at this opening.
+  int32_t Low = 0;
+  int32_t High = 0;
+  // The newest cached article and its Message-ID, until Confirm.
+  std::optional<std::pair<int32_t, std::string>> ToConfirm;
   cache::TNumberSet CoveredSet;
   cache::TNumberSet Read;
   std::unique_ptr<cache::THeaderCache::TWriter> Writer;

@@ -275,7 +275,17 @@ bool THeaderPasses::IsRead(int32_t n) const {
 }
 
 void THeaderPasses::OverviewLine(std::string_view line) {
+  if (Renumbered) return;
   const std::optional<TOverviewLine> over = ParseOverviewLine(line);
+  if (over && ConfirmAt != 0 && over->Number >= ConfirmAt) {
+    // A first line past it: the server lacks the article, or its overview
+    // does; STAT is asked after the pass.
+    if (over->Number == std::exchange(ConfirmAt, 0)) {
+      // Cached already, and listed from the cache when unread.
+      Renumbered = Cache->Confirm(over->MessageId, CacheLog());
+      return;
+    }
+  }
   // Every line is kept, read or not: the next opening takes them from the
   // cache whatever the read marks are then.
   if (over && Cache) Cache->Keep(*over);
@@ -332,7 +342,9 @@ THeaderPasses::TAsked THeaderPasses::OverviewFromServer(const std::string& comma
     return reply.Code == nntp::reply::NoArticleInRange || reply.Done();
   };
   const nntp::TReply first = Ask(command + RangeText(pieces[0]), nntp::reply::OverviewFollows, each);
+  ConfirmAt = 0;
   if (GivenUp) return TAsked::GivenUp;
+  if (Renumbered) return TAsked::Renumbered;
   if (!answered(first)) {
     refusedFrom = range.Start;
     return TAsked::Refused;
@@ -363,6 +375,34 @@ THeaderPasses::TAsked THeaderPasses::OverviewFromServer(const std::string& comma
 }
 
 size_t THeaderPasses::OverviewPass(std::vector<TRequestRange>& requests) {
+  const std::vector<TRequestRange> asked = requests;
+  const size_t answered = OverviewRequests(requests);
+  // No overview line told which article the newest cached number is now.
+  if (Cache && Cache->Unconfirmed() && !Renumbered && !GivenUp)
+    Renumbered = Cache->Confirm(ServerMessageId(*Cache->Unconfirmed()), CacheLog());
+  if (!Renumbered) return answered;
+  // What came from the cache was of other articles.
+  Renumbered = false;
+  ForgetListed();
+  requests = asked;
+  if (GivenUp) return requests.size();
+  if (OverviewCommand(Conn.Capabilities, Support) == nullptr) return 0;
+  return OverviewRequests(requests);
+}
+
+std::function<void(const std::string&)> THeaderPasses::CacheLog() {
+  return [this](const std::string& line) { Conn.Log(line); };
+}
+
+void THeaderPasses::ForgetListed() {
+  Fresh.clear();
+  Added = 0;
+  Listed = 0;
+  AnyAdded = false;
+  HighestAdded = 0;
+}
+
+size_t THeaderPasses::OverviewRequests(std::vector<TRequestRange>& requests) {
   const std::string command = std::string(OverviewCommand(Conn.Capabilities, Support)) + " ";
   for (size_t i = 0; i < requests.size(); ++i) {
     // What the cache holds is read from it, the rest asked for, in number
@@ -375,13 +415,21 @@ size_t THeaderPasses::OverviewPass(std::vector<TRequestRange>& requests) {
         CachedLines(piece.First, piece.Last);
         continue;
       }
+      // The new articles' overview starts one line early, at the newest
+      // cached article: its Message-ID tells whether the numbers still
+      // name the articles cached, without a request of its own.
+      int32_t from = piece.First;
+      if (Cache && Cache->Unconfirmed() && *Cache->Unconfirmed() == piece.First - 1) {
+        from = piece.First - 1;
+        ConfirmAt = from;
+      }
       int32_t refusedFrom = piece.First;
-      const TAsked asked = OverviewFromServer(command, {piece.First, piece.Last}, refusedFrom);
-      if (asked == TAsked::GivenUp) break;
+      const TAsked asked = OverviewFromServer(command, {from, piece.Last}, refusedFrom);
+      if (asked == TAsked::GivenUp || asked == TAsked::Renumbered) return requests.size();
       if (asked == TAsked::Refused) {
         // What was listed of the request stays; the rest goes the old way.
         Support.OverFailed = true;
-        requests[i].Start = refusedFrom;
+        requests[i].Start = std::max(refusedFrom, piece.First);
         return i;
       }
     }
@@ -550,10 +598,7 @@ bool THeaderPasses::Run() {
     Conn.Log("--- GROUP " + Group.Name + "  " + std::to_string(Low) + "->" + std::to_string(High));
   Group.FirstArticle = Low;
   Group.LastArticle = High;
-  if (Cache && OverviewCommand(Conn.Capabilities, Support) != nullptr)
-    Cache->Begin(
-        Low, High, [this](int32_t n) { return ServerMessageId(n); },
-        [this](const std::string& line) { Conn.Log(line); });
+  if (Cache && OverviewCommand(Conn.Capabilities, Support) != nullptr) Cache->Begin(Low, High, CacheLog());
   Events.Started();
 
   std::vector<TRequestRange> Requests;

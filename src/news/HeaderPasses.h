@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -91,8 +92,15 @@ class THeaderPasses {
   void SubjectLine(std::string_view Line);
   void AuthorPass(const std::vector<TRequestRange>& Requests);
   // The number of requests answered when one was refused, else all of them;
-  // a request refused part way starts where the refusal began.
+  // a request refused part way starts where the refusal began. A group
+  // found renumbered on the way is listed again, all from the server.
   size_t OverviewPass(std::vector<TRequestRange>& Requests);
+  // One pass over the requests, the cache's lines and the server's.
+  size_t OverviewRequests(std::vector<TRequestRange>& Requests);
+  // Forgets the articles listed so far, before they are published.
+  void ForgetListed();
+  // What the cache has to say goes into the connection log.
+  std::function<void(const std::string&)> CacheLog();
   void OverviewLine(std::string_view Line);
   // An article of the overview, from the server or the cache; nothing for
   // a line that was none.
@@ -126,7 +134,7 @@ class THeaderPasses {
   nntp::TReply Collect(int Expect, F&& Each);
   // One overview range the cache does not hold, from the server; Refused
   // sets RefusedFrom to where what was not listed begins.
-  enum class TAsked { Answered, Refused, GivenUp };
+  enum class TAsked { Answered, Refused, GivenUp, Renumbered };
   TAsked OverviewFromServer(const std::string& Command, TRequestRange Range, int32_t& RefusedFrom);
   nntp::TReadOptions BlockOptions(nntp::TLineSink& Sink);
 
@@ -150,6 +158,13 @@ class THeaderPasses {
   // list ends with what was read, and nothing more is asked, so no article
   // the server did not get to name is taken for read later.
   bool GivenUp = false;
+  // The newest cached article, whose overview line comes first in the
+  // reply being read so that its Message-ID is compared with the cached
+  // one; 0 when no line is awaited for that.
+  int32_t ConfirmAt = 0;
+  // The server named the newest cached article otherwise: the rest of the
+  // reply is read off unused, and the list is made again from the server.
+  bool Renumbered = false;
   // The articles added, in the order they came; they join Articles in one
   // step.
   std::vector<std::unique_ptr<TArticleRec>> Fresh;

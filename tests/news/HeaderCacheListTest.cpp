@@ -126,17 +126,62 @@ std::string UncachedSecondList(const char* scenario) {
   return Listed(app.H.State());
 }
 
-TEST(HeaderCacheList, OnlyTheNewArticlesAreAskedForAndTheListHasThemAll) {
-  const std::string uncached = UncachedSecondList("cachegrow");
-  nettest::TNntpPeer peer("cachegrow");
-  TReaderApp app(peer.Server(), {{CacheGroup, {}}});
-  app.Open();
-  app.Command(config::cmDone);
-  Reconnect(app);
-  app.Open();
-  EXPECT_EQ(Joined(SentFromGroup(peer, 2)), "GROUP ravlok.peer.cache\nSTAT 3103\nOVER 3104-3153\n");
-  EXPECT_EQ(Listed(app.H.State()), uncached);
-  EXPECT_EQ(app.H.State().Reading.Articles->Count(), 3050);
+// The list without the line of article N.
+std::string ListedWithout(const news::TNewsState& state, int32_t n) {
+  std::string text = Listed(state);
+  const std::string start = std::to_string(n) + "|";
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at) + 1;
+    if (text.compare(at, start.size(), start) == 0)
+      text.erase(at, end - at);
+    else
+      at = end;
+  }
+  return text;
+}
+
+// New articles are asked for from the newest cached one on: its overview
+// line tells whether the numbers still name the cached articles, and only
+// where it cannot tell does STAT ask.
+TEST(HeaderCacheList, OnlyTheNewArticlesAreAskedForAndTheNewestCachedOneIsCheckedOnTheWay) {
+  constexpr const char* Refetch = "OVER 101-149\nOVER 151-999\nOVER 1001-1999\nOVER 2001-3153\n";
+  struct TCase {
+    const char* Scenario;
+    std::string Sent;
+    bool Renumbered;
+    // Article 3103 is listed from the cache though the server lacks it now
+    // (as any cancelled article is until reading it fails).
+    bool CachedNewest;
+  };
+  const TCase cases[] = {
+      {"cachegrow", "OVER 3103-3153\n", false, false},
+      {"cachegrowrenumber", std::string("OVER 3103-3153\n") + Refetch, true, false},
+      {"cachegrowgone", "OVER 3103-3153\nSTAT 3103\n", false, true},
+      {"cachegrowunlisted", std::string("OVER 3103-3153\nSTAT 3103\n") + Refetch, true, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Scenario);
+    const std::string uncached = UncachedSecondList(c.Scenario);
+    nettest::TNntpPeer peer(c.Scenario);
+    TReaderApp app(peer.Server(), {{CacheGroup, {}}});
+    app.Open();
+    app.Command(config::cmDone);
+    Reconnect(app);
+    app.Open();
+    EXPECT_EQ(Joined(SentFromGroup(peer, 2)), "GROUP ravlok.peer.cache\n" + c.Sent);
+    EXPECT_EQ(c.CachedNewest ? ListedWithout(app.H.State(), 3103) : Listed(app.H.State()), uncached);
+    EXPECT_EQ(app.H.State().Reading.Articles->Count(),
+              std::count(uncached.begin(), uncached.end(), '\n') + (c.CachedNewest ? 1 : 0));
+    EXPECT_EQ(articletest::LoggedStarting("--- cache: article 3103 is another article now") != "",
+              c.Renumbered);
+    app.Command(config::cmDone);
+    // Whatever the second opening found, the cache serves the next one.
+    Reconnect(app);
+    app.Open();
+    EXPECT_EQ(Joined(SentFromGroup(peer, 3)), "GROUP ravlok.peer.cache\nSTAT 3153\n");
+    EXPECT_EQ(c.CachedNewest ? ListedWithout(app.H.State(), 3103) : Listed(app.H.State()), uncached);
+    app.Command(config::cmDone);
+  }
 }
 
 TEST(HeaderCacheList, ARenumberedGroupIsNoticedAndFetchedAnew) {

@@ -1458,10 +1458,14 @@ class Wire:
 # count: from the second one on, "cachegrow" has 50 more articles and
 # "cacherenumber" the same numbers for other articles (another Message-ID,
 # another subject), as a server whose group was made anew, and
-# "cachecancel" lacks article 500 (cancelled).
+# "cachecancel" lacks article 500 (cancelled). The scenario's "cache" words
+# combine: "grow renumber" is a group made anew that has grown since,
+# "gone" lacks the last article 3103, and "unlisted" leaves 3103 out of the
+# overview (STAT still knows it).
 CACHE_CONNECTIONS = [0]
 CACHE_GONE = {150, 1000, 2000}
 CACHE_CANCELLED = 500
+CACHE_LAST = 3103
 
 
 def cache_article(n, second):
@@ -1480,15 +1484,22 @@ def cache_article(n, second):
     return (subject, sender, ids, b"<%d%s@cache.example>" % (n, suffix))
 
 
-def cache_group(session):
-    scenario = session.scenario.get("cache", "")
+def cache_words(session):
+    """The scenario's cache words in force on this connection."""
     later = getattr(session, "cache_connection", 1) > 1
-    numbers = [n for n in range(101, 3104) if n not in CACHE_GONE]
-    if scenario == "grow" and later:
-        numbers += list(range(3104, 3154))
-    if scenario == "cancel" and later:
+    return set(session.scenario.get("cache", "").split()) if later else set()
+
+
+def cache_group(session):
+    words = cache_words(session)
+    numbers = [n for n in range(101, CACHE_LAST + 1) if n not in CACHE_GONE]
+    if "grow" in words:
+        numbers += list(range(CACHE_LAST + 1, CACHE_LAST + 51))
+    if "cancel" in words:
         numbers.remove(CACHE_CANCELLED)
-    return {n: cache_article(n, scenario == "renumber" and later) for n in numbers}
+    if "gone" in words:
+        numbers.remove(CACHE_LAST)
+    return {n: cache_article(n, "renumber" in words) for n in numbers}
 
 
 def cmd_cache_capabilities(session, args):
@@ -1513,6 +1524,8 @@ def cmd_cache_over(session, args):
         return line(b"501 bad range")
     if not numbers:
         return line(b"423 no articles in that range")
+    if "unlisted" in cache_words(session) and CACHE_LAST in numbers:
+        numbers.remove(CACHE_LAST)
     lines = []
     for n in numbers:
         subject, sender, refs, mid = articles[n]
@@ -1557,6 +1570,12 @@ SCENARIOS.update({
     "cacherenumber": {"greeting": GREET_200, "cache": "renumber", "commands": CACHE_COMMANDS},
     # From the second connection on article 500 is cancelled.
     "cachecancel": {"greeting": GREET_200, "cache": "cancel", "commands": CACHE_COMMANDS},
+    # From the second connection on: 50 new articles, and the group made
+    # anew before them; or the last cached article cancelled; or made anew
+    # with the last article left out of the overview.
+    "cachegrowrenumber": {"greeting": GREET_200, "cache": "grow renumber", "commands": CACHE_COMMANDS},
+    "cachegrowgone": {"greeting": GREET_200, "cache": "grow gone", "commands": CACHE_COMMANDS},
+    "cachegrowunlisted": {"greeting": GREET_200, "cache": "grow renumber unlisted", "commands": CACHE_COMMANDS},
 })
 
 
