@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "config/Commands.h"
@@ -16,7 +17,7 @@ namespace config {
 
 namespace {
 
-class TWaitBox : public ui::TDialog {
+class TWaitBox final : public ui::TDialog {
  public:
   using TDialog::TDialog;
   void Draw() override {
@@ -40,8 +41,10 @@ TWaitBox* FindWaitBox() {
   // From the front: the box is nearly always the last view put up, and a
   // count is shown for every line of a long list.
   const std::vector<ui::TView*>& views = app->Desktop->Children();
+  // The type compared, not cast to: the class has no heirs, and a cast
+  // looked up for every line cost more than the count's drawing.
   for (auto it = views.rbegin(); it != views.rend(); ++it)
-    if (auto* box = dynamic_cast<TWaitBox*>(*it)) return box;
+    if (*it && typeid(**it) == typeid(TWaitBox)) return static_cast<TWaitBox*>(*it);
   return nullptr;
 }
 
