@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <new>
 #include <span>
 #include <unordered_map>
@@ -153,7 +154,33 @@ std::vector<std::unique_ptr<TArticleRec>> TArticleCollection::TakeAll() {
   return Items;
 }
 
+namespace {
+
+// Ahead of a pass over the records: each stands in a heap block of its own,
+// and a pass that waits for each in turn takes longer than its work.
+constexpr size_t PrefetchAhead = 8;
+
+// Every number rises above the one before it, the first above After.
+bool RisesAbove(const std::vector<std::unique_ptr<TArticleRec>>& Items, int64_t After) {
+  for (size_t I = 0; I < Items.size(); ++I) {
+    if (I + PrefetchAhead < Items.size()) __builtin_prefetch(Items[I + PrefetchAhead].get());
+    if (Items[I]->Number <= After) return false;
+    After = Items[I]->Number;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TArticleCollection::InsertAll(std::vector<std::unique_ptr<TArticleRec>> Items) {
+  // By number a fetch hands over rising numbers above those listed: they
+  // are the end of the list as they stand, and the list's records are not
+  // looked at again.
+  if (SortByNumber(Params_) &&
+      RisesAbove(Items, Count() > 0 ? int64_t{Article(Count() - 1)->Number} : INT64_MIN)) {
+    for (auto& Item : Items) AtInsert(Count(), std::move(Item));
+    return;
+  }
   // Inserting one at a time costs a search and a move of the items behind
   // each new one; the orders it makes are built here directly. What the
   // collection holds already stands first, as if inserted before.

@@ -219,13 +219,6 @@ void ScoreRange(const std::vector<TArticleRec*>& articles, size_t from, size_t t
 // own over the same rules (which the scorers only read): its records are
 // apart, and nothing else runs while they work.
 void ScoreAll(TNewsState& state, const std::vector<TArticleRec*>& articles, score::TScorer& scorer) {
-  if (scorer.Empty()) {
-    for (TArticleRec* article : articles) {
-      article->Score = 0;
-      article->Scored = true;
-    }
-    return;
-  }
   constexpr size_t PerThread = 4096;
   constexpr unsigned MaxThreads = 8;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -275,19 +268,36 @@ void ScoreArticles(TNewsState& state, const std::string& group, bool again, bool
   score::TScorer& scorer = ScorerFor(state, group);
   const TScoreLimits limits = ScoreLimits(state);
   TArticleCollection& list = *state.Reading.Articles;
-  std::vector<TArticleRec*> due;
-  for (int i = 0; i < list.Count(); ++i)
-    if (again || !list.Article(i)->Scored) due.push_back(list.Article(i));
-  ScoreAll(state, due, scorer);
   bool anyKilled = false;
-  for (int i = 0; i < list.Count(); ++i) {
-    TArticleRec& article = *list.Article(i);
+  const auto settle = [&](TArticleRec& article) {
     if (article.Score <= limits.Kill) {
       anyKilled = true;
       if (keepKilled) article.SetRead(true);
     } else if (article.Score < limits.Read) {
       article.SetRead(true);
     }
+  };
+  if (scorer.Empty()) {
+    // Without a rule every score is 0: one pass over the records gives it
+    // and settles the marks, the records fetched ahead (each is a heap
+    // block of its own, and a pass that waits for each in turn takes longer
+    // than its work).
+    constexpr int ahead = 8;
+    for (int i = 0; i < list.Count(); ++i) {
+      if (i + ahead < list.Count()) __builtin_prefetch(list.Article(i + ahead), 1);
+      TArticleRec& article = *list.Article(i);
+      if (again || !article.Scored) {
+        article.Score = 0;
+        article.Scored = true;
+      }
+      settle(article);
+    }
+  } else {
+    std::vector<TArticleRec*> due;
+    for (int i = 0; i < list.Count(); ++i)
+      if (again || !list.Article(i)->Scored) due.push_back(list.Article(i));
+    ScoreAll(state, due, scorer);
+    for (int i = 0; i < list.Count(); ++i) settle(*list.Article(i));
   }
   if (!anyKilled || keepKilled) return;
   std::vector<std::unique_ptr<TArticleRec>> kept;

@@ -95,6 +95,53 @@ TEST(ArticleOrder, NumberOrderKeepsTheFirstOfTwoEqualNumbers) {
   EXPECT_EQ(List.Article(0)->BaseSubject, "first");
 }
 
+// By number, a batch of rising numbers above those listed goes to the end
+// as it stands; any other batch is sorted in, the first of two equal
+// numbers kept, the same as inserting one at a time.
+TEST(ArticleOrder, ByNumberABatchInOrderOrNotGivesTheSameList) {
+  struct TCase {
+    std::vector<int32_t> Listed;
+    std::vector<int32_t> Batch;
+    std::vector<int32_t> Want;
+  };
+  const TCase Cases[] = {
+      // Rising, into an empty list.
+      {{}, {1, 2, 5, 9}, {1, 2, 5, 9}},
+      // Rising above the last listed.
+      {{1, 3}, {4, 8}, {1, 3, 4, 8}},
+      // Its first number is already listed: the listed one stays.
+      {{1, 3}, {3, 4}, {1, 3, 4}},
+      // It reaches back below the last listed.
+      {{1, 5}, {2, 6}, {1, 2, 5, 6}},
+      // A number twice in a row: the first of them stays.
+      {{}, {1, 2, 2, 3}, {1, 2, 3}},
+      // Falling.
+      {{}, {9, 4, 1}, {1, 4, 9}},
+      // Nothing.
+      {{2}, {}, {2}},
+  };
+  TSortOrder Order(0);
+  for (const TCase& C : Cases) {
+    TArticleCollection One(Order.Params), All(Order.Params);
+    std::vector<std::unique_ptr<TArticleRec>> Batch;
+    for (int32_t N : C.Listed) {
+      One.Insert(Article(N, "listed"));
+      All.Insert(Article(N, "listed"));
+    }
+    for (size_t I = 0; I < C.Batch.size(); ++I) {
+      const std::string Subject = "new" + std::to_string(I);
+      One.Insert(Article(C.Batch[I], Subject));
+      Batch.push_back(Article(C.Batch[I], Subject));
+    }
+    All.InsertAll(std::move(Batch));
+    const std::string Trace = ::testing::PrintToString(C.Listed) + " + " + ::testing::PrintToString(C.Batch);
+    EXPECT_EQ(Numbers(All), C.Want) << Trace;
+    ASSERT_EQ(Numbers(One), Numbers(All)) << Trace;
+    for (int I = 0; I < One.Count(); ++I)
+      EXPECT_EQ(One.Article(I)->BaseSubject, All.Article(I)->BaseSubject) << Trace;
+  }
+}
+
 TEST(ArticleOrder, SwitchingToNumbersAndBackGivesTheSameThreads) {
   TSortOrder Order(1);
   auto List = std::make_unique<TArticleCollection>(Order.Params);

@@ -252,4 +252,64 @@ TEST(ScoreRules, LongListsScoreAsOneScorerWould) {
   state.Reading.Articles.reset();
 }
 
+// Without a score file every article scores 0, and the thresholds still
+// decide what 0 means: a later scoring of the same file leaves a scored
+// article alone unless asked again.
+TEST(ScoreRules, WithoutAScoreFileTheThresholdsStillApplyToScoreZero) {
+  testing_support::TAppHarness h;
+  h.WriteCompleteParams();
+  h.Start();
+  h.Run();
+  news::TNewsState& state = h.State();
+  const config::TSettings saved = state.Stored.Settings;
+  state.Stored.Params.SortOrder.Set(config::SortOrderNumber);
+  struct TCase {
+    const char* Settings;
+    int Listed;
+    int Read;
+  };
+  const TCase cases[] = {
+      // The defaults: 0 neither kills nor marks read.
+      {"", 4, 1},
+      // A read score above 0 marks every article read.
+      {"score_read = 1\n", 4, 4},
+      // A kill score of 0 takes every article out.
+      {"score_kill = 0\n", 0, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Settings);
+    state.Stored.Settings.Reset();
+    EXPECT_TRUE(state.Stored.Settings.Parse(c.Settings).empty());
+    state.Reading.Articles = std::make_unique<news::TArticleCollection>(state.Stored.Params);
+    std::vector<std::unique_ptr<news::TArticleRec>> records;
+    for (int32_t n = 1; n <= 4; ++n)
+      records.push_back(std::make_unique<news::TArticleRec>(n, " " + std::to_string(n) + " s", "a", "s"));
+    records[2]->SetRead(true);
+    state.Reading.Articles->InsertAll(std::move(records));
+    state.Reading.KilledArticles = 0;
+    news::ScoreArticles(state, "g");
+    const news::TArticleCollection& list = *state.Reading.Articles;
+    ASSERT_EQ(list.Count(), c.Listed);
+    EXPECT_EQ(state.Reading.KilledArticles, 4 - c.Listed);
+    int read = 0;
+    for (int i = 0; i < list.Count(); ++i) {
+      EXPECT_EQ(list.Article(i)->Score, 0) << list.Article(i)->Number;
+      EXPECT_TRUE(list.Article(i)->Scored);
+      read += list.Article(i)->IsRead();
+    }
+    EXPECT_EQ(read, c.Read);
+  }
+  // Scored once, an article keeps its score until it is scored again.
+  state.Stored.Settings = saved;
+  state.Reading.Articles = std::make_unique<news::TArticleCollection>(state.Stored.Params);
+  state.Reading.Articles->Insert(std::make_unique<news::TArticleRec>(1, " 1 s", "a", "s"));
+  news::ScoreArticles(state, "g");
+  state.Reading.Articles->Article(0)->Score = 5;
+  news::ScoreArticles(state, "g");
+  EXPECT_EQ(state.Reading.Articles->Article(0)->Score, 5);
+  news::ScoreArticles(state, "g", true);
+  EXPECT_EQ(state.Reading.Articles->Article(0)->Score, 0);
+  state.Reading.Articles.reset();
+}
+
 }  // namespace
