@@ -105,12 +105,13 @@ constexpr int32_t BlockRows = 128;
 // reads for it.
 constexpr int NewFilePageSize = 16384;
 
-void PutVarint(std::string& out, uint32_t v) {
+char* PutVarint(char* out, uint32_t v) {
   while (v >= 0x80) {
-    out += static_cast<char>((v & 0x7f) | 0x80);
+    *out++ = static_cast<char>((v & 0x7f) | 0x80);
     v >>= 7;
   }
-  out += static_cast<char>(v);
+  *out++ = static_cast<char>(v);
+  return out;
 }
 
 bool TakeVarint(std::string_view& in, uint32_t& v) {
@@ -125,13 +126,21 @@ bool TakeVarint(std::string_view& in, uint32_t& v) {
   return false;
 }
 
+// Appends the row: room is made once, for a dozen short fields.
 void PutRow(std::string& out, const TRowView& row) {
-  PutVarint(out, static_cast<uint32_t>(row.Number));
-  for (std::string_view field :
-       {row.Subject, row.From, row.Date, row.MessageId, row.References, row.Bytes, row.Lines, row.Extra}) {
-    PutVarint(out, static_cast<uint32_t>(field.size()));
-    out += field;
+  const std::string_view fields[] = {row.Subject,    row.From,  row.Date,  row.MessageId,
+                                     row.References, row.Bytes, row.Lines, row.Extra};
+  size_t size = 5;
+  for (std::string_view field : fields) size += 5 + field.size();
+  const size_t at = out.size();
+  out.resize(at + size);
+  char* p = PutVarint(out.data() + at, static_cast<uint32_t>(row.Number));
+  for (std::string_view field : fields) {
+    p = PutVarint(p, static_cast<uint32_t>(field.size()));
+    if (!field.empty()) std::memcpy(p, field.data(), field.size());
+    p += field.size();
   }
+  out.resize(static_cast<size_t>(p - out.data()));
 }
 
 // The next row of a block; false for bytes that are none (a damaged block).
@@ -265,6 +274,10 @@ THeaderCache::THeaderCache(TCacheOptions options) : Options(std::move(options)) 
 THeaderCache::~THeaderCache() { Close(); }
 
 void THeaderCache::Close() {
+  // A writer still at work gives the file up first: its thread uses the
+  // connection.
+  if (Writing) Writing->Abandon();
+  Writing = nullptr;
   ++Generation;
   for (auto& [sql, stmt] : Statements) sqlite3_finalize(stmt);
   Statements.clear();
@@ -653,58 +666,95 @@ std::unique_ptr<THeaderCache::TWriter> THeaderCache::Write(int64_t id) {
 }
 
 THeaderCache::TWriter::TWriter(THeaderCache& cache, int64_t id) : Cache(cache), Id(id) {
-  // A list of thousands in a page cache of its own size: a small one
-  // would write pages out again and again before the commit.
-  Cache.Exec("PRAGMA cache_size=-32768");
-  if (!Cache.Exec("BEGIN IMMEDIATE")) return;
-  {
-    sqlite3_stmt* s = Cache.Prepare("SELECT covered FROM grp WHERE id=?1");
-    if (!s) return;
-    TStep step(s, Cache.Generation);
-    sqlite3_bind_int64(s, 1, id);
-    if (sqlite3_step(s) == SQLITE_ROW) Covered = TNumberSet::Decode(ColumnView(s, 0)).value_or(TNumberSet());
-  }
-  // The rows go in on a thread of their own while the next lines are still
-  // on their way: a list fetched with the cache costs little more than one
-  // fetched without it. The statements are the thread's alone.
+  if (!Cache.Enabled()) return;
   Statements.BlockBytes = Cache.BlockBytes;
-  for (auto [sql, stmt] :
-       {std::pair{OverlappingSql, &Statements.Overlapping}, std::pair{DeleteBlockSql, &Statements.Delete},
-        std::pair{InsertBlockSql, &Statements.Insert}})
-    if (!Cache.Check(sqlite3_prepare_v2(Cache.Db, sql, -1, stmt, nullptr), "prepare")) return;
   Open = true;
-  // A library built without threads gets the rows at the commit instead.
-  if (sqlite3_threadsafe() != 0) Worker = std::thread([this] { WriteRows(); });
+  // The rows go in on a thread of their own, which begins the transaction
+  // while the first lines are still on their way, and puts the rows in
+  // while the next ones are: a list fetched with the cache costs little
+  // more than one fetched without it. The statements are the thread's
+  // alone until it ends. Only a library that serializes the use of one
+  // connection by two threads gets the thread; another writes at the commit.
+  if (sqlite3_threadsafe() == 1) Worker = std::thread([this] { WriteRows(); });
+  Cache.Writing = this;
 }
 
 THeaderCache::TWriter::~TWriter() {
-  StopWorker();
-  if (Open && Cache.Enabled()) Cache.Exec("ROLLBACK");
+  StopWorker(false);
+  if (Begun && Cache.Enabled()) Cache.Exec("ROLLBACK");
+  FinalizeStatements();
+  if (Cache.Writing == this) Cache.Writing = nullptr;
   Cache.Exec("PRAGMA cache_size=-256");
 }
 
-void THeaderCache::TWriter::StopWorker() {
-  if (Open || Worker.joinable()) {
-    {
-      std::lock_guard<std::mutex> lock(Mutex);
-      if (!Batch.empty()) Queue.emplace_back(std::exchange(Batch, {}), false);
-      Closing = true;
-    }
-    Ready.notify_one();
-    if (Worker.joinable())
-      Worker.join();
-    else if (Open)
-      WriteRows();
+void THeaderCache::TWriter::Abandon() {
+  StopWorker(false);
+  FinalizeStatements();
+  Open = false;
+  Begun = false;
+}
+
+bool THeaderCache::TWriter::BeginWriting() {
+  sqlite3* db = Cache.Db;
+  // A list of thousands in a page cache of its own size: a small one
+  // would write pages out again and again before the commit.
+  sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+  int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) {
+    Begun = true;
+    for (auto [sql, stmt] :
+         {std::pair{OverlappingSql, &Statements.Overlapping}, std::pair{DeleteBlockSql, &Statements.Delete},
+          std::pair{InsertBlockSql, &Statements.Insert},
+          std::pair<const char*, sqlite3_stmt**>{"SELECT covered FROM grp WHERE id=?1", &ReadCovered},
+          std::pair<const char*, sqlite3_stmt**>{"UPDATE grp SET covered=?2 WHERE id=?1", &WriteCovered}})
+      if ((rc = sqlite3_prepare_v2(db, sql, -1, stmt, nullptr)) != SQLITE_OK) break;
   }
-  for (sqlite3_stmt** stmt : {&Statements.Overlapping, &Statements.Delete, &Statements.Insert}) {
+  sqlite3_stmt* last = nullptr;
+  if (rc == SQLITE_OK &&
+      (rc = sqlite3_prepare_v2(db,
+                               "SELECT key & 4294967295 FROM over WHERE key BETWEEN ?1 << 32 AND "
+                               "(?1 << 32) + 4294967295 ORDER BY key DESC LIMIT 1",
+                               -1, &last, nullptr)) == SQLITE_OK) {
+    sqlite3_bind_int64(last, 1, Id);
+    rc = sqlite3_step(last);
+    if (rc == SQLITE_ROW) StoredLast = sqlite3_column_int64(last, 0);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  sqlite3_finalize(last);
+  if (rc != SQLITE_OK) WorkerRc = rc;
+  return rc == SQLITE_OK;
+}
+
+void THeaderCache::TWriter::FinalizeStatements() {
+  for (sqlite3_stmt** stmt :
+       {&Statements.Overlapping, &Statements.Delete, &Statements.Insert, &ReadCovered, &WriteCovered}) {
     if (*stmt) sqlite3_finalize(*stmt);
     *stmt = nullptr;
   }
 }
 
+void THeaderCache::TWriter::StopWorker(bool write) {
+  if (!Open && !Worker.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(Mutex);
+    if (!Batch.empty()) Queue.emplace_back(std::exchange(Batch, {}), false);
+    Closing = true;
+  }
+  Ready.notify_one();
+  if (Worker.joinable()) {
+    Worker.join();
+  } else if (Open && write) {
+    WriteRows();
+  } else {
+    Queue.clear();
+  }
+}
+
 namespace {
-// What goes to the writing thread at once.
-constexpr size_t BatchBytes = 64 * 1024;
+// What goes to the writing thread at once: about a block, so that the
+// thread is never far behind the lines.
+constexpr size_t BatchBytes = 16 * 1024;
+
 }  // namespace
 
 void THeaderCache::TWriter::QueueBatch(bool endsPiece) {
@@ -717,6 +767,7 @@ void THeaderCache::TWriter::QueueBatch(bool endsPiece) {
 
 void THeaderCache::TWriter::Add(const TRowView& row) {
   if (!Open) return;
+  if (Batch.empty()) Batch.reserve(BatchBytes + 1024);
   PutRow(Batch, row);
   if (Batch.size() >= BatchBytes) QueueBatch(false);
 }
@@ -732,12 +783,17 @@ void THeaderCache::TWriter::FlushBlock() {
   BlockCount = 0;
   if (WorkerRc != SQLITE_OK) return;
   // Rows of these numbers kept before (a list given up part way, a server
-  // that lists a number twice) make way for the new ones.
-  const int rc = ChangeBlocks(Statements, Id, block.First, block.Last, &block);
+  // that lists a number twice) make way for the new ones; above every
+  // stored block the block is only appended.
+  const int rc = block.First > StoredLast ? InsertBlock(Statements.Insert, Id, block)
+                                          : ChangeBlocks(Statements, Id, block.First, block.Last, &block);
   if (rc != SQLITE_OK) WorkerRc = rc;
+  StoredLast = std::max<int64_t>(StoredLast, block.Last);
 }
 
 void THeaderCache::TWriter::WriteRows() {
+  // When it fails, the batches are dropped as they come.
+  BeginWriting();
   for (;;) {
     std::pair<std::string, bool> batch;
     {
@@ -758,7 +814,10 @@ void THeaderCache::TWriter::WriteRows() {
       if (BlockCount > 0 && (row.Number <= BlockLast || Block.size() + bytes.size() > Statements.BlockBytes ||
                              BlockCount >= BlockRows))
         FlushBlock();
-      if (BlockCount == 0) BlockFirst = row.Number;
+      if (BlockCount == 0) {
+        BlockFirst = row.Number;
+        if (Block.capacity() < Statements.BlockBytes) Block.reserve(Statements.BlockBytes);
+      }
       BlockLast = row.Number;
       ++BlockCount;
       Block += bytes;
@@ -770,36 +829,41 @@ void THeaderCache::TWriter::WriteRows() {
 
 void THeaderCache::TWriter::Cover(int32_t first, int32_t last) {
   Covered.Add(first, last);
-  CoveredChanged = true;
   if (Open) QueueBatch(true);
 }
 
 bool THeaderCache::TWriter::Commit() {
-  StopWorker();
+  StopWorker(true);
   if (!Open) return false;
-  if (WorkerRc != SQLITE_OK) {
-    // Said and handled as the main thread would have (a full disk stops
-    // the cache, a damaged file is set aside).
-    Open = false;
-    Cache.Check(WorkerRc, "add row");
-    return false;
-  }
-  if (CoveredChanged) {
-    sqlite3_stmt* s = Cache.Prepare("UPDATE grp SET covered=?2 WHERE id=?1");
-    if (!s) {
-      Open = false;
-      return false;
-    }
-    TStep step(s, Cache.Generation);
-    sqlite3_bind_int64(s, 1, Id);
-    const std::string text = Covered.Encode();
-    sqlite3_bind_text(s, 2, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    if (!Cache.Check(sqlite3_step(s), "cover")) {
-      Open = false;
-      return false;
-    }
-  }
   Open = false;
+  // Said and handled as the main thread would have (a full disk stops the
+  // cache, a damaged file is set aside), once the thread's statements are
+  // gone.
+  const auto failed = [this](int rc, const char* what) {
+    FinalizeStatements();
+    Cache.Check(rc, what);
+    Begun = false;
+    if (Cache.Enabled() && !sqlite3_get_autocommit(Cache.Db)) Cache.Exec("ROLLBACK");
+    return false;
+  };
+  if (WorkerRc != SQLITE_OK) return failed(WorkerRc, Begun ? "add row" : "begin");
+  if (!Covered.Empty()) {
+    TNumberSet covered;
+    sqlite3_bind_int64(ReadCovered, 1, Id);
+    int rc = sqlite3_step(ReadCovered);
+    if (rc == SQLITE_ROW) covered = TNumberSet::Decode(ColumnView(ReadCovered, 0)).value_or(TNumberSet());
+    sqlite3_reset(ReadCovered);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failed(rc, "cover");
+    for (const auto& [first, last] : Covered.Items()) covered.Add(first, last);
+    const std::string text = covered.Encode();
+    sqlite3_bind_int64(WriteCovered, 1, Id);
+    sqlite3_bind_text(WriteCovered, 2, text.c_str(), static_cast<int>(text.size()), SQLITE_STATIC);
+    rc = sqlite3_step(WriteCovered);
+    sqlite3_reset(WriteCovered);
+    if (rc != SQLITE_DONE) return failed(rc, "cover");
+  }
+  FinalizeStatements();
+  Begun = false;
   if (!Cache.Exec("COMMIT")) return false;
   Cache.TrimToBound(Id);
   return Cache.Enabled();
@@ -910,7 +974,9 @@ int64_t THeaderCache::UsedBytes() {
 }
 
 void THeaderCache::TrimToBound(int64_t keepId) {
-  if (!Enabled() || UsedBytes() <= Options.SizeBound) return;
+  // The files' size is never below the bytes in use, and far cheaper to
+  // find.
+  if (!Enabled() || FileSize() <= Options.SizeBound || UsedBytes() <= Options.SizeBound) return;
   // The groups used longest ago go first, whole; the one being read stays.
   while (Enabled() && UsedBytes() > Options.SizeBound) {
     sqlite3_stmt* s = Prepare(

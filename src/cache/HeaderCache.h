@@ -127,6 +127,7 @@ class THeaderCache {
 
   // Rows written in one transaction, with the numbers they cover; nothing
   // of it counts until Commit (a kill before leaves the file as it was).
+  // Made before the rows are on their way, it gets ready while they are.
   class TWriter {
    public:
     ~TWriter();
@@ -142,25 +143,41 @@ class THeaderCache {
    private:
     friend class THeaderCache;
     TWriter(THeaderCache& Cache, int64_t Id);
-    // The thread that puts the rows in, and what goes to it.
+    // The writing thread: it begins the transaction, then puts the rows in
+    // as they come.
     void WriteRows();
+    // Begins the transaction and prepares the statements; false (with
+    // WorkerRc set) when the file refuses.
+    bool BeginWriting();
     // Puts the rows gathered in Block into the file as one block.
     void FlushBlock();
-    void StopWorker();
+    // Ends the writing thread once it has taken every row; without a
+    // thread, the rows are written now when Write says so.
+    void StopWorker(bool Write);
+    void FinalizeStatements();
+    // The file is closed under it: nothing more is written.
+    void Abandon();
     void QueueBatch(bool EndsPiece);
     THeaderCache& Cache;
     int64_t Id;
     bool Open = false;
+    // The numbers covered by this writer's rows, joined to the file's at
+    // Commit.
     TNumberSet Covered;
-    bool CoveredChanged = false;
     // Rows as they are stored, not yet handed to the writing thread.
     std::string Batch;
-    // The writing thread's: its statements and the block it fills.
+    // The writing thread's until it ends: its statements and the block it
+    // fills.
     TBlockStatements Statements;
+    sqlite3_stmt* ReadCovered = nullptr;
+    sqlite3_stmt* WriteCovered = nullptr;
     std::string Block;
     int32_t BlockFirst = 0;
     int32_t BlockLast = 0;
     int32_t BlockCount = 0;
+    // The highest number in a stored block: a block above it is appended
+    // as it is, with nothing to merge.
+    int64_t StoredLast = 0;
     std::thread Worker;
     std::mutex Mutex;
     std::condition_variable Ready;
@@ -169,6 +186,8 @@ class THeaderCache {
     // rows of a piece given up part way lie in blocks of their own.
     std::deque<std::pair<std::string, bool>> Queue;
     bool Closing = false;
+    // The transaction was begun (by the writing thread).
+    bool Begun = false;
     std::atomic<int> WorkerRc{0};
   };
   std::unique_ptr<TWriter> Write(int64_t Id);
@@ -228,6 +247,8 @@ class THeaderCache {
   std::vector<std::pair<const char*, sqlite3_stmt*>> Statements;
   // Set from the file's page size when it opens.
   size_t BlockBytes = 0;
+  // The writer open now, if any.
+  TWriter* Writing = nullptr;
 };
 
 }  // namespace cache

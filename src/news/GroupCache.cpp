@@ -256,6 +256,10 @@ void TGroupCache::ForEachLine(int32_t first, int32_t last,
   });
 }
 
+void TGroupCache::ExpectLines() {
+  if (Active() && !Writer) Writer = Cache->Write(Id);
+}
+
 void TGroupCache::Keep(const TOverviewLine& line) {
   if (!Active()) return;
   if (!Writer) Writer = Cache->Write(Id);

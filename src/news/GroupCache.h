@@ -105,6 +105,9 @@ class TGroupCache {
   // The cached rows of First..Last in number order, each as the overview
   // line the server sent (the views last for the call).
   void ForEachLine(int32_t First, int32_t Last, const std::function<void(const TOverviewLine&)>& Each);
+  // Lines are about to come from the server: the writing gets ready
+  // while they are on their way.
+  void ExpectLines();
   // A line the server sent, and the numbers it answered in full.
   void Keep(const TOverviewLine& Line);
   void Covered(int32_t First, int32_t Last);

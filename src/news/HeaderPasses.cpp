@@ -341,6 +341,7 @@ THeaderPasses::TAsked THeaderPasses::OverviewFromServer(const std::string& comma
   const auto answered = [](const nntp::TReply& reply) {
     return reply.Code == nntp::reply::NoArticleInRange || reply.Done();
   };
+  if (Cache) Cache->ExpectLines();
   const nntp::TReply first = Ask(command + RangeText(pieces[0]), nntp::reply::OverviewFollows, each);
   ConfirmAt = 0;
   if (GivenUp) return TAsked::GivenUp;

@@ -599,3 +599,34 @@ TEST(HeaderCacheTest, AFileDamagedWhileOpenIsSetAsideByWhateverMeetsIt) {
     EXPECT_TRUE(cache.Enabled());
   }
 }
+
+// The rows go in on a thread of their own, which uses the file's
+// connection: when the file is set aside under a writer at work (the main
+// thread met the damage first), the writer gives the file up, writes
+// nothing more and says so at its commit, and the new file takes rows.
+TEST(HeaderCacheTest, AWriterAtWorkGivesUpAFileSetAsideUnderIt) {
+  TTempDir dir;
+  int64_t id = 0;
+  {
+    THeaderCache c(TCacheOptions{});
+    id = c.OpenGroup("s", "g")->Id;
+    WriteRows(c, id, 1, 30000);
+  }
+  THeaderCache cache(TCacheOptions{});
+  ASSERT_TRUE(cache.Enabled());
+  const auto size = static_cast<long>(std::filesystem::file_size(cache::CacheFileName));
+  for (long at = 16384; at < size; at += 16384) Overwrite(cache::CacheFileName, at, std::string(32, '\x5a'));
+  std::unique_ptr<THeaderCache::TWriter> w = cache.Write(id);
+  for (int32_t n = 30001; n <= 31000; ++n) {
+    w->Add(MakeRow(n).View());
+    if (n == 30500) cache.ForEachRow(id, 1, 30000, [](const TRowView&) {});
+  }
+  w->Cover(30001, 31000);
+  EXPECT_FALSE(cache.SetAsidePath().empty());
+  EXPECT_FALSE(w->Commit());
+  w.reset();
+  ASSERT_TRUE(cache.Enabled());
+  const int64_t fresh = cache.OpenGroup("s", "g")->Id;
+  WriteRows(cache, fresh, 1, 500);
+  EXPECT_EQ(cache.RowCount(fresh), 500);
+}
