@@ -365,8 +365,10 @@ bool THeaderCache::SetUp() {
   sqlite3_exec(Db, "PRAGMA wal_autocheckpoint=16384", nullptr, nullptr, nullptr);
   if (pages > 0) {
     // Damage inside the file shows here rather than half way through a list.
+    // The file alone: checking every schema would open the temporary one,
+    // whose page cache (some 90 KB) then stays for the whole run.
     sqlite3_stmt* q = nullptr;
-    if (sqlite3_prepare_v2(Db, "PRAGMA quick_check", -1, &q, nullptr) != SQLITE_OK) return false;
+    if (sqlite3_prepare_v2(Db, "PRAGMA main.quick_check", -1, &q, nullptr) != SQLITE_OK) return false;
     const int qr = sqlite3_step(q);
     const std::string verdict =
         qr == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(q, 0)) : "";
