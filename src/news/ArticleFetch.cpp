@@ -107,7 +107,10 @@ bool FetchArticleList(TNewsState& state) {
   state.Reading.CachedGroupId = cache.Active() ? cache.GroupId() : 0;
   // The list window holds the articles now; the cache's pages need not
   // sit beside it.
-  if (cache::THeaderCache* c = HeaderCache(state)) c->ReleaseMemory();
+  if (cache::THeaderCache* c = HeaderCache(state)) {
+    c->ReleaseMemory();
+    c->ReleaseCode();
+  }
   ReportCacheNotices(state);
   return listed;
 }
