@@ -10,10 +10,12 @@
 //   the goals: each fetch at most 1.2 times its plain client, medians of
 //   five runs; and the fetch of 100,000 lists every one of them;
 // - building the reply trees of 30,000 articles: the arrangement alone,
-//   and the list's whole re-sort into that order.
+//   and the list's whole re-sort into that order;
+// - making and freeing 30,000 list records, each in one block against a
+//   block per text.
 //
 // The INN benchmarks report an error when the server or the group is not
-// there; the trees need no server.
+// there; the trees and the records need no server.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -27,6 +29,7 @@
 #include "config/StoredState.h"
 #include "news/ArticleFetch.h"
 #include "news/ArticleRec.h"
+#include "news/Overview.h"
 #include "news/ReferenceThreads.h"
 #include "news/ReplyText.h"
 #include "news/SessionState.h"
@@ -201,6 +204,59 @@ void BM_ResortIntoReferences30000(benchmark::State& state) {
   state.counters["articles"] = list->Count();
 }
 BENCHMARK(BM_ResortIntoReferences30000)->Unit(benchmark::kMillisecond);
+
+// Making and freeing the records of 30,000 listed articles, all six texts
+// each: in the one block a fetch makes them in, against the constructor
+// and setters that give the record and each text a block of their own.
+template <bool OneBlock>
+void MakeRecords(benchmark::State& state) {
+  const TSynthetic& s = Synthetic();
+  std::vector<std::string> lists, numbers;
+  for (int i = 0; i < BigCount; ++i) {
+    numbers.push_back(std::to_string(i + 1));
+    lists.push_back(" " + numbers.back() + (s.Refs[i].empty() ? " " : " Re: ") + s.Subjects[i]);
+  }
+  const std::string date = "Sat, 02 Jan 2027 22:00:00 +0000", xref = "Xref: news.example.net group:1";
+  // Each round frees the records of the round before once it has made its
+  // own: the freed blocks then lie below live ones, as in the reader, whose
+  // heap holds more than the list, and are not given back to the system
+  // to be faulted in again page by page.
+  std::vector<std::unique_ptr<news::TArticleRec>> records, before;
+  records.reserve(BigCount);
+  before.reserve(BigCount);
+  for (auto _ : state) {
+    for (int i = 0; i < BigCount; ++i) {
+      news::TOverviewLine line;
+      line.Number = i + 1;
+      line.NumberText = numbers[i];
+      line.Subject = std::string_view(lists[i]).substr(numbers[i].size() + 2);
+      line.From = "Someone <someone@example.net>";
+      line.Date = date;
+      line.MessageId = s.Ids[i];
+      line.References = s.Refs[i];
+      line.Bytes = "1234";
+      line.Lines = "20";
+      line.Extra = xref;
+      if constexpr (OneBlock) {
+        records.push_back(news::TArticleRec::Make(
+            i + 1, {lists[i], "Someone", s.Subjects[i], line.MessageId, line.References, &line}));
+      } else {
+        auto a = std::make_unique<news::TArticleRec>(i + 1, lists[i], "Someone", s.Subjects[i]);
+        a->SetMessageId(line.MessageId);
+        a->SetReferences(line.References);
+        a->SetOverview(line);
+        records.push_back(std::move(a));
+      }
+    }
+    before.clear();
+    std::swap(records, before);
+  }
+  state.counters["articles"] = BigCount;
+}
+void BM_RecordsInOneBlock30000(benchmark::State& state) { MakeRecords<true>(state); }
+void BM_RecordsInSevenBlocks30000(benchmark::State& state) { MakeRecords<false>(state); }
+BENCHMARK(BM_RecordsInOneBlock30000)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_RecordsInSevenBlocks30000)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 }  // namespace
 
