@@ -69,7 +69,9 @@ std::string_view BaseSubjectOf(std::string_view subject) {
   return base;
 }
 
-std::string_view AuthorOf(std::string_view line) {
+// The value begins at ValueAt: 6 in a header line ("From: "), 0 in a value
+// taken as it stands.
+std::string_view AuthorOf(std::string_view line, size_t valueAt = 6) {
   std::string_view text;
   const size_t open = line.find('(');
   if (open != std::string_view::npos && line.size() > open + 1 && line[open + 1] != ')') {
@@ -78,8 +80,8 @@ std::string_view AuthorOf(std::string_view line) {
     const size_t close = comment.find(')');
     if (close != std::string_view::npos && close > 0) comment = comment.substr(0, close);
     text = comment;
-  } else if (line.size() >= 7) {
-    text = line.substr(6);
+  } else if (line.size() > valueAt) {
+    text = line.substr(valueAt);
   } else {
     text = "?";
   }
@@ -303,8 +305,11 @@ void THeaderPasses::OverviewRecord(const std::optional<TOverviewLine>& over) {
       subject = decoded;
     }
     subject = subject.substr(0, BytesOfChars(subject, MaxSubject));
+    // A plain From is read where it stands; one to decode, from FromLine.
+    const std::string_view author =
+        NeedsDecoding(over->From) ? AuthorOf(FromHeaderLine(over->From)) : AuthorOf(over->From, 0);
     AddArticle(over->Number, over->Number, over->NumberText, subject,
-               {.Author = AuthorOf(FromHeaderLine(over->From)),
+               {.Author = author,
                 .BaseSubject = BaseSubjectOf(subject),
                 .MessageId = over->MessageId,
                 .References = over->References,

@@ -88,6 +88,35 @@ TEST_F(HeaderPasses, EachWayListsTheGroupAndCountsAsItGoes) {
   }
 }
 
+// The author comes out of a From value the same whether it came in the
+// overview or by XHDR: as ExtractAuthor reads the header line.
+TEST_F(HeaderPasses, EachWayTakesTheAuthorFromTheFromValueAlike) {
+  const std::vector<std::string> senders = {"ann@example.net (Ann Reader)",
+                                            "Bob Poster <bob@example.net>",
+                                            "carol@example.net",
+                                            "dave@example.net ()",
+                                            "eve@example.net (Eve Unclosed",
+                                            "x@y (A very long name that goes on and on)",
+                                            "x@y (   Spaced)",
+                                            "",
+                                            " ",
+                                            "x@y ( )",
+                                            "x@y (",
+                                            "(Frank) f@example.net",
+                                            "\x01\x02name@host"};
+  for (const char* scenario : {"over", "threads"}) {
+    SCOPED_TRACE(scenario);
+    Support = {};
+    TCountingEvents events;
+    Connect(scenario);
+    ASSERT_TRUE(Fetch("ravlok.peer.senders", events));
+    ASSERT_EQ(Articles->Count(), static_cast<int>(senders.size()));
+    for (int i = 0; i < Articles->Count(); ++i)
+      EXPECT_EQ(Articles->Article(i)->Author, news::ExtractAuthor("From: " + senders[i]))
+          << "[" << senders[i] << "]";
+  }
+}
+
 // A group the server lacks is refused through the events, before any pass.
 TEST_F(HeaderPasses, AMissingGroupIsRefusedAndStartsNothing) {
   Connect("over");

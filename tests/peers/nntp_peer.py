@@ -633,7 +633,14 @@ THREAD_ARTICLES = {
     8: (b"Re: Lost keys", b"eve@example.net (Eve)", b"<gone@peer.example>"),
 }
 
+# ravlok.peer.senders: From values of each shape the list's author is
+# taken from, in the order tests/news/HeaderPassesTest.cpp lists them.
+SENDERS = [b"ann@example.net (Ann Reader)", b"Bob Poster <bob@example.net>", b"carol@example.net",
+           b"dave@example.net ()", b"eve@example.net (Eve Unclosed", b"x@y (A very long name that goes on and on)",
+           b"x@y (   Spaced)", b"", b" ", b"x@y ( )", b"x@y (", b"(Frank) f@example.net", b"\x01\x02name@host"]
+
 THREAD_GROUPS = {
+    b"ravlok.peer.senders": {n: (b"Sender %d" % n, sender, b"") for n, sender in enumerate(SENDERS, 1)},
     b"ravlok.peer.list": {n: (s, f, list_group_references()[n]) for n, (s, f) in LIST_GROUPS[b"ravlok.peer.list"].items()},
     b"ravlok.peer.threads": THREAD_ARTICLES,
     # 1..5 and 100..105: the ranges between hold nothing.
