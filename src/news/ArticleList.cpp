@@ -33,8 +33,6 @@ constexpr const char* ScanWaitText = "Scanning for unread articles...";
 constexpr size_t StyledSubjectWidth = 45;
 constexpr size_t StyledGap = 5;
 constexpr size_t StyledAuthorWidth = 20;
-// How far ahead a pass over the records fetches them.
-constexpr size_t PrefetchAhead = 8;
 
 const ui::TCommandSet ArticleCommands = [] {
   ui::TCommandSet set{config::cmRead,       config::cmSkip,       config::cmReadAll,    config::cmUnread,
@@ -111,7 +109,7 @@ void Merge(TNewsState& state, config::TGroupRec& Group, const std::vector<const 
   bool Started = false;
   int64_t RunStart = 0, Prev = 0;
   for (size_t I = 0; I < List.size(); ++I) {
-    if (I + PrefetchAhead < List.size()) __builtin_prefetch(List[I + PrefetchAhead]);
+    if (I + PrefetchDistance < List.size()) PrefetchArticle(List[I + PrefetchDistance], true);
     const TArticleRec* Article = List[I];
     const int64_t N = Article->Number;
     if (Started && N == Prev) continue;  // a number listed twice counts once
@@ -178,11 +176,10 @@ std::vector<const TArticleRec*> ByNumber(const TArticleCollection& Articles) {
   std::vector<const TArticleRec*> List;
   List.reserve(static_cast<size_t>(Articles.Count()));
   for (int I = 0; I < Articles.Count(); ++I) List.push_back(Articles.Article(I));
-  // A list by number is in that order already, which one pass sees; its
-  // records are fetched ahead, each being a heap block of its own.
+  // A list by number is in that order already, which one pass sees.
   bool Sorted = true;
   for (size_t I = 1; I < List.size() && Sorted; ++I) {
-    if (I + PrefetchAhead < List.size()) __builtin_prefetch(List[I + PrefetchAhead]);
+    if (I + PrefetchDistance < List.size()) PrefetchArticle(List[I + PrefetchDistance]);
     Sorted = List[I - 1]->Number <= List[I]->Number;
   }
   if (!Sorted)

@@ -156,14 +156,10 @@ std::vector<std::unique_ptr<TArticleRec>> TArticleCollection::TakeAll() {
 
 namespace {
 
-// Ahead of a pass over the records: each stands in a heap block of its own,
-// and a pass that waits for each in turn takes longer than its work.
-constexpr size_t PrefetchAhead = 8;
-
 // Every number rises above the one before it, the first above After.
 bool RisesAbove(const std::vector<std::unique_ptr<TArticleRec>>& Items, int64_t After) {
   for (size_t I = 0; I < Items.size(); ++I) {
-    if (I + PrefetchAhead < Items.size()) __builtin_prefetch(Items[I + PrefetchAhead].get());
+    if (I + PrefetchDistance < Items.size()) PrefetchArticle(Items[I + PrefetchDistance].get());
     if (Items[I]->Number <= After) return false;
     After = Items[I]->Number;
   }

@@ -143,4 +143,17 @@ bool SortByNumber(const config::TNewsParams& Params);
 // empty.
 std::unique_ptr<TArticleCollection> ReorderArticles(TArticleCollection& List, int Capacity);
 
+// A pass over a long list asks for the record this many ahead: each
+// record is a heap block of its own, and a pass that waits for each in
+// turn takes longer than its work.
+inline constexpr int PrefetchDistance = 24;
+// Asks for the record's block; with Texts also the lines after its fields,
+// where its list line, author and thread subject begin.
+inline void PrefetchArticle(const TArticleRec* Article, bool Texts = false) {
+  const char* At = reinterpret_cast<const char*>(Article);
+  __builtin_prefetch(At);
+  if (Texts)
+    for (int Line = 1; Line < 4; ++Line) __builtin_prefetch(At + 64 * Line);
+}
+
 }  // namespace news

@@ -296,7 +296,8 @@ cache::TNumberSet MergedReadMarks(const cache::TNumberSet& before, int32_t first
   cache::TNumberSet marks = before;
   if (first > last) return marks;
   marks.Remove(first, last);
-  std::sort(unread.begin(), unread.end());
+  // A list closed in number order hands them over sorted.
+  if (!std::is_sorted(unread.begin(), unread.end())) std::sort(unread.begin(), unread.end());
   int64_t next = first;
   for (int32_t n : unread) {
     if (n < next || n > last) continue;

@@ -279,12 +279,9 @@ void ScoreArticles(TNewsState& state, const std::string& group, bool again, bool
   };
   if (scorer.Empty()) {
     // Without a rule every score is 0: one pass over the records gives it
-    // and settles the marks, the records fetched ahead (each is a heap
-    // block of its own, and a pass that waits for each in turn takes longer
-    // than its work).
-    constexpr int ahead = 8;
+    // and settles the marks.
     for (int i = 0; i < list.Count(); ++i) {
-      if (i + ahead < list.Count()) __builtin_prefetch(list.Article(i + ahead), 1);
+      if (i + PrefetchDistance < list.Count()) PrefetchArticle(list.Article(i + PrefetchDistance));
       TArticleRec& article = *list.Article(i);
       if (again || !article.Scored) {
         article.Score = 0;

@@ -15,12 +15,9 @@ void TThreadRows::Build(const TArticleCollection* Articles, bool Foldable, bool 
   ArticleThread.assign(static_cast<size_t>(Count), 0);
   Depth.assign(Trees ? static_cast<size_t>(Count) : 0, 0);
   GoesOn.assign(Trees ? static_cast<size_t>(Count) : 0, 0);
-  // Each record stands in a heap block of its own: fetched ahead, so that
-  // the pass does not wait for each in turn.
-  constexpr int Ahead = 8;
   const TArticleRec* Previous = nullptr;
   for (int I = 0; I < Count; ++I) {
-    if (I + Ahead < Count) __builtin_prefetch(Articles->Article(I + Ahead));
+    if (I + PrefetchDistance < Count) PrefetchArticle(Articles->Article(I + PrefetchDistance), !Trees);
     const TArticleRec* A = Articles->Article(I);
     const bool Starts = I == 0 || (Trees ? A->Depth == 0 : A->BaseSubject != Previous->BaseSubject);
     Previous = A;
