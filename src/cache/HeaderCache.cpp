@@ -520,6 +520,14 @@ std::optional<TGroupInfo> THeaderCache::OpenGroup(std::string_view server, std::
   return FindGroup(server, group);
 }
 
+void THeaderCache::Touch(int64_t id) {
+  sqlite3_stmt* s = Prepare("UPDATE grp SET used=(SELECT MAX(used) + 1 FROM grp) WHERE id=?1");
+  if (!s) return;
+  TStep step(s, Generation);
+  sqlite3_bind_int64(s, 1, id);
+  Check(sqlite3_step(s), "touch group");
+}
+
 void THeaderCache::DropGroupData(int64_t id) {
   if (!Exec("BEGIN IMMEDIATE")) return;
   for (const char* sql :
@@ -715,7 +723,10 @@ bool THeaderCache::TWriter::BeginWriting() {
          {std::pair{OverlappingSql, &Statements.Overlapping}, std::pair{DeleteBlockSql, &Statements.Delete},
           std::pair{InsertBlockSql, &Statements.Insert},
           std::pair<const char*, sqlite3_stmt**>{"SELECT covered FROM grp WHERE id=?1", &ReadCovered},
-          std::pair<const char*, sqlite3_stmt**>{"UPDATE grp SET covered=?2 WHERE id=?1", &WriteCovered}})
+          std::pair<const char*, sqlite3_stmt**>{"UPDATE grp SET covered=?2, used=CASE WHEN ?3 THEN (SELECT "
+                                                 "MAX(used) + 1 FROM grp) ELSE used END "
+                                                 "WHERE id=?1",
+                                                 &WriteCovered}})
       if ((rc = sqlite3_prepare_v2(db, sql, -1, stmt, nullptr)) != SQLITE_OK) break;
   }
   sqlite3_stmt* last = nullptr;
@@ -856,7 +867,7 @@ bool THeaderCache::TWriter::Commit() {
     return false;
   };
   if (WorkerRc != SQLITE_OK) return failed(WorkerRc, Begun ? "add row" : "begin");
-  if (!Covered.Empty()) {
+  if (!Covered.Empty() || Used) {
     TNumberSet covered;
     sqlite3_bind_int64(ReadCovered, 1, Id);
     int rc = sqlite3_step(ReadCovered);
@@ -867,6 +878,7 @@ bool THeaderCache::TWriter::Commit() {
     const std::string text = covered.Encode();
     sqlite3_bind_int64(WriteCovered, 1, Id);
     sqlite3_bind_text(WriteCovered, 2, text.c_str(), static_cast<int>(text.size()), SQLITE_STATIC);
+    sqlite3_bind_int(WriteCovered, 3, Used ? 1 : 0);
     rc = sqlite3_step(WriteCovered);
     sqlite3_reset(WriteCovered);
     if (rc != SQLITE_DONE) return failed(rc, "cover");

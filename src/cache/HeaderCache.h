@@ -102,6 +102,8 @@ class THeaderCache {
   std::optional<TGroupInfo> OpenGroup(std::string_view Server, std::string_view Group);
   // The entry if there is one, without making or touching it.
   std::optional<TGroupInfo> FindGroup(std::string_view Server, std::string_view Group);
+  // Makes the group the most recently used (as OpenGroup does).
+  void Touch(int64_t Id);
   // Forgets the group's rows, bodies and covered numbers (not its read
   // marks).
   void DropGroupData(int64_t Id);
@@ -139,6 +141,9 @@ class THeaderCache {
     // Puts it all in the file and keeps the file within its bound; false
     // when the cache stopped on the way.
     bool Commit();
+    // The commit makes the group the most recently used too, with no
+    // write of its own.
+    void MarkUsed() { Used = true; }
 
    private:
     friend class THeaderCache;
@@ -188,6 +193,7 @@ class THeaderCache {
     bool Closing = false;
     // The transaction was begun (by the writing thread).
     bool Begun = false;
+    bool Used = false;
     std::atomic<int> WorkerRc{0};
   };
   std::unique_ptr<TWriter> Write(int64_t Id);

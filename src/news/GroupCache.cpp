@@ -152,7 +152,13 @@ cache::TNumberSet ExactReadMarks(const std::optional<cache::TReadState>& state,
 TGroupCache::TGroupCache(cache::THeaderCache* c, std::string_view server, const config::TGroupRec& group)
     : Cache(c && c->Enabled() ? c : nullptr), Read(FromRanges(group.Ranges)) {
   if (!Cache) return;
-  const std::optional<cache::TGroupInfo> info = Cache->OpenGroup(server, group.Name);
+  // A group already there is made the most recently used later, in a
+  // write the opening makes anyway when it can.
+  std::optional<cache::TGroupInfo> info = Cache->FindGroup(server, group.Name);
+  if (!info && Cache->Enabled()) {
+    info = Cache->OpenGroup(server, group.Name);
+    Touched = true;
+  }
   if (!info) {
     Cache = nullptr;
     return;
@@ -164,7 +170,19 @@ TGroupCache::TGroupCache(cache::THeaderCache* c, std::string_view server, const 
   Read = ExactReadMarks(Cache->ReadState(Id), group);
 }
 
-TGroupCache::~TGroupCache() = default;
+TGroupCache::~TGroupCache() {
+  Writer.reset();
+  if (!Touched && Active()) Cache->Touch(Id);
+}
+
+cache::THeaderCache::TWriter& TGroupCache::Writing() {
+  if (!Writer) {
+    Writer = Cache->Write(Id);
+    Writer->MarkUsed();
+    Touched = true;
+  }
+  return *Writer;
+}
 
 bool TGroupCache::Active() const { return Cache && Cache->Enabled(); }
 
@@ -188,7 +206,10 @@ void TGroupCache::Begin(int32_t low, int32_t high, const std::function<void(cons
     }
   }
   if (!why.empty()) DropData(why, log);
-  Cache->SetServerRange(Id, low, high);
+  // Unchanged numbers, as the opening found them, need nothing written.
+  if (!why.empty() || low != LastLow || high != LastHigh ||
+      (!CoveredSet.Empty() && CoveredSet.Items().front().first < low))
+    Cache->SetServerRange(Id, low, high);
   if (low > 1) CoveredSet.Remove(1, low - 1);
   if (!Active()) CoveredSet.Clear();
 }
@@ -206,6 +227,7 @@ bool TGroupCache::Confirm(std::optional<std::string_view> serverId,
   if (!serverId || *serverId == newest.second) return false;
   // Rows kept meanwhile came with rows of the old numbering: none stays.
   Writer.reset();
+  Touched = false;
   DropData("article " + std::to_string(newest.first) + " is another article now", log);
   Cache->SetServerRange(Id, Low, High);
   return true;
@@ -257,20 +279,18 @@ void TGroupCache::ForEachLine(int32_t first, int32_t last,
 }
 
 void TGroupCache::ExpectLines() {
-  if (Active() && !Writer) Writer = Cache->Write(Id);
+  if (Active()) Writing();
 }
 
 void TGroupCache::Keep(const TOverviewLine& line) {
   if (!Active()) return;
-  if (!Writer) Writer = Cache->Write(Id);
-  Writer->Add({line.Number, line.Subject, line.From, line.Date, line.MessageId, line.References, line.Bytes,
-               line.Lines, line.Extra});
+  Writing().Add({line.Number, line.Subject, line.From, line.Date, line.MessageId, line.References, line.Bytes,
+                 line.Lines, line.Extra});
 }
 
 void TGroupCache::Covered(int32_t first, int32_t last) {
   if (!Active()) return;
-  if (!Writer) Writer = Cache->Write(Id);
-  Writer->Cover(first, last);
+  Writing().Cover(first, last);
   CoveredSet.Add(first, last);
 }
 

@@ -125,6 +125,8 @@ class TGroupCache {
   int64_t GroupId() const { return Id; }
 
  private:
+  // The writer of this opening, made when first wanted.
+  cache::THeaderCache::TWriter& Writing();
   // The group was renumbered (Why says how): its cache goes.
   void DropData(const std::string& Why, const std::function<void(const std::string&)>& Log);
 
@@ -141,6 +143,9 @@ class TGroupCache {
   cache::TNumberSet CoveredSet;
   cache::TNumberSet Read;
   std::unique_ptr<cache::THeaderCache::TWriter> Writer;
+  // The group was made the most recently used (or will be, by Writer's
+  // commit); otherwise that is done when the opening ends.
+  bool Touched = false;
 };
 
 // The exact read marks after a list closed: those of Before outside

@@ -467,6 +467,22 @@ TEST(HeaderCacheTest, BodiesAndTheWholeFileStayWithinTheirBounds) {
   EXPECT_EQ(c.RowCount(a), 6000);
   EXPECT_TRUE(c.Body(a, 7));
   EXPECT_LE(c.DataSize(), options.SizeBound);
+
+  // A group opened again is made the most recently used by the commit of
+  // the rows fetched for it, or by Touch when none are: the other one goes.
+  {
+    const std::unique_ptr<THeaderCache::TWriter> w = c.Write(a);
+    w->MarkUsed();
+    ASSERT_TRUE(w->Commit());
+  }
+  const int64_t e = c.OpenGroup("s", "e")->Id;
+  WriteRows(c, e, 1, 6000);
+  EXPECT_EQ(c.RowCount(d), 0);
+  EXPECT_EQ(c.RowCount(a), 6000);
+  c.Touch(a);
+  WriteRows(c, c.OpenGroup("s", "f")->Id, 1, 6000);
+  EXPECT_EQ(c.RowCount(e), 0);
+  EXPECT_EQ(c.RowCount(a), 6000);
   EXPECT_TRUE(c.Enabled());
   EXPECT_TRUE(c.TakeNotices().empty());
 }
