@@ -20,9 +20,6 @@
 // heap grew by from just before the open to the list drawn. All modes run
 // in one process, one after another, so rss_mb carries what earlier modes
 // left; bench/list_memory.py measures each mode in a process of its own.
-//
-// SqliteReads / SqliteReadsCodeGivenBack: the cost of giving SQLite's code
-// back once a list is read (see there).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -178,37 +175,6 @@ void Open(benchmark::State& state, TMode mode) {
   state.counters["list_mb"] = listHeap;
 }
 
-// What a cached reopen asks of SQLite (the group, its read marks, every
-// row, the newest row), its statements made anew as after a list: with
-// SQLite's code left resident, and with it given back first as the reader
-// does once a list is read. The difference is what the next open pays for
-// bringing that code back.
-void SqliteReads(benchmark::State& state, bool codeGivenBack) {
-  if (!GroupReady()) return state.SkipWithError("INN or the big group is not there");
-  TReader reader(true);
-  if (!reader.Ready() || !news::HeaderCache(reader.State())) return state.SkipWithError("no cache");
-  reader.Open();
-  reader.Close(0);
-  cache::THeaderCache* c = news::HeaderCache(reader.State());
-  const std::string server = news::CacheServerName(reader.App().State());
-  int rows = 0;
-  for (auto _ : state) {
-    c->ReleaseMemory();
-    if (codeGivenBack) c->ReleaseCode();
-    const std::optional<cache::TGroupInfo> group = c->FindGroup(server, BigGroup);
-    if (!group) return state.SkipWithError("the group is not cached");
-    benchmark::DoNotOptimize(c->ReadState(group->Id));
-    rows = 0;
-    c->ForEachRow(group->Id, 1, INT32_MAX, [&rows](const cache::TRowView&) { ++rows; });
-    benchmark::DoNotOptimize(c->NewestRow(group->Id));
-  }
-  if (rows < BigCount) state.SkipWithError("the cache is short of the group");
-  state.counters["rows"] = rows;
-}
-
-void BM_SqliteReads(benchmark::State& state) { SqliteReads(state, false); }
-void BM_SqliteReadsCodeGivenBack(benchmark::State& state) { SqliteReads(state, true); }
-
 void BM_NoCache(benchmark::State& state) { Open(state, TMode::NoCache); }
 void BM_FirstWithCache(benchmark::State& state) { Open(state, TMode::FirstWithCache); }
 void BM_CachedNothingNew(benchmark::State& state) { Open(state, TMode::CachedNothingNew); }
@@ -223,8 +189,6 @@ CACHE_BENCH(BM_FirstWithCache);
 CACHE_BENCH(BM_CachedNothingNew);
 CACHE_BENCH(BM_ThousandNew);
 CACHE_BENCH(BM_ThousandNewCached);
-CACHE_BENCH(BM_SqliteReads);
-CACHE_BENCH(BM_SqliteReadsCodeGivenBack);
 
 }  // namespace
 

@@ -8,8 +8,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "sys/CodePages.h"
-
 namespace cache {
 
 namespace {
@@ -271,11 +269,6 @@ constexpr const char* InsertBlockSql =
 
 THeaderCache::THeaderCache(TCacheOptions options) : Options(std::move(options)) {
   if (!OpenFile()) SetAsideAndRebuild("it could not be opened");
-  // The check of the file ran most of SQLite's code: none of it need stay
-  // resident until the first list. Its pages stay: their block is a mapped
-  // one, and freeing it now would raise the allocator's bar for mapping
-  // large blocks, so the list's would stay in the heap (0.9 MB more).
-  ReleaseCode();
 }
 
 THeaderCache::~THeaderCache() { Close(); }
@@ -1033,10 +1026,6 @@ void THeaderCache::ReleaseMemory() {
     it = Statements.erase(it);
   }
   sqlite3_db_release_memory(Db);
-}
-
-void THeaderCache::ReleaseCode() {
-  sys::ReleaseLibraryPages(reinterpret_cast<const void*>(&sqlite3_open_v2));
 }
 
 int64_t THeaderCache::FileSize() const { return SizeOf(Options.Path) + SizeOf(Options.Path + "-wal"); }

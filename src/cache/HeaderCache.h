@@ -221,12 +221,6 @@ class THeaderCache {
   // Gives back the pages and statements SQLite keeps in memory, once a
   // list is read: the next opening reads them from the file anyway.
   void ReleaseMemory();
-  // Gives back SQLite's code that this process keeps resident, once a list
-  // is read: SQLite is wanted again only when the list closes, an article
-  // is kept or the next list opens, and its code then comes back from the
-  // system's file cache (some 0.1 ms) rather than taking 1 MB beside the
-  // list for as long as it is open.
-  void ReleaseCode();
   // Forgets every row and body (read marks stay) and gives the space back.
   void Clear();
 

@@ -107,10 +107,7 @@ bool FetchArticleList(TNewsState& state) {
   state.Reading.CachedGroupId = cache.Active() ? cache.GroupId() : 0;
   // The list window holds the articles now; the cache's pages need not
   // sit beside it.
-  if (cache::THeaderCache* c = HeaderCache(state)) {
-    c->ReleaseMemory();
-    c->ReleaseCode();
-  }
+  if (cache::THeaderCache* c = HeaderCache(state)) c->ReleaseMemory();
   ReportCacheNotices(state);
   return listed;
 }

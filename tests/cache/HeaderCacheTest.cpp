@@ -141,10 +141,8 @@ TEST(HeaderCacheTest, RowsCoverAndServerRangeSurviveReopening) {
   ASSERT_EQ(rows.size(), 3u);
   for (const TOwnedRow& r : rows) EXPECT_TRUE(SameRow(r, MakeRow(r.Number))) << r.Number;
   EXPECT_EQ(c.NewestRow(g->Id), std::make_pair(int32_t{50}, std::string("<50@example.net>")));
-  // What SQLite held in memory given back, and its code, everything goes
-  // on as before.
+  // What SQLite held in memory given back, everything goes on as before.
   c.ReleaseMemory();
-  c.ReleaseCode();
   EXPECT_EQ(ReadRows(c, g->Id, 10, 12).size(), 3u);
 
   // Articles the server expired leave with their covered numbers.
