@@ -501,9 +501,12 @@ std::optional<TGroupInfo> THeaderCache::FindGroup(std::string_view server, std::
 
 std::optional<TGroupInfo> THeaderCache::OpenGroup(std::string_view server, std::string_view group) {
   {
+    // The group opened last and opened again is left as it is: nothing is
+    // written to the file for it.
     sqlite3_stmt* s = Prepare(
         "INSERT INTO grp(server, name, used) VALUES(?1, ?2, (SELECT COALESCE(MAX(used), 0) + 1 FROM grp)) "
-        "ON CONFLICT(server, name) DO UPDATE SET used=(SELECT MAX(used) + 1 FROM grp)");
+        "ON CONFLICT(server, name) DO UPDATE SET used=(SELECT MAX(used) + 1 FROM grp) "
+        "WHERE used < (SELECT MAX(used) FROM grp)");
     if (!s) return std::nullopt;
     TStep step(s, Generation);
     BindView(s, 1, server);
