@@ -2,7 +2,7 @@
 """Resident memory of the reader with a list open, measured from outside it.
 
     bench/list_memory.py BINARY [--groups ravlok.test.over.big,ravlok.test.over.huge]
-                         [--runs 5] [--modes uncached,first,cached] [--maps]
+                         [--runs 5] [--modes uncached,first,cached] [--maps] [--again]
 
 Runs the reader (BINARY) in a tmux session of its own against the demo INN
 (127.0.0.1:119) with one group subscribed, reads its resident set size
@@ -12,8 +12,10 @@ unread), waits for its rows and reads it again. Each run is a process of
 its own in a new directory, in three modes: uncached (cache_size_mb = 0),
 first (the header cache empty: this open fills it) and cached (the cache
 filled by an earlier run of the reader in that directory, which opened
-the list and quit). Printed per group and
-mode: the medians of RUNS runs of the resident memory at the groups, with
+the list and quit). With --again the list is opened and closed once
+before, in the same process, and the second open is measured (first then
+fills the cache and measures the list read from it, as in a session that
+opens a new group twice). Printed per group and mode: the medians of RUNS runs of the resident memory at the groups, with
 the list drawn, and what the list added; and each cached mode less the
 uncached.
 
@@ -144,11 +146,25 @@ def quit_reader(session):
     raise SystemExit("the reader did not quit:\n" + screen(session))
 
 
-def one_run(binary, group, mode):
+def close_list(session):
+    """F3: the list closes and the news-groups window is back."""
+    subprocess.run(["tmux", "send-keys", "-t", session, "F3"], check=True)
+    end = time.time() + 30
+    while time.time() < end:
+        text = screen(session)
+        if "News Groups" in text and "Re: " not in text:
+            return
+        time.sleep(0.1)
+    raise SystemExit("the list did not close:\n" + screen(session))
+
+
+def one_run(binary, group, mode, again):
     """The reader's memory at the news-groups window and with the list of
     group drawn, in a process of its own: uncached, first (the header
     cache empty, filled by this open) or cached (filled by an earlier run
-    of the reader in the same directory)."""
+    of the reader in the same directory); again: the list opened and
+    closed once before in the same process (with first, that open filled
+    the cache and the one measured reads it)."""
     work = tempfile.mkdtemp(prefix="ravlok-memory-")
     session = "ravlok-memory-" + uuid.uuid4().hex[:8]
     try:
@@ -166,6 +182,9 @@ def one_run(binary, group, mode):
             if not os.path.exists(os.path.join(work, "RAVLOK.DB")):
                 raise SystemExit("the filling run left no header cache")
         start(binary, work, session, group)
+        if again:
+            open_list(session)
+            close_list(session)
         time.sleep(1.0)
         pid = subprocess.run(["tmux", "display-message", "-p", "-t", session, "#{pane_pid}"], capture_output=True,
                              text=True, check=True).stdout.strip()
@@ -190,6 +209,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--modes", default="uncached,first,cached")
     parser.add_argument("--maps", action="store_true", help="the medians per mapped object too")
+    parser.add_argument("--again", action="store_true", help="measure the second open of the list in a process")
     options = parser.parse_args()
     binary = os.path.abspath(options.binary)
     modes = options.modes.split(",")
@@ -206,7 +226,7 @@ def main():
         count, text = text_bytes(group)
         lists = {}
         for mode in modes:
-            runs = [one_run(binary, group, mode) for _ in range(options.runs)]
+            runs = [one_run(binary, group, mode, options.again) for _ in range(options.runs)]
             window = statistics.median(r[0]["VmRSS"] for r in runs)
             drawn = statistics.median(r[1]["VmRSS"] for r in runs)
             grown = statistics.median(r[1]["VmRSS"] - r[0]["VmRSS"] for r in runs)
