@@ -517,7 +517,10 @@ std::optional<TGroupInfo> THeaderCache::OpenGroup(std::string_view server, std::
 }
 
 void THeaderCache::Touch(int64_t id) {
-  sqlite3_stmt* s = Prepare("UPDATE grp SET used=(SELECT MAX(used) + 1 FROM grp) WHERE id=?1");
+  // The group used last stays so without a write (a list opened again).
+  sqlite3_stmt* s = Prepare(
+      "UPDATE grp SET used=(SELECT MAX(used) + 1 FROM grp) "
+      "WHERE id=?1 AND used < (SELECT MAX(used) FROM grp)");
   if (!s) return;
   TStep step(s, Generation);
   sqlite3_bind_int64(s, 1, id);
