@@ -244,6 +244,9 @@ void TNewsApp::ToggleScreenMode() {
 
 void TNewsApp::Idle() {
   TProgram::Idle();
+  // A list's new rows go into the header cache once the list is up.
+  if (cache::THeaderCache* cache = news::HeaderCache(State()); cache && cache->Settle())
+    news::ReportCacheNotices(State());
   if (ClockView) ClockView->Update();
   if (HeapView) HeapView->Update();
 }

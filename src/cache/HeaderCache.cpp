@@ -271,13 +271,17 @@ THeaderCache::THeaderCache(TCacheOptions options) : Options(std::move(options)) 
   if (!OpenFile()) SetAsideAndRebuild("it could not be opened");
 }
 
-THeaderCache::~THeaderCache() { Close(); }
+THeaderCache::~THeaderCache() {
+  Settle();
+  Close();
+}
 
 void THeaderCache::Close() {
   // A writer still at work gives the file up first: its thread uses the
   // connection.
   if (Writing) Writing->Abandon();
   Writing = nullptr;
+  Pending.reset();
   ++Generation;
   for (auto& [sql, stmt] : Statements) sqlite3_finalize(stmt);
   Statements.clear();
@@ -458,6 +462,7 @@ bool THeaderCache::Check(int rc, const char* what) {
 }
 
 sqlite3_stmt* THeaderCache::Prepare(const char* sql) {
+  Settle();
   if (!Enabled()) return nullptr;
   for (auto& [text, stmt] : Statements)
     if (text == sql) return stmt;
@@ -469,6 +474,7 @@ sqlite3_stmt* THeaderCache::Prepare(const char* sql) {
 }
 
 bool THeaderCache::Exec(const char* sql) {
+  Settle();
   if (!Enabled()) return false;
   return Check(sqlite3_exec(Db, sql, nullptr, nullptr, nullptr), sql);
 }
@@ -677,7 +683,22 @@ int64_t THeaderCache::RowCount(int64_t id) {
   return sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
 }
 
+void THeaderCache::CommitLater(std::unique_ptr<TWriter> writer) {
+  Settle();
+  writer->Close();
+  Pending = std::move(writer);
+}
+
+bool THeaderCache::Settle() {
+  if (!Pending) return false;
+  const std::unique_ptr<TWriter> writer = std::move(Pending);
+  writer->Commit();
+  return true;
+}
+
 std::unique_ptr<THeaderCache::TWriter> THeaderCache::Write(int64_t id) {
+  // One transaction at a time: the one waiting goes first.
+  Settle();
   return std::unique_ptr<TWriter>(new TWriter(*this, id));
 }
 
@@ -752,14 +773,18 @@ void THeaderCache::TWriter::FinalizeStatements() {
   }
 }
 
-void THeaderCache::TWriter::StopWorker(bool write) {
-  if (!Open && !Worker.joinable()) return;
+void THeaderCache::TWriter::Close() {
   {
     std::lock_guard<std::mutex> lock(Mutex);
     if (!Batch.empty()) Queue.emplace_back(std::exchange(Batch, {}), false);
     Closing = true;
   }
   Ready.notify_one();
+}
+
+void THeaderCache::TWriter::StopWorker(bool write) {
+  if (!Open && !Worker.joinable()) return;
+  Close();
   if (Worker.joinable()) {
     Worker.join();
   } else if (Open && write) {
@@ -777,17 +802,28 @@ constexpr size_t BatchBytes = 16 * 1024;
 }  // namespace
 
 void THeaderCache::TWriter::QueueBatch(bool endsPiece) {
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(Mutex);
     Queue.emplace_back(std::exchange(Batch, {}), endsPiece);
+    // The buffers go back and forth: no allocation per batch, and none
+    // freed by the other thread.
+    if (!Spent.empty()) {
+      Batch = std::move(Spent.back());
+      Spent.pop_back();
+    }
+    // A thread at work finds the batch without being woken.
+    wake = WorkerWaits;
   }
-  Ready.notify_one();
+  if (wake) Ready.notify_one();
 }
 
 void THeaderCache::TWriter::Add(const TRowView& row) {
   if (!Open) return;
   if (Batch.empty()) Batch.reserve(BatchBytes + 1024);
+  const size_t before = Batch.size();
   PutRow(Batch, row);
+  Bytes += Batch.size() - before;
   if (Batch.size() >= BatchBytes) QueueBatch(false);
 }
 
@@ -813,11 +849,19 @@ void THeaderCache::TWriter::FlushBlock() {
 void THeaderCache::TWriter::WriteRows() {
   // When it fails, the batches are dropped as they come.
   BeginWriting();
+  std::pair<std::string, bool> batch;
   for (;;) {
-    std::pair<std::string, bool> batch;
     {
       std::unique_lock<std::mutex> lock(Mutex);
-      Ready.wait(lock, [this] { return Closing || !Queue.empty(); });
+      if (batch.first.capacity() > 0) {
+        batch.first.clear();
+        Spent.push_back(std::move(batch.first));
+      }
+      while (!Closing && Queue.empty()) {
+        WorkerWaits = true;
+        Ready.wait(lock);
+        WorkerWaits = false;
+      }
       if (Queue.empty()) break;
       batch = std::move(Queue.front());
       Queue.pop_front();

@@ -144,6 +144,8 @@ class THeaderCache {
     // The commit makes the group the most recently used too, with no
     // write of its own.
     void MarkUsed() { Used = true; }
+    // The bytes of the rows added.
+    size_t AddedBytes() const { return Bytes; }
 
    private:
     friend class THeaderCache;
@@ -156,6 +158,8 @@ class THeaderCache {
     bool BeginWriting();
     // Puts the rows gathered in Block into the file as one block.
     void FlushBlock();
+    // No more rows come: the thread ends once it has put them in.
+    void Close();
     // Ends the writing thread once it has taken every row; without a
     // thread, the rows are written now when Write says so.
     void StopWorker(bool Write);
@@ -190,13 +194,25 @@ class THeaderCache {
     // full end with it: a block never holds rows of two pieces, so the
     // rows of a piece given up part way lie in blocks of their own.
     std::deque<std::pair<std::string, bool>> Queue;
+    // Batches the thread is done with, for the next ones.
+    std::vector<std::string> Spent;
+    // The thread waits for a batch (and must be woken for one).
+    bool WorkerWaits = false;
     bool Closing = false;
     // The transaction was begun (by the writing thread).
     bool Begun = false;
     bool Used = false;
+    size_t Bytes = 0;
     std::atomic<int> WorkerRc{0};
   };
   std::unique_ptr<TWriter> Write(int64_t Id);
+  // Takes a writer whose rows are all added: its thread goes on putting
+  // them in, and the commit comes with Settle, at a quiet moment or first
+  // thing in the next call that uses the file. A kill before leaves the
+  // file as it was.
+  void CommitLater(std::unique_ptr<TWriter> Writer);
+  // Commits what CommitLater took; true when there was something.
+  bool Settle();
 
   std::optional<TReadState> ReadState(int64_t Id);
   void SetReadState(int64_t Id, const TNumberSet& Read, std::string_view StoreRanges);
@@ -253,8 +269,10 @@ class THeaderCache {
   std::vector<std::pair<const char*, sqlite3_stmt*>> Statements;
   // Set from the file's page size when it opens.
   size_t BlockBytes = 0;
-  // The writer open now, if any.
+  // The writer open now, if any, and the one whose commit waits for
+  // Settle.
   TWriter* Writing = nullptr;
+  std::unique_ptr<TWriter> Pending;
 };
 
 }  // namespace cache

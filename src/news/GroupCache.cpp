@@ -17,6 +17,10 @@ namespace news {
 
 namespace {
 
+// The most bytes of new rows whose commit waits until the list is up
+// (about 3,000 articles).
+constexpr size_t CommitLaterBytes = size_t{1} << 20;
+
 cache::TNumberSet FromRanges(const std::array<config::TReadRange, config::ReadRangeCount>& ranges) {
   cache::TNumberSet set;
   for (const config::TReadRange& r : ranges)
@@ -295,7 +299,13 @@ void TGroupCache::Covered(int32_t first, int32_t last) {
 }
 
 void TGroupCache::Finish() {
-  if (Writer) Writer->Commit();
+  if (!Writer) return;
+  // The new rows of a reopening are committed once the list is up; a
+  // first fill's now, or its pages would stay in memory beside the list.
+  if (Active() && Writer->AddedBytes() <= CommitLaterBytes)
+    Cache->CommitLater(std::move(Writer));
+  else
+    Writer->Commit();
   Writer.reset();
 }
 
