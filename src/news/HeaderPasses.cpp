@@ -291,10 +291,10 @@ void THeaderPasses::OverviewLine(std::string_view line) {
   // Every line is kept, read or not: the next opening takes them from the
   // cache whatever the read marks are then.
   if (over && Cache) Cache->Keep(*over);
-  OverviewRecord(over);
+  OverviewRecord(over ? &*over : nullptr);
 }
 
-void THeaderPasses::OverviewRecord(const std::optional<TOverviewLine>& over) {
+void THeaderPasses::OverviewRecord(const TOverviewLine* over) {
   if (over && !IsRead(over->Number) && !OutOfMemory && Added < Limit) {
     // Decoded whole, then cut: a cut encoded word would not decode. A plain
     // subject is taken as it stands, without a copy.
@@ -313,13 +313,13 @@ void THeaderPasses::OverviewRecord(const std::optional<TOverviewLine>& over) {
                 .BaseSubject = BaseSubjectOf(subject),
                 .MessageId = over->MessageId,
                 .References = over->References,
-                .Overview = &*over});
+                .Overview = over});
   }
   CheckMemory(true);
 }
 
 void THeaderPasses::CachedLines(int32_t first, int32_t last) {
-  Cache->ForEachLine(first, last, [this](const TOverviewLine& line) { OverviewRecord(line); });
+  Cache->ForEachLine(first, last, [this](const TOverviewLine& line) { OverviewRecord(&line); });
 }
 
 THeaderPasses::TAsked THeaderPasses::OverviewFromServer(const std::string& command, TRequestRange range,

@@ -103,8 +103,9 @@ class THeaderPasses {
   std::function<void(const std::string&)> CacheLog();
   void OverviewLine(std::string_view Line);
   // An article of the overview, from the server or the cache; nothing for
-  // a line that was none.
-  void OverviewRecord(const std::optional<TOverviewLine>& Line);
+  // a line that was none (null). A pointer, not an optional: a cached list
+  // hands over thousands of lines that a copy each would cost.
+  void OverviewRecord(const TOverviewLine* Line);
   // The cached lines of First..Last, as the server's would be taken.
   void CachedLines(int32_t First, int32_t Last);
   // The Message-ID the server has for article N (STAT), if it tells.
