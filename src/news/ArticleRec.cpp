@@ -174,6 +174,7 @@ void TArticleCollection::InsertAll(std::vector<std::unique_ptr<TArticleRec>> Ite
   // looked at again.
   if (SortByNumber(Params_) &&
       RisesAbove(Items, Count() > 0 ? int64_t{Article(Count() - 1)->Number} : INT64_MIN)) {
+    Reserve(Count() + static_cast<int>(Items.size()));
     for (auto& Item : Items) AtInsert(Count(), std::move(Item));
     return;
   }

@@ -76,6 +76,7 @@ void TThreadRows::SetAllFolded(bool Fold) {
 
 void TThreadRows::Layout() {
   RowArticle.clear();
+  RowArticle.reserve(ArticleThread.size());
   ArticleRow.resize(ArticleThread.size());
   for (int T = 0; T < Threads(); ++T) {
     const bool Fold = Folded(T);

@@ -41,6 +41,11 @@ class TCollection : public TObject {
   // Raises the capacity to at least Count and keeps Delta.
   void SetLimit(int aLimit);
   void SetDelta(int aDelta) { DeltaValue = aDelta; }
+  // Makes room for Count items in memory at once (Limit stays): a list
+  // of thousands is not moved again and again while it grows.
+  void Reserve(int aCount) {
+    if (aCount > 0) Items.reserve(static_cast<size_t>(aCount));
+  }
 
   // Item by index; throws std::out_of_range for an index outside 0..Count-1.
   TObject* At(int index) const;
