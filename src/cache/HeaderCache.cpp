@@ -282,6 +282,7 @@ void THeaderCache::Close() {
   if (Writing) Writing->Abandon();
   Writing = nullptr;
   Pending.reset();
+  PendingTouch.reset();
   ++Generation;
   for (auto& [sql, stmt] : Statements) sqlite3_finalize(stmt);
   Statements.clear();
@@ -690,10 +691,18 @@ void THeaderCache::CommitLater(std::unique_ptr<TWriter> writer) {
 }
 
 bool THeaderCache::Settle() {
-  if (!Pending) return false;
-  const std::unique_ptr<TWriter> writer = std::move(Pending);
-  writer->Commit();
+  if (!Pending && !PendingTouch) return false;
+  if (Pending) {
+    const std::unique_ptr<TWriter> writer = std::move(Pending);
+    writer->Commit();
+  }
+  if (const std::optional<int64_t> id = std::exchange(PendingTouch, std::nullopt)) Touch(*id);
   return true;
+}
+
+void THeaderCache::TouchLater(int64_t id) {
+  if (PendingTouch && *PendingTouch != id) Settle();
+  PendingTouch = id;
 }
 
 std::unique_ptr<THeaderCache::TWriter> THeaderCache::Write(int64_t id) {

@@ -102,8 +102,10 @@ class THeaderCache {
   std::optional<TGroupInfo> OpenGroup(std::string_view Server, std::string_view Group);
   // The entry if there is one, without making or touching it.
   std::optional<TGroupInfo> FindGroup(std::string_view Server, std::string_view Group);
-  // Makes the group the most recently used (as OpenGroup does).
+  // Makes the group the most recently used (as OpenGroup does); Later,
+  // with the next Settle.
   void Touch(int64_t Id);
+  void TouchLater(int64_t Id);
   // Forgets the group's rows, bodies and covered numbers (not its read
   // marks).
   void DropGroupData(int64_t Id);
@@ -211,7 +213,8 @@ class THeaderCache {
   // thing in the next call that uses the file. A kill before leaves the
   // file as it was.
   void CommitLater(std::unique_ptr<TWriter> Writer);
-  // Commits what CommitLater took; true when there was something.
+  // Commits what CommitLater and TouchLater left; true when there was
+  // something.
   bool Settle();
 
   std::optional<TReadState> ReadState(int64_t Id);
@@ -273,6 +276,7 @@ class THeaderCache {
   // Settle.
   TWriter* Writing = nullptr;
   std::unique_ptr<TWriter> Pending;
+  std::optional<int64_t> PendingTouch;
 };
 
 }  // namespace cache

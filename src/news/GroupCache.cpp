@@ -176,7 +176,7 @@ TGroupCache::TGroupCache(cache::THeaderCache* c, std::string_view server, const 
 
 TGroupCache::~TGroupCache() {
   Writer.reset();
-  if (!Touched && Active()) Cache->Touch(Id);
+  if (!Touched && Active()) Cache->TouchLater(Id);
 }
 
 cache::THeaderCache::TWriter& TGroupCache::Writing() {

@@ -383,6 +383,7 @@ THeaderPasses::TAsked THeaderPasses::OverviewFromServer(const std::string& comma
 size_t THeaderPasses::OverviewPass(std::vector<TRequestRange>& requests) {
   const std::vector<TRequestRange> asked = requests;
   const size_t answered = OverviewRequests(requests);
+  TakeStatAhead();
   // No overview line told which article the newest cached number is now.
   if (Cache && Cache->Unconfirmed() && !Renumbered && !GivenUp)
     Renumbered = Cache->Confirm(ServerMessageId(*Cache->Unconfirmed()), CacheLog());
@@ -408,8 +409,32 @@ void THeaderPasses::ForgetListed() {
   HighestAdded = 0;
 }
 
+void THeaderPasses::SendStatAhead(const std::vector<TRequestRange>& requests) {
+  if (!Cache || !Cache->Unconfirmed() || GivenUp) return;
+  const int32_t newest = *Cache->Unconfirmed();
+  for (const TRequestRange& request : requests)
+    for (const TGroupCache::TPiece& piece : Cache->Split(request.Start, request.End))
+      if (!piece.FromCache && piece.First - 1 == newest) return;
+  // No overview will start at the newest cached article: STAT asks which
+  // article it is, answered while the cached lines are taken in.
+  if (Conn.WriteLine("STAT " + std::to_string(newest))) StatAhead = newest;
+}
+
+void THeaderPasses::TakeStatAhead() {
+  if (StatAhead == 0) return;
+  StatAhead = 0;
+  nntp::TReply reply;
+  Conn.ReadStatus(reply, false);
+  if (reply.Outcome != nntp::TOutcome::Done) {
+    GivenUp = true;
+    return;
+  }
+  Renumbered = Cache->Confirm(StatMessageId(reply), CacheLog());
+}
+
 size_t THeaderPasses::OverviewRequests(std::vector<TRequestRange>& requests) {
   const std::string command = std::string(OverviewCommand(Conn.Capabilities, Support)) + " ";
+  SendStatAhead(requests);
   for (size_t i = 0; i < requests.size(); ++i) {
     // What the cache holds is read from it, the rest asked for, in number
     // order: the list sees the lines as one reply would give them.
@@ -421,6 +446,9 @@ size_t THeaderPasses::OverviewRequests(std::vector<TRequestRange>& requests) {
         CachedLines(piece.First, piece.Last);
         continue;
       }
+      // The answer to a STAT sent ahead comes before this one's.
+      TakeStatAhead();
+      if (GivenUp || Renumbered) return requests.size();
       // The new articles' overview starts one line early, at the newest
       // cached article: its Message-ID tells whether the numbers still
       // name the articles cached, without a request of its own.
@@ -651,6 +679,10 @@ bool THeaderPasses::Run() {
 std::optional<std::string> THeaderPasses::ServerMessageId(int32_t n) {
   const nntp::TReply reply = nntp::Stat(Conn, std::to_string(n));
   if (reply.Outcome != nntp::TOutcome::Done && reply.Outcome != nntp::TOutcome::Refused) GivenUp = true;
+  return StatMessageId(reply);
+}
+
+std::optional<std::string> THeaderPasses::StatMessageId(const nntp::TReply& reply) {
   // "223 n <id>"; another answer tells nothing.
   if (!reply.Done() || reply.Code != 223) return std::nullopt;
   const size_t open = reply.Status.find('<');

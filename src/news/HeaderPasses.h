@@ -110,6 +110,13 @@ class THeaderPasses {
   void CachedLines(int32_t First, int32_t Last);
   // The Message-ID the server has for article N (STAT), if it tells.
   std::optional<std::string> ServerMessageId(int32_t N);
+  // The Message-ID an answer to STAT names, if it does.
+  static std::optional<std::string> StatMessageId(const nntp::TReply& Reply);
+  // When no overview request of the pass starts at the newest cached
+  // article, STAT for it is sent now and its answer read with
+  // TakeStatAhead, before the next request or after the pass.
+  void SendStatAhead(const std::vector<TRequestRange>& Requests);
+  void TakeStatAhead();
   bool IsRead(int32_t N) const;
   // "From: " and Value decoded, in FromLine.
   const std::string& FromHeaderLine(std::string_view Value);
@@ -163,6 +170,9 @@ class THeaderPasses {
   // reply being read so that its Message-ID is compared with the cached
   // one; 0 when no line is awaited for that.
   int32_t ConfirmAt = 0;
+  // The number a STAT was sent ahead for, its answer not read yet; 0 when
+  // none was.
+  int32_t StatAhead = 0;
   // The server named the newest cached article otherwise: the rest of the
   // reply is read off unused, and the list is made again from the server.
   bool Renumbered = false;

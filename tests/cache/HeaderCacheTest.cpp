@@ -477,7 +477,8 @@ TEST(HeaderCacheTest, BodiesAndTheWholeFileStayWithinTheirBounds) {
   WriteRows(c, e, 1, 6000);
   EXPECT_EQ(c.RowCount(d), 0);
   EXPECT_EQ(c.RowCount(a), 6000);
-  c.Touch(a);
+  // Left for later, the next use of the file does it first.
+  c.TouchLater(a);
   WriteRows(c, c.OpenGroup("s", "f")->Id, 1, 6000);
   EXPECT_EQ(c.RowCount(e), 0);
   EXPECT_EQ(c.RowCount(a), 6000);

@@ -203,6 +203,30 @@ TEST(HeaderCacheList, OnlyTheNewArticlesAreAskedForAndTheNewestCachedOneIsChecke
   }
 }
 
+// A cache that lacks the older numbers and has nothing new: STAT goes
+// ahead of the overview the older numbers need, its answer read first, and
+// the list is the one an uncached open gives.
+TEST(HeaderCacheList, AStatSentAheadIsAnsweredBeforeTheOverviewOfOlderNumbers) {
+  const std::string uncached = UncachedSecondList("cache");
+  nettest::TNntpPeer peer("cache");
+  TReaderApp app(peer.Server(), {{CacheGroup, {}}});
+  app.Open();
+  app.Command(config::cmDone);
+  cache::THeaderCache* c = news::HeaderCache(app.H.State());
+  ASSERT_NE(c, nullptr);
+  const int64_t id = c->FindGroup(peer.Server(), CacheGroup)->Id;
+  c->RemoveRows(id, 1, 2000);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(app.H.Dir.File(cache::CacheFileName).c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "UPDATE grp SET covered = '2001-3103'", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  Reconnect(app);
+  app.Open();
+  EXPECT_EQ(Joined(SentFromGroup(peer, 2)),
+            "GROUP ravlok.peer.cache\nSTAT 3103\nOVER 101-149\nOVER 151-999\nOVER 1001-1999\n");
+  EXPECT_EQ(Listed(app.H.State()), uncached);
+}
+
 TEST(HeaderCacheList, ARenumberedGroupIsNoticedAndFetchedAnew) {
   const std::string uncached = UncachedSecondList("cacherenumber");
   nettest::TNntpPeer peer("cacherenumber");
