@@ -79,9 +79,10 @@ void ShowWaitCount(long Count) {
   if (Box->Count == Count && !First) return;
   Box->Count = Count;
   Box->DrawView();
-  // The clock is read for every sixteenth count only: a list of thousands
-  // counts each line (a wait between lines paints the box anyway).
-  if (!First && (Count & 15) != 0) return;
+  // The clock is read for every 64th count only: a list of thousands
+  // counts each line, and a wait for the server between lines paints the
+  // box anyway.
+  if (!First && (Count & 63) != 0) return;
   const auto Now = std::chrono::steady_clock::now();
   if (!First && Now - Box->Painted < CountPaintInterval) return;
   Box->Painted = Now;
