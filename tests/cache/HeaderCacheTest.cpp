@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cache/HeaderCache.h"
+#include "support/CacheFile.h"
 #include "support/TempDir.h"
 
 using cache::TCacheOptions;
@@ -648,21 +649,6 @@ TEST(HeaderCacheTest, AWriterAtWorkGivesUpAFileSetAsideUnderIt) {
   EXPECT_EQ(cache.RowCount(fresh), 500);
 }
 
-// The rows another connection finds committed in the file.
-int64_t CommittedRows(const std::string& path) {
-  sqlite3* db = nullptr;
-  int64_t rows = -1;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT COALESCE(SUM(count), 0) FROM over", -1, &s, nullptr) == SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW)
-      rows = sqlite3_column_int64(s, 0);
-    sqlite3_finalize(s);
-  }
-  sqlite3_close(db);
-  return rows;
-}
-
 // A commit left for later (a list's new rows, once the list is up) is not
 // in the file until Settle, or until the next call that uses the file, a
 // new writer, or the cache closing; and then every row is.
@@ -688,9 +674,9 @@ TEST(HeaderCacheTest, ACommitLeftForLaterComesWithTheNextUseOfTheFile) {
     for (int32_t n = 101; n <= 700; ++n) w->Add(MakeRow(n).View());
     w->Cover(101, 700);
     c->CommitLater(std::move(w));
-    EXPECT_EQ(CommittedRows(cache::CacheFileName), 100);
+    EXPECT_EQ(testing_support::CommittedRows(cache::CacheFileName), 100);
     settle(c, id);
-    EXPECT_EQ(CommittedRows(cache::CacheFileName), 700);
+    EXPECT_EQ(testing_support::CommittedRows(cache::CacheFileName), 700);
     if (c) {
       EXPECT_EQ(c->RowCount(id), 700);
       EXPECT_EQ(c->FindGroup("s", "g")->Covered.Encode(), "1-700");

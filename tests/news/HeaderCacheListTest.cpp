@@ -13,6 +13,7 @@
 #include "news/ArticleWindow.h"
 #include "news/GroupCache.h"
 #include "news/ReadArticle.h"
+#include "support/CacheFile.h"
 #include "ui/core/Keys.h"
 
 // Opening a group with the header cache: the list is the one an uncached
@@ -127,21 +128,6 @@ std::string UncachedSecondList(const char* scenario) {
   return Listed(app.H.State());
 }
 
-// The rows another connection finds committed in the cache file.
-int64_t CommittedRows(const std::string& path) {
-  sqlite3* db = nullptr;
-  int64_t rows = -1;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT COALESCE(SUM(count), 0) FROM over", -1, &s, nullptr) == SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW)
-      rows = sqlite3_column_int64(s, 0);
-    sqlite3_finalize(s);
-  }
-  sqlite3_close(db);
-  return rows;
-}
-
 // The list without the line of article N.
 std::string ListedWithout(const news::TNewsState& state, int32_t n) {
   std::string text = Listed(state);
@@ -191,7 +177,7 @@ TEST(HeaderCacheList, OnlyTheNewArticlesAreAskedForAndTheNewestCachedOneIsChecke
     EXPECT_EQ(articletest::LoggedStarting("--- cache: article 3103 is another article now") != "",
               c.Renumbered);
     // The new rows are in the file once the list is up, before it closes.
-    EXPECT_EQ(CommittedRows(app.H.Dir.File(cache::CacheFileName)),
+    EXPECT_EQ(testing_support::CommittedRows(app.H.Dir.File(cache::CacheFileName)),
               std::count(uncached.begin(), uncached.end(), '\n') + (c.CachedNewest ? 1 : 0));
     app.Command(config::cmDone);
     // Whatever the second opening found, the cache serves the next one.
