@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <typeinfo>
+#include <vector>
 
 #include "config/Commands.h"
 #include "ui/core/Desktop.h"
@@ -15,18 +17,9 @@ namespace config {
 
 namespace {
 
-class TWaitBox;
-// The box up, if any: a count is shown for every line of a long list, and
-// looking for the box among the desktop's views each time cost more than
-// drawing the count.
-TWaitBox* Shown = nullptr;
-
 class TWaitBox final : public ui::TDialog {
  public:
   using TDialog::TDialog;
-  ~TWaitBox() override {
-    if (Shown == this) Shown = nullptr;
-  }
   void Draw() override {
     TDialog::Draw();
     if (!HasCount) return;
@@ -44,8 +37,15 @@ constexpr auto CountPaintInterval = std::chrono::milliseconds(100);
 
 TWaitBox* FindWaitBox() {
   ui::TProgram* app = ui::TProgram::Application;
-  if (!app || !app->Desktop || !Shown || Shown->Owner != app->Desktop) return nullptr;
-  return Shown;
+  if (!app || !app->Desktop) return nullptr;
+  // From the front: the box is nearly always the last view put up, and a
+  // count is shown for every line of a long list. The type is compared,
+  // not cast to: the class has no heirs, and a cast looked up for every
+  // line cost more than the count's drawing.
+  const std::vector<ui::TView*>& views = app->Desktop->Children();
+  for (auto it = views.rbegin(); it != views.rend(); ++it)
+    if (*it && typeid(**it) == typeid(TWaitBox)) return static_cast<TWaitBox*>(*it);
+  return nullptr;
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ void ShowWaitBox(std::string_view message) {
   box->HelpCtx = hcWaitBox;
   // One line of at most 40 visible columns.
   box->Insert(std::make_unique<ui::TStaticText>(ui::TRect(5, 3, 45, 4), std::string(message.substr(0, 255))));
-  Shown = app->Desktop->Insert(std::move(box));
+  app->Desktop->Insert(std::move(box));
   // The caller works without returning to the event loop, so the box and
   // its status line are shown now.
   if (auto* status = dynamic_cast<ui::TStatusLine*>(app->StatusLine)) status->Update();
